@@ -1,0 +1,11 @@
+#ifndef TARN_HOSTSERVER_SERVE_H
+#define TARN_HOSTSERVER_SERVE_H
+
+namespace tarn::host {
+
+// "tarnhost serve ...": argv[0] is "serve". Returns the exit code.
+int serve_command(int argc, char **argv);
+
+}  // namespace tarn::host
+
+#endif

@@ -1,0 +1,24 @@
+// The statement engine over the host database (one SQLite file).
+#ifndef TARN_HOSTSERVER_DATABASE_ENGINE_H
+#define TARN_HOSTSERVER_DATABASE_ENGINE_H
+
+#include <memory>
+#include <string>
+
+#include "../statement_engine.h"
+
+namespace tarn::host {
+
+struct DatabaseOptions {
+  // false plays a host without transfer options: OPTIONS answers IWS2501.
+  bool options_supported = true;
+};
+
+// Opens the database at path. On failure returns null and sets *error.
+std::unique_ptr<StatementEngine> open_database_engine(const std::string &path,
+                                                      const DatabaseOptions &options,
+                                                      std::string *error);
+
+}  // namespace tarn::host
+
+#endif

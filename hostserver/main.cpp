@@ -1,0 +1,12 @@
+// tarnhost: the AS/400 host transfer server and its administration commands.
+#include <cstdio>
+#include <cstring>
+
+#include "admin/admin.h"
+#include "conversation/serve.h"
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0)
+    return tarn::host::serve_command(argc - 1, argv + 1);
+  return tarn::host::admin_command(argc, argv);
+}

@@ -1,0 +1,66 @@
+// The seam between the host server's conversation layer (APPC over TCP) and
+// its statement engine (the AS/400 database on SQLite). The conversation
+// layer owns the protocol state; an engine sees statements, upload data and
+// the ends of statements and conversations, and writes host messages.
+#ifndef TARN_HOSTSERVER_STATEMENT_ENGINE_H
+#define TARN_HOSTSERVER_STATEMENT_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarn::host {
+
+// Largest host message: a logical record of at most 32767 bytes.
+constexpr size_t kMaxMessage = 32767;
+
+struct SessionInfo {
+  std::string system;   // system name the PC asked for
+  std::string user;     // user id of the conversation ("" when none)
+  uint16_t host_level;  // level this host announced in its start-up reply
+  uint16_t pc_level;    // level the PC announced in its start-up message
+};
+
+// Carries the reply to one statement back to the PC.
+class ReplyChannel {
+ public:
+  virtual ~ReplyChannel() = default;
+  // Sends one host message: a logical record beginning with its own 2-byte
+  // big-endian length, at most kMaxMessage bytes. Returns false when the PC
+  // interrupted the reply (request to send, error, lost conversation): the
+  // engine stops writing and returns.
+  virtual bool send(const uint8_t *message, size_t length) = 0;
+};
+
+// The statements of one conversation, called from one thread in order.
+class Session {
+ public:
+  virtual ~Session() = default;
+  // A statement arrived: its EBCDIC text, the 4-byte message header removed.
+  // The engine writes the whole reply (open reply, field descriptions,
+  // records, or a status report) before it returns.
+  virtual void statement(const uint8_t *text, size_t length, ReplyChannel &reply) = 0;
+  // One upload data message of the open REPLACE statement (header included).
+  // Returns an empty vector when the records are accepted; otherwise the
+  // status report to send to the PC, and the upload is abandoned.
+  virtual std::vector<uint8_t> data(const uint8_t *message, size_t length) = 0;
+  // The PC ended the statement in progress: an upload's data are complete
+  // and its records replace the member's, atomically.
+  virtual void end_statement() = 0;
+  // The conversation ended (normally or not): an unfinished upload leaves
+  // the member as it was.
+  virtual void end_conversation() = 0;
+};
+
+class StatementEngine {
+ public:
+  virtual ~StatementEngine() = default;
+  // Thread-safe: conversations open sessions concurrently.
+  virtual std::unique_ptr<Session> open_session(const SessionInfo &info) = 0;
+};
+
+}  // namespace tarn::host
+
+#endif
