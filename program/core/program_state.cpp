@@ -1,0 +1,47 @@
+// Definitions of the program-wide state shared by the core, the dialogs and
+// the transfer engine.
+#include "program_state.h"
+
+#include "messages.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+
+bool BatchMode = false;
+bool RouterReady = false;
+bool BridgeMode = false;
+int RouterMode = 0;
+bool EndAllAtExit = false;
+
+bool GetRecordCount = true;
+bool TraceRecords = false;
+bool TraceFileIO = false;
+bool TraceTemplates = false;
+bool TraceHOSTXFR = false;
+bool TraceFDF = false;
+bool SaveSettings = true;
+
+uint8_t *IoBuffer = nullptr;
+size_t IoBufferSize = 0;
+
+uint8_t EbcdicToAsciiTable[256];
+uint8_t AsciiToEbcdicTable[256];
+
+HWND MainWindow = nullptr;
+
+const char kReleaseText[] = "4.10";
+const char kProgramTitle[] = "Tarnview Transfer";
+
+DWORD HelpContext = 3;
+
+char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
+SentOptionsRecord SentOptions;
+bool OptionsSupported = true;
+bool SuppressHostMessage = false;
+bool TransferCancelled = false;
+char HostMessage[512];
+bool TransferFunctionBusy = false;
+DWORD ConversationId = 0;
+std::string LastSystemName;
+
+TransferRequest CurrentRequest;
+TransferOptions CurrentOptions;
