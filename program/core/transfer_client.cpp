@@ -1,0 +1,269 @@
+// The Transfer Function client: every EHNTF_STF call of the program.
+#include "transfer_client.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core_platform.h"
+#include "messages.h"
+#include "program_state.h"
+#include "provider_binding.h"
+#include "resource_ids.h"
+#include "transfer_request.h"
+
+// The wait hook handed to the provider: lets the program's windows work while
+// the provider waits for the host.
+extern "C" void WINAPI CALLBACKFUNCTION(void) { DispatchPendingMessages(); }
+
+namespace {
+
+const char kTraceCaption[] = "Transfer Request Buffer Before Call (OPEN TRANSFER)";
+const char kTemplateTraceCaption[] = "Transfer Request Buffer: On Return";
+const char kApiFailureCaption[] = "Transfer Function API Failure";
+
+// "SYSTEM(%-8s)" for the system of the conversation, or no parameter.
+char SystemParameterText[32];
+const char *SystemParameter = nullptr;
+
+std::string Hex(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+std::string Address(const void *p) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%08" PRIXPTR, reinterpret_cast<uintptr_t>(p));
+  return buffer;
+}
+
+// A trace box: OK goes on, Cancel switches the trace off.
+void TraceBox(HWND window, const std::string &text, const std::string &caption, bool &trace) {
+  if (ShowMessage(window, text.c_str(), caption.c_str(), MB_OKCANCEL) == IDCANCEL) trace = false;
+}
+
+// Up to `limit` bytes of text at `data`, ending at a NUL.
+std::string BoundedText(const char *data, size_t limit) {
+  if (!data) return std::string();
+  return std::string(data, strnlen(data, limit));
+}
+
+std::string CallTrace(HWND window, TF_WAIT_HOOK callback, BYTE function, const CallBlock &block) {
+  std::string t;
+  t += "hWindowHandle\t\t= " + Hex(static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)) & 0xFFFFu, 4);
+  t += "\r\nlpProcCallBack\t\t= " + Address(reinterpret_cast<const void *>(callback));
+  t += "\r\nlpdwRtrConvId\t\t= " + Address(&ConversationId);
+  t += "\r\n*lpdwRtrConvId\t\t= " + Hex(ConversationId, 8);
+  t += "\r\nbFunction\t\t= " + Hex(function, 2);
+  t += "\r\nlpachBufferAddress\t= " + Address(RequestBuffer);
+  t += "\r\nnBufferLength\t\t= " + std::to_string(TF_REQUEST_BUFFER_SIZE);
+  t += "\r\nnRequestLength\t\t= " + std::to_string(block.RequestLength);
+  t += "\r\nlpachSystemAddress\t= " + Address(SystemParameter);
+  t += "\r\n*lpachSystemAddress\t= " + std::string(SystemParameter ? SystemParameter : "");
+  t += "\r\nbConversion\t\t= " + Hex(block.Conversion, 2);
+  t += "\r\nlplpachReturnAddress\t= " + Address(&block.ReturnAddress);
+  t += "\r\n*lplpachReturnAddress\t= " + Address(block.ReturnAddress);
+  t += "\r\nlpnReturnLength\t\t= " + Address(&block.ReturnLength);
+  t += "\r\n*lpnReturnLength\t\t= " + std::to_string(block.ReturnLength);
+  t += "\r\nlpnReturnCodeSecond\t= " + Address(&block.ReturnCodeSecond);
+  t += "\r\n*lpnReturnCodeSecond\t= " + Hex(block.ReturnCodeSecond, 4);
+  return t;
+}
+
+void GeneralReport(HWND window, BYTE function, WORD rc, const CallBlock &block) {
+  char head[200];
+  std::snprintf(head, sizeof head,
+                "Function\t\t= %02X\r\nReturn Code\t= %04X\r\nReturn Length\t= %u\r\n"
+                "Return Code 2\t= %u\r\n\r\n",
+                function, rc, block.ReturnLength, block.ReturnCodeSecond);
+  std::string text = head;
+  text += LoadText(rc);
+  text += "\r\n\r\n";
+  if (rc != 0 && block.ReturnLength >= 1 && block.ReturnLength <= 4095)
+    text += "\r\n" + BoundedText(block.ReturnAddress, block.ReturnLength);
+  ShowMessage(window, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION);
+}
+
+void HostMessageReport(HWND window, const CallBlock &block) {
+  if (block.ReturnLength == 0) return;
+  if (block.ReturnLength > TF_REQUEST_BUFFER_SIZE) {
+    char text[64];
+    std::snprintf(text, sizeof text, "lpnReturnLength = x'%04X'", block.ReturnLength);
+    ShowMessage(window, text, kApiFailureCaption, MB_ICONEXCLAMATION);
+    return;
+  }
+  // The text is copied, not ended in place: the returned data may fill the
+  // whole request buffer.
+  const std::string message = BoundedText(block.ReturnAddress, block.ReturnLength);
+  const size_t length = std::min(message.size(), sizeof HostMessage - 1);
+  std::memcpy(HostMessage, message.data(), length);
+  HostMessage[length] = '\0';
+  if (SuppressHostMessage || TransferCancelled) return;
+  const std::string caption = LoadText(IDS_WARNING);
+  if (ShowMessage(window, HostMessage, caption.c_str(), MB_ICONEXCLAMATION | MB_OKCANCEL) == IDCANCEL)
+    TransferCancelled = true;
+}
+
+void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &block) {
+  switch (rc) {
+    case TF_RC_OK:
+    case TF_RC_END_OF_DATA:
+      return;
+    case TF_RC_STF_NOT_LOADED: {
+      const std::string caption = LoadText(IDS_WARNING);
+      PlainMessageBox(window, LoadText(IDS_STF_NOT_STARTED), caption.c_str(), MB_ICONSTOP);
+      return;
+    }
+    case TF_RC_ROUTER_NOT_RUNNING:
+      if (RouterMode == 1)
+        PlainMessageBox(window, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
+      else
+        PlainMessageBox(window, LoadText(TF_RC_ROUTER_NOT_RUNNING), kProgramTitle, MB_ICONSTOP);
+      return;
+    case TF_RC_CONNECT_FAILED: {
+      std::string text = LoadText(TF_RC_CONNECT_FAILED);
+      const std::string &system = CurrentRequest.SystemName;
+      if (!system.empty() && system.size() <= 8) text += " " + system;
+      text += ".";
+      ShowMessage(window, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION);
+      return;
+    }
+    case TF_RC_UNKNOWN_REQUEST:
+    case TF_RC_NO_STATEMENT:
+    case TF_RC_HOST_ENDED:
+    case TF_RC_CONVERSATION_FAILED:
+      if (function == TF_END_CONVERSATION || function == TF_END_ALL) return;
+      // The conversation is gone: the next open starts a new one.
+      LastSystemName.clear();
+      SentOptions.SystemName.clear();
+      if (function == TF_CLOSE_TRANSFER) return;
+      GeneralReport(window, function, rc, block);
+      return;
+    case TF_RC_HOST_WARNING:
+    case TF_RC_OPTIONS_UNSUPPORTED:
+    case TF_RC_HOST_ERROR_OFFSET:
+    case TF_RC_HOST_ERROR:
+      HostMessageReport(window, block);
+      return;
+    default:
+      GeneralReport(window, function, rc, block);
+  }
+}
+
+// A request that does not fit RequestBuffer: a statement needs room for its
+// NUL, a record must fit the buffer.
+bool RequestTooLong(BYTE function, WORD length) {
+  if (function == TF_OPEN_TRANSFER) return length >= TF_REQUEST_BUFFER_SIZE;
+  if (function == TF_SEND_RECORDS) return length > TF_REQUEST_BUFFER_SIZE;
+  return false;
+}
+
+void PrepareOpen(HWND window, CallBlock &block) {
+  HostMessage[0] = '\0';
+  TransferCancelled = false;
+  const std::string &system = CurrentRequest.SystemName;
+  if (ConversationId == 0 || system != LastSystemName) {
+    if (ConversationId != 0) {
+      CallBlock end;
+      CallTransferFunction(window, TF_END_CONVERSATION, &end);
+    }
+    LastSystemName = system;
+    if (!system.empty() && system.size() <= 8) {
+      std::snprintf(SystemParameterText, sizeof SystemParameterText, "SYSTEM(%-8s)", system.c_str());
+      SystemParameter = SystemParameterText;
+    } else {
+      SystemParameter = nullptr;
+    }
+    OptionsSupported = true;
+  }
+  block.Conversion = 0;
+  if (TraceHOSTXFR)
+    TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, TraceHOSTXFR);
+}
+
+void Prepare(HWND window, BYTE function, CallBlock &block) {
+  switch (function) {
+    case TF_OPEN_TRANSFER:
+      PrepareOpen(window, block);
+      break;
+    case TF_GET_TEMPLATE:
+    case TF_CLOSE_TRANSFER:
+    case TF_END_ALL:
+    case TF_END_CONVERSATION:
+      block.Conversion = 0;
+      block.RequestLength = 0;
+      break;
+    case TF_GET_RECORDS:
+      block.RequestLength = 0;
+      break;
+    case TF_SEND_RECORDS:
+      if (TraceRecords && !AppendRecordTrace(RequestBuffer, block.RequestLength)) TraceRecords = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void FollowUp(HWND window, BYTE function) {
+  switch (function) {
+    case TF_OPEN_TRANSFER:
+      LoadTranslationTable(9, EbcdicToAsciiTable);
+      LoadTranslationTable(8, AsciiToEbcdicTable);
+      break;
+    case TF_GET_TEMPLATE:
+      if (TraceHOSTXFR)
+        TraceBox(window, BoundedText(RequestBuffer, sizeof RequestBuffer), kTemplateTraceCaption,
+                 TraceHOSTXFR);
+      break;
+    case TF_GET_RECORDS:
+      if (TraceRecords && !AppendRecordTrace(RequestBuffer, sizeof RequestBuffer)) TraceRecords = false;
+      break;
+    case TF_END_ALL:
+    case TF_END_CONVERSATION:
+      SentOptions.SystemName.clear();
+      ConversationId = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
+  if (!RouterReady || !Provider.TransferFunction) return TF_RC_ROUTER_NOT_RUNNING;
+  CallBlock &block = *callBlock;
+  block.ReturnAddress = nullptr;
+  block.ReturnLength = 0;
+  block.ReturnCodeSecond = 0;
+
+  // Calls come from one thread; a call while another is in progress can only
+  // come from a window procedure run by the wait hook, and waiting for the
+  // outer call would never end. It is refused with the provider's own code.
+  if (TransferFunctionBusy || RequestTooLong(function, block.RequestLength)) {
+    const WORD rc = TransferFunctionBusy ? TF_RC_BUSY : 8193;
+    GeneralReport(window, function, rc, block);
+    return rc;
+  }
+
+  Prepare(window, function, block);
+  TransferFunctionBusy = true;
+
+  TF_WAIT_HOOK callback = CALLBACKFUNCTION;
+  const std::string traceCaption = LoadText(IDS_TRACE_CAPTION);
+  if (TraceHOSTXFR) TraceBox(window, CallTrace(window, callback, function, block), traceCaption, TraceHOSTXFR);
+  const WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
+                                            TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter,
+                                            block.Conversion, &block.ReturnAddress, &block.ReturnLength,
+                                            &block.ReturnCodeSecond);
+  if (TraceHOSTXFR) {
+    const std::string text = CallTrace(window, callback, function, block) + "\r\n\r\nReturn Code\t\t= " + Hex(rc, 4);
+    TraceBox(window, text, traceCaption, TraceHOSTXFR);
+  }
+
+  ReportReturnCode(window, function, rc, block);
+  FollowUp(window, function);
+  TransferFunctionBusy = false;
+  return rc;
+}

@@ -1,0 +1,229 @@
+// The current document on the Windows side: new, open, read, save, save as,
+// the discard question, the window title and the recent-file menu entries.
+#include <windows.h>
+#include <cderr.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "messages.h"
+#include "program_state.h"
+#include "recent_files.h"
+#include "request_text.h"
+#include "resource_ids.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "win32_program.h"
+
+char CurrentRequestPath[kPathBufferSize];
+char CurrentFileTitle[kPathBufferSize];
+
+namespace {
+
+std::string FileTitleOf(const std::string &path) {
+  char title[kPathBufferSize];
+  if (GetFileTitleA(path.c_str(), title, sizeof title) != 0) return path;
+  return title;
+}
+
+void ReportFormatError(HWND window, const char *path, unsigned code) {
+  char text[TARN_TEXT_BUFFER_SIZE + 120];
+  std::snprintf(text, sizeof text, LoadText(IDS_REQUEST_FILE_INVALID), path, code);
+  ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
+}
+
+// The directory part of the current path, for the file dialogs: a path
+// whose only backslash is its first keeps it ("\" of a root folder).
+void SetInitialDirectory(OPENFILENAMEA &dialog) {
+  char *directory = const_cast<char *>(dialog.lpstrInitialDir);
+  lstrcpynA(directory, CurrentRequestPath, MAX_PATH);
+  char *last = std::strrchr(directory, '\\');
+  if (!last)
+    directory[0] = '\0';
+  else if (last == std::strchr(directory, '\\') && (last == directory || last[-1] == ':'))
+    last[1] = '\0';
+  else
+    *last = '\0';
+}
+
+// The Save As dialog on CurrentRequestPath; false when cancelled or failed
+// (the previous path is then back).
+bool AskSaveName(HWND window) {
+  char previous[kPathBufferSize];
+  lstrcpyA(previous, CurrentRequestPath);
+  const std::string title = LoadText(IDS_SAVE_REQUEST_TITLE);
+  RequestFileDialog.hwndOwner = window;
+  RequestFileDialog.lpstrTitle = title.c_str();
+  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  RequestFileDialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  SetInitialDirectory(RequestFileDialog);
+  lstrcpynA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentRequestPath);
+  bool chosen = GetSaveFileNameA(&RequestFileDialog) != FALSE;
+  if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+    CurrentRequestPath[0] = '\0';
+    chosen = GetSaveFileNameA(&RequestFileDialog) != FALSE;
+  }
+  RequestFileDialog.lpstrTitle = nullptr;
+  if (!chosen) lstrcpyA(CurrentRequestPath, previous);
+  return chosen;
+}
+
+void TakeFileTitle() {
+  lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle);
+}
+
+// The file's whole text, or false after reporting why not.
+bool ReadFileText(HWND window, std::string &text) {
+  OFSTRUCT of = {};
+  HFILE file = OpenFile(CurrentRequestPath, &of, OF_READ);
+  if (file == HFILE_ERROR) {
+    ReportFileError(window, IDS_ERROR_READING_FILE, CurrentRequestPath, IDS_DOS_ERROR_BASE + of.nErrCode);
+    return false;
+  }
+  const LONG size = _llseek(file, 0, FILE_END);
+  _llseek(file, 0, FILE_BEGIN);
+  if (size < 0 || static_cast<size_t>(size) > kMaxRequestFileSize) {
+    ReportFormatError(window, CurrentRequestPath, kRequestFileTooLarge);
+    _lclose(file);
+    return false;
+  }
+  text.assign(static_cast<size_t>(size), '\0');
+  const UINT read = size ? _lread(file, &text[0], static_cast<UINT>(size)) : 0;
+  _lclose(file);
+  if (read != static_cast<UINT>(size)) {
+    ReportFileError(window, IDS_ERROR_READING_FILE, CurrentRequestPath, IDS_DOS_ERROR_BASE);
+    return false;
+  }
+  for (char &c : text)
+    if (c == '\0') c = ' ';
+  if (!text.empty()) OemToCharBuffA(&text[0], &text[0], static_cast<DWORD>(text.size()));
+  return true;
+}
+
+}  // namespace
+
+void SetWindowTitle(const char *fileTitle) {
+  char title[200];
+  std::snprintf(title, sizeof title, "%s - %s", kProgramTitle, fileTitle);
+  if (MainWindow) SetWindowTextA(MainWindow, title);
+}
+
+void SetDirectionMenu(Direction direction) {
+  const bool download = direction == Direction::Download;
+  CheckMenuItem(MainMenu, IDM_OPTIONS_DOWNLOAD, MF_BYCOMMAND | (download ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(MainMenu, IDM_OPTIONS_UPLOAD, MF_BYCOMMAND | (download ? MF_UNCHECKED : MF_CHECKED));
+  RequestFileDialog.lpstrDefExt = download ? "tto" : "tfr";
+}
+
+void NewDocument() {
+  ResetRequestFields(CurrentRequest);
+  CurrentRequest.Modified = false;
+  SetWindowTitle(LoadText(IDS_UNTITLED));
+}
+
+bool ConfirmDiscard(HWND window) {
+  if (!CurrentRequest.Modified) return true;
+  switch (MessageBoxA(window, LoadText(IDS_SAVE_CHANGES), kProgramTitle, MB_ICONQUESTION | MB_YESNOCANCEL)) {
+    case IDYES:
+      if (!AskSaveName(window)) return false;
+      AddRecentFile(CurrentRequestPath);
+      SaveRequestFile(window);
+      CurrentRequest.Modified = false;
+      return true;
+    case IDNO:
+      CurrentRequest.Modified = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void OpenRequestFile(HWND window) {
+  if (!ConfirmDiscard(window)) return;
+  const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
+  RequestFileDialog.hwndOwner = window;
+  RequestFileDialog.lpstrTitle = title.c_str();
+  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  RequestFileDialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  SetInitialDirectory(RequestFileDialog);
+  CurrentRequestPath[0] = '\0';
+  const bool chosen = GetOpenFileNameA(&RequestFileDialog) != FALSE;
+  RequestFileDialog.lpstrTitle = nullptr;
+  if (!chosen) return;
+  TakeFileTitle();
+  ReadRequestFile(window);
+}
+
+void ReadRequestFile(HWND window) {
+  const Direction previous = CurrentRequest.Direction;
+  NewDocument();
+  std::string text;
+  unsigned code = 1;
+  bool read = ReadFileText(window, text);
+  if (read) {
+    code = ParseRequestText(text, CurrentRequest, CurrentOptions, IntlDecimalChar());
+    if (code != 0) ReportFormatError(window, CurrentRequestPath, code);
+  }
+  if (!read || code != 0) {
+    // The document stays untitled in the direction the menu shows, and a
+    // later Save asks for a name rather than overwriting the file.
+    CurrentRequest.Direction = previous;
+    CurrentRequestPath[0] = '\0';
+    CurrentFileTitle[0] = '\0';
+    if (BatchMode) DestroyWindow(MainWindow);
+    return;
+  }
+  SetDirectionMenu(CurrentRequest.Direction);
+  TakeFileTitle();
+  SetWindowTitle(CurrentFileTitle);
+  AddRecentFile(CurrentRequestPath);
+  PostMessageA(MainWindow, WM_COMMAND, BatchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
+}
+
+bool SaveRequestFile(HWND window) {
+  OFSTRUCT of = {};
+  HFILE file = OpenFile(CurrentRequestPath, &of, OF_CREATE | OF_WRITE);
+  bool written = false;
+  if (file != HFILE_ERROR) {
+    written = WriteRequestLines(
+        FormatRequestLines(CurrentRequest, CurrentOptions, OptionsSupported),
+        [](std::string &line) {
+          if (!line.empty()) CharToOemBuffA(line.data(), &line[0], static_cast<DWORD>(line.size()));
+        },
+        [file](const char *bytes, size_t count) { return _lwrite(file, bytes, static_cast<UINT>(count)) == count; });
+    if (_lclose(file) == HFILE_ERROR) written = false;
+  }
+  if (file != HFILE_ERROR && written) {
+    CurrentRequest.Modified = false;
+    return true;
+  }
+  ReportFileError(window, IDS_ERROR_WRITING_FILE, CurrentRequestPath,
+                  IDS_DOS_ERROR_BASE + (file == HFILE_ERROR ? of.nErrCode : 0));
+  return false;
+}
+
+void SaveRequestFileAs(HWND window) {
+  if (!AskSaveName(window)) return;
+  TakeFileTitle();
+  SetWindowTitle(CurrentFileTitle);
+  SaveRequestFile(window);
+  AddRecentFile(CurrentRequestPath);
+}
+
+void AddRecentFile(const char *path) {
+  RecentFiles.Add(path);
+  BuildRecentMenu();
+}
+
+void BuildRecentMenu() {
+  HMENU file = MainMenu ? GetSubMenu(MainMenu, 0) : nullptr;
+  if (!file) return;
+  for (const RecentMenuItem &item : RecentMenuItems(RecentFiles, FileTitleOf)) {
+    DeleteMenu(file, item.Command, MF_BYCOMMAND);
+    InsertMenuA(file, IDM_FILE_RECENT_MARK, MF_BYCOMMAND | MF_STRING | (item.Grayed ? MF_GRAYED : 0), item.Command,
+                item.Text.c_str());
+  }
+  if (MainWindow) DrawMenuBar(MainWindow);
+}

@@ -1,0 +1,178 @@
+// The main window MAINWNDPROC and its commands, and the message filter
+// FILTERFUNC that turns F1 in dialogs and menus into context help.
+#include <windows.h>
+
+#include <string>
+
+#include "messages.h"
+#include "program_state.h"
+#include "recent_files.h"
+#include "resource_ids.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "win32_program.h"
+
+extern "C" BOOL WINAPI Ctl3dColorChange(void);
+
+namespace {
+
+const char kSettingsFile[] = "TARN.INI";
+
+void WriteSetting(const char *key, const std::string &value) {
+  WritePrivateProfileStringA("FTS", key, value.c_str(), kSettingsFile);
+}
+
+void SaveProgramSettings(HWND window) {
+  if (SaveSettings) {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    WindowSetting saved;
+    saved.Left = placement.rcNormalPosition.left;
+    saved.Top = placement.rcNormalPosition.top;
+    saved.Right = placement.rcNormalPosition.right;
+    saved.Bottom = placement.rcNormalPosition.bottom;
+    saved.ShowCommand = static_cast<int>(placement.showCmd);
+    WriteSetting("SaveSettings", "Yes");
+    WriteSetting("Window", FormatWindowSetting(saved));
+    WriteSetting("Options", FormatOptionsSetting(CurrentOptions));
+    WriteSetting("ANSI", CurrentOptions.UseAnsi ? "Yes" : "No");
+  } else {
+    WriteSetting("SaveSettings", "No");
+  }
+  for (int i = 0; i < kRecentFileCount; ++i) {
+    char key[8];
+    wsprintfA(key, "File%d", i + 1);
+    WriteSetting(key, RecentFiles.Entries[i]);
+  }
+}
+
+// Switches the document to the other direction (commands 400 and 401).
+void SwitchDirection(HWND window, Direction direction) {
+  if (CurrentRequest.Direction == direction || !ConfirmDiscard(window)) return;
+  CurrentRequest.Direction = direction;
+  SetDirectionMenu(direction);
+  CurrentRequestPath[0] = '\0';
+  CurrentFileTitle[0] = '\0';
+  NewDocument();
+}
+
+void OpenRecentFile(HWND window, int entry) {
+  const std::string &path = RecentFiles.Entries[entry];
+  if (path.empty()) return;
+  if (lstrcmpiA(path.c_str(), CurrentRequestPath) == 0) {
+    PostMessageA(window, WM_COMMAND, IDM_EDIT, 0);
+    return;
+  }
+  if (!ConfirmDiscard(window)) return;
+  lstrcpynA(CurrentRequestPath, path.c_str(), sizeof CurrentRequestPath);
+  if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
+  PostMessageA(window, WM_COMMAND, IDM_READ_REQUEST, 0);
+}
+
+void Command(HWND window, WORD command) {
+  switch (command) {
+    case IDM_FILE_NEW:
+      if (!ConfirmDiscard(window)) return;
+      CurrentRequestPath[0] = '\0';
+      CurrentFileTitle[0] = '\0';
+      NewDocument();
+      PostMessageA(window, WM_COMMAND, IDM_EDIT, 0);
+      return;
+    case IDM_FILE_OPEN:
+      OpenRequestFile(window);
+      return;
+    case IDM_FILE_SAVE:
+      if (CurrentRequestPath[0])
+        SaveRequestFile(window);
+      else
+        SaveRequestFileAs(window);
+      return;
+    case IDM_FILE_SAVE_AS:
+      SaveRequestFileAs(window);
+      return;
+    case IDM_FILE_EXIT:
+      if (ConfirmDiscard(window)) DestroyWindow(window);
+      return;
+    case IDM_READ_REQUEST:
+      ReadRequestFile(window);
+      return;
+    case IDM_START_TRANSFER:
+#ifdef TARN_HAVE_ENGINE
+      StartTransfer(window);
+#endif
+      if (BatchMode) DestroyWindow(window);
+      return;
+    case IDM_OPTIONS_DOWNLOAD:
+      SwitchDirection(window, Direction::Download);
+      return;
+    case IDM_OPTIONS_UPLOAD:
+      SwitchDirection(window, Direction::Upload);
+      return;
+    case IDM_HELP_CONTENTS:
+      ShowHelp(window, HELP_CONTENTS, 0);
+      return;
+    case IDM_HELP_SEARCH: {
+      static const char empty[] = "";
+      ShowHelp(window, HELP_PARTIALKEY, reinterpret_cast<DWORD>(empty));
+      return;
+    }
+    case IDM_HELP_HOW_TO_USE:
+      ShowHelp(window, HELP_HELPONHELP, 0);
+      return;
+    default:
+      if (command >= IDM_RECENT_FIRST && command <= IDM_RECENT_LAST) OpenRecentFile(window, command - IDM_RECENT_FIRST);
+      return;
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      Command(window, LOWORD(wParam));
+      return 0;
+    case WM_CLOSE:
+      if (ConfirmDiscard(window)) DestroyWindow(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return ConfirmDiscard(window) ? TRUE : FALSE;
+    case WM_DESTROY: {
+      if (EndAllAtExit) {
+        CallBlock block;
+        CallTransferFunction(window, TF_END_ALL, &block);
+      }
+      ShowHelp(window, HELP_QUIT, 0);
+      SaveProgramSettings(window);
+      Shutdown();
+      MainWindow = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+      Ctl3dColorChange();
+      return 0;
+    case WM_SETCURSOR:
+      if (BusyCursor) {
+        SetCursor(BusyCursor);
+        return 0;
+      }
+      break;
+    case WM_TARN_HELP_REQUEST:
+      ShowHelp(window, HELP_CONTEXT, HelpContext);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG *message = reinterpret_cast<const MSG *>(lParam);
+  if ((code == MSGF_DIALOGBOX || code == MSGF_MENU) && message && message->message == WM_KEYDOWN &&
+      message->wParam == VK_F1)
+    PostMessageA(MainWindow, WM_TARN_HELP_REQUEST, static_cast<WPARAM>(code), 0);
+  CallNextHookEx(FilterHook, code, wParam, lParam);
+  return 0;
+}

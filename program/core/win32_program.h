@@ -1,0 +1,69 @@
+// Windows-side state and operations of TARNXFR that the main window, the
+// request dialogs and the transfer runs share.
+#ifndef TARN_PROGRAM_CORE_WIN32_PROGRAM_H
+#define TARN_PROGRAM_CORE_WIN32_PROGRAM_H
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <string>
+
+#include "options_rules.h"
+
+// Private window messages.
+constexpr UINT WM_TARN_START_TRANSFER = 0x2400;  // a dialog starts its transfer
+constexpr UINT WM_TARN_DISPLAY_DONE = 0x2401;    // the display dialog finishes
+constexpr UINT WM_TARN_HELP_REQUEST = 0x2402;    // F1 in a dialog or menu
+
+constexpr size_t kPathBufferSize = 80;
+
+extern HINSTANCE ProgramInstance;
+extern HINSTANCE LanguageLibrary;  // texts, menu and dialog templates
+extern HMENU MainMenu;
+extern HACCEL Accelerators;
+extern HCURSOR BusyCursor;         // shown by the main window while set
+extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
+extern std::string CommandLine;
+extern WindowSetting Placement;
+
+// The document's file: its path ("" when untitled) and its title.
+extern char CurrentRequestPath[kPathBufferSize];
+extern char CurrentFileTitle[kPathBufferSize];
+
+// The common dialog descriptions: request files, PC data files and PC file
+// descriptions. The PC file and description dialogs use the buffers below;
+// their callers copy them to and from the document.
+extern OPENFILENAMEA RequestFileDialog;
+extern OPENFILENAMEA PcFileDialog;
+extern OPENFILENAMEA FdfFileDialog;
+extern char PcFileBuffer[kPathBufferSize];
+extern char FdfFileBuffer[kPathBufferSize];
+
+// The first character of WIN.INI "Intl" sDecimal, or 0 when it has no text.
+char IntlDecimalChar();
+
+// Start-up and shutdown of the program.
+bool Startup(HINSTANCE instance);
+int Shutdown();
+
+// The current document (the main window's commands and the dialogs).
+void NewDocument();
+bool ConfirmDiscard(HWND window);
+void OpenRequestFile(HWND window);
+void ReadRequestFile(HWND window);
+bool SaveRequestFile(HWND window);
+void SaveRequestFileAs(HWND window);
+void AddRecentFile(const char *path);
+void BuildRecentMenu();
+void SetWindowTitle(const char *fileTitle);
+void SetDirectionMenu(Direction direction);
+
+LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam);
+extern HHOOK FilterHook;
+
+// Provided by the transfer engine when it is part of the program.
+void StartTransfer(HWND owner);
+BOOL RegisterGaugeClass(HINSTANCE instance);
+
+#endif

@@ -1,0 +1,345 @@
+// Start-up and shutdown of TARNXFR: settings, language library, log,
+// provider binding, translation tables, the start-up probe, the F1 hook,
+// CTL3D and the main window.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core_platform.h"
+#include "log_text.h"
+#include "messages.h"
+#include "options_rules.h"
+#include "program_state.h"
+#include "provider_binding.h"
+#include "recent_files.h"
+#include "resource_ids.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "win32_program.h"
+
+extern "C" {
+BOOL WINAPI Ctl3dRegister(HINSTANCE instance);
+BOOL WINAPI Ctl3dAutoSubclass(HINSTANCE instance);
+BOOL WINAPI Ctl3dUnregister(HINSTANCE instance);
+}
+
+extern HFILE RecordTraceFile;
+
+HINSTANCE ProgramInstance;
+HINSTANCE LanguageLibrary;
+HMENU MainMenu;
+HACCEL Accelerators;
+HCURSOR BusyCursor;
+UINT ScrollNotificationMessage;
+std::string CommandLine;
+WindowSetting Placement;
+HHOOK FilterHook;
+
+OPENFILENAMEA RequestFileDialog;
+OPENFILENAMEA PcFileDialog;
+OPENFILENAMEA FdfFileDialog;
+char PcFileBuffer[kPathBufferSize];
+char FdfFileBuffer[kPathBufferSize];
+
+namespace {
+
+const char kSettingsFile[] = "TARN.INI";
+
+HGLOBAL IoBufferBlock;
+bool Ctl3dRegistered;
+
+std::string Profile(const char *section, const char *key, const char *fallback, DWORD size) {
+  std::string value(size, '\0');
+  const DWORD length = GetPrivateProfileStringA(section, key, fallback, &value[0], size, kSettingsFile);
+  value.resize(length);
+  return value;
+}
+
+std::string Intl(const char *key) {
+  char value[80];
+  const DWORD length = GetProfileStringA("Intl", key, "", value, sizeof value);
+  return std::string(value, length);
+}
+
+std::string WindowsDirectoryFile(const char *name) {
+  char directory[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(directory, sizeof directory);
+  std::string path(directory, length < sizeof directory ? length : 0);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+// A start-up message box, stop icon, no owner.
+void StopBox(const std::string &text, const char *caption = kProgramTitle, UINT type = MB_ICONSTOP) {
+  PlainMessageBox(nullptr, text.c_str(), caption, type);
+}
+
+class Win32Loader : public ProviderLoader {
+ public:
+  uintptr_t Load(const char *name) override {
+    HMODULE module = LoadLibraryA(name);
+    return module ? reinterpret_cast<uintptr_t>(module) : LoadErrorCode(GetLastError());
+  }
+  void *Find(uintptr_t module, const char *name) override {
+    return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
+  }
+  void Free(uintptr_t module) override { FreeLibrary(reinterpret_cast<HMODULE>(module)); }
+  std::string ModulePath(uintptr_t module) override {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), path, sizeof path);
+    return std::string(path, length < sizeof path ? length : 0);
+  }
+  void StopBox(const std::string &text) override { PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP); }
+};
+
+// A filter list: for each entry a format with its text and two NULs for its
+// two "%c"; the list ends with an empty entry.
+std::string FilterList(std::initializer_list<std::pair<const char *, unsigned>> entries) {
+  std::string list;
+  for (const auto &entry : entries) {
+    const std::string text = LoadText(entry.second);
+    char buffer[160];
+    const int length = std::snprintf(buffer, sizeof buffer, entry.first, text.c_str(), '\0', '\0');
+    list.append(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+  }
+  return list + '\0';
+}
+
+void DescribeFileDialog(OPENFILENAMEA &dialog, const std::string &filter, char *file, const char *extension,
+                        DWORD filterIndex) {
+  static char titles[3][kPathBufferSize];
+  static char directories[3][MAX_PATH];
+  static int used = 0;
+  dialog = OPENFILENAMEA();
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = MainWindow;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = filterIndex;
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = kPathBufferSize - 1;
+  dialog.lpstrFileTitle = titles[used];
+  dialog.nMaxFileTitle = kPathBufferSize - 1;
+  dialog.lpstrInitialDir = directories[used];
+  dialog.lpstrDefExt = extension;
+  dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  used = (used + 1) % 3;
+}
+
+void DescribeFileDialogs() {
+  static std::string requestFilter, pcFilter, fdfFilter;
+  requestFilter = FilterList({{"%s (*.tto)%c*.tto%c", IDS_HOST_TO_PC},
+                              {"%s (*.tfr)%c*.tfr%c", IDS_PC_TO_HOST},
+                              {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
+  pcFilter = FilterList({{"%s (*.txt)%c*.txt%c", IDS_FILTER_ASCII_TEXT},
+                         {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
+                         {"%s (*.dif)%c*.dif%c", IDS_FILTER_DIF},
+                         {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
+  fdfFilter = FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION},
+                          {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
+  DescribeFileDialog(RequestFileDialog, requestFilter, CurrentRequestPath, "tto", 1);
+  DescribeFileDialog(PcFileDialog, pcFilter, PcFileBuffer, nullptr, 4);
+  DescribeFileDialog(FdfFileDialog, fdfFilter, FdfFileBuffer, "fdf", 1);
+}
+
+// The transfer options: defaults, the Windows settings, then TARN.INI.
+void LoadTransferOptions() {
+  SetDefaultOptions(CurrentOptions);
+  OptionsSupported = true;
+  IntlSettings intl;
+  intl.iTime = Intl("iTime");
+  intl.sTime = Intl("sTime");
+  intl.iDate = Intl("iDate");
+  intl.sDate = Intl("sDate");
+  intl.sShortDate = Intl("sShortDate");
+  intl.sLongDate = Intl("sLongDate");
+  intl.sDecimal = Intl("sDecimal");
+  ApplyIntlSettings(CurrentOptions, intl);
+  CurrentOptions.UseAnsi = IsYes(Profile("FTS", "ANSI", "No", 8));
+  const std::string options = Profile("FTS", "Options", "", 80);
+  if (!options.empty()) ReadOptionsSetting(options, CurrentOptions);
+  RecomputeDecimalChar(CurrentOptions, IntlDecimalChar());
+}
+
+// The "%u" value of IOBufferSize; 0 for a value that is not a 16-bit number.
+size_t IoBufferSizeSetting() {
+  const std::string text = Profile("FTS", "IOBufferSize", "32768", 16);
+  unsigned long value = 0;
+  char *end = nullptr;
+  value = std::strtoul(text.c_str(), &end, 10);
+  if (end == text.c_str() || value > 0xFFFF) return 0;
+  return value;
+}
+
+bool StartupSteps(HINSTANCE instance) {
+  ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
+  ProgramInstance = instance;
+
+  Language = Profile("Common", "Language", "US", 3);
+  char libraryName[32];
+  std::snprintf(libraryName, sizeof libraryName, TARN_LANGUAGE_LIBRARY_FORMAT, Language.c_str());
+  char helpName[32];
+  std::snprintf(helpName, sizeof helpName, TARN_HELP_FILE_FORMAT, Language.c_str());
+  HelpFile = helpName;
+
+  const UINT previousErrorMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+  LanguageLibrary = LoadLibraryA(libraryName);
+  if (!LanguageLibrary) {
+    // The language library holds the texts, so these two are the program's own.
+    const uintptr_t code = LoadErrorCode(GetLastError());
+    char text[160];
+    std::snprintf(text, sizeof text, "Unable to load %s.\r\nReturn code = %d.", libraryName, static_cast<int>(code));
+    std::string message = text;
+    if (code == 2) message += "\r\nFile not found.";
+    MessageBoxA(nullptr, message.c_str(), kProgramTitle, MB_ICONSTOP);
+    return false;
+  }
+
+  OpenLog(WindowsDirectoryFile("TARNXFR.LOG").c_str());
+
+  const std::string settingsPath = WindowsDirectoryFile(kSettingsFile);
+  OFSTRUCT of = {};
+  if (OpenFile(settingsPath.c_str(), &of, OF_EXIST) == HFILE_ERROR) {
+    ReportFileError(nullptr, IDS_ERROR_READING_FILE, settingsPath.c_str(), IDS_DOS_ERROR_BASE + of.nErrCode);
+    return false;
+  }
+
+  IoBufferSize = IoBufferSizeSetting();
+  IoBufferBlock = IoBufferSize ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, IoBufferSize) : nullptr;
+  IoBuffer = IoBufferBlock ? static_cast<uint8_t *>(GlobalLock(IoBufferBlock)) : nullptr;
+  if (!IoBuffer) {
+    StopBox(LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_ICONEXCLAMATION);
+    return false;
+  }
+
+  const std::string routerType = Profile("Common", "RouterType", "", 32);
+  RouterMode = RouterModeOf(routerType);
+  if (RouterMode == 0) {
+    char text[TARN_TEXT_BUFFER_SIZE + 80];
+    if (routerType.empty())
+      std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_MISSING), "RouterType", kSettingsFile);
+    else
+      std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_INVALID), "RouterType", kSettingsFile,
+                    routerType.c_str());
+    StopBox(text);
+    return false;
+  }
+
+  Win32Loader loader;
+  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  SetErrorMode(previousErrorMode);
+
+  GetRecordCount = IsYes(Profile("FTS", "GetRecordCount", "Yes", 8));
+  TraceRecords = IsYes(Profile("FTS", "TraceRecords", "No", 8));
+  TraceFileIO = IsYes(Profile("FTS", "TraceFileIO", "No", 8));
+  TraceTemplates = IsYes(Profile("FTS", "TraceTemplates", "No", 8));
+  TraceHOSTXFR = IsYes(Profile("FTS", "TraceHOSTXFR", "No", 8));
+  TraceFDF = IsYes(Profile("FTS", "TraceFDF", "No", 8));
+  if (TraceRecords) {
+    OFSTRUCT trace = {};
+    RecordTraceFile = OpenFile("rectrace.fts", &trace, OF_CREATE | OF_WRITE);
+    if (RecordTraceFile == HFILE_ERROR) {
+      ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + trace.nErrCode);
+      return false;
+    }
+  }
+
+  if (!BridgeMode) {
+    if (!Provider.IsRouterLoaded(MainWindow)) {
+      PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
+      return false;
+    }
+    RouterReady = true;
+  }
+  LoadTranslationTable(9, EbcdicToAsciiTable);
+  if (!RouterReady) return false;
+  LoadTranslationTable(8, AsciiToEbcdicTable);
+
+  // The start-up probe; the client has reported any failure.
+  CallBlock probe;
+  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
+  if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
+  EndAllAtExit = true;
+
+  FilterHook = SetWindowsHookExA(WH_MSGFILTER, FILTERFUNC, nullptr, GetCurrentThreadId());
+  if (!FilterHook) return false;
+
+  Ctl3dRegistered = Ctl3dRegister(instance) != FALSE;
+  Ctl3dAutoSubclass(instance);
+
+  Placement = WindowSetting();
+  SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
+  const std::string window = Profile("FTS", "Window", "", 80);
+  if (!window.empty()) ReadWindowSetting(window, Placement);
+
+  MainMenu = LoadMenuA(LanguageLibrary, TARN_MENU_NAME);
+  for (int i = 0; i < kRecentFileCount; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "File%d", i + 1);
+    RecentFiles.Entries[i] = Profile("FTS", key, "", kPathBufferSize);
+  }
+  BuildRecentMenu();
+  Accelerators = LoadAcceleratorsA(instance, TARN_ACCEL_NAME);
+
+  MainWindow = CreateWindowA("TARNXFR", kProgramTitle, WS_OVERLAPPEDWINDOW, Placement.Left, Placement.Top,
+                             Placement.Right - Placement.Left, Placement.Bottom - Placement.Top, nullptr, MainMenu,
+                             instance, nullptr);
+  if (!MainWindow) return false;
+  ShowWindow(MainWindow, Placement.ShowCommand);
+  UpdateWindow(MainWindow);
+
+  DescribeFileDialogs();
+  LoadTransferOptions();
+  NewDocument();
+
+  if (BatchMode) {
+    lstrcpynA(CurrentRequestPath, CommandLine.c_str(), sizeof CurrentRequestPath);
+    if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
+    PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
+  }
+#ifdef TARN_HAVE_ENGINE
+  RegisterGaugeClass(instance);
+#endif
+  return true;
+}
+
+}  // namespace
+
+char IntlDecimalChar() {
+  const std::string decimal = Intl("sDecimal");
+  return decimal.empty() ? '\0' : decimal[0];
+}
+
+bool Startup(HINSTANCE instance) {
+  if (StartupSteps(instance)) return true;
+  Shutdown();
+  return false;
+}
+
+int Shutdown() {
+  if (RecordTraceFile != HFILE_ERROR) {
+    _lclose(RecordTraceFile);
+    RecordTraceFile = HFILE_ERROR;
+  }
+  CloseLog();
+  for (uintptr_t *module : {&Provider.TransferLibrary, &Provider.KvAppc, &Provider.EhnAppc, &Provider.EhnRtrw}) {
+    if (IsLoaded(*module)) FreeLibrary(reinterpret_cast<HMODULE>(*module));
+    *module = 0;
+  }
+  Provider = BoundProvider();
+  RouterReady = false;
+  if (LanguageLibrary) FreeLibrary(LanguageLibrary);
+  LanguageLibrary = nullptr;
+  if (IoBufferBlock) {
+    GlobalUnlock(IoBufferBlock);
+    GlobalFree(IoBufferBlock);
+    IoBufferBlock = nullptr;
+  }
+  IoBuffer = nullptr;
+  if (FilterHook) UnhookWindowsHookEx(FilterHook);
+  FilterHook = nullptr;
+  if (Ctl3dRegistered) Ctl3dUnregister(ProgramInstance);
+  Ctl3dRegistered = false;
+  return 0;
+}
