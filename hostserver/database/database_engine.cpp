@@ -1,34 +1,281 @@
 #include "database_engine.h"
 
+#include <cstdio>
+#include <mutex>
+
+#include "charset.h"
+#include "host_error.h"
+#include "host_text.h"
+#include "parser.h"
+#include "reply_stream.h"
+#include "session.h"
 #include "status_report.h"
+#include "translator.h"
 
 namespace tarn::host {
+namespace db {
+
+constexpr uint16_t kHostLevelNullMap = 0x1414;
+constexpr uint16_t kErrorWithOffset = 12288;
+constexpr uint16_t kErrorWithoutOffset = 12544;
+
+void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset) {
+  std::string ansi;
+  utf8_to_ansi(utf8_message, &ansi);
+  const std::vector<uint8_t> report =
+      offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
+                  : status_report(kErrorWithoutOffset, ansi);
+  reply.send(report.data(), report.size());
+}
+
+HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info)
+    : path_(path), options_(options), info_(info) {}
+
+bool HostSession::open(std::string *error) {
+  if (!db_.open(path_, false, error)) return false;
+  register_host_functions(db_.handle());
+  return true;
+}
+
+void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &reply) {
+  abandon_upload();
+  std::string ansi(length, '\0');
+  charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&ansi[0]), length);
+  try {
+    run(ansi, reply);
+  } catch (const HostError &e) {
+    send_error(reply, e.what(), e.offset);
+  } catch (const SqlError &e) {
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    send_error(reply, std::string("IWS9899 Database error: ") + e.what(), -1);
+  }
+}
+
+void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
+  switch (statement_kind(ansi)) {
+    case StatementKind::kSelect: return select(ansi, reply);
+    case StatementKind::kExtract: return extract(ansi, reply);
+    case StatementKind::kReplace: return replace(ansi, reply);
+    case StatementKind::kOptions: return options(ansi, reply);
+    case StatementKind::kUnknown: break;
+  }
+  const size_t at = ansi.find_first_not_of(' ');
+  throw HostError("IWS9800 Statement not recognized: SELECT, EXTRACT, REPLACE or OPTIONS expected.",
+                  at == std::string::npos ? 0 : static_cast<int>(at));
+}
+
+void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
+  const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
+  Stmt stmt(db_, plan.sql);
+  for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
+  // The first row is fetched before the reply starts, so that a failure
+  // still answers with a status report.
+  bool row = stmt.step();
+  ReplyWriter writer(reply);
+  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
+  const bool null_map = info_.host_level >= kHostLevelNullMap;
+  std::vector<uint8_t> record, runs, nulls;
+  while (row) {
+    record.clear();
+    nulls.clear();
+    for (size_t i = 0; i < plan.fields.size(); ++i) {
+      const bool null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
+      nulls.push_back(null ? 0xF1 : 0xF0);
+    }
+    if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
+    runs.clear();
+    append_runs(record.data(), record.size(), &runs);
+    if (!writer.put(runs)) return;  // the PC interrupted: stop at once
+    try {
+      row = stmt.step();
+    } catch (const SqlError &e) {
+      std::fprintf(stderr, "tarnhost: database error during a download: %s\n", e.what());
+      break;
+    }
+  }
+  writer.finish();
+}
+
+void HostSession::extract(const std::string &ansi, ReplyChannel &reply) {
+  const Listing listing = extract_listing(parse_extract(ansi), catalogue_, forms_);
+  ReplyWriter writer(reply);
+  if (!writer.put(open_reply(kExtractAccepted, listing.fields, forms_))) return;
+  std::vector<uint8_t> record, runs;
+  for (const auto &row : listing.rows) {
+    record.clear();
+    for (size_t i = 0; i < row.size(); ++i) encode_value(row[i], listing.fields[i], forms_, &record);
+    runs.clear();
+    append_runs(record.data(), record.size(), &runs);
+    if (!writer.put(runs)) return;
+  }
+  writer.finish();
+}
+
+void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
+  std::unique_ptr<Upload> up = open_upload(parse_replace(ansi), db_, catalogue_);
+  up->form.null_map = info_.host_level >= kHostLevelNullMap;
+  up->form.ignore_decimal_errors = ignore_decimal_errors_;
+  up->form.forms = forms_;
+  up->record_length = upload_record_length(up->described, up->form);
+  std::string columns;
+  for (size_t i = 0; i < up->described.size(); ++i) columns += (i ? ", c" : "c") + std::to_string(i + 1);
+  db_.exec("DROP TABLE IF EXISTS temp.upload; CREATE TEMP TABLE upload(" + columns + ")");
+  ReplyWriter writer(reply);
+  writer.put(open_reply(kReplaceAccepted, up->described, forms_));
+  writer.finish();
+  upload_ = std::move(up);
+}
+
+void HostSession::options(const std::string &ansi, ReplyChannel &reply) {
+  if (!options_.options_supported) {
+    const size_t at = ansi.find_first_not_of(' ');
+    throw HostError("IWS2501 OPTIONS statement not supported on this system.", at == std::string::npos ? 0 : static_cast<int>(at));
+  }
+  const OptionsStatement o = parse_options(ansi);
+  if (o.ignore_decimal_errors) ignore_decimal_errors_ = *o.ignore_decimal_errors;
+  if (o.time) forms_.time = *o.time;
+  if (o.time_sep) forms_.time_sep = *o.time_sep;
+  if (o.date) forms_.date = *o.date;
+  if (o.date_sep) forms_.date_sep = *o.date_sep;
+  const std::vector<uint8_t> done = status_report(0, "");
+  reply.send(done.data(), done.size());
+}
+
+std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
+  auto reject = [&](const std::string &utf8, int offset) {
+    std::string ansi;
+    utf8_to_ansi(utf8, &ansi);
+    abandon_upload();
+    return offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
+                       : status_report(kErrorWithoutOffset, ansi);
+  };
+  if (!upload_) return reject("IWS9826 No REPLACE statement is open for these data.", -1);
+  Upload &up = *upload_;
+  const size_t declared = length >= 2 ? (message[0] << 8 | message[1]) : 0;
+  if (length < 4 || declared != length) return reject("IWS9825 Data message length does not match its header.", -1);
+  const size_t body = length - 4;
+  if (up.record_length == 0 || body % up.record_length != 0)
+    return reject("IWS9825 Data message of " + std::to_string(body) + " bytes does not hold whole records of " +
+                      std::to_string(up.record_length) + " bytes.",
+                  -1);
+  try {
+    std::string placeholders;
+    for (size_t i = 0; i < up.described.size(); ++i) placeholders += i ? ", ?" : "?";
+    Stmt insert(db_, "INSERT INTO temp.upload VALUES(" + placeholders + ")");
+    for (size_t at = 4; at < length; at += up.record_length) {
+      const std::vector<SqlValue> values = decode_record(message + at, up.described, up.form, up.records + 1);
+      for (size_t i = 0; i < values.size(); ++i) bind_value(insert.handle(), static_cast<int>(i + 1), values[i]);
+      insert.run();
+      ++up.records;
+    }
+  } catch (const HostError &e) {
+    return reject(e.what(), -1);
+  } catch (const SqlError &e) {
+    return reject(std::string("IWS9899 Database error: ") + e.what(), -1);
+  }
+  return {};
+}
+
+void HostSession::end_statement() {
+  if (!upload_) return;
+  std::unique_ptr<Upload> up = std::move(upload_);
+  const FileInfo &f = up->file;
+  // Fields that were not sent take their defaults (null where allowed); a
+  // source file numbers its records when the PC sends only the text.
+  std::vector<std::string> sources(f.fields.size());
+  std::vector<SqlValue> params{SqlValue::integer(up->member.id)};
+  for (size_t i = 0; i < up->columns.size(); ++i) sources[up->columns[i]] = "u.c" + std::to_string(i + 1);
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    if (!sources[c].empty()) continue;
+    if (f.source && f.fields[c].name == kSourceSequence) {
+      sources[c] = "min(u.rowid * 100, 999999)";
+    } else if (f.fields[c].nullable) {
+      sources[c] = "NULL";
+    } else {
+      params.push_back(default_value(f.fields[c]));
+      sources[c] = "?" + std::to_string(params.size());
+    }
+  }
+  std::string columns = "m", values = "?1";
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    columns += ", c" + std::to_string(c + 1);
+    values += ", " + sources[c];
+  }
+  try {
+    Transaction tx(db_);
+    Stmt clear(db_, "DELETE FROM " + f.table() + " WHERE m = ?");
+    clear.bind(1, up->member.id).run();
+    Stmt copy(db_, "INSERT INTO " + f.table() + "(" + columns + ") SELECT " + values + " FROM temp.upload u ORDER BY u.rowid");
+    for (size_t i = 0; i < params.size(); ++i) bind_value(copy.handle(), static_cast<int>(i + 1), params[i]);
+    copy.run();
+    tx.commit();
+  } catch (const SqlError &e) {
+    std::fprintf(stderr, "tarnhost: upload into %s(%s) failed: %s\n", f.qualified().c_str(), up->member.name.c_str(), e.what());
+  }
+  sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
+}
+
+void HostSession::end_conversation() { abandon_upload(); }
+
+void HostSession::abandon_upload() {
+  if (!upload_) return;
+  upload_.reset();
+  sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
+}
+
 namespace {
 
-// Answers every statement with a status report until the statements are served.
-class StatusOnlySession : public Session {
+// Stands in for a session whose database could not be opened.
+class UnavailableSession : public Session {
  public:
   void statement(const uint8_t *, size_t, ReplyChannel &reply) override {
-    const std::vector<uint8_t> report = status_report(12544, "IWS0001 Statement not supported.");
-    reply.send(report.data(), report.size());
+    send_error(reply, "IWS9899 The host database is not available.", -1);
   }
-  std::vector<uint8_t> data(const uint8_t *, size_t) override { return {}; }
+  std::vector<uint8_t> data(const uint8_t *, size_t) override {
+    return status_report(kErrorWithoutOffset, "IWS9899 The host database is not available.");
+  }
   void end_statement() override {}
   void end_conversation() override {}
 };
 
-class StatusOnlyEngine : public StatementEngine {
+class HostEngine : public StatementEngine {
  public:
-  std::unique_ptr<Session> open_session(const SessionInfo &) override {
-    return std::make_unique<StatusOnlySession>();
+  HostEngine(std::string path, DatabaseOptions options) : path_(std::move(path)), options_(options) {}
+  std::unique_ptr<Session> open_session(const SessionInfo &info) override {
+    auto s = std::make_unique<HostSession>(path_, options_, info);
+    std::string error;
+    if (!s->open(&error)) {
+      std::fprintf(stderr, "tarnhost: cannot open %s: %s\n", path_.c_str(), error.c_str());
+      return std::make_unique<UnavailableSession>();
+    }
+    return s;
   }
+
+ private:
+  std::string path_;
+  DatabaseOptions options_;
 };
 
 }  // namespace
+}  // namespace db
 
-std::unique_ptr<StatementEngine> open_database_engine(const std::string &, const DatabaseOptions &,
-                                                      std::string *) {
-  return std::make_unique<StatusOnlyEngine>();
+bool prepare_database(const std::string &path, bool create, std::string *error) {
+  db::Db d;
+  if (!d.open(path, create, error)) return false;
+  try {
+    d.exec("PRAGMA journal_mode=WAL");
+    db::Catalogue(d).ensure_schema();
+  } catch (const db::SqlError &e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<StatementEngine> open_database_engine(const std::string &path, const DatabaseOptions &options,
+                                                      std::string *error) {
+  if (!prepare_database(path, false, error)) return nullptr;
+  return std::make_unique<db::HostEngine>(path, options);
 }
 
 }  // namespace tarn::host

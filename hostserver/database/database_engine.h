@@ -14,6 +14,9 @@ struct DatabaseOptions {
   bool options_supported = true;
 };
 
+// Opens (creating when asked) the database file and its catalogue tables.
+bool prepare_database(const std::string &path, bool create, std::string *error);
+
 // Opens the database at path. On failure returns null and sets *error.
 std::unique_ptr<StatementEngine> open_database_engine(const std::string &path,
                                                       const DatabaseOptions &options,

@@ -7,9 +7,11 @@
 
 namespace tarn::host {
 
-// A host status report: header, status (big-endian), and the message text
-// (ANSI here, EBCDIC on the wire) with its length at offset 10.
-std::vector<uint8_t> status_report(uint16_t status, const std::string &text);
+// A host status report: header, status (big-endian), the 1-based offset in
+// the statement where the error was found (bytes 8-9, big-endian; 0 when
+// none), and the message text (ANSI here, EBCDIC on the wire) with its
+// length at offset 10.
+std::vector<uint8_t> status_report(uint16_t status, const std::string &text, uint16_t offset = 0);
 
 }  // namespace tarn::host
 

@@ -1,0 +1,78 @@
+// The host catalogue on SQLite: libraries, physical files (data and source)
+// with their fields, and members. Each file keeps its records in one SQLite
+// table "data_<id>" whose column "m" names the member and whose columns
+// "c1".."cn" hold the fields; the rowid keeps arrival order.
+#ifndef TARN_HOSTDB_CATALOGUE_H
+#define TARN_HOSTDB_CATALOGUE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_types.h"
+#include "sql.h"
+
+namespace tarn::host::db {
+
+enum class ListPortion { kNone = 0, kSystem = 1, kUser = 2 };
+
+struct Library {
+  int64_t id = 0;
+  std::string name, text;
+};
+
+struct FileInfo {
+  int64_t id = 0;
+  std::string library, name;
+  bool source = false;
+  std::string text, pubaut;
+  std::vector<FieldDef> fields;
+  std::string table() const { return "data_" + std::to_string(id); }
+  std::string qualified() const { return library + "/" + name; }
+};
+
+struct MemberInfo {
+  int64_t id = 0;
+  std::string name, text, created;
+};
+
+// Names of the three fields of a source file.
+extern const char kSourceSequence[], kSourceDate[], kSourceData[];
+std::vector<FieldDef> source_fields(int record_length);
+
+class Catalogue {
+ public:
+  explicit Catalogue(Db &db) : db_(db) {}
+  // Creates the catalogue tables when missing.
+  void ensure_schema();
+
+  std::optional<Library> library(const std::string &name);
+  std::vector<Library> libraries();
+  // Libraries of "*LIBL" (system portion, then user portion) or "*USRLIBL".
+  std::vector<std::string> library_list(bool user_only);
+  int64_t create_library(const std::string &name, const std::string &text, ListPortion portion);
+
+  std::optional<FileInfo> file(const std::string &library, const std::string &name);
+  std::vector<FileInfo> files(const std::string &library);
+  // library "" or "*LIBL" or "*USRLIBL": the first library of the list
+  // holding the file. Throws IWS9811 / IWS9812.
+  FileInfo resolve_file(const std::string &library, const std::string &name, int offset = -1);
+  FileInfo create_file(const std::string &library, const std::string &name, bool source,
+                       const std::string &text, const std::string &pubaut, const std::vector<FieldDef> &fields);
+
+  std::vector<MemberInfo> members(const FileInfo &file);
+  std::optional<MemberInfo> member(const FileInfo &file, const std::string &name);
+  // name "" or "*FIRST": the oldest member. Throws IWS9813.
+  MemberInfo resolve_member(const FileInfo &file, const std::string &name, int offset = -1);
+  MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
+  int64_t record_count(const FileInfo &file, const MemberInfo &member);
+
+ private:
+  std::vector<FieldDef> load_fields(int64_t file_id);
+  Db &db_;
+};
+
+}  // namespace tarn::host::db
+
+#endif

@@ -1,0 +1,189 @@
+#include "decimal.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "host_types.h"
+
+namespace tarn::host::db {
+namespace {
+
+std::string strip_zeros(const std::string &s) {
+  size_t i = 0;
+  while (i + 1 < s.size() && s[i] == '0') ++i;
+  return s.substr(i);
+}
+
+// The digits of d right-aligned in a field of n digits; false when too long.
+bool field_digits(const Decimal &d, int n, std::string *out) {
+  if (static_cast<int>(d.digits.size()) > n) {
+    out->assign(n, '9');
+    return false;
+  }
+  out->assign(n - d.digits.size(), '0');
+  *out += d.digits;
+  return true;
+}
+
+Decimal make(bool negative, const std::string &digits) {
+  Decimal d;
+  d.digits = strip_zeros(digits.empty() ? "0" : digits);
+  d.negative = negative && d.digits != "0";
+  return d;
+}
+
+}  // namespace
+
+Decimal Decimal::from_int(int64_t v) {
+  const bool neg = v < 0;
+  uint64_t u = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + u % 10));
+    u /= 10;
+  } while (u);
+  return make(neg, s);
+}
+
+bool Decimal::parse_integer(const std::string &text, Decimal *out) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  if (i == text.size()) return false;
+  for (size_t k = i; k < text.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  *out = make(neg, text.substr(i));
+  return true;
+}
+
+bool Decimal::fits_int64() const {
+  return digits.size() < 19 || (digits.size() == 19 && digits <= (negative ? "9223372036854775808" : "9223372036854775807"));
+}
+
+int64_t Decimal::to_int64() const {
+  uint64_t u = 0;
+  for (char c : digits) u = u * 10 + static_cast<uint64_t>(c - '0');
+  return negative ? static_cast<int64_t>(0 - u) : static_cast<int64_t>(u);
+}
+
+std::string Decimal::to_string() const { return (negative ? "-" : "") + digits; }
+
+std::string format_fixed(const Decimal &d, int scale) {
+  std::string s = d.digits;
+  if (scale > 0) {
+    if (static_cast<int>(s.size()) <= scale) s.insert(0, scale - s.size() + 1, '0');
+    s.insert(s.size() - scale, ".");
+  }
+  return (d.negative ? "-" : "") + s;
+}
+
+bool parse_fixed(const std::string &text, int scale, Decimal *out) {
+  size_t i = 0;
+  bool neg = false;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  std::string whole, frac;
+  bool point = false, any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      (point ? frac : whole) += c;
+      any = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (!any || i != text.size()) return false;
+  while (!frac.empty() && static_cast<int>(frac.size()) > scale && frac.back() == '0') frac.pop_back();
+  if (static_cast<int>(frac.size()) > scale) return false;
+  frac.append(scale - frac.size(), '0');
+  *out = make(neg, whole + frac);
+  return true;
+}
+
+bool encode_zoned(const Decimal &d, int digits, uint8_t *out) {
+  std::string s;
+  const bool fits = field_digits(d, digits, &s);
+  for (int i = 0; i < digits; ++i) out[i] = static_cast<uint8_t>(0xF0 | (s[i] - '0'));
+  if (d.negative) out[digits - 1] = static_cast<uint8_t>(0xD0 | (out[digits - 1] & 0x0F));
+  return fits;
+}
+
+bool encode_packed(const Decimal &d, int digits, uint8_t *out) {
+  const int bytes = packed_bytes(digits);
+  std::string s;
+  const bool fits = field_digits(d, bytes * 2 - 1, &s);
+  if (!fits || (bytes * 2 - 1 > digits && s[0] != '0')) {
+    // An even digit count leaves the first nibble unused.
+    Decimal nines;
+    nines.digits.assign(digits, '9');
+    field_digits(nines, bytes * 2 - 1, &s);
+  }
+  for (int i = 0; i < bytes; ++i) {
+    const int hi = s[2 * i] - '0';
+    const int lo = i == bytes - 1 ? (d.negative ? 0x0D : 0x0F) : s[2 * i + 1] - '0';
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return fits && static_cast<int>(d.digits.size()) <= digits;
+}
+
+bool encode_binary(const Decimal &d, int bytes, uint8_t *out) {
+  const int64_t limit = bytes == 2 ? 32767 : 2147483647;
+  int64_t v = d.fits_int64() ? d.to_int64() : (d.negative ? INT64_MIN : INT64_MAX);
+  bool fits = true;
+  if (v > limit) v = limit, fits = false;
+  if (v < -limit - 1) v = -limit - 1, fits = false;
+  const uint64_t u = static_cast<uint64_t>(v);
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(u >> (8 * (bytes - 1 - i)));
+  return fits;
+}
+
+int decode_zoned(const uint8_t *in, int digits, Decimal *out) {
+  std::string s;
+  bool neg = false;
+  for (int i = 0; i < digits; ++i) {
+    const int zone = in[i] >> 4, digit = in[i] & 0x0F;
+    if (digit > 9) return i;
+    if (i == digits - 1) {
+      if (zone == 0xD || zone == 0xB) neg = true;
+      else if (zone < 0xA) return i;
+    } else if (zone != 0xF) {
+      return i;
+    }
+    s += static_cast<char>('0' + digit);
+  }
+  *out = make(neg, s);
+  return -1;
+}
+
+int decode_packed(const uint8_t *in, int digits, Decimal *out) {
+  const int bytes = packed_bytes(digits);
+  std::string s;
+  bool neg = false;
+  for (int i = 0; i < bytes; ++i) {
+    const int hi = in[i] >> 4, lo = in[i] & 0x0F;
+    if (hi > 9) return i;
+    s += static_cast<char>('0' + hi);
+    if (i == bytes - 1) {
+      if (lo == 0xD || lo == 0xB) neg = true;
+      else if (lo < 0xA) return i;
+    } else {
+      if (lo > 9) return i;
+      s += static_cast<char>('0' + lo);
+    }
+  }
+  *out = make(neg, s);
+  if (static_cast<int>(out->digits.size()) > digits) return 0;  // the unused first nibble holds a digit
+  return -1;
+}
+
+void decode_binary(const uint8_t *in, int bytes, Decimal *out) {
+  int64_t v = static_cast<int8_t>(in[0]);
+  for (int i = 1; i < bytes; ++i) v = v * 256 + in[i];
+  *out = Decimal::from_int(v);
+}
+
+}  // namespace tarn::host::db

@@ -1,0 +1,123 @@
+#include "host_text.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "charset.h"
+
+namespace tarn::host::db {
+namespace {
+
+// Windows 1252 codes 0x80-0x9F; the five undefined codes keep their C1 value.
+constexpr uint16_t kAnsiHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+uint32_t ansi_code_point(uint8_t c) {
+  return (c >= 0x80 && c < 0xA0) ? kAnsiHigh[c - 0x80] : c;
+}
+
+struct Tables {
+  std::unordered_map<uint32_t, uint8_t> to_ansi;
+  std::array<uint32_t, 256> ebcdic_cp{};
+  Tables() {
+    for (int c = 0; c < 256; ++c) to_ansi[ansi_code_point(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
+    for (int e = 0; e < 256; ++e) ebcdic_cp[e] = ansi_code_point(charset::kEbcdicToAnsi[e]);
+  }
+};
+
+const Tables &tables() {
+  static const Tables t;
+  return t;
+}
+
+void put_utf8(uint32_t cp, std::string *out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 character at *i; malformed bytes decode as themselves.
+uint32_t next_code_point(const char *s, size_t n, size_t *i) {
+  const uint8_t c = static_cast<uint8_t>(s[*i]);
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra == 0 || *i + extra >= n) {
+    ++*i;
+    return c;
+  }
+  uint32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[*i + k]) & 0x3F);
+  *i += extra + 1;
+  return cp;
+}
+
+uint8_t ansi_of(uint32_t cp, bool *ok) {
+  const auto &m = tables().to_ansi;
+  const auto it = m.find(cp);
+  if (it == m.end()) {
+    *ok = false;
+    return '?';
+  }
+  return it->second;
+}
+
+}  // namespace
+
+std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n) {
+  const auto &cp = tables().ebcdic_cp;
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], &out);
+  return out;
+}
+
+bool utf8_to_ebcdic(const std::string &text, std::string *out) {
+  bool ok = true;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t a = ansi_of(next_code_point(text.data(), text.size(), &i), &ok);
+    out->push_back(static_cast<char>(charset::kAnsiToEbcdic[a]));
+  }
+  return ok;
+}
+
+std::string ansi_to_utf8(const std::string &ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (unsigned char c : ansi) put_utf8(ansi_code_point(c), &out);
+  return out;
+}
+
+bool utf8_to_ansi(const std::string &text, std::string *out) {
+  bool ok = true;
+  for (size_t i = 0; i < text.size();) out->push_back(static_cast<char>(ansi_of(next_code_point(text.data(), text.size(), &i), &ok)));
+  return ok;
+}
+
+size_t utf8_length(const std::string &text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+int host_compare(const char *a, size_t na, const char *b, size_t nb) {
+  size_t i = 0, j = 0;
+  bool ok = true;
+  while (i < na || j < nb) {
+    const uint8_t ea = i < na ? charset::kAnsiToEbcdic[ansi_of(next_code_point(a, na, &i), &ok)] : 0x40;
+    const uint8_t eb = j < nb ? charset::kAnsiToEbcdic[ansi_of(next_code_point(b, nb, &j), &ok)] : 0x40;
+    if (ea != eb) return ea < eb ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace tarn::host::db

@@ -1,0 +1,62 @@
+// Host field types and the field definitions of the catalogue.
+#ifndef TARN_HOSTDB_HOST_TYPES_H
+#define TARN_HOSTDB_HOST_TYPES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn::host::db {
+
+// Host data type codes as the PC sees them.
+enum HostType : uint8_t {
+  kHex = 0,
+  kBinary = 1,
+  kChar = 2,
+  kZoned = 3,
+  kPacked = 4,
+  kDate = 11,
+  kTime = 12,
+  kTimestamp = 13,
+};
+
+constexpr uint8_t kFlagVarying = 0x40;
+constexpr uint8_t kFlagNullCapable = 0x80;
+constexpr int kMaxDigits = 31;
+constexpr size_t kMaxNameLength = 10;
+
+struct FieldDef {
+  std::string name;
+  HostType type = kChar;
+  // Characters or bytes of data (the data area of a varying field); for
+  // zoned and packed fields the number of digits decides it (see
+  // data_length); for date, time and timestamp it follows the date and time
+  // forms of the conversation.
+  int length = 1;
+  int digits = 0;  // binary, zoned, packed
+  int scale = 0;   // binary, zoned, packed
+  bool varying = false;
+  bool nullable = false;
+  std::string text;
+};
+
+// Bytes of a zoned or packed field of this many digits.
+inline int packed_bytes(int digits) { return digits / 2 + 1; }
+// Default digits of a binary field of 2 or 4 bytes.
+inline int binary_digits(int bytes) { return bytes == 2 ? 4 : 9; }
+
+bool is_numeric(HostType t);
+bool is_character(HostType t);  // char and hex
+bool is_datetime(HostType t);
+// Checks a definition; on failure returns the reason.
+bool check_field(const FieldDef &f, std::string *why);
+// A host name: 1 to 10 characters of A-Z 0-9 $ # @ _, not starting with a digit.
+bool valid_name(const std::string &name);
+std::string upper(std::string s);
+// Catalogue type names ("CHAR", "PACKED", ...) and back.
+const char *type_name(const FieldDef &f);
+bool parse_type_name(const std::string &name, HostType *type, bool *varying);
+
+}  // namespace tarn::host::db
+
+#endif

@@ -1,0 +1,219 @@
+#include "record_codec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host_error.h"
+#include "host_text.h"
+#include "reply_stream.h"
+
+namespace tarn::host::db {
+
+void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v) {
+  switch (v.kind) {
+    case SqlValue::kNull: sqlite3_bind_null(stmt, index); break;
+    case SqlValue::kInt: sqlite3_bind_int64(stmt, index, v.i); break;
+    case SqlValue::kText: sqlite3_bind_text(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+    case SqlValue::kBlob: sqlite3_bind_blob(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+  }
+}
+
+SqlValue number_value(const Decimal &d) {
+  if (d.digits.size() <= 18) return SqlValue::integer(d.to_int64());
+  return SqlValue::text(d.to_string());
+}
+
+SqlValue default_value(const FieldDef &f) {
+  switch (f.type) {
+    case kChar: return SqlValue::text(f.varying ? std::string() : std::string(f.length, ' '));
+    case kHex: return SqlValue::blob(f.varying ? std::string() : std::string(f.length, '\0'));
+    case kDate: return SqlValue::text(kDefaultDate);
+    case kTime: return SqlValue::text(kDefaultTime);
+    case kTimestamp: return SqlValue::text(kDefaultTimestamp);
+    default: return SqlValue::integer(0);
+  }
+}
+
+namespace {
+
+Decimal real_decimal(double r) {
+  if (!std::isfinite(r)) return Decimal::from_int(r < 0 ? INT64_MIN : INT64_MAX);
+  char b[400];
+  std::snprintf(b, sizeof b, "%.0f", r);
+  Decimal d;
+  if (!Decimal::parse_integer(b, &d)) d = Decimal();
+  return d;
+}
+
+void put_number(const Decimal &d, const FieldDef &f, std::vector<uint8_t> *out) {
+  const size_t at = out->size();
+  if (f.type == kZoned) {
+    out->resize(at + f.digits);
+    encode_zoned(d, f.digits, out->data() + at);
+  } else if (f.type == kPacked) {
+    out->resize(at + packed_bytes(f.digits));
+    encode_packed(d, f.digits, out->data() + at);
+  } else {
+    out->resize(at + f.length);
+    encode_binary(d, f.length, out->data() + at);
+  }
+}
+
+void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, std::vector<uint8_t> *out) {
+  const size_t keep = std::min(n, static_cast<size_t>(f.length));
+  if (f.varying) {
+    out->push_back(static_cast<uint8_t>(keep >> 8));
+    out->push_back(static_cast<uint8_t>(keep));
+  }
+  out->insert(out->end(), data, data + keep);
+  out->insert(out->end(), f.length - keep, pad);
+}
+
+void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
+  std::string t = f.type == kDate ? format_date(stored, forms)
+                : f.type == kTime ? format_time(stored, forms)
+                                  : format_timestamp(stored);
+  t.resize(wire_length(f, forms), ' ');
+  std::string e;
+  utf8_to_ebcdic(t, &e);
+  out->insert(out->end(), e.begin(), e.end());
+}
+
+void put_text(const std::string &utf8, const FieldDef &f, std::vector<uint8_t> *out) {
+  std::string e;
+  utf8_to_ebcdic(utf8, &e);
+  put_bytes(reinterpret_cast<const uint8_t *>(e.data()), e.size(), f, 0x40, out);
+}
+
+}  // namespace
+
+Decimal column_decimal(sqlite3_stmt *stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT: return real_decimal(sqlite3_column_double(stmt, col));
+    case SQLITE_NULL: return Decimal();
+    default: {
+      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+      Decimal d;
+      if (t && Decimal::parse_integer(t, &d)) return d;
+      return real_decimal(sqlite3_column_double(stmt, col));
+    }
+  }
+}
+
+bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
+                  std::vector<uint8_t> *out) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+    encode_value(default_value(f), f, forms, out);
+    return true;
+  }
+  switch (f.type) {
+    case kBinary:
+    case kZoned:
+    case kPacked: put_number(column_decimal(stmt, col), f, out); break;
+    case kHex: {
+      const void *b = sqlite3_column_blob(stmt, col);
+      put_bytes(static_cast<const uint8_t *>(b), sqlite3_column_bytes(stmt, col), f, 0x40, out);
+      break;
+    }
+    case kChar: {
+      const unsigned char *t = sqlite3_column_text(stmt, col);
+      put_text(std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, col)), f, out);
+      break;
+    }
+    default: {
+      const unsigned char *t = sqlite3_column_text(stmt, col);
+      put_form(std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, col)), f, forms, out);
+    }
+  }
+  return false;
+}
+
+void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
+  switch (f.type) {
+    case kBinary:
+    case kZoned:
+    case kPacked: {
+      Decimal d;
+      if (v.kind == SqlValue::kInt) d = Decimal::from_int(v.i);
+      else if (v.kind == SqlValue::kText) Decimal::parse_integer(v.s, &d);
+      put_number(d, f, out);
+      break;
+    }
+    case kHex: put_bytes(reinterpret_cast<const uint8_t *>(v.s.data()), v.s.size(), f, 0x40, out); break;
+    case kChar: put_text(v.s, f, out); break;
+    default: put_form(v.s, f, forms, out);
+  }
+}
+
+size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadForm &form) {
+  size_t n = 0;
+  for (const FieldDef &f : fields) n += wire_length(f, form.forms) - (f.varying && !form.null_map ? 2 : 0);
+  return n + (form.null_map ? fields.size() : 0);
+}
+
+std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields,
+                                    const UploadForm &form, int64_t record_number) {
+  std::vector<SqlValue> values;
+  values.reserve(fields.size());
+  const uint8_t *p = record;
+  const std::string where = " in record " + std::to_string(record_number) + ".";
+  for (const FieldDef &f : fields) {
+    const int n = wire_length(f, form.forms) - (f.varying ? 2 : 0);
+    int used = n;
+    if (f.varying && form.null_map) {
+      used = p[0] << 8 | p[1];
+      p += 2;
+      if (used > n) throw HostError("IWS9822 Length " + std::to_string(used) + " of field " + f.name + " is too long" + where);
+    }
+    switch (f.type) {
+      case kChar: values.push_back(SqlValue::text(ebcdic_to_utf8(p, used))); break;
+      case kHex: values.push_back(SqlValue::blob(std::string(reinterpret_cast<const char *>(p), used))); break;
+      case kBinary: {
+        Decimal d;
+        decode_binary(p, f.length, &d);
+        values.push_back(number_value(d));
+        break;
+      }
+      case kZoned:
+      case kPacked: {
+        Decimal d;
+        const int bad = f.type == kZoned ? decode_zoned(p, f.digits, &d) : decode_packed(p, f.digits, &d);
+        if (bad >= 0) {
+          if (!form.ignore_decimal_errors)
+            throw HostError("IWS9820 Decimal data error in field " + f.name + where);
+          d = Decimal();
+        }
+        values.push_back(number_value(d));
+        break;
+      }
+      default: {
+        const std::string t = ebcdic_to_utf8(p, n);
+        std::string stored;
+        if (t.find_first_not_of(' ') == std::string::npos) {
+          values.push_back(default_value(f));
+          break;
+        }
+        const bool ok = f.type == kDate ? parse_date(t, form.forms, &stored)
+                      : f.type == kTime ? parse_time(t, form.forms, &stored)
+                                        : parse_timestamp(t, &stored);
+        if (!ok) throw HostError("IWS9821 Value '" + t + "' of field " + f.name + " is not a valid " +
+                                 (f.type == kDate ? "date" : f.type == kTime ? "time" : "timestamp") + where);
+        values.push_back(SqlValue::text(stored));
+      }
+    }
+    p += n;
+  }
+  if (form.null_map) {
+    for (size_t i = 0; i < fields.size(); ++i, ++p) {
+      if (*p == 0xF0) continue;
+      if (*p != 0xF1) throw HostError("IWS9823 Null map of record " + std::to_string(record_number) + " is not valid.");
+      if (!fields[i].nullable) throw HostError("IWS9824 Field " + fields[i].name + " cannot be null" + where);
+      values[i] = SqlValue();
+    }
+  }
+  return values;
+}
+
+}  // namespace tarn::host::db

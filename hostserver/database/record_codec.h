@@ -1,0 +1,55 @@
+// Host records <-> SQLite values: one result row into the bytes the PC
+// receives, one uploaded record into the values to store.
+#ifndef TARN_HOSTDB_RECORD_CODEC_H
+#define TARN_HOSTDB_RECORD_CODEC_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datetime_forms.h"
+#include "decimal.h"
+#include "host_types.h"
+
+namespace tarn::host::db {
+
+struct SqlValue {
+  enum Kind { kNull, kInt, kText, kBlob } kind = kNull;
+  int64_t i = 0;
+  std::string s;
+  static SqlValue integer(int64_t v) { return {kInt, v, {}}; }
+  static SqlValue text(std::string t) { return {kText, 0, std::move(t)}; }
+  static SqlValue blob(std::string b) { return {kBlob, 0, std::move(b)}; }
+};
+void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v);
+// The value to store for a number: INTEGER up to 18 digits, else exact text.
+SqlValue number_value(const Decimal &d);
+// The stored value of a field without data (blanks, zero, 0001-01-01...).
+SqlValue default_value(const FieldDef &f);
+// A number read back from SQLite (INTEGER, exact TEXT, or REAL).
+Decimal column_decimal(sqlite3_stmt *stmt, int col);
+
+// Encodes column col of the current row into the field's host bytes; a NULL
+// takes the field's default. Returns true when the value was NULL.
+bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
+                  std::vector<uint8_t> *out);
+// Encodes a stored value (the same rules, without a statement).
+void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out);
+
+struct UploadForm {
+  bool null_map = false;      // level 0x1414 and above: length prefixes and null map
+  bool ignore_decimal_errors = false;
+  DateTimeForms forms;
+};
+// Bytes of one uploaded record.
+size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadForm &form);
+// Decodes one uploaded record. Throws HostError naming the field and the
+// record number (1-based) when it is not valid.
+std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields,
+                                    const UploadForm &form, int64_t record_number);
+
+}  // namespace tarn::host::db
+
+#endif

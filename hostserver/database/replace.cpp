@@ -1,0 +1,113 @@
+// REPLACE ... INTO LIB/FILE(MEMBER): the file and member it may create, and
+// the fields the PC is to send.
+#include "host_error.h"
+#include "session.h"
+
+namespace tarn::host::db {
+namespace {
+
+bool list_name(const std::string &library) { return library.empty() || library == "*LIBL" || library == "*USRLIBL"; }
+
+// The fields a new file gets from the statement.
+std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue) {
+  if (s.source) {
+    if (s.reference) throw HostError("IWS9830 A source file is created with RCDLEN, not REFFILE.", s.reference->offset);
+    if (s.record_length < 13 || s.record_length > 4012)
+      throw HostError("IWS9830 RCDLEN of a source file must be 13 to 4012.");
+    return source_fields(s.record_length);
+  }
+  if (s.reference) {
+    const FileInfo ref = catalogue.resolve_file(s.reference->library, s.reference->file, s.reference->offset);
+    if (s.star) return ref.fields;
+    std::vector<FieldDef> out;
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+      const FieldDef *found = nullptr;
+      for (const FieldDef &f : ref.fields)
+        if (f.name == s.fields[i]) found = &f;
+      if (!found)
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in reference file " + ref.qualified() + ".", s.field_offsets[i]);
+      out.push_back(*found);
+    }
+    return out;
+  }
+  if (s.record_length < 1 || s.record_length > 4000)
+    throw HostError("IWS9830 A new data file needs REFFILE, or RCDLEN from 1 to 4000.");
+  FieldDef f;
+  f.name = s.into.file;
+  f.type = kChar;
+  f.length = s.record_length;
+  return {f};
+}
+
+}  // namespace
+
+std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue) {
+  const FileRef &into = s.into;
+  std::optional<FileInfo> existing;
+  if (list_name(into.library)) {
+    for (const std::string &lib : catalogue.library_list(into.library == "*USRLIBL"))
+      if ((existing = catalogue.file(lib, into.file))) break;
+  } else {
+    if (!catalogue.library(into.library)) throw HostError("IWS9811 Library " + into.library + " not found.", into.offset);
+    existing = catalogue.file(into.library, into.file);
+  }
+  if (existing && s.create_file)
+    throw HostError("IWS9815 File " + existing->qualified() + " already exists.", into.offset);
+  if (!existing && !s.create_file) catalogue.resolve_file(into.library, into.file, into.offset);  // throws IWS9812
+  if (!existing && list_name(into.library))
+    throw HostError("IWS9811 A library must be named to create file " + into.file + ".", into.offset);
+
+  const std::vector<FieldDef> fields = existing ? existing->fields : new_fields(s, catalogue);
+  const bool source = existing ? existing->source : s.source;
+
+  auto up = std::make_unique<Upload>();
+  if (source) {
+    // A source file takes its text, with or without sequence and date.
+    if (s.star) {
+      up->described = {fields[2]};
+      up->columns = {2};
+    } else {
+      for (size_t i = 0; i < s.fields.size(); ++i) {
+        int k = -1;
+        for (int c = 0; c < 3; ++c)
+          if (fields[c].name == s.fields[i]) k = c;
+        if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
+        up->described.push_back(fields[k]);
+        up->columns.push_back(k);
+      }
+    }
+  } else if (s.star) {
+    up->described = fields;
+    for (size_t c = 0; c < fields.size(); ++c) up->columns.push_back(static_cast<int>(c));
+  } else {
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+      int k = -1;
+      for (size_t c = 0; c < fields.size(); ++c)
+        if (fields[c].name == s.fields[i]) k = static_cast<int>(c);
+      if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
+      up->described.push_back(fields[k]);
+      up->columns.push_back(k);
+    }
+  }
+  for (size_t i = 0; i < up->columns.size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (up->columns[k] == up->columns[i]) throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
+  if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
+
+  // Checked: now create what was asked for.
+  Transaction tx(db);
+  FileInfo file = existing ? *existing
+                           : catalogue.create_file(into.library, into.file, source, s.file_text, s.pubaut, fields);
+  std::optional<MemberInfo> member = catalogue.member(file, into.member);
+  if (!member) {
+    if (!s.create_member && !(s.create_file && into.member.empty())) catalogue.resolve_member(file, into.member, into.offset);
+    const std::string name = into.member.empty() || into.member == "*FIRST" ? file.name : into.member;
+    member = catalogue.create_member(file, name, s.member_text);
+  }
+  tx.commit();
+  up->file = file;
+  up->member = *member;
+  return up;
+}
+
+}  // namespace tarn::host::db

@@ -1,0 +1,75 @@
+// One conversation's statements against the host database.
+#ifndef TARN_HOSTDB_SESSION_H
+#define TARN_HOSTDB_SESSION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../statement_engine.h"
+#include "catalogue.h"
+#include "database_engine.h"
+#include "record_codec.h"
+#include "sql.h"
+#include "statement_ast.h"
+
+namespace tarn::host::db {
+
+// An open REPLACE: the records arrive in a temporary table and replace the
+// member's records only when the statement ends.
+struct Upload {
+  FileInfo file;
+  MemberInfo member;
+  std::vector<FieldDef> described;
+  std::vector<int> columns;  // file column (0-based) of each described field
+  UploadForm form;
+  size_t record_length = 0;
+  int64_t records = 0;
+};
+
+class HostSession : public Session {
+ public:
+  HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info);
+  bool open(std::string *error);
+
+  void statement(const uint8_t *text, size_t length, ReplyChannel &reply) override;
+  std::vector<uint8_t> data(const uint8_t *message, size_t length) override;
+  void end_statement() override;
+  void end_conversation() override;
+
+  const DateTimeForms &forms() const { return forms_; }
+
+ private:
+  void run(const std::string &ansi, ReplyChannel &reply);
+  void select(const std::string &ansi, ReplyChannel &reply);
+  void extract(const std::string &ansi, ReplyChannel &reply);
+  void replace(const std::string &ansi, ReplyChannel &reply);
+  void options(const std::string &ansi, ReplyChannel &reply);
+  void abandon_upload();
+
+  std::string path_;
+  DatabaseOptions options_;
+  SessionInfo info_;
+  Db db_;
+  Catalogue catalogue_{db_};
+  DateTimeForms forms_;
+  bool ignore_decimal_errors_ = false;
+  std::unique_ptr<Upload> upload_;
+};
+
+// Sends a status report for err; 12288 when it has an offset, else 12544.
+void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset);
+
+// EXTRACT answers, built as field descriptions and stored values.
+struct Listing {
+  std::vector<FieldDef> fields;
+  std::vector<std::vector<SqlValue>> rows;
+};
+Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
+
+// REPLACE: checks the statement, creates what it asks for and opens the upload.
+std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue);
+
+}  // namespace tarn::host::db
+
+#endif

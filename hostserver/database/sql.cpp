@@ -1,0 +1,82 @@
+#include "sql.h"
+
+namespace tarn::host::db {
+
+Db::~Db() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+bool Db::open(const std::string &path, bool create, std::string *error) {
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    *error = db_ ? sqlite3_errmsg(db_) : "cannot open " + path;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 10000);
+  // Only this program's own SQL runs here; extensions stay off.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  return true;
+}
+
+void Db::exec(const std::string &sql) {
+  char *msg = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string m = msg ? msg : "SQL error";
+    sqlite3_free(msg);
+    throw SqlError(m);
+  }
+}
+
+Stmt::Stmt(Db &db, const std::string &sql) : db_(db) {
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+    throw SqlError(db.message());
+}
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+Stmt &Stmt::bind(int i, int64_t v) {
+  sqlite3_bind_int64(stmt_, i, v);
+  return *this;
+}
+Stmt &Stmt::bind(int i, const std::string &text) {
+  sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+Stmt &Stmt::bind_blob(int i, const std::string &bytes) {
+  sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+Stmt &Stmt::bind_null(int i) {
+  sqlite3_bind_null(stmt_, i);
+  return *this;
+}
+
+bool Stmt::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const std::string m = db_.message();
+  sqlite3_reset(stmt_);
+  throw SqlError(m);
+}
+
+void Stmt::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Stmt::text(int col) const {
+  const unsigned char *t = sqlite3_column_text(stmt_, col);
+  return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
+}
+
+Transaction::Transaction(Db &db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::~Transaction() {
+  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+void Transaction::commit() {
+  db_.exec("COMMIT");
+  open_ = false;
+}
+
+}  // namespace tarn::host::db

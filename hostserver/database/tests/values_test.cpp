@@ -1,0 +1,217 @@
+// Host value forms: zoned, packed and binary numbers, the run-length code,
+// character round trips and date and time forms.
+#include <gtest/gtest.h>
+
+#include "datetime_forms.h"
+#include "decimal.h"
+#include "host_text.h"
+#include "reply_stream.h"
+
+namespace tarn::host::db {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(Decimal, HostFormsOfNumbers) {
+  struct Case {
+    const char *value;
+    int digits;
+    Bytes zoned, packed;
+  };
+  const Case cases[] = {
+      {"12345", 5, {0xF1, 0xF2, 0xF3, 0xF4, 0xF5}, {0x12, 0x34, 0x5F}},
+      {"-12345", 5, {0xF1, 0xF2, 0xF3, 0xF4, 0xD5}, {0x12, 0x34, 0x5D}},
+      {"7", 4, {0xF0, 0xF0, 0xF0, 0xF7}, {0x00, 0x00, 0x7F}},
+      {"-1", 1, {0xD1}, {0x1D}},
+      {"0", 3, {0xF0, 0xF0, 0xF0}, {0x00, 0x0F}},
+  };
+  for (const Case &c : cases) {
+    Decimal d;
+    ASSERT_TRUE(Decimal::parse_integer(c.value, &d));
+    Bytes z(c.digits), p(packed_bytes(c.digits));
+    EXPECT_TRUE(encode_zoned(d, c.digits, z.data()));
+    EXPECT_TRUE(encode_packed(d, c.digits, p.data()));
+    EXPECT_EQ(z, c.zoned) << c.value;
+    EXPECT_EQ(p, c.packed) << c.value;
+    Decimal back;
+    EXPECT_EQ(decode_zoned(z.data(), c.digits, &back), -1);
+    EXPECT_EQ(back.to_string(), d.to_string());
+    EXPECT_EQ(decode_packed(p.data(), c.digits, &back), -1);
+    EXPECT_EQ(back.to_string(), d.to_string());
+  }
+}
+
+TEST(Decimal, ThirtyOneDigitsStayExact) {
+  Decimal d;
+  ASSERT_TRUE(parse_fixed("-123456789012345678901234567.8901", 4, &d));
+  EXPECT_FALSE(d.fits_int64());
+  Bytes p(16);
+  ASSERT_TRUE(encode_packed(d, 31, p.data()));
+  Decimal back;
+  ASSERT_EQ(decode_packed(p.data(), 31, &back), -1);
+  EXPECT_EQ(format_fixed(back, 4), "-123456789012345678901234567.8901");
+}
+
+TEST(Decimal, OverflowGivesTheLargestValue) {
+  Decimal d;
+  Decimal::parse_integer("-123456", &d);
+  Bytes p(3), z(4);
+  EXPECT_FALSE(encode_packed(d, 4, p.data()));  // 4 digits: the first nibble stays 0
+  EXPECT_EQ(p, (Bytes{0x09, 0x99, 0x9D}));
+  EXPECT_FALSE(encode_zoned(d, 4, z.data()));
+  EXPECT_EQ(z, (Bytes{0xF9, 0xF9, 0xF9, 0xD9}));
+}
+
+TEST(Decimal, InvalidNibblesAreFound) {
+  struct Case {
+    Bytes bytes;
+    int digits;
+    bool packed;
+    int bad;
+  };
+  const Case cases[] = {
+      {{0x12, 0x3A, 0x5F}, 5, true, 1},   // digit nibble A
+      {{0x12, 0x34, 0x57}, 5, true, 2},   // sign nibble 7
+      {{0x10, 0x00, 0x0F}, 4, true, 0},   // unused first nibble holds a digit
+      {{0xF1, 0x40, 0xF3}, 3, false, 1},  // a blank inside
+      {{0xF1, 0xF2, 0x33}, 3, false, 2},  // sign zone 3
+  };
+  for (const Case &c : cases) {
+    Decimal d;
+    EXPECT_EQ(c.packed ? decode_packed(c.bytes.data(), c.digits, &d) : decode_zoned(c.bytes.data(), c.digits, &d), c.bad);
+  }
+}
+
+TEST(Decimal, BinaryAndFixedText) {
+  Bytes b(4);
+  encode_binary(Decimal::from_int(-2), 4, b.data());
+  EXPECT_EQ(b, (Bytes{0xFF, 0xFF, 0xFF, 0xFE}));
+  Decimal d;
+  decode_binary(b.data(), 4, &d);
+  EXPECT_EQ(d.to_int64(), -2);
+  EXPECT_FALSE(encode_binary(Decimal::from_int(40000), 2, b.data()));
+  EXPECT_EQ(b[0] << 8 | b[1], 32767);
+  struct Case { const char *text; int scale; const char *unscaled; bool ok; };
+  const Case cases[] = {{"1.5", 2, "150", true}, {"-0.05", 2, "-5", true}, {"12", 0, "12", true},
+                        {"1.234", 2, "", false}, {"1.230", 2, "123", true}, {"abc", 0, "", false}, {"", 0, "", false}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(parse_fixed(c.text, c.scale, &d), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(d.to_string(), c.unscaled);
+    }
+  }
+  Decimal::parse_integer("-5", &d);
+  EXPECT_EQ(format_fixed(d, 2), "-0.05");
+}
+
+Bytes expand(const Bytes &runs) {
+  Bytes out;
+  for (size_t i = 0; i < runs.size();) {
+    const uint8_t c = runs[i++];
+    const size_t n = c & 0x3F;
+    EXPECT_NE(c >> 6, 1);
+    if (c >> 6 == 0) {
+      out.insert(out.end(), runs.begin() + i, runs.begin() + i + n);
+      i += n;
+    } else if (c >> 6 == 2) {
+      out.insert(out.end(), n, 0x40);
+    } else {
+      out.insert(out.end(), n, runs[i++]);
+    }
+  }
+  return out;
+}
+
+TEST(RecordStream, RunsOfAtMost63) {
+  // "AB", 5 blanks, 4 zero bytes, "C": literal, blank and repeat runs.
+  const Bytes record{0xC1, 0xC2, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0xC3};
+  Bytes runs;
+  append_runs(record.data(), record.size(), &runs);
+  EXPECT_EQ(runs, (Bytes{0x02, 0xC1, 0xC2, 0x85, 0xC4, 0x00, 0x01, 0xC3}));
+
+  Bytes long_record(200, 0x40);
+  for (int i = 0; i < 100; ++i) long_record.push_back(static_cast<uint8_t>(i));
+  long_record.insert(long_record.end(), 70, 0xFF);
+  runs.clear();
+  append_runs(long_record.data(), long_record.size(), &runs);
+  for (size_t i = 0; i < runs.size();) {
+    const uint8_t c = runs[i];
+    EXPECT_LE(c & 0x3F, 63);
+    i += 1 + (c >> 6 == 0 ? (c & 0x3F) : c >> 6 == 3 ? 1 : 0);
+  }
+  EXPECT_EQ(expand(runs), long_record);
+}
+
+TEST(HostText, EveryEbcdicByteRoundTrips) {
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  const std::string text = ebcdic_to_utf8(all.data(), all.size());
+  EXPECT_EQ(utf8_length(text), 256u);
+  std::string back;
+  EXPECT_TRUE(utf8_to_ebcdic(text, &back));
+  EXPECT_EQ(Bytes(back.begin(), back.end()), all);
+  // National characters are stored readable.
+  const Bytes mueller{0xD4, 0xDC, 0x93, 0x93, 0x85, 0x99};  // Müller in EBCDIC 37
+  EXPECT_EQ(ebcdic_to_utf8(mueller.data(), mueller.size()), "M\xC3\xBCller");
+}
+
+TEST(HostText, HostOrderPadsWithBlanks) {
+  EXPECT_EQ(host_compare("AB", 2, "AB   ", 5), 0);
+  EXPECT_LT(host_compare("a", 1, "A", 1), 0);   // lower case before upper case in EBCDIC
+  EXPECT_LT(host_compare("Z", 1, "0", 1), 0);   // letters before digits
+  EXPECT_GT(host_compare("AB", 2, "A", 1), 0);
+}
+
+TEST(DateTimeForms, FormatAndParseEveryForm) {
+  struct Case {
+    DateFormat format;
+    char sep;
+    const char *text;
+  };
+  const Case cases[] = {
+      {DateFormat::kMdy, '/', "03/01/24"}, {DateFormat::kDmy, '-', "01-03-24"}, {DateFormat::kYmd, 0, "240301"},
+      {DateFormat::kJul, '/', "24/061"},   {DateFormat::kIso, '/', "2024-03-01"}, {DateFormat::kUsa, '/', "03/01/2024"},
+      {DateFormat::kEur, '/', "01.03.2024"}, {DateFormat::kJis, '/', "2024-03-01"}};
+  for (const Case &c : cases) {
+    DateTimeForms f;
+    f.date = c.format;
+    f.date_sep = c.sep;
+    EXPECT_EQ(format_date("2024-03-01", f), c.text);
+    EXPECT_EQ(static_cast<int>(std::string(c.text).size()), date_length(f));
+    std::string iso;
+    EXPECT_TRUE(parse_date(c.text, f, &iso)) << c.text;
+    EXPECT_EQ(iso, "2024-03-01");
+  }
+  DateTimeForms f;
+  std::string iso;
+  EXPECT_FALSE(parse_date("2023-02-29", f, &iso));
+  f.date = DateFormat::kMdy;
+  EXPECT_TRUE(parse_date("12/31/39", f, &iso));
+  EXPECT_EQ(iso, "2039-12-31");  // two-digit years 40-99 are 19xx, 00-39 20xx
+  EXPECT_TRUE(parse_date("01/01/40", f, &iso));
+  EXPECT_EQ(iso, "1940-01-01");
+
+  struct TimeCase { TimeFormat format; char sep; const char *text; };
+  const TimeCase times[] = {{TimeFormat::kHms, ':', "13:05:09"}, {TimeFormat::kHms, 0, "130509"}, {TimeFormat::kIso, ':', "13.05.09"},
+                            {TimeFormat::kEur, ':', "13.05.09"}, {TimeFormat::kJis, ':', "13:05:09"}};
+  for (const TimeCase &c : times) {
+    DateTimeForms t;
+    t.time = c.format;
+    t.time_sep = c.sep;
+    EXPECT_EQ(format_time("13:05:09", t), c.text);
+    EXPECT_TRUE(parse_time(c.text, t, &iso));
+    EXPECT_EQ(iso, "13:05:09");
+  }
+  DateTimeForms usa;
+  usa.time = TimeFormat::kUsa;
+  EXPECT_EQ(format_time("13:05:09", usa), "01:05 PM");
+  EXPECT_EQ(format_time("00:30:00", usa), "12:30 AM");
+  EXPECT_TRUE(parse_time("12:30 AM", usa, &iso));
+  EXPECT_EQ(iso, "00:30:00");
+  EXPECT_EQ(format_timestamp("2024-03-01 13:05:09.123456"), "2024-03-01-13.05.09.123456");
+  EXPECT_TRUE(parse_timestamp("2024-03-01-13.05.09.123456", &iso));
+  EXPECT_EQ(iso, "2024-03-01 13:05:09.123456");
+}
+
+}  // namespace
+}  // namespace tarn::host::db

@@ -1,0 +1,876 @@
+#include "translator.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+
+#include "host_error.h"
+#include "host_text.h"
+
+namespace tarn::host::db {
+namespace {
+
+enum class Cls { kChar, kHex, kNum, kDate, kTime, kTimestamp, kBool };
+
+struct Typed {
+  Cls cls = Cls::kChar;
+  std::string sql;
+  FieldDef def;
+  bool pending = false;  // a string or hex constant not yet bound
+  bool pending_hex = false;
+  std::string literal;
+  bool aggregate = false;
+  int offset = 0;
+};
+
+struct Source {
+  FileInfo file;
+  MemberInfo member;
+  std::string alias;
+  bool outer = false;
+};
+
+std::string pos_text(int offset) { return " at position " + std::to_string(offset + 1); }
+
+std::string pow10(int k) {
+  if (k <= 18) return "1" + std::string(k, '0');
+  return "1e" + std::to_string(k);
+}
+
+std::string rescale(const std::string &sql, int from, int to) {
+  if (to == from) return sql;
+  if (to > from) return "(" + sql + " * " + pow10(to - from) + ")";
+  return "(" + sql + " / " + pow10(from - to) + ")";
+}
+
+FieldDef number_def(HostType type, int digits, int scale, bool nullable) {
+  FieldDef f;
+  f.type = type;
+  f.digits = std::min(digits, kMaxDigits);
+  f.scale = std::min(scale, f.digits);
+  f.length = type == kBinary ? (digits <= 4 ? 2 : 4) : packed_bytes(f.digits);
+  f.nullable = nullable;
+  return f;
+}
+
+FieldDef char_def(int length, bool nullable) {
+  FieldDef f;
+  f.type = kChar;
+  f.length = std::max(1, length);
+  f.nullable = nullable;
+  return f;
+}
+
+Cls cls_of(const FieldDef &f) {
+  switch (f.type) {
+    case kChar: return Cls::kChar;
+    case kHex: return Cls::kHex;
+    case kDate: return Cls::kDate;
+    case kTime: return Cls::kTime;
+    case kTimestamp: return Cls::kTimestamp;
+    default: return Cls::kNum;
+  }
+}
+
+const char *cls_name(Cls c) {
+  switch (c) {
+    case Cls::kChar: return "character";
+    case Cls::kHex: return "hexadecimal";
+    case Cls::kNum: return "numeric";
+    case Cls::kDate: return "date";
+    case Cls::kTime: return "time";
+    case Cls::kTimestamp: return "timestamp";
+    case Cls::kBool: return "condition";
+  }
+  return "?";
+}
+
+bool is_aggregate_name(const std::string &n) {
+  return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MAX" || n == "MIN";
+}
+
+bool same_expr(const Expr &a, const Expr &b) {
+  if (a.kind != b.kind || a.name != b.name || a.text != b.text || a.op != b.op || a.word != b.word ||
+      a.negated != b.negated || a.args.size() != b.args.size())
+    return false;
+  if (a.kind == Expr::kColumn && !a.qualifier.empty() && !b.qualifier.empty() && a.qualifier != b.qualifier) return false;
+  for (size_t i = 0; i < a.args.size(); ++i)
+    if (!same_expr(*a.args[i], *b.args[i])) return false;
+  return true;
+}
+
+class Translator {
+ public:
+  Translator(Catalogue &catalogue, const DateTimeForms &forms) : catalogue_(catalogue), forms_(forms) {
+    std::time_t t = std::time(nullptr);
+    localtime_r(&t, &now_);
+  }
+
+  SelectPlan run(const SelectStatement &s) {
+    for (size_t i = 0; i < s.from.size(); ++i) {
+      const FileRef &r = s.from[i];
+      Source src;
+      src.file = catalogue_.resolve_file(r.library, r.file, r.offset);
+      src.member = catalogue_.resolve_member(src.file, r.member, r.offset);
+      src.alias = "t" + std::to_string(i + 1);
+      src.outer = i > 0 && !s.inner;
+      sources_.push_back(src);
+    }
+    grouped_ = !s.group_by.empty();
+    std::vector<Typed> items;
+    if (s.star) {
+      for (size_t k = 0; k < sources_.size(); ++k)
+        for (size_t c = 0; c < sources_[k].file.fields.size(); ++c) items.push_back(column_of(k, c, false));
+    } else {
+      for (const ExprPtr &e : s.items) {
+        Typed t = value(*e);
+        if (t.aggregate) grouped_ = true;
+        items.push_back(t);
+      }
+    }
+    if (s.having) grouped_ = true;
+    if (grouped_ && !s.star)
+      for (const ExprPtr &e : s.items) check_grouped(*e, s.group_by);
+    if (grouped_ && s.star)
+      throw HostError("IWS9805 SELECT * cannot be used with GROUP BY, HAVING or summary functions.");
+
+    SelectPlan plan;
+    std::string sql = "SELECT ";
+    int n = 0;
+    for (Typed &t : items) {
+      if (n) sql += ", ";
+      sql += t.sql;
+      FieldDef f = t.def;
+      if (f.name.empty()) f.name = "EXPR" + std::to_string(n + 1);
+      plan.fields.push_back(f);
+      ++n;
+    }
+    if (plan.fields.size() > 255) throw HostError("IWS9807 A statement can return at most 255 fields.");
+
+    // Join conditions of an outer join go to the ON clause of the file they join.
+    std::vector<std::vector<const Expr *>> on(sources_.size());
+    std::vector<const Expr *> where;
+    if (s.where) split_conjuncts(*s.where, &where);
+    if (sources_.size() > 1 && !s.inner) {
+      std::vector<const Expr *> rest;
+      for (const Expr *c : where) {
+        std::set<size_t> used;
+        sources_used(*c, &used);
+        if (c->kind == Expr::kCompare && used.size() >= 2 && *used.rbegin() > 0) on[*used.rbegin()].push_back(c);
+        else rest.push_back(c);
+      }
+      where.swap(rest);
+    }
+    sql += " FROM " + sources_[0].file.table() + " t1";
+    for (size_t k = 1; k < sources_.size(); ++k) {
+      sql += (sources_[k].outer ? " LEFT JOIN " : " JOIN ") + sources_[k].file.table() + " " + sources_[k].alias +
+             " ON " + sources_[k].alias + ".m = " + bind(SqlValue::integer(sources_[k].member.id));
+      raw_ = true;
+      for (const Expr *c : on[k]) sql += " AND " + condition(*c).sql;
+      raw_ = false;
+    }
+    sql += " WHERE t1.m = " + bind(SqlValue::integer(sources_[0].member.id));
+    for (const Expr *c : where) {
+      Typed t = condition(*c);
+      if (t.aggregate) throw HostError("IWS9805 Summary functions are not allowed in WHERE" + pos_text(c->offset) + ".", c->offset);
+      sql += " AND " + t.sql;
+    }
+    if (!s.group_by.empty()) {
+      sql += " GROUP BY ";
+      for (size_t i = 0; i < s.group_by.size(); ++i) {
+        Typed t = value(*s.group_by[i]);
+        if (t.aggregate) throw HostError("IWS9805 Summary functions are not allowed in GROUP BY.", s.group_by[i]->offset);
+        sql += (i ? ", " : "") + t.sql + (t.cls == Cls::kChar ? " COLLATE HOST" : "");
+      }
+    }
+    if (s.having) {
+      check_grouped(*s.having, s.group_by);
+      sql += " HAVING " + condition(*s.having).sql;
+    }
+    if (!s.order_by.empty()) {
+      sql += " ORDER BY ";
+      for (size_t i = 0; i < s.order_by.size(); ++i) {
+        const OrderItem &o = s.order_by[i];
+        Typed t;
+        if (o.expr->kind == Expr::kNumber) {
+          const size_t k = o.expr->text.find('.') == std::string::npos ? std::stoul(o.expr->text) : 0;
+          if (k < 1 || k > items.size())
+            throw HostError("IWS9806 ORDER BY column " + o.expr->text + " is not in the result" + pos_text(o.expr->offset) + ".", o.expr->offset);
+          t = items[k - 1];
+        } else {
+          if (grouped_) check_grouped(*o.expr, s.group_by);
+          t = value(*o.expr);
+        }
+        std::string key = t.sql;
+        if (o.absolute) {
+          if (t.cls != Cls::kNum) throw HostError("IWS9803 ABS needs a numeric value" + pos_text(o.expr->offset) + ".", o.expr->offset);
+          key = "abs(" + num(t) + ")";
+        } else if (t.cls == Cls::kChar) {
+          key += " COLLATE HOST";
+        } else if (t.cls == Cls::kNum) {
+          key = num(t);
+        }
+        sql += (i ? ", " : "") + key + (o.descending ? " DESC NULLS FIRST" : " ASC NULLS LAST");
+      }
+    } else if (!grouped_) {
+      sql += " ORDER BY ";
+      for (size_t k = 0; k < sources_.size(); ++k) sql += (k ? ", " : "") + sources_[k].alias + ".rowid";
+    }
+    plan.sql = sql;
+    plan.params = std::move(params_);
+    return plan;
+  }
+
+ private:
+  std::string bind(SqlValue v) {
+    params_.push_back(std::move(v));
+    return "?" + std::to_string(params_.size());
+  }
+
+  static std::string num(const Typed &t) {
+    return t.def.digits > 18 ? "CAST(" + t.sql + " AS NUMERIC)" : t.sql;
+  }
+
+  static void split_conjuncts(const Expr &e, std::vector<const Expr *> *out) {
+    if (e.kind == Expr::kAnd) {
+      split_conjuncts(*e.args[0], out);
+      split_conjuncts(*e.args[1], out);
+    } else {
+      out->push_back(&e);
+    }
+  }
+
+  void sources_used(const Expr &e, std::set<size_t> *used) {
+    if (e.kind == Expr::kColumn) {
+      size_t k, c;
+      find_column(e, &k, &c);
+      used->insert(k);
+    }
+    for (const ExprPtr &a : e.args) sources_used(*a, used);
+  }
+
+  void check_grouped(const Expr &e, const std::vector<ExprPtr> &group_by) {
+    if (e.kind == Expr::kFunction && is_aggregate_name(e.name)) return;
+    for (const ExprPtr &g : group_by)
+      if (same_expr(e, *g)) return;
+    if (e.kind == Expr::kColumn)
+      throw HostError("IWS9805 Field " + e.name + pos_text(e.offset) + " must be in GROUP BY or in a summary function.", e.offset);
+    for (const ExprPtr &a : e.args) check_grouped(*a, group_by);
+  }
+
+  void find_column(const Expr &e, size_t *source, size_t *column) {
+    bool found = false;
+    for (size_t k = 0; k < sources_.size(); ++k) {
+      if (!e.qualifier.empty() && e.qualifier != sources_[k].file.name) continue;
+      const auto &fields = sources_[k].file.fields;
+      for (size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c].name != e.name) continue;
+        if (found)
+          throw HostError("IWS9804 Field " + e.name + pos_text(e.offset) + " is in more than one file; qualify it with its file name.", e.offset);
+        *source = k;
+        *column = c;
+        found = true;
+      }
+    }
+    if (found) return;
+    if (!e.qualifier.empty()) {
+      bool known = false;
+      for (const Source &s : sources_) known = known || s.file.name == e.qualifier;
+      if (!known) throw HostError("IWS9804 File " + e.qualifier + pos_text(e.offset) + " is not named in FROM.", e.offset);
+    }
+    throw HostError("IWS9804 Field " + (e.qualifier.empty() ? "" : e.qualifier + ".") + e.name + pos_text(e.offset) + " not found.", e.offset);
+  }
+
+  Typed column_of(size_t k, size_t c, bool raw) {
+    const Source &s = sources_[k];
+    const FieldDef &f = s.file.fields[c];
+    Typed t;
+    t.cls = cls_of(f);
+    t.def = f;
+    const std::string col = s.alias + ".c" + std::to_string(c + 1);
+    if (s.outer && !raw) {
+      // A record missing from a joined file shows its fields' defaults.
+      t.sql = "(CASE WHEN " + s.alias + ".rowid IS NULL THEN " + bind(default_value(f)) + " ELSE " + col + " END)";
+    } else {
+      t.sql = col;
+    }
+    return t;
+  }
+
+  // Binds a pending constant as the class the other operand wants.
+  void settle(Typed *t, Cls want) {
+    if (!t->pending) return;
+    t->pending = false;
+    const std::string &v = t->literal;
+    if (t->pending_hex) {
+      if (want == Cls::kChar) {
+        t->cls = Cls::kChar;
+        t->sql = bind(SqlValue::text(ebcdic_to_utf8(reinterpret_cast<const uint8_t *>(v.data()), v.size())));
+        t->def = char_def(static_cast<int>(v.size()), false);
+      } else {
+        t->cls = Cls::kHex;
+        t->sql = bind(SqlValue::blob(v));
+        t->def.type = kHex;
+        t->def.length = std::max<int>(1, static_cast<int>(v.size()));
+      }
+      return;
+    }
+    std::string stored;
+    switch (want) {
+      case Cls::kDate:
+        if (!parse_date_constant(v, forms_, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid date.", t->offset);
+        t->cls = Cls::kDate;
+        t->def.type = kDate;
+        break;
+      case Cls::kTime:
+        if (!parse_time_constant(v, forms_, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid time.", t->offset);
+        t->cls = Cls::kTime;
+        t->def.type = kTime;
+        break;
+      case Cls::kTimestamp:
+        if (!parse_timestamp(v, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid timestamp.", t->offset);
+        t->cls = Cls::kTimestamp;
+        t->def.type = kTimestamp;
+        break;
+      case Cls::kHex: {
+        utf8_to_ebcdic(v, &stored);
+        t->cls = Cls::kHex;
+        t->sql = bind(SqlValue::blob(stored));
+        t->def.type = kHex;
+        t->def.length = std::max<int>(1, static_cast<int>(stored.size()));
+        return;
+      }
+      default:
+        t->cls = Cls::kChar;
+        t->sql = bind(SqlValue::text(v));
+        t->def = char_def(static_cast<int>(utf8_length(v)), false);
+        return;
+    }
+    t->sql = bind(SqlValue::text(stored));
+  }
+
+  [[noreturn]] void mismatch(const Expr &e, const Typed &a, const Typed &b) {
+    throw HostError(std::string("IWS9803 Type mismatch") + pos_text(e.offset) + ": " + cls_name(a.cls) + " and " +
+                        cls_name(b.cls) + " values cannot be compared or combined.",
+                    e.offset);
+  }
+
+  void pair(const Expr &e, Typed *a, Typed *b) {
+    if (a->pending && !b->pending) settle(a, b->cls);
+    if (b->pending && !a->pending) settle(b, a->cls);
+    settle(a, Cls::kChar);
+    settle(b, Cls::kChar);
+    // Hexadecimal constants also compare with character values.
+    if (a->cls != b->cls) mismatch(e, *a, *b);
+  }
+
+  // Two operands in one comparable form: "(a op b)" pieces.
+  void operands(const Expr &e, Typed *a, Typed *b, std::string *sa, std::string *sb) {
+    pair(e, a, b);
+    if (a->cls == Cls::kBool) throw HostError("IWS9803 A condition cannot be compared" + pos_text(e.offset) + ".", e.offset);
+    if (a->cls == Cls::kNum) {
+      const int s = std::max(a->def.scale, b->def.scale);
+      *sa = rescale(num(*a), a->def.scale, s);
+      *sb = rescale(num(*b), b->def.scale, s);
+    } else if (a->cls == Cls::kChar) {
+      *sa = a->sql + " COLLATE HOST";
+      *sb = b->sql;
+    } else {
+      *sa = a->sql;
+      *sb = b->sql;
+    }
+  }
+
+  Typed boolean(const std::string &sql, bool aggregate) {
+    Typed t;
+    t.cls = Cls::kBool;
+    t.sql = sql;
+    t.aggregate = aggregate;
+    return t;
+  }
+
+  Typed condition(const Expr &e) {
+    switch (e.kind) {
+      case Expr::kAnd:
+      case Expr::kOr: {
+        Typed a = condition(*e.args[0]), b = condition(*e.args[1]);
+        return boolean("(" + a.sql + (e.kind == Expr::kAnd ? " AND " : " OR ") + b.sql + ")", a.aggregate || b.aggregate);
+      }
+      case Expr::kNot: {
+        Typed a = condition(*e.args[0]);
+        return boolean("(NOT " + a.sql + ")", a.aggregate);
+      }
+      case Expr::kCompare: {
+        Typed a = value(*e.args[0]), b = value(*e.args[1]);
+        std::string sa, sb;
+        operands(e, &a, &b, &sa, &sb);
+        return boolean("(" + sa + " " + e.op + " " + sb + ")", a.aggregate || b.aggregate);
+      }
+      case Expr::kBetween: {
+        Typed a = value(*e.args[0]), lo = value(*e.args[1]), hi = value(*e.args[2]);
+        std::string sa, slo, sa2, shi;
+        Typed a2 = a;
+        operands(e, &a, &lo, &sa, &slo);
+        operands(e, &a2, &hi, &sa2, &shi);
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + sa + " >= " + slo + " AND " + sa2 + " <= " + shi + "))",
+                       a.aggregate || lo.aggregate || hi.aggregate);
+      }
+      case Expr::kIn: {
+        const Typed a = value(*e.args[0]);
+        std::string list;
+        bool agg = a.aggregate;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+          Typed a2 = a, b = value(*e.args[i]);
+          std::string sa, sb;
+          operands(e, &a2, &b, &sa, &sb);
+          list += (i > 1 ? " OR " : "") + sa + " = " + sb;
+          agg = agg || b.aggregate;
+        }
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + list + "))", agg);
+      }
+      case Expr::kLike: {
+        Typed a = value(*e.args[0]), b = value(*e.args[1]);
+        settle(&a, Cls::kChar);
+        settle(&b, Cls::kChar);
+        if (a.cls != Cls::kChar || b.cls != Cls::kChar)
+          throw HostError("IWS9803 LIKE needs character values" + pos_text(e.offset) + ".", e.offset);
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "host_like(" + a.sql + ", " + b.sql + "))",
+                       a.aggregate || b.aggregate);
+      }
+      case Expr::kIsNull: {
+        Typed a = value(*e.args[0]);
+        settle(&a, Cls::kChar);
+        return boolean("(" + a.sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), a.aggregate);
+      }
+      default:
+        throw HostError("IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": condition expected.", e.offset);
+    }
+  }
+
+  Typed value(const Expr &e) {
+    Typed t;
+    t.offset = e.offset;
+    switch (e.kind) {
+      case Expr::kColumn: {
+        size_t k, c;
+        find_column(e, &k, &c);
+        return column_of(k, c, raw_);
+      }
+      case Expr::kNumber: {
+        const size_t point = e.text.find('.');
+        const std::string whole = point == std::string::npos ? e.text : e.text.substr(0, point);
+        const std::string frac = point == std::string::npos ? "" : e.text.substr(point + 1);
+        Decimal d;
+        Decimal::parse_integer(whole + frac, &d);
+        const int scale = static_cast<int>(frac.size());
+        if (static_cast<int>(d.digits.size()) > kMaxDigits || scale > kMaxDigits)
+          throw HostError("IWS9802 Number " + e.text + pos_text(e.offset) + " has more than 31 digits.", e.offset);
+        t.cls = Cls::kNum;
+        t.def = number_def(kPacked, std::max<int>(static_cast<int>(d.digits.size()), scale), scale, false);
+        t.sql = bind(number_value(d));
+        return t;
+      }
+      case Expr::kString:
+      case Expr::kHex:
+        t.pending = true;
+        t.pending_hex = e.kind == Expr::kHex;
+        t.literal = e.text;
+        t.cls = e.kind == Expr::kHex ? Cls::kHex : Cls::kChar;
+        return t;
+      case Expr::kNegate: {
+        Typed a = value(*e.args[0]);
+        if (a.cls != Cls::kNum) throw HostError("IWS9803 Only numbers can be negated" + pos_text(e.offset) + ".", e.offset);
+        a.sql = "(-" + num(a) + ")";
+        a.def.name.clear();
+        if (a.def.type == kZoned || a.def.type == kBinary) a.def = number_def(kPacked, a.def.digits, a.def.scale, a.def.nullable);
+        return a;
+      }
+      case Expr::kArith: return arithmetic(e);
+      case Expr::kFunction: return function(e);
+      case Expr::kStar:
+        throw HostError("IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": * is allowed only in COUNT(*).", e.offset);
+      default: {
+        (void)condition(e);
+        throw HostError("IWS9803 A condition cannot be used as a value" + pos_text(e.offset) + ".", e.offset);
+      }
+    }
+  }
+
+  Typed arithmetic(const Expr &e) {
+    Typed a = value(*e.args[0]), b = value(*e.args[1]);
+    settle(&a, Cls::kNum);
+    settle(&b, Cls::kNum);
+    if (a.cls != Cls::kNum || b.cls != Cls::kNum)
+      throw HostError("IWS9803 Arithmetic needs numeric values" + pos_text(e.offset) + ".", e.offset);
+    const int p1 = a.def.digits, s1 = a.def.scale, p2 = b.def.digits, s2 = b.def.scale;
+    const bool nullable = a.def.nullable || b.def.nullable;
+    Typed t;
+    t.cls = Cls::kNum;
+    t.aggregate = a.aggregate || b.aggregate;
+    if (e.op == "+" || e.op == "-") {
+      const int s = std::max(s1, s2);
+      t.def = number_def(kPacked, std::max(p1 - s1, p2 - s2) + s + 1, s, nullable);
+      t.sql = "(" + rescale(num(a), s1, s) + " " + e.op + " " + rescale(num(b), s2, s) + ")";
+    } else if (e.op == "*") {
+      t.def = number_def(kPacked, p1 + p2, s1 + s2, nullable);
+      t.sql = "(" + num(a) + " * " + num(b) + ")";
+      if (s1 + s2 > kMaxDigits) t.sql = rescale(t.sql, s1 + s2, t.def.scale);
+    } else {
+      const int s = std::max(s1, s2);
+      t.def = number_def(kPacked, (p1 - s1) + s2 + s, s, true);
+      t.sql = "(" + rescale(num(a), 0, s - s1 + s2) + " / " + num(b) + ")";
+    }
+    return t;
+  }
+
+  Typed args_count(const Expr &e, size_t lo, size_t hi) {
+    if (e.args.size() < lo || e.args.size() > hi)
+      throw HostError("IWS9806 Wrong number of arguments for " + e.name + pos_text(e.offset) + ".", e.offset);
+    return {};
+  }
+
+  Typed function(const Expr &e) {
+    const std::string &n = e.name;
+    Typed t;
+    t.offset = e.offset;
+    if (is_aggregate_name(n)) {
+      if (aggregate_depth_ > 0)
+        throw HostError("IWS9805 Summary functions cannot be nested" + pos_text(e.offset) + ".", e.offset);
+      args_count(e, 1, 1);
+      ++aggregate_depth_;
+      if (n == "COUNT" && e.args[0]->kind == Expr::kStar) {
+        --aggregate_depth_;
+        t.cls = Cls::kNum;
+        t.def = number_def(kBinary, 9, 0, false);
+        t.def.name = "COUNT";
+        t.sql = "COUNT(*)";
+        t.aggregate = true;
+        return t;
+      }
+      Typed a = value(*e.args[0]);
+      --aggregate_depth_;
+      settle(&a, Cls::kChar);
+      t.aggregate = true;
+      t.def.name = n;
+      if (n == "COUNT") {
+        t.cls = Cls::kNum;
+        t.def = number_def(kBinary, 9, 0, false);
+        t.def.name = n;
+        t.sql = "COUNT(" + a.sql + ")";
+        return t;
+      }
+      if (n == "MAX" || n == "MIN") {
+        t.cls = a.cls;
+        t.def = a.def;
+        t.def.name = n;
+        t.def.nullable = true;
+        t.sql = n + "(" + (a.cls == Cls::kNum ? num(a) : a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
+        return t;
+      }
+      if (a.cls != Cls::kNum) throw HostError("IWS9803 " + n + " needs a numeric value" + pos_text(e.offset) + ".", e.offset);
+      t.cls = Cls::kNum;
+      if (n == "SUM") {
+        t.def = number_def(kPacked, a.def.digits + 9, a.def.scale, true);
+        t.sql = "SUM(" + num(a) + ")";
+      } else {
+        t.def = number_def(kPacked, a.def.digits + 2, a.def.scale + 2, true);
+        t.sql = "CAST(ROUND(AVG(" + num(a) + ") * " + pow10(t.def.scale - a.def.scale) + ") AS INTEGER)";
+      }
+      t.def.name = n;
+      return t;
+    }
+    if (n == "CURRENT") return current(e);
+    std::vector<Typed> a;
+    for (const ExprPtr &x : e.args) a.push_back(value(*x));
+    bool nullable = false, aggregate = false;
+    for (const Typed &x : a) {
+      nullable = nullable || x.def.nullable;
+      aggregate = aggregate || x.aggregate;
+    }
+    t.aggregate = aggregate;
+    t.def.name = n;
+    auto need = [&](size_t i, Cls c, const char *what) {
+      settle(&a[i], c);
+      if (a[i].cls != c) throw HostError("IWS9803 " + n + " needs " + what + pos_text(e.args[i]->offset) + ".", e.args[i]->offset);
+    };
+    auto finish = [&](Cls c, FieldDef def, const std::string &sql) {
+      const std::string name = t.def.name;
+      t.cls = c;
+      t.def = def;
+      t.def.name = name;
+      t.def.nullable = t.def.nullable || nullable;
+      t.sql = sql;
+      return t;
+    };
+    if (n == "SUBSTR") {
+      args_count(e, 2, 3);
+      settle(&a[0], Cls::kChar);
+      if (a[0].cls != Cls::kChar && a[0].cls != Cls::kHex)
+        throw HostError("IWS9803 SUBSTR needs a character value" + pos_text(e.offset) + ".", e.offset);
+      for (size_t i = 1; i < a.size(); ++i) {
+        need(i, Cls::kNum, "a whole number");
+        if (a[i].def.scale != 0) throw HostError("IWS9803 SUBSTR needs a whole number" + pos_text(e.args[i]->offset) + ".", e.args[i]->offset);
+      }
+      const int full = a[0].def.length;
+      int start = -1, length = -1;
+      if (e.args[1]->kind == Expr::kNumber) start = std::stoi(e.args[1]->text);
+      if (a.size() == 3 && e.args[2]->kind == Expr::kNumber) length = std::stoi(e.args[2]->text);
+      if ((start != -1 && (start < 1 || start > full)) || (length != -1 && (length < 1 || (start != -1 && start + length - 1 > full))))
+        throw HostError("IWS9806 Position or length of SUBSTR" + pos_text(e.offset) + " is outside the field.", e.offset);
+      const int result = length != -1 ? length : start != -1 ? full - start + 1 : full;
+      FieldDef def = a[0].cls == Cls::kHex ? a[0].def : char_def(result, false);
+      def.length = result;
+      def.varying = false;
+      return finish(a[0].cls, def, "substr(" + a[0].sql + ", " + a[1].sql + (a.size() == 3 ? ", " + a[2].sql : std::string()) + ")");
+    }
+    if (n == "VALUE" || n == "COALESCE") {
+      if (a.size() < 2) args_count(e, 2, 255);
+      Cls c = Cls::kChar;
+      for (const Typed &x : a)
+        if (!x.pending) c = x.cls;
+      bool all_nullable = true;
+      int length = 1, whole = 0, scale = 0;
+      for (size_t i = 0; i < a.size(); ++i) {
+        settle(&a[i], c);
+        if (a[i].cls != c) mismatch(e, a[0], a[i]);
+        all_nullable = all_nullable && a[i].def.nullable;
+        length = std::max(length, a[i].def.length);
+        whole = std::max(whole, a[i].def.digits - a[i].def.scale);
+        scale = std::max(scale, a[i].def.scale);
+      }
+      std::string sql = "COALESCE(";
+      for (size_t i = 0; i < a.size(); ++i)
+        sql += (i ? ", " : "") + (c == Cls::kNum ? rescale(num(a[i]), a[i].def.scale, scale) : a[i].sql);
+      FieldDef def = a[0].def;
+      if (c == Cls::kNum) def = number_def(kPacked, whole + scale, scale, false);
+      else if (c == Cls::kChar || c == Cls::kHex) def.length = length;
+      nullable = false;
+      def.nullable = all_nullable;
+      return finish(c, def, sql + ")");
+    }
+    if (n == "DIGITS") {
+      args_count(e, 1, 1);
+      need(0, Cls::kNum, "a numeric value");
+      const int p = a[0].def.digits;
+      return finish(Cls::kChar, char_def(p, false), "printf('%0" + std::to_string(p) + "d', abs(" + num(a[0]) + "))");
+    }
+    if (n == "ABS") {
+      args_count(e, 1, 1);
+      need(0, Cls::kNum, "a numeric value");
+      return finish(Cls::kNum, a[0].def, "abs(" + num(a[0]) + ")");
+    }
+    if (n == "CHAR") return char_function(e, a, nullable);
+    if (n == "DATE" || n == "TIME" || n == "TIMESTAMP") {
+      args_count(e, 1, n == "TIMESTAMP" ? 2 : 1);
+      const Cls want = n == "DATE" ? Cls::kDate : n == "TIME" ? Cls::kTime : Cls::kTimestamp;
+      FieldDef def;
+      def.type = want == Cls::kDate ? kDate : want == Cls::kTime ? kTime : kTimestamp;
+      if (a.size() == 2) {
+        need(0, Cls::kDate, "a date");
+        need(1, Cls::kTime, "a time");
+        return finish(want, def, "(" + a[0].sql + " || ' ' || " + a[1].sql + " || '.000000')");
+      }
+      if (a[0].pending) settle(&a[0], want);
+      const Typed &x = a[0];
+      std::string sql;
+      if (x.cls == want) sql = x.sql;
+      else if (want == Cls::kDate && x.cls == Cls::kTimestamp) sql = "substr(" + x.sql + ", 1, 10)";
+      else if (want == Cls::kTime && x.cls == Cls::kTimestamp) sql = "substr(" + x.sql + ", 12, 8)";
+      else if (want == Cls::kTimestamp && x.cls == Cls::kDate) sql = "(" + x.sql + " || ' 00:00:00.000000')";
+      else if (want == Cls::kDate && x.cls == Cls::kNum)
+        sql = "date('0001-01-01', '+' || (" + rescale(num(x), x.def.scale, 0) + " - 1) || ' days')";
+      else if (x.cls == Cls::kChar)
+        sql = want == Cls::kDate ? "date(" + x.sql + ")" : want == Cls::kTime ? "time(" + x.sql + ")"
+                                                                              : "strftime('%Y-%m-%d %H:%M:%f000', " + x.sql + ")";
+      else
+        throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".", e.offset);
+      if (x.cls == Cls::kChar || x.cls == Cls::kNum) nullable = true;
+      return finish(want, def, sql);
+    }
+    struct Part { const char *name; int date_at, time_at, ts_at, length; };
+    static const Part kParts[] = {{"YEAR", 1, 0, 1, 4},   {"MONTH", 6, 0, 6, 2},  {"DAY", 9, 0, 9, 2},
+                                  {"HOUR", 0, 1, 12, 2},  {"MINUTE", 0, 4, 15, 2}, {"SECOND", 0, 7, 18, 2},
+                                  {"MICROSECOND", 0, 0, 21, 6}};
+    for (const Part &p : kParts) {
+      if (n != p.name) continue;
+      args_count(e, 1, 1);
+      settle(&a[0], p.date_at ? Cls::kDate : Cls::kTime);
+      const Typed &x = a[0];
+      const int at = x.cls == Cls::kDate ? p.date_at : x.cls == Cls::kTime ? p.time_at : x.cls == Cls::kTimestamp ? p.ts_at : -1;
+      if (at < 0 || (at == 0 && !(n == "MICROSECOND" && x.cls == Cls::kTime)))
+        throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".", e.offset);
+      const std::string sql = at == 0 ? "0" : "CAST(substr(" + x.sql + ", " + std::to_string(at) + ", " + std::to_string(p.length) + ") AS INTEGER)";
+      return finish(Cls::kNum, number_def(kBinary, 9, 0, false), sql);
+    }
+    if (n == "DAYS") {
+      args_count(e, 1, 1);
+      settle(&a[0], Cls::kDate);
+      if (a[0].cls != Cls::kDate && a[0].cls != Cls::kTimestamp)
+        throw HostError("IWS9803 DAYS needs a date" + pos_text(e.offset) + ".", e.offset);
+      return finish(Cls::kNum, number_def(kBinary, 9, 0, false),
+                    "(CAST(julianday(substr(" + a[0].sql + ", 1, 10)) - 1721425.5 AS INTEGER) + 1)");
+    }
+    throw HostError("IWS9806 Function " + n + pos_text(e.offset) + " is not known.", e.offset);
+  }
+
+  Typed current(const Expr &e) {
+    Typed t;
+    char b[64];
+    FieldDef def;
+    if (e.word == "DATE") {
+      std::strftime(b, sizeof b, "%Y-%m-%d", &now_);
+      t.cls = Cls::kDate;
+      def.type = kDate;
+    } else if (e.word == "TIME") {
+      std::strftime(b, sizeof b, "%H:%M:%S", &now_);
+      t.cls = Cls::kTime;
+      def.type = kTime;
+    } else if (e.word == "TIMESTAMP") {
+      std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S.000000", &now_);
+      t.cls = Cls::kTimestamp;
+      def.type = kTimestamp;
+    } else if (e.word == "TIMEZONE") {
+      const long off = now_.tm_gmtoff, a = off < 0 ? -off : off;
+      const long v = (a / 3600) * 10000 + (a % 3600 / 60) * 100 + a % 60;
+      t.cls = Cls::kNum;
+      t.def = number_def(kPacked, 6, 0, false);
+      t.def.name = "TIMEZONE";
+      t.sql = bind(SqlValue::integer(off < 0 ? -v : v));
+      return t;
+    } else {
+      throw HostError("IWS9806 CURRENT(" + e.word + ")" + pos_text(e.offset) + " is not known.", e.offset);
+    }
+    def.name = e.word;
+    t.def = def;
+    t.sql = bind(SqlValue::text(b));
+    return t;
+  }
+
+  Typed char_function(const Expr &e, std::vector<Typed> &a, bool nullable) {
+    if (a.size() != 1) args_count(e, 1, 1);
+    Typed &x = a[0];
+    settle(&x, Cls::kChar);
+    const std::string &w = e.word;
+    if (!w.empty() && w != "USA" && w != "ISO" && w != "EUR" && w != "JIS")
+      throw HostError("IWS9806 CHAR format " + w + pos_text(e.offset) + " is not known; use USA, ISO, EUR or JIS.", e.offset);
+    std::string sql;
+    int length = 1;
+    const std::string v = x.sql;
+    switch (x.cls) {
+      case Cls::kDate:
+        length = 10;
+        sql = w == "USA"   ? "(substr(" + v + ", 6, 2) || '/' || substr(" + v + ", 9, 2) || '/' || substr(" + v + ", 1, 4))"
+              : w == "EUR" ? "(substr(" + v + ", 9, 2) || '.' || substr(" + v + ", 6, 2) || '.' || substr(" + v + ", 1, 4))"
+                           : v;
+        break;
+      case Cls::kTime:
+        length = 8;
+        if (w == "USA") {
+          const std::string h = "CAST(substr(" + v + ", 1, 2) AS INTEGER)";
+          sql = "printf('%02d:%s %s', CASE WHEN " + h + " % 12 = 0 THEN 12 ELSE " + h + " % 12 END, substr(" + v +
+                ", 4, 2), CASE WHEN " + h + " >= 12 AND " + h + " < 24 THEN 'PM' ELSE 'AM' END)";
+        } else if (w == "JIS") {
+          sql = v;
+        } else {
+          sql = "replace(" + v + ", ':', '.')";
+        }
+        break;
+      case Cls::kTimestamp:
+        length = kTimestampLength;
+        sql = "(substr(" + v + ", 1, 10) || '-' || substr(" + v + ", 12, 2) || '.' || substr(" + v + ", 15, 2) || '.' || substr(" +
+              v + ", 18, 2) || '.' || substr(" + v + ", 21, 6))";
+        break;
+      case Cls::kNum: {
+        const int s = x.def.scale;
+        length = x.def.digits + 2;
+        const std::string n = num(x);
+        sql = s == 0 ? "CAST(" + n + " AS TEXT)"
+                     : "(CASE WHEN " + n + " < 0 THEN '-' ELSE '' END || (abs(" + n + ") / " + pow10(s) + ") || '.' || printf('%0" +
+                           std::to_string(s) + "d', abs(" + n + ") % " + pow10(s) + "))";
+        break;
+      }
+      case Cls::kChar:
+        length = x.def.length;
+        sql = v;
+        break;
+      default:
+        throw HostError("IWS9803 CHAR cannot take a " + std::string(cls_name(x.cls)) + " value" + pos_text(e.offset) + ".", e.offset);
+    }
+    Typed t;
+    t.cls = Cls::kChar;
+    t.def = char_def(length, nullable);
+    t.def.name = "CHAR";
+    t.sql = sql;
+    t.aggregate = x.aggregate;
+    return t;
+  }
+
+  Catalogue &catalogue_;
+  const DateTimeForms &forms_;
+  std::tm now_{};
+  std::vector<Source> sources_;
+  std::vector<SqlValue> params_;
+  bool raw_ = false;
+  bool grouped_ = false;
+  int aggregate_depth_ = 0;
+};
+
+int host_collation(void *, int na, const void *a, int nb, const void *b) {
+  return host_compare(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+}
+
+// LIKE with % (any run) and _ (one character), case-sensitive, over whole
+// characters.
+bool like_match(const std::string &v, size_t i, const std::string &p, size_t j) {
+  while (j < p.size()) {
+    const char c = p[j];
+    if (c == '%') {
+      while (j < p.size() && p[j] == '%') ++j;
+      if (j == p.size()) return true;
+      for (size_t k = i; k <= v.size(); ++k) {
+        if (k < v.size() && (static_cast<unsigned char>(v[k]) & 0xC0) == 0x80) continue;
+        if (like_match(v, k, p, j)) return true;
+      }
+      return false;
+    }
+    if (i >= v.size()) return false;
+    size_t ni = i + 1;
+    while (ni < v.size() && (static_cast<unsigned char>(v[ni]) & 0xC0) == 0x80) ++ni;
+    if (c == '_') {
+      ++j;
+      while (j < p.size() && (static_cast<unsigned char>(p[j]) & 0xC0) == 0x80) ++j;
+    } else {
+      size_t nj = j + 1;
+      while (nj < p.size() && (static_cast<unsigned char>(p[nj]) & 0xC0) == 0x80) ++nj;
+      if (v.compare(i, ni - i, p, j, nj - j) != 0) return false;
+      j = nj;
+    }
+    i = ni;
+  }
+  return i == v.size();
+}
+
+void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto *v = sqlite3_value_text(argv[0]);
+  const std::string value(reinterpret_cast<const char *>(v), sqlite3_value_bytes(argv[0]));
+  const auto *p = sqlite3_value_text(argv[1]);
+  const std::string pattern(reinterpret_cast<const char *>(p), sqlite3_value_bytes(argv[1]));
+  sqlite3_result_int(ctx, like_match(value, 0, pattern, 0));
+}
+
+}  // namespace
+
+SelectPlan translate_select(const SelectStatement &s, Catalogue &catalogue, const DateTimeForms &forms) {
+  return Translator(catalogue, forms).run(s);
+}
+
+void register_host_functions(sqlite3 *db) {
+  sqlite3_create_collation(db, "HOST", SQLITE_UTF8, nullptr, host_collation);
+  sqlite3_create_function(db, "host_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, host_like, nullptr, nullptr);
+}
+
+}  // namespace tarn::host::db
