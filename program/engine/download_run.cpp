@@ -1,0 +1,256 @@
+// The download run.
+#include "download_run.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "fdf_writer.h"
+#include "field_table.h"
+#include "host_statements.h"
+#include "messages.h"
+#include "output_sink.h"
+#include "print_output.h"
+#include "program_state.h"
+#include "progress_stats.h"
+#include "record_writer.h"
+#include "resource_ids.h"
+#include "run_ui.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+
+bool IsNullDevice(const std::string &path) {
+  auto equals = [&path](const char *name) {
+    const size_t n = std::strlen(name);
+    if (path.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = path[i] >= 'a' && path[i] <= 'z' ? static_cast<char>(path[i] - 'a' + 'A') : path[i];
+      if (c != name[i]) return false;
+    }
+    return true;
+  };
+  return equals("NUL") || equals("NUL:");
+}
+
+namespace {
+
+// The texts show 32-bit numbers.
+long ShownNumber(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<long>(value);
+}
+
+// A text with one path and two numbers filled in.
+void FormatText(char *out, size_t size, unsigned number, const char *path, long a = 0, long b = 0) {
+  char format[TARN_TEXT_BUFFER_SIZE + 1];
+  std::snprintf(format, sizeof format, "%s", LoadText(number));
+  std::snprintf(out, size, format, path, a, b);
+}
+
+void Caption(char *out, size_t size, unsigned number) { std::snprintf(out, size, "%s", LoadText(number)); }
+
+void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock); }
+
+// One piece of the header committed, and written out when asked.
+bool HeaderPart(const char *text, bool flush) {
+  WriteOutput(text);
+  if (EndRecord(RecordBytes) < 0) return false;
+  return !flush || FlushOutput() >= 0;
+}
+
+// The count pass: the sum of the count records' first four bytes.
+// A count record shorter than four bytes leaves the count unknown.
+void CountRecords(HWND dialog) {
+  RunCallBlock.Conversion = TF_CONV_NONE;
+  int64_t count = 0;
+  bool known = true;
+  while (CallTransferFunction(dialog, TF_GET_RECORDS, &RunCallBlock) == 0) {
+    if (RunCallBlock.ReturnLength < 4) {
+      known = false;
+      break;
+    }
+    const BYTE *r = reinterpret_cast<const BYTE *>(RunCallBlock.ReturnAddress ? RunCallBlock.ReturnAddress
+                                                                               : RequestBuffer);
+    const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
+                       (static_cast<uint32_t>(r[2]) << 8) | r[3];
+    count += static_cast<int32_t>(u);
+  }
+  CloseTransfer(dialog);
+  RecordCount = known ? count : -1;
+}
+
+// A record that does not fit the buffers is refused before the first record.
+bool RecordFits(HWND dialog, RecordFormat format) {
+  char text[2 * TARN_TEXT_BUFFER_SIZE];
+  if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
+    std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
+  } else if (RunOutputDevice == RunOutput::Disk && (!IoBuffer || PcRecordLength > static_cast<long>(IoBufferSize))) {
+    FormatText(text, sizeof text, kRecordExceedsBufferText, CurrentRequest.PcFile.c_str(),
+               ShownNumber(PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
+  } else {
+    return true;
+  }
+  ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
+// The output file: the replace question, the create, the disk-space question.
+// Returns kRunCompleted when the file is open and the run goes on.
+long OpenOutputFile(HWND dialog, int64_t required) {
+  const TransferRequest &request = CurrentRequest;
+  char text[2 * TARN_TEXT_BUFFER_SIZE];
+  char caption[TARN_TEXT_BUFFER_SIZE + 1];
+  if (request.ReplaceFile == kNo && PcFileExists(request.PcFile.c_str())) {
+    FormatText(text, sizeof text, IDS_REPLACE_OUTPUT_FILE, request.PcFile.c_str());
+    Caption(caption, sizeof caption, IDS_WARNING);
+    if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return kRunNotCompleted;
+  }
+  OutputFile = PcFileCreate(request.PcFile.c_str(), &LastOpenError);
+  if (OutputFile == kNoFile) return kRunFileError;
+  if (!CheckDiskSpace(dialog, FreeDiskBytes(request.PcFile.c_str()), required)) {
+    PcFileClose(OutputFile);
+    OutputFile = kNoFile;
+    return kRunNotCompleted;
+  }
+  return kRunCompleted;
+}
+
+// The trailer: end-of-file byte, or the DIF tuple count and end of data.
+void WriteTrailer(long tupleCountPosition) {
+  if (RunPcFileType == kPcFileAsciiText || RunPcFileType == kPcFileBasicSequential) {
+    WriteOutput("\x1A", 1);
+  } else if (RunPcFileType == kPcFileDif) {
+    const long end = PcFileTell(OutputFile);
+    char count[16];
+    std::snprintf(count, sizeof count, "%-10" PRId64, RecordsTransferred + 1);
+    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(OutputFile, tupleCountPosition) < 0 ||
+        PcFileWrite(OutputFile, count, 10) != 10 || PcFileSeek(OutputFile, end) < 0) {
+      IoStatus = -1;
+      return;
+    }
+    WriteOutput("-1,0\r\nEOD\r\n");
+  }
+  if (EndRecord(RecordBytes) >= 0) FlushOutput();
+}
+
+}  // namespace
+
+bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
+  if (required <= 0 || static_cast<uint64_t>(required) <= available || BatchMode) return true;
+  char text[2 * TARN_TEXT_BUFFER_SIZE];
+  char caption[TARN_TEXT_BUFFER_SIZE + 1];
+  FormatText(text, sizeof text, IDS_DISK_SPACE_LOW, CurrentRequest.PcFile.c_str(), ShownNumber(required),
+             ShownNumber(static_cast<int64_t>(available > INT64_MAX ? INT64_MAX : available)));
+  Caption(caption, sizeof caption, IDS_WARNING);
+  return ShowMessage(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
+}
+
+long WriteDifHeader() {
+  char text[64];
+  if (!HeaderPart("TABLE\r\n0,1\r\n\"\"\r\n", false)) return -1;
+  std::snprintf(text, sizeof text, "VECTORS\r\n0,%-8d\r\n\"\"\r\n", FieldCount);
+  if (!HeaderPart(text, false) || !HeaderPart("TUPLES\r\n0,", true)) return -1;
+  const long position = PcFileTell(OutputFile);
+  if (position < 0) {
+    IoStatus = -1;
+    return -1;
+  }
+  if (!HeaderPart("          \r\n\"\"\r\n", false) || !HeaderPart("DATA\r\n0,0\r\n\"\"\r\n", false) ||
+      !HeaderPart("-1,0\r\nBOT\r\n", true))
+    return -1;
+  for (int i = 0; i < FieldCount; ++i) {
+    std::snprintf(text, sizeof text, "1,0\r\n\"%s\"\r\n", FieldTable[i].Name);
+    if (!HeaderPart(text, true)) return -1;
+  }
+  return position;
+}
+
+long RunDownload(HWND dialog) {
+  const TransferRequest &request = CurrentRequest;
+  IoStatus = 0;
+  RecordCount = EstimatedBytes = -1;
+  BytesTransferred = RecordsTransferred = BytesSinceUpdate = 0;
+  WritePosition = RecordBytes = LineEnd = 0;
+  OutputFile = kNoFile;
+  LastOpenError = 0;
+
+  // The run's own output device and file type; the request keeps its own.
+  if (request.OutputDevice == kOutputPrinter) {
+    RunOutputDevice = RunOutput::Printer;
+    RunPcFileType = kPcFileAsciiText;
+  } else if (IsNullDevice(request.PcFile)) {
+    RunOutputDevice = RunOutput::None;
+    RunPcFileType = kPcFileNoConversion;
+  } else {
+    RunOutputDevice = RunOutput::Disk;
+    RunPcFileType = request.PcFileType;
+  }
+  const bool disk = RunOutputDevice == RunOutput::Disk;
+
+  if (GetRecordCount) {
+    if (!OpenSelect(dialog, RunPcFileType, StatementKind::Count, &RunCallBlock)) return kRunNotCompleted;
+    CountRecords(dialog);
+  }
+  if (!OpenSelect(dialog, RunPcFileType, StatementKind::Data, &RunCallBlock)) return kRunNotCompleted;
+  const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
+  if (!RecordFits(dialog, format)) {
+    CloseTransfer(dialog);
+    return kRunNotCompleted;
+  }
+
+  int64_t required = 0;
+  if (RecordCount >= 0) {
+    EstimatedBytes = HostRecordLength * RecordCount;
+    required = PcRecordLength * RecordCount;
+  }
+  WritePosition = 0;
+
+  if (disk && request.SaveFdf == kYes && !WriteFdf()) {
+    CloseTransfer(dialog);
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
+    return kRunNotCompleted;
+  }
+  if (RunOutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
+    CloseTransfer(dialog);
+    return kRunNotCompleted;
+  }
+  if (disk) {
+    const long opened = OpenOutputFile(dialog, required);
+    if (opened != kRunCompleted) {
+      CloseTransfer(dialog);
+      return opened;
+    }
+  }
+  long tupleCountPosition = -1;
+  if (disk && RunPcFileType == kPcFileDif) tupleCountPosition = WriteDifHeader();
+
+  ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
+  BytesSinceUpdate = 0;
+  StatsStart(dialog);
+  const WORD rc = ReceiveRecords(dialog, format);
+
+  if (disk) {
+    if (IoStatus != -1) FlushOutput();
+    if (IoStatus != -1) WriteTrailer(tupleCountPosition);
+  }
+  CloseTransfer(dialog);
+  StatsEnd(dialog);
+
+  long result = IoStatus == -1 ? kRunFileError : kRunNotCompleted;
+  if (RunOutputDevice == RunOutput::Printer) Printer->EndPrinting();
+  if (disk) {
+    if (!PcFileClose(OutputFile)) result = kRunFileError;
+    OutputFile = kNoFile;
+  }
+  if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) {
+    result = kRunCompleted;
+    ShowStatusText(dialog, LoadText(IDS_FILE_RECEIVED));
+    PlayCompletionTones();
+    LogSummary();
+    if (RecordsTransferred == 0)
+      ShowMessage(dialog, LoadText(IDS_NO_RECORDS), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+  }
+  return result;
+}

@@ -1,0 +1,35 @@
+// The download run: count pass, data statement, output file with its
+// questions, DIF header, record loop, trailer, close and completion.
+#ifndef TARN_PROGRAM_ENGINE_DOWNLOAD_RUN_H
+#define TARN_PROGRAM_ENGINE_DOWNLOAD_RUN_H
+
+#include <cstdint>
+#include <string>
+
+#include "tarn_wintypes.h"
+
+// Results of a run.
+constexpr long kRunCompleted = 1;
+constexpr long kRunNotCompleted = 0;
+constexpr long kRunFileError = -1;  // the caller reports "Error writing file %s:" for PcFile
+
+// Text number of the refusal of a record that does not fit the output buffer.
+constexpr unsigned kRecordExceedsBufferText = 138;
+// Text number of "Total length of record exceeds 4096 bytes.".
+constexpr unsigned kRecordExceedsRequestBufferText = 8200;
+
+// Runs the current download request inside the progress dialog.
+long RunDownload(HWND dialog);
+
+// True for the DOS null device ("NUL" or "NUL:", any case).
+bool IsNullDevice(const std::string &path);
+
+// Asks whether to go on when the required bytes exceed the available ones
+// (never in batch mode). False when the user cancels.
+bool CheckDiskSpace(HWND window, uint64_t available, int64_t required);
+
+// The DIF header of the current field table, through IoBuffer. The tuple
+// count is left as ten blanks at the returned file position (-1 on a write error).
+long WriteDifHeader();
+
+#endif

@@ -1,0 +1,30 @@
+// PC file description files (.FDF) written beside downloaded PC files, and
+// the default description file name of a PC file.
+#ifndef TARN_PROGRAM_ENGINE_FDF_WRITER_H
+#define TARN_PROGRAM_ENGINE_FDF_WRITER_H
+
+#include <string>
+
+// Longest path a request holds (PcFile, FdfFile).
+constexpr size_t kMaxPathLength = 79;
+
+// The description text of the current field table: PCFDF, PCFT, PCFO (when
+// the host accepts options), one PCFL line per field, in the OEM character
+// set, ended by Ctrl-Z.
+std::string FdfText(char pcFileType);
+
+// Writes the request's FdfFile from the current field table. False when the
+// file could not be created or written; LastOpenError then holds the DOS
+// error of the create (0 when the create succeeded).
+bool WriteFdf();
+
+// The PC file name with its extension replaced by ".FDF"; "" when the
+// result would be longer than kMaxPathLength. Only a point in the last path
+// component starts an extension.
+std::string DefaultFdfNameFor(const std::string &pcFile);
+
+// Sets the request's FdfFile to the default name when PcFile is set and
+// FdfFile is empty.
+void DefaultFdfName();
+
+#endif

@@ -1,0 +1,183 @@
+// The field table of the open statement and the mapping of host fields to
+// PC data types and lengths.
+#include "field_table.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "messages.h"
+#include "program_state.h"
+#include "resource_ids.h"
+#include "transfer_request.h"
+
+FieldTemplate *FieldTable = nullptr;
+int FieldCount = 0;
+long HostRecordLength = 0;
+long PcRecordLength = 0;
+bool LengthsFromDescription = false;
+
+bool AllocateFieldTable(int count) {
+  ReleaseFieldTable();
+  // One entry at least, so that an answer without fields still has a table.
+  const size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
+  FieldTable = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
+  if (!FieldTable) return false;
+  FieldCount = count > 0 ? count : 0;
+  return true;
+}
+
+void ReleaseFieldTable() {
+  std::free(FieldTable);
+  FieldTable = nullptr;
+  FieldCount = 0;
+}
+
+namespace {
+
+bool IsCharacter(BYTE type) {
+  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
+         type == TF_HOST_TIMESTAMP;
+}
+
+// Columns of a binary value's text: sign and digits of 2- and 4-byte integers.
+WORD BinaryWidth(WORD length) { return length == 2 ? 6 : length == 4 ? 11 : length; }
+
+FieldMapping Map(WORD type, WORD length, WORD extra) { return {type, length, extra}; }
+
+}  // namespace
+
+FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType) {
+  const WORD L = hostLength;
+  const WORD s = scale > 0 ? 1 : 0;
+  const bool text = pcFileType == kPcFileAsciiText || pcFileType == kPcFileBasicSequential ||
+                    pcFileType == kPcFileDif;
+  // Separator and quotes (BASIC sequential), entry lines (DIF).
+  auto extra = [pcFileType](WORD basic, WORD dif) -> WORD {
+    return pcFileType == kPcFileBasicSequential ? basic : pcFileType == kPcFileDif ? dif : 0;
+  };
+
+  if (hostDataType == TF_HOST_HEX) {
+    if (text) return Map(kPcText, static_cast<WORD>(2 * L), extra(3, 9));
+    return Map(kPcBytes, L, 0);
+  }
+  if (IsCharacter(hostDataType)) {
+    if (pcFileType == kPcFileNoConversion) return Map(kPcEbcdic, L, 0);
+    return Map(kPcText, L, extra(3, 9));
+  }
+  if (hostDataType == TF_HOST_BINARY) {
+    if (text) return Map(kPcDecimalText, static_cast<WORD>(BinaryWidth(L) + s), extra(1, 7));
+    if (pcFileType == kPcFileBasicRandom) {
+      if (L == 2) return scale == 0 ? Map(kPcBasicInteger, 2, 0) : Map(kPcBasicSingle, 4, 0);
+      return Map(kPcBasicDouble, 8, 0);
+    }
+    return Map(kPcBinary, L, 0);
+  }
+  if (hostDataType == TF_HOST_ZONED) {
+    if (text) return Map(kPcDecimalText, static_cast<WORD>(L + 1 + s), extra(1, 7));
+    if (pcFileType == kPcFileBasicRandom) {
+      if (L <= 4 && scale == 0) return Map(kPcBasicInteger, 2, 0);
+      return L <= 7 ? Map(kPcBasicSingle, 4, 0) : Map(kPcBasicDouble, 8, 0);
+    }
+    if (pcFileType == kPcFileNoConversion) return Map(kPcHostZoned, L, 0);
+    return Map(kPcZoned, L, 0);
+  }
+  if (hostDataType == TF_HOST_PACKED) {
+    // The sign slot of ASCII text takes the place of the packed sign nibble.
+    if (pcFileType == kPcFileAsciiText) return Map(kPcDecimalText, static_cast<WORD>(2 * L + s), 0);
+    if (text) return Map(kPcDecimalText, static_cast<WORD>(2 * L + 1 + s), extra(1, 7));
+    if (pcFileType == kPcFileBasicRandom) {
+      if (L <= 2 && scale == 0) return Map(kPcBasicInteger, 2, 0);
+      return L <= 4 ? Map(kPcBasicSingle, 4, 0) : Map(kPcBasicDouble, 8, 0);
+    }
+    if (pcFileType == kPcFileNoConversion) return Map(kPcHostPacked, L, 0);
+    return Map(kPcPacked, L, 0);
+  }
+  // No such type is expected from the Transfer Function: its bytes are copied
+  // unchanged, and the text files that have separators get an empty value.
+  return Map(kPcBytes, L, extra(1, 9));
+}
+
+int RecordExtra(char pcFileType) {
+  switch (pcFileType) {
+    case kPcFileAsciiText:
+    case kPcFileBasicSequential: return 2;
+    case kPcFileDif: return 11;
+    default: return 0;
+  }
+}
+
+void TakeTemplate(FieldTemplate &entry, const void *templateRecord) {
+  std::memcpy(&entry, templateRecord, sizeof(TemplateRecord));
+  entry.Name[29] = '\0';
+  for (int i = 28; i >= 1 && entry.Name[i] == ' '; --i) entry.Name[i] = '\0';
+  entry.Scale = 0;
+  const BYTE type = entry.HostDataType;
+  if (type == TF_HOST_BINARY || type == TF_HOST_ZONED || type == TF_HOST_PACKED) {
+    const WORD length = entry.HostLength;
+    entry.Scale = static_cast<SHORT>(length >> 8);
+    entry.HostLength = static_cast<WORD>(length & 0xFF);
+  }
+}
+
+namespace {
+
+// Asks whether to go on with the description's length; false on Cancel.
+bool ConfirmDescriptionLength(HWND window, const FieldTemplate &entry, int textNumber) {
+  char format[TARN_TEXT_BUFFER_SIZE + 1];
+  std::snprintf(format, sizeof format, "%s", LoadText(textNumber));
+  char text[TARN_TEXT_BUFFER_SIZE + 64];
+  std::snprintf(text, sizeof text, format, 0L, entry.Name);
+  return ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL;
+}
+
+void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Number\t\t= %d\r\nHost Data Type\t= %02X\r\nHost Length\t= %u\r\nName\t\t= %s\r\n"
+                "Digits\t\t= %u\r\nFlags\t\t= %02X\r\nScale\t\t= %d\r\nPC Data Type\t= %u\r\n"
+                "PC Length\t= %u",
+                number, entry.HostDataType, static_cast<unsigned>(entry.HostLength), entry.Name,
+                static_cast<unsigned>(entry.Digits), entry.Flags, static_cast<int>(entry.Scale),
+                static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength));
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) TraceTemplates = false;
+}
+
+}  // namespace
+
+WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
+  HostRecordLength = 0;
+  PcRecordLength = 0;
+  for (int n = 0; n < FieldCount; ++n) {
+    const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
+    if (rc != 0) {
+      CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
+      return rc;
+    }
+    FieldTemplate &entry = FieldTable[n];
+    const WORD described = entry.PcLength;
+    const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;
+    TakeTemplate(entry, record);
+    HostRecordLength += entry.HostLength;
+
+    const FieldMapping mapping = MapField(entry.HostDataType, entry.HostLength, entry.Scale, pcFileType);
+    entry.PcDataType = mapping.PcDataType;
+    PcRecordLength += mapping.Extra;
+    if (LengthsFromDescription) {
+      entry.PcLength = described;
+      if (described != mapping.PcLength) {
+        const int textNumber = described > mapping.PcLength ? IDS_FIELD_TOO_LONG : IDS_FIELD_TOO_SHORT;
+        if (!ConfirmDescriptionLength(window, entry, textNumber)) {
+          TransferCancelled = true;
+          return 0;
+        }
+      }
+    } else {
+      entry.PcLength = mapping.PcLength;
+    }
+    PcRecordLength += entry.PcLength;
+    if (TraceTemplates) TraceTemplate(window, n + 1, entry);
+  }
+  PcRecordLength += RecordExtra(pcFileType);
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Host statements of a download: the OPTIONS statement with the transfer
+// options, the data statement (SELECT ... FROM ... and the clauses) and the
+// count statement (SELECT COUNT(*) ...).
+#ifndef TARN_PROGRAM_ENGINE_HOST_STATEMENTS_H
+#define TARN_PROGRAM_ENGINE_HOST_STATEMENTS_H
+
+#include <string>
+
+#include "tarn_wintypes.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+
+enum class StatementKind { Data, Count };
+
+// The statement text of a download request, clauses as the user typed them.
+std::string BuildSelectStatement(const TransferRequest &request, StatementKind kind);
+
+// The OPTIONS statement of the transfer options.
+std::string BuildOptionsStatement(const TransferOptions &options);
+
+// Sends OPTIONS when the system or the options changed since the host last
+// accepted them. True: the request may proceed; false: it must be abandoned.
+// `window` shows the status texts (control 810).
+bool SendOptions(HWND window);
+
+// SendOptions, then opens the count or data statement and builds the field
+// table for `pcFileType`. True leaves the transfer open with the table
+// ready; false means it is closed (or never opened) and the run must end.
+bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock);
+
+#endif

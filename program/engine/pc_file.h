@@ -1,0 +1,34 @@
+// PC data files as the engine writes them: create (truncating), write,
+// position, close. Errors are reported as DOS error codes (2 file not found,
+// 3 path not found, 5 access denied, ...), the numbering of the program's
+// DOS error texts.
+#ifndef TARN_PROGRAM_ENGINE_PC_FILE_H
+#define TARN_PROGRAM_ENGINE_PC_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// An open file; kNoFile when none.
+using PcFileHandle = intptr_t;
+constexpr PcFileHandle kNoFile = -1;
+
+// Creates the file for reading and writing; an existing file is emptied.
+// On failure returns kNoFile and stores the DOS error code in *dosError.
+PcFileHandle PcFileCreate(const char *path, int *dosError);
+
+// True when a file of that name exists.
+bool PcFileExists(const char *path);
+
+// Writes count bytes; returns the number written, or -1 on failure.
+long PcFileWrite(PcFileHandle file, const void *bytes, size_t count);
+
+// Moves to an absolute position; returns the new position or -1.
+long PcFileSeek(PcFileHandle file, long position);
+
+// The current position, or -1.
+long PcFileTell(PcFileHandle file);
+
+// Closes the file; false when closing failed.
+bool PcFileClose(PcFileHandle file);
+
+#endif

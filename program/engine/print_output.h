@@ -1,0 +1,34 @@
+// The printer behind the download run's output sink. The printing module
+// installs its page machinery here; without one, printing fails at its start
+// and the run ends quietly, as with a printer that cannot be opened.
+//
+// A printing run converts as ASCII text ('1'). The run never changes the
+// request's PcFileType for it, so there is nothing to restore at the end.
+#ifndef TARN_PROGRAM_ENGINE_PRINT_OUTPUT_H
+#define TARN_PROGRAM_ENGINE_PRINT_OUTPUT_H
+
+#include <cstddef>
+
+#include "tarn_wintypes.h"
+
+class PrintOutput {
+ public:
+  virtual ~PrintOutput() = default;
+  // Printer device context, document start, column table, first page with
+  // headings. False when no printer can be used.
+  virtual bool StartPrinting(HWND runWindow) = 0;
+  // Characters into the current print line; bytes == nullptr places blanks.
+  // Printed characters count as transferred bytes.
+  virtual void Write(const char *bytes, size_t count) = 0;
+  // Blanks up to the end of the previous field's column (field > 0).
+  virtual void PadToField(int field) = 0;
+  // Prints the line of the finished record.
+  virtual void PrintLine() = 0;
+  // Page and document end, device context released, column table released.
+  virtual void EndPrinting() = 0;
+};
+
+// The installed printer, or nullptr.
+extern PrintOutput *Printer;
+
+#endif

@@ -1,0 +1,200 @@
+// Statistics of the progress dialog and the log summary.
+#include "progress_stats.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "messages.h"
+#include "output_sink.h"
+#include "resource_ids.h"
+#include "run_ui.h"
+
+TransferStatistics Stats;
+
+namespace {
+
+void SetText(HWND dialog, int control, const char *text) { Ui().SetItemText(dialog, control, text); }
+
+void SetCount(HWND dialog, int control, int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%10" PRId64, value);
+  SetText(dialog, control, text);
+}
+
+void SetRate(HWND dialog, int control, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%8.0lf", std::floor(value));
+  SetText(dialog, control, text);
+}
+
+void SetDuration(HWND dialog, int control, int64_t seconds, bool hoursOfDay) {
+  if (seconds < 0) seconds = 0;
+  int64_t hours = seconds / 3600;
+  if (hoursOfDay) hours %= 24;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  SetText(dialog, control, text);
+}
+
+void SetClockTime(HWND dialog, int control, double seconds) {
+  const ClockTime t = Ui().LocalTime(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
+  SetText(dialog, control, text);
+}
+
+void EnableItems(HWND dialog, int first, int last, bool enable) {
+  for (int control = first; control <= last; ++control) Ui().EnableItem(dialog, control, enable);
+}
+
+}  // namespace
+
+void StatsStart(HWND dialog) {
+  Stats.Active = true;
+  Stats.RefreshCount = 0;
+  Stats.RateBaseBytes = -1;
+  Stats.RateBaseRecords = -1;
+  Stats.BytesPerMinute = Stats.BytesPerSecond = 0;
+  Stats.RecordsPerMinute = Stats.RecordsPerSecond = 0;
+  Stats.ElapsedSeconds = Stats.ElapsedMilliseconds = 0;
+  Stats.StartTime = Ui().Now();
+  Stats.LastRefreshTime = std::floor(Stats.StartTime);
+  StatsShowTotals(dialog);
+}
+
+void StatsShowTotals(HWND dialog) {
+  if (EstimatedBytes > 0 || RecordCount > 0) {
+    for (int control : {IDC_ST_COMPLETE_LABEL, IDC_ST_GAUGE, IDC_ST_SIZE_LABEL, IDC_ST_RECORD_COUNT_FRAME,
+                        IDC_ST_RECORD_COUNT, IDC_ST_BYTE_SIZE_FRAME, IDC_ST_BYTE_SIZE})
+      Ui().EnableItem(dialog, control, true);
+    EnableItems(dialog, IDC_ST_REMAINING_LABEL, IDC_ST_EST_REMAINING, true);
+    Ui().SetGaugeBarColour(dialog, IDC_ST_GAUGE, RgbColour(0, 0, 255));
+    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE, 0);
+  }
+  EnableItems(dialog, IDC_ST_RECORDS_LABEL, IDC_ST_RECORDS_DONE, true);
+  EnableItems(dialog, IDC_ST_RATE_RECORDS_LABEL, IDC_ST_RECORDS_PER_SECOND, true);
+  SetClockTime(dialog, IDC_ST_ACT_START, Stats.StartTime);
+  if (RecordCount >= 0) SetCount(dialog, IDC_ST_RECORD_COUNT, RecordCount);
+  if (EstimatedBytes >= 0) SetCount(dialog, IDC_ST_BYTE_SIZE, EstimatedBytes);
+  StatsRefresh(dialog);
+}
+
+void StatsRefresh(HWND dialog) {
+  if (!Stats.Active || BytesTransferred == 0) return;
+  const double now = Ui().Now();
+  if (now - Stats.LastRefreshTime < 1.0) return;
+
+  Stats.LastRefreshTime = std::floor(now);
+  ++Stats.RefreshCount;
+  const double elapsed = now - Stats.StartTime;
+  Stats.ElapsedSeconds = static_cast<int32_t>(std::floor(elapsed));
+  Stats.ElapsedMilliseconds = static_cast<int32_t>(std::floor(std::fmod(elapsed, 1.0) * 1000));
+  SetDuration(dialog, IDC_ST_ACT_TOTAL, Stats.ElapsedSeconds, true);
+  SetCount(dialog, IDC_ST_RECORDS_DONE, RecordsTransferred);
+  SetCount(dialog, IDC_ST_BYTES_DONE, BytesTransferred);
+
+  // More records than counted: the count is no longer trusted.
+  if (RecordCount > 0 && RecordsTransferred > RecordCount) {
+    RecordCount = -1;
+    SetText(dialog, IDC_ST_RECORD_COUNT, "");
+  }
+  if (EstimatedBytes > 0)
+    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE, static_cast<int>(BytesTransferred * 100 / EstimatedBytes));
+
+  if (Stats.RateBaseBytes < 0) {
+    if (Stats.RefreshCount < 2) return;
+    if (EstimatedBytes - BytesTransferred > kStatsRefreshBytes) {
+      Stats.RateBaseRecords = RecordsTransferred;
+      Stats.RateBaseBytes = BytesTransferred;
+      Stats.RateBaseTime = now;
+    } else {
+      // Nearly done, or the size is unknown: rates from the start.
+      Stats.RateBaseRecords = 0;
+      Stats.RateBaseBytes = 0;
+      Stats.RateBaseTime = Stats.StartTime;
+    }
+    return;
+  }
+
+  const double dt = now - Stats.RateBaseTime;
+  if (!(dt > 0)) return;
+  if (RecordsTransferred > 0) {
+    const double records = static_cast<double>(RecordsTransferred - Stats.RateBaseRecords);
+    Stats.RecordsPerMinute = records * 60 / dt;
+    Stats.RecordsPerSecond = records / dt;
+    if (Stats.RecordsPerSecond > 1) {
+      SetRate(dialog, IDC_ST_RECORDS_PER_MINUTE, Stats.RecordsPerMinute);
+      SetRate(dialog, IDC_ST_RECORDS_PER_SECOND, Stats.RecordsPerSecond);
+    }
+  }
+  const double bytes = static_cast<double>(BytesTransferred - Stats.RateBaseBytes);
+  Stats.BytesPerMinute = bytes * 60 / dt;
+  Stats.BytesPerSecond = bytes / dt;
+  SetRate(dialog, IDC_ST_BYTES_PER_MINUTE, Stats.BytesPerMinute);
+  SetRate(dialog, IDC_ST_BYTES_PER_SECOND, Stats.BytesPerSecond);
+
+  if (EstimatedBytes > 0 || RecordCount > 0) {
+    double total;
+    if (RecordCount > 0 && Stats.RecordsPerSecond > 1)
+      total = static_cast<double>(RecordCount) / Stats.RecordsPerSecond;
+    else if (EstimatedBytes > 0 && Stats.BytesPerSecond > 1)
+      total = static_cast<double>(EstimatedBytes) / Stats.BytesPerSecond;
+    else
+      return;
+    SetClockTime(dialog, IDC_ST_EST_FINISH, std::floor(Stats.StartTime + total));
+    const int64_t totalSeconds = static_cast<int64_t>(std::floor(total));
+    SetDuration(dialog, IDC_ST_EST_TOTAL, totalSeconds, false);
+    const int64_t remaining = totalSeconds - Stats.ElapsedSeconds;
+    SetDuration(dialog, IDC_ST_EST_REMAINING, remaining > 0 ? remaining : 0, false);
+  }
+}
+
+void StatsEnd(HWND dialog) {
+  if (!Stats.Active) return;
+  Stats.RateBaseRecords = 0;
+  Stats.RateBaseBytes = 0;
+  Stats.RateBaseTime = Stats.StartTime;
+  EstimatedBytes = BytesTransferred;
+  RecordCount = RecordsTransferred;
+  Stats.LastRefreshTime = 0;
+  StatsRefresh(dialog);
+  SetClockTime(dialog, IDC_ST_ACT_FINISH, Ui().Now());
+  for (int control : {IDC_ST_EST_FINISH, IDC_ST_EST_TOTAL, IDC_ST_EST_REMAINING}) SetText(dialog, control, "");
+  EnableItems(dialog, IDC_ST_REMAINING_LABEL, IDC_ST_EST_REMAINING, false);
+  Stats.Active = false;
+}
+
+void PlayCompletionTones() { Ui().PlayCompletionTones(); }
+
+void LogSummary() {
+  if (BytesTransferred == 0) return;
+  char label[TARN_TEXT_BUFFER_SIZE + 1];
+  char line[2 * TARN_TEXT_BUFFER_SIZE + 64];
+  const int32_t seconds = Stats.ElapsedSeconds;
+
+  std::snprintf(label, sizeof label, "%s", LoadText(IDS_TOTAL_TIME));
+  std::snprintf(line, sizeof line, "\r\n%s %02d:%02d:%02d.%03d\r\n", label, static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                static_cast<int>(Stats.ElapsedMilliseconds));
+  WriteLog(line);
+
+  std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTES_TRANSFERRED));
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, BytesTransferred);
+  WriteLog(line);
+
+  std::snprintf(label, sizeof label, "%s", LoadText(IDS_RECORDS_TRANSFERRED));
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, RecordsTransferred);
+  WriteLog(line);
+
+  std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTE_RATES));
+  std::snprintf(line, sizeof line, label, std::floor(Stats.BytesPerMinute), std::floor(Stats.BytesPerSecond));
+  WriteLog(line);
+
+  std::snprintf(label, sizeof label, "%s", LoadText(IDS_RECORD_RATES));
+  std::snprintf(line, sizeof line, label, std::floor(Stats.RecordsPerMinute), std::floor(Stats.RecordsPerSecond));
+  WriteLog(line);
+
+  BytesTransferred = 0;
+}

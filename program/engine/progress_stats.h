@@ -1,0 +1,48 @@
+// Live statistics of a transfer: counts, sizes, rates, times and the gauge
+// of the progress dialog, refreshed by received bytes (no timer), and the
+// summary that a completed transfer leaves in the log.
+#ifndef TARN_PROGRAM_ENGINE_PROGRESS_STATS_H
+#define TARN_PROGRAM_ENGINE_PROGRESS_STATS_H
+
+#include <cstdint>
+
+#include "tarn_wintypes.h"
+
+struct TransferStatistics {
+  bool Active = false;
+  double StartTime = 0;        // seconds with milliseconds
+  double LastRefreshTime = 0;  // whole seconds
+  double RateBaseTime = 0;
+  int32_t RefreshCount = 0;
+  int64_t RateBaseBytes = -1;  // -1 until the rate base is chosen
+  int64_t RateBaseRecords = -1;
+  double BytesPerMinute = 0;
+  double BytesPerSecond = 0;
+  double RecordsPerMinute = 0;
+  double RecordsPerSecond = 0;
+  int32_t ElapsedSeconds = 0;
+  int32_t ElapsedMilliseconds = 0;
+};
+
+extern TransferStatistics Stats;
+
+// Bytes received between two refreshes at most.
+constexpr int64_t kStatsRefreshBytes = 4096;
+
+// Starts the statistics of a run (after its opening steps) and shows the totals.
+void StatsStart(HWND dialog);
+// Shows the known sizes, the start time and the first figures.
+void StatsShowTotals(HWND dialog);
+// Refreshes the figures; does nothing within a second of the last refresh.
+void StatsRefresh(HWND dialog);
+// Final figures over the whole run; the gauge at 100.
+void StatsEnd(HWND dialog);
+
+// The completion tones.
+void PlayCompletionTones();
+
+// Appends the summary of a completed transfer to the log; nothing when no
+// bytes were transferred. Resets BytesTransferred.
+void LogSummary();
+
+#endif

@@ -1,0 +1,45 @@
+// The download record loop: one record per TF_GET_RECORDS, converted in
+// place in the received buffer and written to the run's output as the
+// fields of the run's PC file type.
+#ifndef TARN_PROGRAM_ENGINE_RECORD_WRITER_H
+#define TARN_PROGRAM_ENGINE_RECORD_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "field_table.h"
+#include "tarn_wintypes.h"
+
+enum class RecordFormat {
+  Plain,    // conversion code 0: the fields back to back
+  NullMap,  // conversion code 0x80: null-map offset, length-prefixed varying fields, null map
+};
+
+// Null indicator of a null field in the null map.
+constexpr BYTE kNullIndicator = 0xF1;
+
+// Receives and writes records until the end of data, a host error, a write
+// error or cancel. Returns the last Transfer Function return code (8191 at
+// the normal end), or 0 when a write error or cancel ended the loop.
+WORD ReceiveRecords(HWND window, RecordFormat format);
+
+// Takes the translation table and character set of the run; ReceiveRecords
+// does this before its first record.
+void PrepareRecordConversion();
+
+// Converts one received record (`length` bytes as returned) and writes it.
+// Ends with EndRecord for disk output, PrintLine for the printer. False when
+// the record could not be committed (IoStatus is then -1).
+bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
+
+// The longest record the table can arrive as, prefixes and null map included.
+long MaxReceivedRecordLength(RecordFormat format);
+
+// Writes a zoned value (digit bytes; the sign in the high nibble of the last)
+// in the form of the run's PC file type.
+void ZonedPackedToText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull);
+
+// Writes a binary field's value (integer * 10^-Scale) in the form of the run's PC file type.
+void BinaryValueToText(int32_t integer, const FieldTemplate &field, bool isNull);
+
+#endif

@@ -1,0 +1,289 @@
+// The download run: counting, questions, the null device, the buffer
+// check, host and file errors, cancel, completion.
+#include "download_run.h"
+
+#include "download_fixture.h"
+#include "output_sink.h"
+#include "program_state.h"
+
+namespace {
+
+class RunTest : public DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    PlainRecords();
+    Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 20)};
+    for (const char *name : {"C1", "C2", "C3", "C4", "C5"}) Host().Records.push_back(Name(name));
+  }
+  // A 20-character EBCDIC name field.
+  static std::string Name(const char *hex) { return Hex(hex) + std::string(19, '\x40'); }
+  size_t MessagesWith(const char *text) const {
+    size_t n = 0;
+    for (const ShownMessage &m : Program().Messages) n += m.Text.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(RunTest, CompletedRunReportsAndLogs) {
+  ASSERT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(Output(), "A\r\nB\r\nC\r\nD\r\nE\r\n\x1A");
+  EXPECT_TRUE(Said("Receiving file . . ."));
+  EXPECT_EQ(ui.Status.back(), "File received.");
+  EXPECT_EQ(ui.Tones, 1);
+  EXPECT_NE(Program().Log.find("Number of bytes transferred: 100\r\n"), std::string::npos);
+  EXPECT_NE(Program().Log.find("Number of records transferred: 5\r\n"), std::string::npos);
+  EXPECT_EQ(RecordsTransferred, 5);
+  EXPECT_EQ(Host().OpenStatements, 0);
+  EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
+}
+
+TEST_F(RunTest, EmptyDifDownloadCountsTheHeaderTuple) {
+  Host().Records.clear();
+  ASSERT_EQ(Run(kPcFileDif), kRunCompleted);
+  EXPECT_EQ(Output(),
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1       \r\n\"\"\r\nTUPLES\r\n0,1         \r\n\"\"\r\n"
+            "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"NAME\"\r\n-1,0\r\nEOD\r\n");
+  EXPECT_EQ(ui.Status.back(), "File received.");
+  ASSERT_EQ(MessagesWith("AS/400 file is empty or no records meet the selection criteria."), 1u);
+  EXPECT_EQ(Program().Messages.back().Type, unsigned(MB_OK | MB_ICONINFORMATION));
+  EXPECT_EQ(Program().Log, "");  // no bytes, no summary
+}
+
+TEST_F(RunTest, FileEndsWithEndOfFileByteOnlyForTextTypes) {
+  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDosRandom, kPcFileBasicRandom,
+                    kPcFileNoConversion, kPcFileDosRandomType2, kPcFileDif}) {
+    SetUp();
+    ASSERT_EQ(Run(type), kRunCompleted);
+    const std::string out = Output();
+    ASSERT_FALSE(out.empty());
+    const bool text = type == kPcFileAsciiText || type == kPcFileBasicSequential;
+    EXPECT_EQ(out.back() == '\x1A', text) << type;
+  }
+}
+
+TEST_F(RunTest, HostErrorKeepsWhatWasWrittenAndItsTrailer) {
+  Host().EndRc = TF_RC_CONVERSATION_FAILED;
+  Host().Records.resize(2);
+  ASSERT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  EXPECT_EQ(Output(), "A\r\nB\r\n\x1A");
+  EXPECT_FALSE(Said("File received."));
+  EXPECT_EQ(ui.Tones, 0);
+  EXPECT_EQ(Host().OpenStatements, 0);
+
+  // A DIF file gets its tuple count and end of data.
+  SetUp();
+  Host().EndRc = TF_RC_HOST_ENDED;
+  Host().Records.resize(3);
+  ASSERT_EQ(Run(kPcFileDif), kRunNotCompleted);
+  const std::string out = Output();
+  EXPECT_NE(out.find("TUPLES\r\n0,4         \r\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 11), "-1,0\r\nEOD\r\n");
+}
+
+TEST_F(RunTest, CancelFinishesTheFileWithoutCompletion) {
+  Host().BeforeRecord = [](size_t i) {
+    if (i == 1) TransferCancelled = true;
+  };
+  ASSERT_EQ(Run(kPcFileDif), kRunNotCompleted);
+  EXPECT_EQ(RecordCalls(), 2);  // seen before the next record
+  const std::string out = Output();
+  EXPECT_NE(out.find("TUPLES\r\n0,3         \r\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 11), "-1,0\r\nEOD\r\n");
+  EXPECT_FALSE(Said("File received."));
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
+  bufferSize = 64;  // room for three 20-byte records before a write
+  SetUp();
+  CurrentRequest.PcFile = "/dev/full";
+  EXPECT_EQ(Run(kPcFileDosRandom), kRunFileError);
+  EXPECT_EQ(IoStatus, -1);
+  EXPECT_EQ(RecordCalls(), 3);
+  EXPECT_EQ(Host().OpenStatements, 0);
+  EXPECT_FALSE(Said("File received."));
+  EXPECT_EQ(LastOpenError, 0);  // the open succeeded: the caller reports 4096
+
+  // A failure at the last flush also skips the trailer and fails the run.
+  SetUp();
+  CurrentRequest.PcFile = "/dev/full";
+  Host().Records.resize(1);
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
+  EXPECT_EQ(RecordCalls(), 2);
+}
+
+TEST_F(RunTest, OutputFileThatCannotBeCreated) {
+  CurrentRequest.PcFile = "/nonexistent-folder/out.txt";
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
+  EXPECT_EQ(LastOpenError, 3);
+  EXPECT_EQ(RecordCalls(), 0);
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST_F(RunTest, ExistingFileIsReplacedOnlyWhenAllowed) {
+  {
+    std::ofstream(path) << "old";
+  }
+  CurrentRequest.ReplaceFile = kNo;
+  Program().Answers = {IDCANCEL};
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  ASSERT_EQ(Program().Messages.size(), 1u);
+  EXPECT_EQ(Program().Messages[0].Text, "Output file " + path + " already exists.  Replace?");
+  EXPECT_EQ(Program().Messages[0].Caption, "Warning");
+  EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OKCANCEL | MB_ICONEXCLAMATION));
+  EXPECT_EQ(Output(), "old");
+  EXPECT_EQ(RecordCalls(), 0);
+  EXPECT_EQ(Host().OpenStatements, 0);
+
+  // OK replaces it; with ReplaceFile '1' no question at all.
+  SetUp();
+  { std::ofstream(path) << "old"; }
+  CurrentRequest.ReplaceFile = kNo;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(Output(), "A\r\nB\r\nC\r\nD\r\nE\r\n\x1A");
+  SetUp();
+  { std::ofstream(path) << "old"; }
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(MessagesWith("already exists"), 0u);
+}
+
+TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
+  GetRecordCount = true;
+  Host().CountRecords = {Hex("000003E8")};  // 1000 records
+  Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 78)};
+  Program().FreeBytes = 70000;
+  Program().Answers = {IDCANCEL};
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);  // PcRecordLength 80
+  ASSERT_EQ(Program().Messages.size(), 1u);
+  EXPECT_EQ(Program().Messages[0].Text, "Disk space for output file " + path +
+                                            " may be insufficient:\r\n\r\nBytes required (max):\t80000\r\n"
+                                            "Bytes available:\t\t70000");
+  EXPECT_EQ(RecordCount, 1000);
+  EXPECT_EQ(EstimatedBytes, 78000);
+  EXPECT_EQ(RecordCalls(), 2);  // the count record and the end of the count
+  EXPECT_EQ(Host().OpenStatements, 0);
+  ASSERT_EQ(Host().Statements.size(), 3u);
+  EXPECT_EQ(Host().Statements[1], "SELECT COUNT(*) FROM LIB/FILE");
+  EXPECT_EQ(Host().Statements[2], "SELECT * FROM LIB/FILE");
+  EXPECT_TRUE(Said("Getting AS/400 record count . . ."));
+
+  // Counts of several records add up; in batch mode nobody is asked.
+  SetUp();
+  GetRecordCount = true;
+  BatchMode = true;
+  Host().CountRecords = {Hex("00000002"), Hex("00000003")};
+  Program().FreeBytes = 0;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(MessagesWith("Disk space"), 0u);
+  EXPECT_EQ(RecordCount, 5);
+}
+
+TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
+  GetRecordCount = true;
+  Host().CountRecords = {Hex("0003")};
+  Program().FreeBytes = 0;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(MessagesWith("Disk space"), 0u);
+  // The statistics end with what was received.
+  EXPECT_EQ(RecordCount, 5);
+}
+
+TEST_F(RunTest, NoCountNoDiskQuestion) {
+  Program().FreeBytes = 0;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(MessagesWith("Disk space"), 0u);
+  EXPECT_EQ(Host().Statements.size(), 2u);
+}
+
+TEST_F(RunTest, NullDeviceReadsEverythingAndCreatesNothing) {
+  for (const char *device : {"nul", "NUL:", "Nul"}) {
+    SetUp();
+    CurrentRequest.PcFile = device;
+    CurrentRequest.SaveFdf = kYes;
+    CurrentRequest.FdfFile = path + ".fdf";
+    EXPECT_EQ(Run(kPcFileDif), kRunCompleted) << device;
+    EXPECT_EQ(RecordsTransferred, 5);
+    EXPECT_FALSE(FileExists(device));
+    EXPECT_FALSE(FileExists(path + ".fdf"));
+    EXPECT_EQ(ui.Status.back(), "File received.");
+    // The request keeps its own output device and file type.
+    EXPECT_EQ(CurrentRequest.OutputDevice, kOutputDisk);
+    EXPECT_EQ(CurrentRequest.PcFileType, kPcFileDif);
+  }
+}
+
+TEST_F(RunTest, RecordLongerThanTheBufferIsRefusedBeforeTheFirstRecord) {
+  bufferSize = 64;
+  SetUp();
+  Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 80)};
+  Host().Records = {std::string(80, '\x40')};
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  ASSERT_EQ(Program().Messages.size(), 1u);
+  EXPECT_EQ(Program().Messages[0].Text,
+            "Records of output file " + path +
+                " need 82 bytes; the output buffer (IOBufferSize) has 64.  Request Cancelled.");
+  EXPECT_EQ(RecordCalls(), 0);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST_F(RunTest, RecordLongerThanTheRequestBufferIsRefused) {
+  Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "A", 4000), MakeTemplate(TF_HOST_CHARACTER, "B", 200)};
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  EXPECT_EQ(MessagesWith("Total length of record exceeds 4096 bytes."), 1u);
+  EXPECT_EQ(RecordCalls(), 0);
+}
+
+TEST_F(RunTest, DescriptionFileIsWrittenBeforeTheRecords) {
+  CurrentRequest.SaveFdf = kYes;
+  CurrentRequest.FdfFile = path + ".fdf";
+  ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
+  EXPECT_EQ(ReadWholeFile(path + ".fdf"), "PCFDF\r\nPCFT 3\r\nPCFL NAME 1 20\r\n\x1A");
+  std::remove((path + ".fdf").c_str());
+}
+
+TEST_F(RunTest, DescriptionFileThatCannotBeWrittenIsReported) {
+  CurrentRequest.SaveFdf = kYes;
+  CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  ASSERT_EQ(Program().FileErrors.size(), 1u);
+  EXPECT_EQ(Program().FileErrors[0].Number, 97u);
+  EXPECT_EQ(Program().FileErrors[0].Path, "/nonexistent-folder/x.fdf");
+  EXPECT_EQ(Program().FileErrors[0].Code, 4096u + 3);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(RecordCalls(), 0);
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST_F(RunTest, OpenFailureEndsTheRun) {
+  Host().OpenRc = TF_RC_HOST_ERROR;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST_F(RunTest, PrinterThatCannotStartEndsQuietly) {
+  CurrentRequest.OutputDevice = kOutputPrinter;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  EXPECT_TRUE(Program().Messages.empty());
+  EXPECT_EQ(RecordCalls(), 0);
+  EXPECT_EQ(Host().OpenStatements, 0);
+}
+
+TEST(CheckDiskSpaceTest, AskedOnlyWhenShortAndInteractive) {
+  ResetFakeProgram();
+  EXPECT_TRUE(CheckDiskSpace(nullptr, 80000, 80000));
+  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 0));
+  // Free space beyond 2 GB is not a negative number.
+  EXPECT_TRUE(CheckDiskSpace(nullptr, 0xFFFFFFF0u, 80000));
+  EXPECT_TRUE(Program().Messages.empty());
+  Program().Answers = {IDOK, IDCANCEL};
+  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
+  EXPECT_FALSE(CheckDiskSpace(nullptr, 70000, 80000));
+  BatchMode = true;
+  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
+  EXPECT_EQ(Program().Messages.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Stand-ins for the program around the engine: a Transfer Function that
+// plays scripted templates and records, and message, text and log routines
+// that record what they were asked to show.
+#ifndef TARN_PROGRAM_ENGINE_TESTS_FAKE_PROGRAM_H
+#define TARN_PROGRAM_ENGINE_TESTS_FAKE_PROGRAM_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "transfer_client.h"
+#include "transfer_function.h"
+
+// One field description as the host sends it.
+TemplateRecord MakeTemplate(BYTE hostType, const char *name, WORD length, BYTE scale = 0, BYTE flags = 0);
+
+struct FakeHost {
+  // OPTIONS: return code and host message.
+  WORD OptionsRc = 0;
+  std::string OptionsMessage;
+  // SELECT: the open's return code, templates, records and the code after them.
+  WORD OpenRc = 0;
+  std::vector<TemplateRecord> Templates;
+  int TemplateFailAt = -1;  // index of the template call that fails
+  WORD TemplateRc = TF_RC_CONVERSATION_FAILED;
+  std::vector<std::string> Records;
+  WORD EndRc = TF_RC_END_OF_DATA;
+  // SELECT COUNT(*): its records.
+  std::vector<std::string> CountRecords;
+  // Called before record i is handed out (0-based).
+  std::function<void(size_t)> BeforeRecord;
+  // Repeats record 0 this many times instead of playing Records (benchmarks).
+  size_t RepeatFirstRecord = 0;
+
+  // What the program did.
+  std::vector<std::string> Statements;  // every TF_OPEN_TRANSFER text
+  std::vector<BYTE> Functions;          // every function code
+  std::vector<BYTE> RecordConversions;  // conversion code of every TF_GET_RECORDS
+  int Closes = 0;
+  int OpenStatements = 0;  // opened and not closed
+
+  // Internal: what is being played.
+  const std::vector<std::string> *Playing = nullptr;
+  size_t Position = 0;
+  size_t TemplatePosition = 0;
+};
+
+// The host the fake Transfer Function plays; reset by ResetFakeProgram.
+FakeHost &Host();
+
+struct ShownMessage {
+  std::string Text;
+  std::string Caption;
+  unsigned Type;
+};
+
+struct ReportedFileError {
+  unsigned Number;
+  std::string Path;
+  unsigned Code;
+};
+
+struct FakeProgram {
+  std::vector<ShownMessage> Messages;
+  // Answers of ShowMessage, in order; IDOK once they are used up.
+  std::vector<int> Answers;
+  std::vector<ReportedFileError> FileErrors;
+  std::string Log;
+  DWORD FreeBytes = 0x7FFFFFFF;
+  std::function<void()> OnDispatch;
+  int Dispatches = 0;
+};
+
+FakeProgram &Program();
+
+// Fresh host, messages, request, options, program state and an IoBuffer of `ioBufferSize` bytes.
+void ResetFakeProgram(size_t ioBufferSize = 32768);
+
+// The texts of the language library that the engine uses.
+const char *FakeText(unsigned number);
+
+#endif

@@ -1,0 +1,107 @@
+// PC file description files written by downloads, and default description names.
+#include "fdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "fake_program.h"
+#include "field_table.h"
+#include "output_sink.h"
+#include "transfer_request.h"
+
+namespace {
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class FdfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFakeProgram();
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUSTNO", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 20),
+                        MakeTemplate(TF_HOST_ZONED, "PRICE", 7, 2)};
+  }
+  void Build(char pcFileType) {
+    ASSERT_TRUE(AllocateFieldTable(3));
+    CallBlock block;
+    ASSERT_EQ(BuildFieldTable(nullptr, &block, pcFileType), 0);
+  }
+};
+
+TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
+  Build(kPcFileAsciiText);
+  CurrentOptions.TimeFormat = 1;
+  CurrentOptions.TimeSeparator = 1;
+  CurrentOptions.DateFormat = 1;
+  CurrentOptions.DateSeparator = 2;
+  CurrentOptions.DecimalSeparator = 1;
+  const std::string path = ::testing::TempDir() + "fdf_ascii.fdf";
+  CurrentRequest.FdfFile = path;
+  CurrentRequest.PcFileType = kPcFileAsciiText;
+  ASSERT_TRUE(WriteFdf());
+  EXPECT_EQ(ReadFile(path),
+            "PCFDF\r\nPCFT 1\r\nPCFO 1,1,1,2,1\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
+  std::remove(path.c_str());
+}
+
+TEST_F(FdfTest, NoOptionsWithoutHostSupportNoScaleForBasicRandom) {
+  Build(kPcFileBasicRandom);
+  OptionsSupported = false;
+  EXPECT_EQ(FdfText(kPcFileBasicRandom), "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
+}
+
+TEST_F(FdfTest, NamesInTheOemCharacterSet) {
+  Build(kPcFileDosRandom);
+  OptionsSupported = false;
+  // "ÄRGER" in ANSI (0xC4) is 0x8E in code page 437.
+  std::snprintf(FieldTable[1].Name, sizeof FieldTable[1].Name, "\xC4RGER");
+  EXPECT_EQ(FdfText(kPcFileDosRandom),
+            "PCFDF\r\nPCFT 2\r\nPCFL CUSTNO 5 5\r\nPCFL \x8ERGER 1 20\r\nPCFL PRICE 5 7/2\r\n\x1A");
+}
+
+TEST_F(FdfTest, UnwritableFileReportsItsCreateError) {
+  Build(kPcFileAsciiText);
+  CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
+  EXPECT_FALSE(WriteFdf());
+  EXPECT_EQ(LastOpenError, 3);  // path not found
+  // A device that takes no data: created, but not written.
+  CurrentRequest.FdfFile = "/dev/full";
+  EXPECT_FALSE(WriteFdf());
+  EXPECT_EQ(LastOpenError, 0);
+}
+
+TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {
+  EXPECT_EQ(DefaultFdfNameFor("C:\\DATA\\SALES.TXT"), "C:\\DATA\\SALES.FDF");
+  EXPECT_EQ(DefaultFdfNameFor("C:\\DATA\\SALES"), "C:\\DATA\\SALES.FDF");
+  EXPECT_EQ(DefaultFdfNameFor("D:\\DATA\\CUST.TXT"), "D:\\DATA\\CUST.FDF");
+  // A point in a folder name is no extension: the description stays beside the file.
+  EXPECT_EQ(DefaultFdfNameFor("C:\\OLD.DIR\\SALES"), "C:\\OLD.DIR\\SALES.FDF");
+  EXPECT_EQ(DefaultFdfNameFor("A:SALES.V1.TXT"), "A:SALES.V1.FDF");
+  // Longer than a request's 79 characters: no default.
+  const std::string deep = "C:\\" + std::string(74, 'D') + "\\X";
+  EXPECT_EQ(DefaultFdfNameFor(deep), "");
+  EXPECT_EQ(DefaultFdfNameFor("C:\\" + std::string(70, 'D') + "\\X.TXT").size(), 79u);
+}
+
+TEST(DefaultFdfNameTest, OnlyWhenThereIsNoDescriptionName) {
+  ResetFakeProgram();
+  CurrentRequest.PcFile = "C:\\DATA\\SALES.TXT";
+  DefaultFdfName();
+  EXPECT_EQ(CurrentRequest.FdfFile, "C:\\DATA\\SALES.FDF");
+  CurrentRequest.PcFile = "C:\\OTHER.TXT";
+  DefaultFdfName();
+  EXPECT_EQ(CurrentRequest.FdfFile, "C:\\DATA\\SALES.FDF");
+  CurrentRequest.PcFile = "";
+  CurrentRequest.FdfFile = "";
+  DefaultFdfName();
+  EXPECT_EQ(CurrentRequest.FdfFile, "");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// StartTransfer and the progress dialog: the run starts once the dialog is
+// shown, Cancel asks and sets TransferCancelled, and at the end the button
+// becomes OK. A successful interactive transfer stays on screen with its
+// final figures; any other ends the dialog by itself.
+#include "progress_dialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "download_run.h"
+#include "gauge.h"
+#include "messages.h"
+#include "output_sink.h"
+#include "program_state.h"
+#include "resource_ids.h"
+#include "run_ui.h"
+#include "start_checks.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "win32_program.h"
+
+TransferRuns Runs = {nullptr, nullptr};
+
+namespace {
+
+// The dialog's marks: the run has been started (the start message is
+// one-shot), and it is still running.
+bool Started = false;
+bool Running = false;
+
+struct LabelText {
+  int Control;
+  unsigned Text;
+};
+
+const LabelText kLabels[] = {
+    {IDC_ST_COMPLETE_LABEL, IDS_ST_COMPLETE},       {IDC_ST_COUNT_GROUP, IDS_ST_COUNT},
+    {IDC_ST_SIZE_LABEL, IDS_ST_SIZE},               {IDC_ST_TRANSFERRED_LABEL, IDS_ST_TRANSFERRED},
+    {IDC_ST_RECORDS_LABEL, IDS_ST_RECORDS},         {IDC_ST_BYTES_LABEL, IDS_ST_BYTES},
+    {IDC_ST_RATE_GROUP, IDS_ST_RATE},               {IDC_ST_PER_MINUTE_LABEL, IDS_ST_PER_MINUTE},
+    {IDC_ST_PER_SECOND_LABEL, IDS_ST_PER_SECOND},   {IDC_ST_RATE_RECORDS_LABEL, IDS_ST_RECORDS},
+    {IDC_ST_RATE_BYTES_LABEL, IDS_ST_BYTES},        {IDC_ST_TIME_GROUP, IDS_ST_TIME},
+    {IDC_ST_START_LABEL, IDS_ST_START},             {IDC_ST_FINISH_LABEL, IDS_ST_FINISH},
+    {IDC_ST_TOTAL_LABEL, IDS_ST_TOTAL},             {IDC_ST_REMAINING_LABEL, IDS_ST_REMAINING},
+    {IDC_ST_ESTIMATED_LABEL, IDS_ST_ESTIMATED},     {IDC_ST_ACTUAL_LABEL, IDS_ST_ACTUAL},
+    {IDC_ST_BUTTON, IDS_ST_CANCEL},
+};
+
+bool Download() { return CurrentRequest.Direction == Direction::Download; }
+
+void Initialise(HWND dialog) {
+  Started = false;
+  Running = true;
+  char caption[2 * TARN_TEXT_BUFFER_SIZE];
+  std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_PROGRESS_CAPTION));
+  const size_t n = std::strlen(caption);
+  std::snprintf(caption + n, sizeof caption - n, "%s",
+                LoadText(Download() ? IDS_PROGRESS_DOWNLOAD : IDS_PROGRESS_UPLOAD));
+  SetWindowTextA(dialog, caption);
+  for (const LabelText &label : kLabels) SetDlgItemTextA(dialog, label.Control, LoadText(label.Text));
+  SendDlgItemMessageA(dialog, IDC_ST_GAUGE, GAUGE_SETBARCOLOR, 0, RGB(192, 192, 192));
+  PostMessageA(dialog, WM_TARN_START_TRANSFER, 0, 0);
+  SetFocus(GetDlgItem(dialog, IDC_ST_BUTTON));
+}
+
+void Run(HWND dialog) {
+  if (Started) return;
+  Started = true;
+  const bool download = Download();
+  long result = kRunNotCompleted;
+  if (download)
+    result = RunDownload(dialog);
+  else if (Runs.Upload)
+    result = Runs.Upload(dialog);
+  if (result == kRunFileError)
+    ReportFileError(dialog, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE,
+                    CurrentRequest.PcFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
+  SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
+  EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
+  Running = false;
+  if (result != kRunCompleted || TransferCancelled || BatchMode) EndDialog(dialog, result == kRunCompleted ? 1 : 0);
+}
+
+void Button(HWND dialog) {
+  if (!Running) {
+    EndDialog(dialog, 0);
+    return;
+  }
+  if (TransferCancelled) return;
+  char caption[TARN_TEXT_BUFFER_SIZE + 1];
+  std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
+  char text[TARN_TEXT_BUFFER_SIZE + 1];
+  std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
+  if (ShowMessage(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), FALSE);
+  TransferCancelled = true;
+  ShowStatusText(dialog, LoadText(IDS_CANCELLING_TRANSFER));
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Initialise(dialog);
+      return FALSE;  // the focus is set
+    case WM_TARN_START_TRANSFER:
+      Run(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_ST_BUTTON) Button(dialog);
+      return TRUE;
+    case WM_CLOSE:
+      if (Running)
+        Button(dialog);
+      else
+        EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void StartTransfer(HWND owner) {
+  InstallWindowsRunUi();
+  if (!CheckTransferStart(owner)) return;
+  TransferCancelled = false;
+  INT_PTR result;
+  if (Download() && CurrentRequest.OutputDevice == kOutputDisplay) {
+    result = Runs.DisplayOutput
+                 ? DialogBoxParamA(LanguageLibrary, IDDT_DISPLAY_OUTPUT, owner, Runs.DisplayOutput, 0)
+                 : -1;
+  } else {
+    result = DialogBoxParamA(ProgramInstance, IDDT_STATS, owner, PROGRESSDLG, 0);
+  }
+  if (result == -1) MessageBeep(0);
+}

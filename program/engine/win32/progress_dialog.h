@@ -1,0 +1,26 @@
+// Starting a transfer and its progress dialog IDDT_STATS.
+#ifndef TARN_PROGRAM_ENGINE_WIN32_PROGRESS_DIALOG_H
+#define TARN_PROGRAM_ENGINE_WIN32_PROGRESS_DIALOG_H
+
+#include <windows.h>
+
+// Runs that other parts of the program contribute to StartTransfer and
+// PROGRESSDLG. Empty until they are part of the program: an upload then
+// ends as not completed, a download to the display does not start.
+struct TransferRuns {
+  long (*Upload)(HWND progressDialog);  // 1 completed, 0 not completed, -1 PC file error
+  DLGPROC DisplayOutput;                // DISPLAYOUTPUTDLG of IDDT_DISPLAY_OUTPUT
+};
+extern TransferRuns Runs;
+
+// Checks the request, then runs it in its dialog (beeps when the dialog
+// cannot be created).
+void StartTransfer(HWND owner);
+
+INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Installs the dialog side of the runs (status lines, statistics, gauge,
+// menu, tones); done by StartTransfer and at the gauge's registration.
+void InstallWindowsRunUi();
+
+#endif
