@@ -14,6 +14,7 @@
 #include "catalogue.h"
 #include "charset.h"
 #include "database_engine.h"
+#include "record_codec.h"
 #include "sql.h"
 
 namespace tarn::host::db::test {
@@ -108,6 +109,40 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
   return r;
 }
 
+inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0,
+                      bool nullable = false, bool varying = false) {
+  FieldDef f;
+  f.name = name;
+  f.type = type;
+  f.length = length;
+  f.digits = digits;
+  f.scale = scale;
+  f.nullable = nullable;
+  f.varying = varying;
+  return f;
+}
+
+// Inserts a record of stored values (text, integers, blobs, NULL).
+inline void insert(Db &db, const FileInfo &f, const MemberInfo &m, const std::vector<SqlValue> &values) {
+  std::string sql = "INSERT INTO " + f.table() + " VALUES(?";
+  for (size_t i = 0; i < values.size(); ++i) sql += ", ?";
+  Stmt s(db, sql + ")");
+  s.bind(1, m.id);
+  for (size_t i = 0; i < values.size(); ++i) bind_value(s.handle(), static_cast<int>(i + 2), values[i]);
+  s.run();
+}
+
+inline SqlValue txt(const std::string &t) { return SqlValue::text(t); }
+inline SqlValue num(int64_t v) { return SqlValue::integer(v); }
+inline SqlValue null() { return SqlValue(); }
+
+// Zoned digits of a field to an integer.
+inline int64_t zoned_value(const uint8_t *p, int digits) {
+  int64_t v = 0;
+  for (int i = 0; i < digits; ++i) v = v * 10 + (p[i] & 0x0F);
+  return (p[digits - 1] >> 4) == 0xD ? -v : v;
+}
+
 // A scratch database file, removed at the end.
 class HostDb : public ::testing::Test {
  protected:
@@ -123,18 +158,20 @@ class HostDb : public ::testing::Test {
   void TearDown() override {
     sessions_.clear();
     engine_.reset();
+    plain_engine_.reset();
     std::system(("rm -rf " + dir_).c_str());
   }
   Catalogue catalogue() { return Catalogue(db_); }
   Session &session(uint16_t level = 0x1414, bool options = true) {
-    if (!engine_) {
+    std::unique_ptr<StatementEngine> &engine = options ? engine_ : plain_engine_;
+    if (!engine) {
       std::string error;
       DatabaseOptions o;
       o.options_supported = options;
-      engine_ = open_database_engine(path_, o, &error);
-      EXPECT_TRUE(engine_) << error;
+      engine = open_database_engine(path_, o, &error);
+      EXPECT_TRUE(engine) << error;
     }
-    sessions_.push_back(engine_->open_session({"S1", "QUSER", level, 0x1414}));
+    sessions_.push_back(engine->open_session({"S1", "QUSER", level, 0x1414}));
     return *sessions_.back();
   }
   // Runs a statement and returns the reply messages.
@@ -166,7 +203,7 @@ class HostDb : public ::testing::Test {
 
   std::string dir_, path_;
   Db db_;
-  std::unique_ptr<StatementEngine> engine_;
+  std::unique_ptr<StatementEngine> engine_, plain_engine_;  // with and without OPTIONS
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 
