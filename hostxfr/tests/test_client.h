@@ -104,12 +104,19 @@ class Client {
     if (passSend) router.PushSend();
   }
   // Opens a SELECT of these fields whose reply carries the descriptions and
-  // the record stream, cut into messages of bodySize bytes.
+  // the record stream, cut into messages of bodySize bytes. On a level
+  // 0x1414 host each record of the stream ends with its null map.
   WORD OpenSelect(const std::vector<Field> &fields, const Bytes &stream, WORD level = kLevel,
                   size_t bodySize = 32000, const std::string &statement = "SELECT * FROM LIB/FILE") {
     ScriptConnect(level);
-    const Bytes all = Bytes{0x01, 0x00, BYTE(fields.size())} + Descriptions(fields) + stream;
-    ScriptReply(Messages(all, bodySize));
+    // The first message holds at least the reply's status and field count.
+    std::vector<Bytes> messages = Messages(Descriptions(fields) + stream, bodySize);
+    const Bytes head{0x01, 0x00, BYTE(fields.size())};
+    if (messages.empty())
+      messages.push_back(Message(head));
+    else
+      messages[0] = Message(head + Bytes(messages[0].begin() + 4, messages[0].end()));
+    ScriptReply(messages);
     return Open(statement);
   }
 };
