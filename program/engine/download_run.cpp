@@ -123,7 +123,7 @@ void WriteTrailer(long tupleCountPosition) {
     WriteOutput("\x1A", 1);
   } else if (RunPcFileType == kPcFileDif) {
     const long end = PcFileTell(OutputFile);
-    char count[16];
+    char count[24];
     std::snprintf(count, sizeof count, "%-10" PRId64, RecordsTransferred + 1);
     if (end < 0 || tupleCountPosition < 0 || PcFileSeek(OutputFile, tupleCountPosition) < 0 ||
         PcFileWrite(OutputFile, count, 10) != 10 || PcFileSeek(OutputFile, end) < 0) {

@@ -149,6 +149,13 @@ const char *FakeText(unsigned number) {
       {158, "Unable to initialize file transfer options.  Request Cancelled."},
       {159, "Commas are not allowed as date, time, or decimal separators when transferring BASIC "
             "Sequential files."},
+      {151, "Cancel file transfer?"},
+      {152, "File Transfer in Progress"},
+      {153, "Cancelling file transfer.  Please wait . . ."},
+      {154, "&OK"},
+      {160, "File Transfer Progress - "},
+      {161, "AS/400 to PC (Download)"},
+      {162, "PC to AS/400 (Upload)"},
       {163, "AS/400 file is empty or no records meet the selection criteria."},
       {166, "Getting AS/400 record count . . ."},
       {170, "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
@@ -160,6 +167,8 @@ const char *FakeText(unsigned number) {
       {178, "Number of records transferred"},
       {179, "Bytes per minute: %.0lf   Bytes per second: %.0lf\r\n"},
       {180, "Records per minute: %.0lf   Records per second: %.0lf\r\n"},
+      {187, "Records"},
+      {199, "Cancel"},
       {8193, "Transfer request length not valid."},
       {8200, "Total length of record exceeds 4096 bytes."},
   };
