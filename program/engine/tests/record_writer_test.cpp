@@ -87,9 +87,10 @@ TEST_F(WriterTest, DecimalCharacterAndAnsiCharacterSet) {
 }
 
 TEST_F(WriterTest, NullMapRecordsWithNullAndVaryingFields) {
-  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 3), MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
-                      MakeTemplate(TF_HOST_CHARACTER, "NOTE", 6, 0, TF_FLAG_VARYING),
-                      MakeTemplate(TF_HOST_HEX, "HEX", 2), MakeTemplate(TF_HOST_BINARY, "BIN", 2)};
+  const std::vector<TemplateRecord> templates = {
+      MakeTemplate(TF_HOST_ZONED, "CUST", 3), MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
+      MakeTemplate(TF_HOST_CHARACTER, "NOTE", 6, 0, TF_FLAG_VARYING), MakeTemplate(TF_HOST_HEX, "HEX", 2),
+      MakeTemplate(TF_HOST_BINARY, "BIN", 2)};
   // Record 1: NAME null, NOTE "AB  " of length 4, HEX 0A FF, BIN 7.
   // Record 2: NOTE null (length 0), HEX null, BIN null.
   // Record 3: NOTE claims 300 bytes: never more than its own 6.
@@ -112,9 +113,7 @@ TEST_F(WriterTest, NullMapRecordsWithNullAndVaryingFields) {
   };
   for (const FileCase &c : cases) {
     SetUp();
-    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 3), MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
-                        MakeTemplate(TF_HOST_CHARACTER, "NOTE", 6, 0, TF_FLAG_VARYING),
-                        MakeTemplate(TF_HOST_HEX, "HEX", 2), MakeTemplate(TF_HOST_BINARY, "BIN", 2)};
+    Host().Templates = templates;
     Host().Records = records;
     ASSERT_EQ(Run(c.pcFileType), kRunCompleted) << c.pcFileType;
     EXPECT_EQ(Output(), c.expected) << "PC file type " << c.pcFileType;
