@@ -1,0 +1,63 @@
+// Frames of an APPC conversation carried over TCP: type, flags, big-endian
+// payload length, payload. DATA frames carry the sender's logical-record
+// stream; the other types carry the conversation's control events.
+#ifndef TARN_PLATFORM_ROUTER_FRAME_H
+#define TARN_PLATFORM_ROUTER_FRAME_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn::router {
+
+enum FrameType : uint8_t {
+  kFrameAllocate = 0x01,
+  kFrameAllocated = 0x02,
+  kFrameData = 0x10,
+  kFrameSend = 0x11,
+  kFrameRequestToSend = 0x12,
+  kFrameError = 0x13,
+  kFrameDeallocate = 0x14,
+  kFramePurged = 0x15,
+};
+
+constexpr size_t kFrameHeaderSize = 4;
+constexpr size_t kMaxFramePayload = 65535;
+// A logical record: 2-byte big-endian length (itself included), then data.
+constexpr size_t kMinLogicalRecord = 2;
+constexpr size_t kMaxLogicalRecord = 32767;
+// ALLOCATE: system name (8), user id (10), transaction program name.
+constexpr size_t kAllocateSystemSize = 8;
+constexpr size_t kAllocateUserSize = 10;
+constexpr size_t kMaxTpNameSize = 64;
+
+// Results the host gives in ALLOCATED.
+enum AllocateResult : uint16_t {
+  kAllocateAccepted = 0,
+  kAllocateTpNotFound = 1,
+  kAllocateSecurityError = 2,
+  kAllocateSystemNotServed = 3,
+  kAllocateResourceFailure = 4,
+};
+
+// Appends one frame to out.
+void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payload, size_t n);
+
+bool frame_type_known(uint8_t type);
+// True when a frame of this type may carry this many payload bytes.
+bool frame_length_allowed(uint8_t type, size_t length);
+
+struct AllocateFields {
+  std::string system;        // blanks trimmed
+  std::string user;          // blanks trimmed; empty when none
+  std::vector<uint8_t> tp;   // transaction program name, as given
+};
+
+std::vector<uint8_t> allocate_payload(const AllocateFields &fields);
+// False when the payload is too short for the fixed fields.
+bool parse_allocate_payload(const uint8_t *payload, size_t n, AllocateFields *fields);
+
+}  // namespace tarn::router
+
+#endif

@@ -1,0 +1,129 @@
+#include "router.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "appc_router.h"
+
+namespace tarn::router {
+namespace {
+
+std::string trim(const std::string &s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+const SystemEntry *SystemTable::find(const std::string &name) const {
+  const std::string wanted = upper(trim(name));
+  for (const SystemEntry &e : systems)
+    if (upper(e.name) == wanted) return &e;
+  return nullptr;
+}
+
+std::string SystemTable::default_name() const {
+  if (const SystemEntry *e = find(default_system)) return e->name;
+  return systems.empty() ? std::string() : systems.front().name;
+}
+
+SystemTable parse_system_table(const std::string &ini_text) {
+  SystemTable table;
+  std::string section;
+  size_t pos = 0;
+  while (pos < ini_text.size()) {
+    size_t end = ini_text.find('\n', pos);
+    if (end == std::string::npos) end = ini_text.size();
+    const std::string line = trim(ini_text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      section = upper(trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = trim(line.substr(0, eq));
+    const std::string value = trim(line.substr(eq + 1));
+    if (section == "SYSTEMS") {
+      SystemEntry entry;
+      entry.name = key;
+      if (key.empty() || key.size() > 8 || key.find(' ') != std::string::npos) continue;
+      if (!net::split_address(value, &entry.host, &entry.port) || entry.port == 0) continue;
+      if (table.find(key)) continue;  // the first entry of a name counts
+      table.systems.push_back(entry);
+    } else if (section == "ROUTER") {
+      if (upper(key) == "DEFAULT") table.default_system = value;
+      if (upper(key) == "USERID") table.user_id = value.substr(0, kAllocateUserSize);
+    }
+  }
+  return table;
+}
+
+SystemTable load_system_table(const std::string &path) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return SystemTable();
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  // A system table is small; anything beyond 1 MB is not one.
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
+    text.append(buffer, n);
+  std::fclose(f);
+  return parse_system_table(text);
+}
+
+uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name,
+                                     const char *tp_name, uint32_t *id,
+                                     const AllocateTimeouts &timeouts) {
+  if (!systems.running()) return kRouterNotRunning;
+  if (!system_name || !tp_name || !id) return APPC_BAD_ARGUMENT;
+  std::string name;
+  for (size_t i = 0; i < kAllocateSystemSize && system_name[i]; ++i) name += system_name[i];
+  const SystemEntry *entry = systems.find(name);
+  if (!entry) return kUnknownSystem;
+  AllocateFields fields;
+  fields.system = trim(name);
+  fields.user = systems.user_id;
+  for (size_t i = 0; tp_name[i]; ++i) {
+    if (i == kMaxTpNameSize) return APPC_BAD_ARGUMENT;
+    fields.tp.push_back(static_cast<uint8_t>(tp_name[i]));
+  }
+  if (fields.tp.empty()) return APPC_BAD_ARGUMENT;
+
+  std::string error;
+  net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &error);
+  if (!socket.valid()) return APPC_ABENDED;
+  auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
+  const uint16_t result = conversation->allocate(fields, timeouts.answer_ms);
+  if (result != APPC_OK) return result;
+  do {
+    ++last_id_;
+  } while (last_id_ == 0 || conversations_.count(last_id_));
+  conversations_[last_id_] = std::move(conversation);
+  *id = last_id_;
+  return APPC_OK;
+}
+
+Conversation *ConversationTable::find(uint32_t id) {
+  const auto it = conversations_.find(id);
+  return it == conversations_.end() ? nullptr : it->second.get();
+}
+
+uint16_t ConversationTable::deallocate(uint32_t id, uint8_t type) {
+  const auto it = conversations_.find(id);
+  if (it == conversations_.end()) return APPC_BAD_CONVERSATION;
+  it->second->deallocate(type);
+  conversations_.erase(it);
+  return APPC_OK;
+}
+
+}  // namespace tarn::router

@@ -1,0 +1,74 @@
+// The PC side of the router: the systems it can reach (EHNAPPC.INI) and the
+// table of its conversations by identifier.
+#ifndef TARN_PLATFORM_ROUTER_ROUTER_H
+#define TARN_PLATFORM_ROUTER_ROUTER_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversation.h"
+
+namespace tarn::router {
+
+// Allocate results of this side, beside the host's ALLOCATED results 1-4
+// and 70 (no connection or no answer).
+constexpr uint16_t kUnknownSystem = 52;     // the name is not in the system table
+constexpr uint16_t kRouterNotRunning = 53;  // no system table
+
+struct SystemEntry {
+  std::string name;  // at most 8 characters
+  std::string host;
+  uint16_t port = 0;
+};
+
+struct SystemTable {
+  std::vector<SystemEntry> systems;
+  std::string default_system;  // [Router] Default as written
+  std::string user_id;         // [Router] UserId, at most 10 characters
+
+  // The router counts as running when at least one system is reachable.
+  bool running() const { return !systems.empty(); }
+  // Names compare without regard to case; trailing blanks do not count.
+  const SystemEntry *find(const std::string &name) const;
+  // Default when it names a system, else the first system; "" when none.
+  std::string default_name() const;
+};
+
+// Parses EHNAPPC.INI: [Systems] NAME=HOST:PORT lines, [Router] Default= and
+// UserId=. Malformed system lines are skipped.
+SystemTable parse_system_table(const std::string &ini_text);
+// Reads and parses a file; an empty table when it cannot be read.
+SystemTable load_system_table(const std::string &path);
+
+struct AllocateTimeouts {
+  int connect_ms = 10000;
+  int answer_ms = 30000;
+};
+
+class ConversationTable {
+ public:
+  // Connects to the named system (a field of up to 8 characters, blank
+  // padded, NUL-terminated), sends ALLOCATE with the transaction program
+  // name (NUL-terminated) and the table's user id, and on acceptance writes a
+  // new nonzero identifier. Returns 0, the host's ALLOCATED result,
+  // kUnknownSystem, kRouterNotRunning, 51 for bad arguments, or 70 when the
+  // host could not be reached.
+  uint16_t allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
+                    uint32_t *id, const AllocateTimeouts &timeouts = AllocateTimeouts());
+  // The conversation of an identifier; null when there is none.
+  Conversation *find(uint32_t id);
+  // Deallocates and forgets the conversation; 50 when the identifier is unknown.
+  uint16_t deallocate(uint32_t id, uint8_t type);
+  size_t size() const { return conversations_.size(); }
+
+ private:
+  std::map<uint32_t, std::unique_ptr<Conversation>> conversations_;
+  uint32_t last_id_ = 0;
+};
+
+}  // namespace tarn::router
+
+#endif
