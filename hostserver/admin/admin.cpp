@@ -1,12 +1,234 @@
 #include "admin.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "csv.h"
+#include "database_engine.h"
+#include "demo_db.h"
+#include "host_error.h"
+#include "sql.h"
 
 namespace tarn::host {
+namespace {
 
-int admin_command(int, char **) {
-  std::fprintf(stderr, "usage: tarnhost serve --db FILE --listen 127.0.0.1:PORT [--level HEX] [--users FILE]\n");
-  return 2;
+using namespace db;
+
+const char kUsage[] =
+    "usage: tarnhost serve --db FILE --listen 127.0.0.1:PORT [--level HEX] [--users FILE]\n"
+    "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
+    "       tarnhost create-file --db FILE LIB/FILE FIELD... [--text TEXT]\n"
+    "       tarnhost create-file --db FILE LIB/FILE --source RCDLEN [--text TEXT]\n"
+    "           FIELD is NAME:TYPE[(LENGTH[,SCALE])][:NULL], TYPE one of CHAR VARCHAR HEX VARHEX\n"
+    "           BINARY(2|4[,SCALE]) ZONED(DIGITS[,SCALE]) PACKED(DIGITS[,SCALE]) DATE TIME TIMESTAMP\n"
+    "       tarnhost create-member --db FILE LIB/FILE(MEMBER) [--text TEXT]\n"
+    "       tarnhost load --db FILE LIB/FILE[(MEMBER)] CSVFILE\n"
+    "       tarnhost dump --db FILE LIB/FILE[(MEMBER)] [CSVFILE]\n"
+    "       tarnhost demo-db FILE [--records N]\n";
+
+struct Args {
+  std::string db, text, list = "user", records;
+  int source = 0;
+  std::vector<std::string> positional;
+};
+
+bool parse_args(int argc, char **argv, Args *a, std::string *error) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string s = argv[i];
+    auto value = [&](std::string *out) {
+      if (i + 1 >= argc) {
+        *error = s + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (s == "--db") {
+      if (!value(&a->db)) return false;
+    } else if (s == "--text") {
+      if (!value(&a->text)) return false;
+    } else if (s == "--list") {
+      if (!value(&a->list)) return false;
+    } else if (s == "--records") {
+      if (!value(&a->records)) return false;
+    } else if (s == "--source") {
+      if (!value(&v)) return false;
+      a->source = std::atoi(v.c_str());
+    } else if (s.size() > 2 && s[0] == '-' && s[1] == '-') {
+      *error = "unknown option " + s;
+      return false;
+    } else {
+      a->positional.push_back(s);
+    }
+  }
+  return true;
+}
+
+// LIB/FILE(MEMBER) with the member optional.
+void split_name(const std::string &text, std::string *lib, std::string *file, std::string *member) {
+  const std::string t = upper(text);
+  const size_t slash = t.find('/');
+  if (slash == std::string::npos) throw HostError("name " + text + " needs LIBRARY/FILE");
+  *lib = t.substr(0, slash);
+  std::string rest = t.substr(slash + 1);
+  member->clear();
+  const size_t paren = rest.find('(');
+  if (paren != std::string::npos) {
+    if (rest.back() != ')') throw HostError("name " + text + " is not valid");
+    *member = rest.substr(paren + 1, rest.size() - paren - 2);
+    rest = rest.substr(0, paren);
+  }
+  *file = rest;
+}
+
+FieldDef parse_field(const std::string &spec) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= spec.size(); ++i)
+    if (i == spec.size() || spec[i] == ':') {
+      parts.push_back(spec.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && upper(parts[2]) != "NULL"))
+    throw HostError("field " + spec + " is not NAME:TYPE[(LENGTH[,SCALE])][:NULL]");
+  FieldDef f;
+  f.name = upper(parts[0]);
+  f.nullable = parts.size() == 3;
+  std::string type = upper(parts[1]);
+  int a = 0, b = 0;
+  const size_t paren = type.find('(');
+  if (paren != std::string::npos) {
+    if (type.back() != ')' || std::sscanf(type.c_str() + paren + 1, "%d,%d", &a, &b) < 1)
+      throw HostError("field " + spec + ": length not valid");
+    type = type.substr(0, paren);
+  }
+  bool varying = false;
+  if (!parse_type_name(type, &f.type, &varying)) throw HostError("field " + spec + ": unknown type " + type);
+  f.varying = varying;
+  switch (f.type) {
+    case kChar:
+    case kHex: f.length = a; break;
+    case kBinary:
+      f.length = a;
+      f.digits = binary_digits(a);
+      f.scale = b;
+      break;
+    case kZoned:
+    case kPacked:
+      f.digits = a;
+      f.scale = b;
+      f.length = f.type == kZoned ? a : packed_bytes(a);
+      break;
+    default: break;
+  }
+  return f;
+}
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "tarnhost: %s\n", message.c_str());
+  return 1;
+}
+
+int run(const std::string &command, const Args &a) {
+  if (command == "demo-db") {
+    if (a.positional.size() != 1) return fail("demo-db needs one FILE");
+    const long records = a.records.empty() ? 10000 : std::atol(a.records.c_str());
+    if (records < 0) return fail("--records must be 0 or more");
+    std::string error;
+    if (!admin::build_demo_db(a.positional[0], records, &error)) return fail(error);
+    return 0;
+  }
+  if (a.db.empty()) return fail(command + " needs --db FILE");
+  std::string error;
+  if (!prepare_database(a.db, true, &error)) return fail(error);
+  Db db;
+  if (!db.open(a.db, false, &error)) return fail(error);
+  Catalogue c(db);
+  const std::vector<std::string> &p = a.positional;
+  if (command == "create-library") {
+    if (p.size() != 1) return fail("create-library needs one LIB");
+    const ListPortion portion = a.list == "system" ? ListPortion::kSystem : a.list == "none" ? ListPortion::kNone : ListPortion::kUser;
+    if (a.list != "system" && a.list != "none" && a.list != "user") return fail("--list is user, system or none");
+    c.create_library(upper(p[0]), a.text, portion);
+    return 0;
+  }
+  if (p.empty()) return fail(command + " needs LIB/FILE");
+  std::string lib, file, member;
+  split_name(p[0], &lib, &file, &member);
+  if (command == "create-file") {
+    std::vector<FieldDef> fields;
+    if (a.source) {
+      if (p.size() != 1) return fail("a source file takes no field list");
+      if (a.source < 13) return fail("--source needs a record length of 13 or more");
+      fields = source_fields(a.source);
+    } else {
+      for (size_t i = 1; i < p.size(); ++i) fields.push_back(parse_field(p[i]));
+    }
+    Transaction tx(db);
+    c.create_file(lib, file, a.source != 0, a.text, "*CHANGE", fields);
+    tx.commit();
+    return 0;
+  }
+  if (command == "create-member") {
+    if (member.empty()) return fail("create-member needs LIB/FILE(MEMBER)");
+    c.create_member(c.resolve_file(lib, file), member, a.text);
+    return 0;
+  }
+  const FileInfo f = c.resolve_file(lib, file);
+  const MemberInfo m = c.resolve_member(f, member);
+  if (command == "load") {
+    if (p.size() != 2) return fail("load needs LIB/FILE[(MEMBER)] CSVFILE");
+    std::ifstream in(p[1], std::ios::binary);
+    if (!in) return fail("cannot read " + p[1]);
+    const long n = admin::load_csv(db, f, m, in);
+    std::fprintf(stderr, "tarnhost: %ld records loaded into %s(%s)\n", n, f.qualified().c_str(), m.name.c_str());
+    return 0;
+  }
+  if (command == "dump") {
+    if (p.size() > 2) return fail("dump needs LIB/FILE[(MEMBER)] [CSVFILE]");
+    if (p.size() == 2) {
+      std::ofstream out(p[1], std::ios::binary);
+      if (!out) return fail("cannot write " + p[1]);
+      admin::dump_csv(db, f, m, out);
+      return out.good() ? 0 : fail("cannot write " + p[1]);
+    }
+    admin::dump_csv(db, f, m, std::cout);
+    return 0;
+  }
+  return fail("unknown command " + command);
+}
+
+}  // namespace
+
+int admin_command(int argc, char **argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string command = argv[1];
+  static const char *const kCommands[] = {"create-library", "create-file", "create-member", "load", "dump", "demo-db"};
+  bool known = false;
+  for (const char *k : kCommands) known = known || command == k;
+  if (!known) {
+    std::fprintf(stderr, "tarnhost: unknown command %s\n%s", command.c_str(), kUsage);
+    return 2;
+  }
+  Args a;
+  std::string error;
+  if (!parse_args(argc, argv, &a, &error)) return fail(error);
+  try {
+    return run(command, a);
+  } catch (const HostError &e) {
+    return fail(e.what());
+  } catch (const SqlError &e) {
+    return fail(std::string("database error: ") + e.what());
+  }
 }
 
 }  // namespace tarn::host

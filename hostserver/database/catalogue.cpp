@@ -152,7 +152,16 @@ FileInfo Catalogue::resolve_file(const std::string &library, const std::string &
 
 FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
                                 const std::string &text, const std::string &pubaut,
-                                const std::vector<FieldDef> &fields) {
+                                const std::vector<FieldDef> &given) {
+  // The byte length of numbers and date forms follows from their type.
+  std::vector<FieldDef> fields = given;
+  for (FieldDef &f : fields) {
+    if (f.type == kZoned) f.length = f.digits;
+    if (f.type == kPacked) f.length = packed_bytes(f.digits);
+    if (f.type == kDate) f.length = 10;
+    if (f.type == kTime) f.length = 8;
+    if (f.type == kTimestamp) f.length = 26;
+  }
   const auto lib = this->library(library);
   if (!lib) throw HostError("IWS9811 Library " + library + " not found.");
   if (!valid_name(name)) throw HostError("IWS9801 File name " + name + " is not valid.");

@@ -1,0 +1,27 @@
+// Members as CSV text: a heading line with the field names, then one line
+// per record. Character, hexadecimal, date and time values are quoted,
+// numbers are not, and an empty unquoted value is NULL. Text is UTF-8;
+// fixed-length character values are written without their trailing blanks.
+#ifndef TARN_HOSTADMIN_CSV_H
+#define TARN_HOSTADMIN_CSV_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "sql.h"
+
+namespace tarn::host::admin {
+
+// Writes the member's records. Throws on database errors.
+void dump_csv(db::Db &db, const db::FileInfo &file, const db::MemberInfo &member, std::ostream &out);
+// Replaces the member's records by those of the CSV text, in one
+// transaction. Returns the number of records, or throws HostError naming
+// the line that is not valid (the member is then unchanged).
+long load_csv(db::Db &db, const db::FileInfo &file, const db::MemberInfo &member, std::istream &in);
+
+}  // namespace tarn::host::admin
+
+#endif
