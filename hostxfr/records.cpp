@@ -49,6 +49,22 @@ void Reverse(BYTE *p, unsigned n) {
   }
 }
 
+// Length of a field's data within a record. In the null-map form a
+// variable-length field starts with its current length, big-endian on the
+// host and little-endian on the PC: the two bytes are turned around and
+// stepped over. The plain form carries no prefix.
+unsigned FieldData(const FieldNode &f, bool nullMapForm, BYTE *record, uint32_t &offset) {
+  unsigned length = FieldLength(f);
+  if (f.flags & TF_FLAG_VARYING) {
+    if (nullMapForm) {
+      Reverse(record + offset, 2);
+      offset += 2;
+    }
+    length -= 2;
+  }
+  return length;
+}
+
 }  // namespace
 
 // Decodes runs into the RecordWorkBuffer until it holds one whole host
@@ -184,15 +200,8 @@ WORD HostTransfer::ConvertToPc(HostRequest &r, BYTE *record, const BYTE *hostRec
   WORD result = TF_RC_OK;
   uint32_t offset = 0, hostOffset = 0;
   for (const FieldNode *f = r.fieldsHead; f; f = f->next) {
-    unsigned length = FieldLength(*f);
-    if (f->flags & TF_FLAG_VARYING) {
-      if (nullMapForm) {
-        Reverse(record + offset, 2);  // the current length, little-endian
-        offset += 2;
-      }
-      hostOffset += 2;
-      length -= 2;
-    }
+    const unsigned length = FieldData(*f, nullMapForm, record, offset);
+    if (f->flags & TF_FLAG_VARYING) hostOffset += 2;
     BYTE *field = record + offset;
     if (code != TF_CONV_NONE && length > 0) {
       if (f->type == TF_HOST_BINARY) {
@@ -317,14 +326,7 @@ WORD HostTransfer::ConvertToHost(HostRequest &r, BYTE *record) {
   WORD result = TF_RC_OK;
   uint32_t offset = 0;
   for (const FieldNode *f = r.fieldsHead; f; f = f->next) {
-    unsigned length = FieldLength(*f);
-    if (f->flags & TF_FLAG_VARYING) {
-      if (nullMapForm) {
-        Reverse(record + offset, 2);  // the current length, big-endian
-        offset += 2;
-      }
-      length -= 2;
-    }
+    const unsigned length = FieldData(*f, nullMapForm, record, offset);
     BYTE *field = record + offset;
     if (code != TF_CONV_NONE && length > 0) {
       if (f->type == TF_HOST_BINARY) {

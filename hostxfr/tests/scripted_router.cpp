@@ -7,6 +7,14 @@
 
 namespace tarn::hostxfr::testing {
 
+namespace {
+SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source,
+                BYTE *target, WORD length, WORD *converted) {
+  *converted = length;
+  return SHORT(table(source, target, length));
+}
+}  // namespace
+
 size_t ScriptedRouter::Count(const std::string &call) const {
   return size_t(std::count(calls.begin(), calls.end(), call));
 }
@@ -86,27 +94,23 @@ WORD ScriptedRouter::SendError(HWND, DWORD, BYTE *) {
 SHORT ScriptedRouter::ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
                                         WORD *converted) {
   if (convertWithoutRouter) return APPC_CONVERT_NO_ROUTER;
-  *converted = length;
-  return SHORT(charset::oem_to_ebcdic(source, target, length));
+  return Translate(charset::oem_to_ebcdic, source, target, length, converted);
 }
 
 SHORT ScriptedRouter::ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
                                       WORD *converted) {
   if (convertWithoutRouter) return APPC_CONVERT_NO_ROUTER;
-  *converted = length;
-  return SHORT(charset::ebcdic_to_oem(source, target, length));
+  return Translate(charset::ebcdic_to_oem, source, target, length, converted);
 }
 
 SHORT ScriptedRouter::ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
                                       WORD *converted) {
-  *converted = length;
-  return SHORT(charset::ebcdic_to_ansi(source, target, length));
+  return Translate(charset::ebcdic_to_ansi, source, target, length, converted);
 }
 
 SHORT ScriptedRouter::ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
                                         WORD *converted) {
-  *converted = length;
-  return SHORT(charset::ansi_to_ebcdic(source, target, length));
+  return Translate(charset::ansi_to_ebcdic, source, target, length, converted);
 }
 
 WORD ScriptedRouter::GetDefaultSystem(HWND, char *systemName) {

@@ -27,6 +27,12 @@ std::map<std::string, int> g_calls;
 std::string g_system;
 std::vector<std::vector<BYTE>> g_sent;
 
+SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source,
+                BYTE *target, WORD length, WORD *converted) {
+  *converted = length;
+  return SHORT(table(source, target, length));
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,13 +73,11 @@ WORD WINAPI EHNAPPC_SendData(HWND, DWORD, WORD length, const BYTE *buffer, BYTE 
 WORD WINAPI EHNAPPC_SendError(HWND, DWORD, BYTE *) { return ++g_calls["SendError"], 0; }
 SHORT WINAPI EHNAPPC_ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
                                        WORD *converted) {
-  *converted = length;
-  return SHORT(tarn::charset::oem_to_ebcdic(source, target, length));
+  return Translate(tarn::charset::oem_to_ebcdic, source, target, length, converted);
 }
 SHORT WINAPI EHNAPPC_ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
                                      WORD *converted) {
-  *converted = length;
-  return SHORT(tarn::charset::ebcdic_to_oem(source, target, length));
+  return Translate(tarn::charset::ebcdic_to_oem, source, target, length, converted);
 }
 WORD WINAPI EHNAPPC_IsRouterActive(HWND) { return g_active; }
 WORD WINAPI EHNAPPC_GetDefaultSystem(HWND, char *systemName) {
@@ -82,13 +86,11 @@ WORD WINAPI EHNAPPC_GetDefaultSystem(HWND, char *systemName) {
 }
 SHORT WINAPI EHNAPPC_ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
                                      WORD *converted) {
-  *converted = length;
-  return SHORT(tarn::charset::ebcdic_to_ansi(source, target, length));
+  return Translate(tarn::charset::ebcdic_to_ansi, source, target, length, converted);
 }
 SHORT WINAPI EHNAPPC_ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
                                        WORD *converted) {
-  *converted = length;
-  return SHORT(tarn::charset::ansi_to_ebcdic(source, target, length));
+  return Translate(tarn::charset::ansi_to_ebcdic, source, target, length, converted);
 }
 
 // Control of the double.
