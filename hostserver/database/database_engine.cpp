@@ -48,6 +48,9 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
   } catch (const SqlError &e) {
     std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
     send_error(reply, std::string("IWS9899 Database error: ") + e.what(), -1);
+  } catch (const std::exception &e) {
+    // Out-of-range numbers in the text and the like: still a bad statement.
+    send_error(reply, "IWS9801 Statement is not valid: a value in it is out of range.", -1);
   }
 }
 
@@ -172,6 +175,8 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
     return reject(e.what(), -1);
   } catch (const SqlError &e) {
     return reject(std::string("IWS9899 Database error: ") + e.what(), -1);
+  } catch (const std::exception &e) {
+    return reject("IWS9825 Data message is not valid.", -1);
   }
   return {};
 }
