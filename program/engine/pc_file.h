@@ -1,5 +1,5 @@
-// PC data files as the engine writes them: create (truncating), write,
-// position, close. Errors are reported as DOS error codes (2 file not found,
+// PC data files as the engine writes and reads them: create (truncating),
+// open for reading, read, write, position, size, close. Errors are reported as DOS error codes (2 file not found,
 // 3 path not found, 5 access denied, ...), the numbering of the program's
 // DOS error texts.
 #ifndef TARN_PROGRAM_ENGINE_PC_FILE_H
@@ -16,11 +16,22 @@ constexpr PcFileHandle kNoFile = -1;
 // On failure returns kNoFile and stores the DOS error code in *dosError.
 PcFileHandle PcFileCreate(const char *path, int *dosError);
 
+// Opens an existing file for reading. On failure returns kNoFile and stores
+// the DOS error code in *dosError.
+PcFileHandle PcFileOpenRead(const char *path, int *dosError);
+
 // True when a file of that name exists.
 bool PcFileExists(const char *path);
 
 // Writes count bytes; returns the number written, or -1 on failure.
 long PcFileWrite(PcFileHandle file, const void *bytes, size_t count);
+
+// Reads up to count bytes; fewer only at the end of the file. Returns the
+// number read (0 at the end), or -1 on failure.
+long PcFileRead(PcFileHandle file, void *bytes, size_t count);
+
+// The size of the file in bytes, or -1.
+int64_t PcFileSize(PcFileHandle file);
 
 // Moves to an absolute position; returns the new position or -1.
 long PcFileSeek(PcFileHandle file, long position);

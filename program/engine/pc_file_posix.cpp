@@ -36,6 +36,16 @@ PcFileHandle PcFileCreate(const char *path, int *dosError) {
   return fd;
 }
 
+PcFileHandle PcFileOpenRead(const char *path, int *dosError) {
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) {
+    if (dosError) *dosError = errno == ENOENT ? 2 : DosError(errno);  // file not found
+    return kNoFile;
+  }
+  if (dosError) *dosError = 0;
+  return fd;
+}
+
 bool PcFileExists(const char *path) {
   struct stat st;
   return ::stat(path, &st) == 0;
@@ -54,6 +64,26 @@ long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
+}
+
+long PcFileRead(PcFileHandle file, void *bytes, size_t count) {
+  char *p = static_cast<char *>(bytes);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(static_cast<int>(file), p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+int64_t PcFileSize(PcFileHandle file) {
+  struct stat st;
+  return ::fstat(static_cast<int>(file), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
 long PcFileSeek(PcFileHandle file, long position) {

@@ -7,11 +7,8 @@ namespace {
 
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
-}  // namespace
-
-PcFileHandle PcFileCreate(const char *path, int *dosError) {
-  const HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The file of a CreateFile result, or kNoFile with the DOS error code.
+PcFileHandle Opened(HANDLE h, int *dosError) {
   if (h == INVALID_HANDLE_VALUE) {
     // The low Win32 error codes are the DOS error codes.
     const DWORD error = GetLastError();
@@ -22,6 +19,20 @@ PcFileHandle PcFileCreate(const char *path, int *dosError) {
   return reinterpret_cast<PcFileHandle>(h);
 }
 
+}  // namespace
+
+PcFileHandle PcFileCreate(const char *path, int *dosError) {
+  return Opened(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr),
+                dosError);
+}
+
+PcFileHandle PcFileOpenRead(const char *path, int *dosError) {
+  return Opened(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr),
+                dosError);
+}
+
 bool PcFileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
@@ -29,6 +40,17 @@ long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
   if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0)
     return -1;
   return static_cast<long>(written);
+}
+
+long PcFileRead(PcFileHandle file, void *bytes, size_t count) {
+  DWORD read = 0;
+  if (!ReadFile(Handle(file), bytes, static_cast<DWORD>(count), &read, nullptr)) return -1;
+  return static_cast<long>(read);
+}
+
+int64_t PcFileSize(PcFileHandle file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(Handle(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
 }
 
 long PcFileSeek(PcFileHandle file, long position) {
