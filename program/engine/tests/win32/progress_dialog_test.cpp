@@ -71,7 +71,9 @@ class ProgressDialogTest : public ::testing::Test {
     ASSERT_TRUE(RegisterGaugeClass(ProgramInstance));
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
-    path = std::string(folder) + "tarn_progress_test.txt";
+    // One file per test: CTest runs the tests side by side.
+    path = std::string(folder) + "tarn_progress_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     DeleteFileA(path.c_str());
     Host().OptionsRc = TF_RC_OPTIONS_UNSUPPORTED;
     Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 3)};
