@@ -7,7 +7,10 @@
 // without 0x80) gives every field its template length and carries no length
 // prefix: download drops the prefix, upload adds one holding the template
 // length on hosts of level 0x1414 or more, and the conversions step over no
-// prefix. The null-map form carries the prefix, little-endian on the PC.
+// prefix. The null-map form carries the prefix, little-endian on the PC;
+// null-map upload records go up as given, less their 2-byte offset. Answers
+// without a null map (EXTRACT) come down with one marking every field as
+// having a value.
 #include <cstring>
 
 #include "data_transform.h"
