@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts and stops the host server for the TARNXFR tests under Wine: a
+# demonstration database served on a free loopback port, the port written
+# to FOLDER/port for the tests to read.
+#   host_fixture.sh start|stop TARNHOST FOLDER
+set -euo pipefail
+command=$1 tarnhost=$2 folder=$3
+case "$command" in
+  start)
+    if [ -f "$folder/pid" ]; then kill "$(cat "$folder/pid")" 2>/dev/null || true; fi
+    rm -rf "$folder" && mkdir -p "$folder"
+    "$tarnhost" demo-db "$folder/demo.db" --records 20 >/dev/null
+    "$tarnhost" serve --db "$folder/demo.db" --listen 127.0.0.1:0 --port-file "$folder/port" \
+      --log "$folder/host.log" </dev/null >/dev/null 2>&1 &
+    echo $! >"$folder/pid"
+    for _ in $(seq 100); do [ -s "$folder/port" ] && exit 0; sleep 0.1; done
+    echo "host_fixture: tarnhost did not start" >&2
+    exit 1 ;;
+  stop)
+    if [ -f "$folder/pid" ]; then kill "$(cat "$folder/pid")" 2>/dev/null || true; rm -f "$folder/pid"; fi ;;
+  *) echo "usage: host_fixture.sh start|stop TARNHOST FOLDER" >&2; exit 2 ;;
+esac
