@@ -411,6 +411,7 @@
 #define IDS_USRLIBL_TEXT          135
 #define IDS_LIBL_TEXT             136
 #define IDS_DISK_SPACE_LOW        137
+#define IDS_RECORD_EXCEEDS_BUFFER 138
 #define IDS_REPLACE_OUTPUT_FILE   144
 #define IDS_RECEIVING_FILE        145
 #define IDS_FILE_RECEIVED         146

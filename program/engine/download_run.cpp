@@ -87,7 +87,7 @@ bool RecordFits(HWND dialog, RecordFormat format) {
   if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (RunOutputDevice == RunOutput::Disk && (!IoBuffer || PcRecordLength > static_cast<long>(IoBufferSize))) {
-    FormatText(text, sizeof text, kRecordExceedsBufferText, CurrentRequest.PcFile.c_str(),
+    FormatText(text, sizeof text, IDS_RECORD_EXCEEDS_BUFFER, CurrentRequest.PcFile.c_str(),
                ShownNumber(PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;

@@ -13,8 +13,6 @@ constexpr long kRunCompleted = 1;
 constexpr long kRunNotCompleted = 0;
 constexpr long kRunFileError = -1;  // the caller reports "Error writing file %s:" for PcFile
 
-// Text number of the refusal of a record that does not fit the output buffer.
-constexpr unsigned kRecordExceedsBufferText = 138;
 // Text number of "Total length of record exceeds 4096 bytes.".
 constexpr unsigned kRecordExceedsRequestBufferText = 8200;
 
