@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core_platform.h"
 #include "messages.h"
@@ -53,6 +54,26 @@ F EntryAs(void *entry) {
   return f;
 }
 
+// Loads a library that goes with the provider and resolves its two entries;
+// false after the message of the load error or of a missing entry.
+bool LoadSupportLibrary(ProviderLoader &loader, const char *name, uintptr_t &module,
+                        std::initializer_list<const char *> names, void *entries[2]) {
+  module = loader.Load(name);
+  if (!IsLoaded(module)) {
+    loader.StopBox(LoadMessage(name, module));
+    return false;
+  }
+  size_t i = 0;
+  for (const char *entry : names) {
+    entries[i] = FindEntry(loader, module, entry);
+    if (!entries[i++]) {
+      loader.StopBox(PathMessage(loader, module, IDS_DLL_FORMAT_INVALID));
+      return false;
+    }
+  }
+  return true;
+}
+
 enum class FirstLibrary { Bound, TryBridge, Stop };
 
 FirstLibrary BindTransferLibrary(int routerMode, ProviderLoader &loader, BoundProvider &b) {
@@ -93,53 +114,26 @@ bool BindBridge(ProviderLoader &loader, BoundProvider &b) {
   b.TransferFunction = EntryAs<PFN_EHNTF_STF>(stf);
   BridgeMode = true;
 
-  static const char kKvAppc[] = "KVAPPC.DLL";
-  b.KvAppc = loader.Load(kKvAppc);
-  if (!IsLoaded(b.KvAppc)) {
-    loader.StopBox(LoadMessage(kKvAppc, b.KvAppc));
+  void *entries[2];
+  if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries))
     return false;
-  }
-  void *xlat = FindEntry(loader, b.KvAppc, "fAPPCGETXLAT");
-  void *systems = FindEntry(loader, b.KvAppc, "fAPPCSYSLIST");
-  if (!xlat || !systems) {
-    loader.StopBox(PathMessage(loader, b.KvAppc, IDS_DLL_FORMAT_INVALID));
-    return false;
-  }
-  b.GetXlat = EntryAs<PFN_FAPPCGETXLAT>(xlat);
-  b.SysList = EntryAs<PFN_FAPPCSYSLIST>(systems);
+  b.GetXlat = EntryAs<PFN_FAPPCGETXLAT>(entries[0]);
+  b.SysList = EntryAs<PFN_FAPPCSYSLIST>(entries[1]);
   return true;
 }
 
 bool BindRouterLibraries(ProviderLoader &loader, BoundProvider &b) {
-  static const char kEhnAppc[] = "EHNAPPC.DLL";
-  static const char kEhnRtrw[] = "EHNRTRW.DLL";
-  b.EhnAppc = loader.Load(kEhnAppc);
-  if (!IsLoaded(b.EhnAppc)) {
-    loader.StopBox(LoadMessage(kEhnAppc, b.EhnAppc));
+  void *entries[2];
+  if (!LoadSupportLibrary(loader, "EHNAPPC.DLL", b.EhnAppc, {"EHNAPPC_QuerySystems", "EHNAPPC_ISROUTERLOADED"},
+                          entries))
     return false;
-  }
-  void *query = FindEntry(loader, b.EhnAppc, "EHNAPPC_QuerySystems");
-  void *loaded = FindEntry(loader, b.EhnAppc, "EHNAPPC_ISROUTERLOADED");
-  if (!query || !loaded) {
-    loader.StopBox(PathMessage(loader, b.EhnAppc, IDS_DLL_FORMAT_INVALID));
+  b.QuerySystems = EntryAs<PFN_EHNAPPC_QUERYSYSTEMS>(entries[0]);
+  b.IsRouterLoaded = EntryAs<PFN_EHNAPPC_ISROUTERLOADED>(entries[1]);
+  if (!LoadSupportLibrary(loader, "EHNRTRW.DLL", b.EhnRtrw,
+                          {"EHNDT_GetEBCDICToASCIITable", "EHNDT_GetASCIIToEBCDICTable"}, entries))
     return false;
-  }
-  b.QuerySystems = EntryAs<PFN_EHNAPPC_QUERYSYSTEMS>(query);
-  b.IsRouterLoaded = EntryAs<PFN_EHNAPPC_ISROUTERLOADED>(loaded);
-
-  b.EhnRtrw = loader.Load(kEhnRtrw);
-  if (!IsLoaded(b.EhnRtrw)) {
-    loader.StopBox(LoadMessage(kEhnRtrw, b.EhnRtrw));
-    return false;
-  }
-  void *toAscii = FindEntry(loader, b.EhnRtrw, "EHNDT_GetEBCDICToASCIITable");
-  void *toEbcdic = FindEntry(loader, b.EhnRtrw, "EHNDT_GetASCIIToEBCDICTable");
-  if (!toAscii || !toEbcdic) {
-    loader.StopBox(PathMessage(loader, b.EhnRtrw, IDS_DLL_FORMAT_INVALID));
-    return false;
-  }
-  b.GetEbcdicToAscii = EntryAs<PFN_EHNDT_GETTABLE>(toAscii);
-  b.GetAsciiToEbcdic = EntryAs<PFN_EHNDT_GETTABLE>(toEbcdic);
+  b.GetEbcdicToAscii = EntryAs<PFN_EHNDT_GETTABLE>(entries[0]);
+  b.GetAsciiToEbcdic = EntryAs<PFN_EHNDT_GETTABLE>(entries[1]);
   return true;
 }
 

@@ -48,17 +48,23 @@ void SetInitialDirectory(OPENFILENAMEA &dialog) {
     *last = '\0';
 }
 
+// The request-file dialog for the current direction, in the folder of the
+// current path; `title` must live while the dialog is shown.
+void PrepareRequestDialog(HWND window, const std::string &title, DWORD flags) {
+  RequestFileDialog.hwndOwner = window;
+  RequestFileDialog.lpstrTitle = title.c_str();
+  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  RequestFileDialog.Flags = flags;
+  SetInitialDirectory(RequestFileDialog);
+}
+
 // The Save As dialog on CurrentRequestPath; false when cancelled or failed
 // (the previous path is then back).
 bool AskSaveName(HWND window) {
   char previous[kPathBufferSize];
   lstrcpyA(previous, CurrentRequestPath);
   const std::string title = LoadText(IDS_SAVE_REQUEST_TITLE);
-  RequestFileDialog.hwndOwner = window;
-  RequestFileDialog.lpstrTitle = title.c_str();
-  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
-  RequestFileDialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  SetInitialDirectory(RequestFileDialog);
+  PrepareRequestDialog(window, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
   lstrcpynA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentRequestPath);
   bool chosen = GetSaveFileNameA(&RequestFileDialog) != FALSE;
   if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
@@ -143,11 +149,7 @@ bool ConfirmDiscard(HWND window) {
 void OpenRequestFile(HWND window) {
   if (!ConfirmDiscard(window)) return;
   const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
-  RequestFileDialog.hwndOwner = window;
-  RequestFileDialog.lpstrTitle = title.c_str();
-  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
-  RequestFileDialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  SetInitialDirectory(RequestFileDialog);
+  PrepareRequestDialog(window, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
   CurrentRequestPath[0] = '\0';
   const bool chosen = GetOpenFileNameA(&RequestFileDialog) != FALSE;
   RequestFileDialog.lpstrTitle = nullptr;
