@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# ./tarn demo: builds a demo host database, starts the host transfer server on
+# a free loopback port, runs a few transfer requests through TARNXFR.EXE in
+# batch mode under Wine, stops the server and shows what came out.
+# Expects the environment of tools/wine-env.sh and a built tree.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+demo=$TARN_BUILD/demo
+tarnhost=$TARN_BUILD/native/bin/tarnhost
+pcdir=$WINEPREFIX/drive_c/DEMO          # C:\DEMO for the Windows programs
+
+say() { printf '\n== %s\n' "$*"; }
+
+rm -rf "$demo" "$pcdir"
+mkdir -p "$demo" "$pcdir"
+
+say "Demo host database: $demo/demo.db"
+"$tarnhost" demo-db "$demo/demo.db" --records 10000
+
+"$tarnhost" serve --db "$demo/demo.db" --listen 127.0.0.1:0 \
+  --port-file "$demo/port" --log "$demo/tarnhost.log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$demo/port" ] && break; sleep 0.1; done
+port=$(cat "$demo/port")
+say "Host server listening on 127.0.0.1:$port (log: $demo/tarnhost.log)"
+
+# The router reaches the demo host as system DEMO; TARNXFR runs in batch mode
+# with the sample settings.
+printf '[Systems]\r\nDEMO=127.0.0.1:%s\r\n[Router]\r\nDefault=DEMO\r\nUserId=QUSER\r\n' "$port" \
+  > "$TARN_WINDIR/EHNAPPC.INI"
+cp "$TARN_ROOT/tools/wine-windir/TARN.INI" "$TARN_WINDIR/TARN.INI"
+rm -f "$TARN_WINDIR/TARNXFR.LOG"
+
+# Request files are CR LF text ending with the byte 0x1A.
+for request in "$here"/*.tto; do
+  sed 's/$/\r/' "$request" > "$pcdir/$(basename "$request" | tr a-z A-Z)"
+  printf '\032' >> "$pcdir/$(basename "$request" | tr a-z A-Z)"
+done
+
+for request in "$pcdir"/*.TTO; do
+  name=$(basename "$request")
+  say "Running C:\\DEMO\\$name"
+  rm -f "$TARN_WINDIR/TARNXFR.LOG"
+  timeout 120 wine "$TARN_BUILD/win32/bin/TARNXFR.EXE" "C:\\DEMO\\$name" </dev/null || true
+  # Each run starts a new log; keep it beside the demo's other results.
+  iconv -f CP1252 -t UTF-8 "$TARN_WINDIR/TARNXFR.LOG" | tr -d '\r' | tee "$demo/${name%.TTO}.log"
+done
+
+kill "$server"; wait "$server" 2>/dev/null || true
+trap - EXIT
+
+say "Files received in $pcdir (C:\\DEMO on the Windows side)"
+ls -l "$pcdir" | grep -v '\.TTO$'
+# PC data files are in the OEM code page 437.
+for f in "$pcdir"/CUSTOMER.TXT "$pcdir"/ORDERS.BAS "$pcdir"/ORDERS.FDF "$pcdir"/TYPES.DIF; do
+  [ -f "$f" ] || continue
+  say "$(basename "$f") (first lines)"
+  head -c 4000 "$f" | tr -d '\032\r' | iconv -f CP437 -t UTF-8 | head -n 8
+done
+say "Logs of the runs: $demo/*.log; host server log: $demo/tarnhost.log"
