@@ -49,4 +49,16 @@ TEST_F(TarnxfrWithHost, BatchDownload) {
   EXPECT_EQ(Request("CUST.TTO"), ProfileNow("FTS", "File1"));
 }
 
+// Router mode 2 leaves the suite's own HOSTXFR silently for the DOS bridge.
+TEST_F(TarnxfrWithHost, RouterMode2LeavesTheSuitesProvider) {
+  Settings("[Common]\r\nRouterType=IBMPCSCompatible\r\n");
+  Provide("fake_outside.dll", "DOSXFR.DLL");
+  Provide("fake_router.dll", "KVAPPC.DLL");
+  const ProgramRun run = RunProgram("");
+  EXPECT_TRUE(run.Exited);
+  for (const Box &box : run.Boxes) ADD_FAILURE() << "box: " << box.Text;
+  EXPECT_TRUE(run.Main.Seen);
+  EXPECT_EQ("5\n5\n", Calls());  // the bridge had the probe and the end
+}
+
 }  // namespace

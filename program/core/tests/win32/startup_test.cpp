@@ -136,6 +136,7 @@ TEST_F(Tarnxfr, BatchRunWithABadRequestFile) {
   WriteAll(Request("LARGE.TTO"), large);
   WriteAll(Request("CUT.TTO"), "TRTOPC\r\n\r\nFROM        A/B\r\nSELECT      *\r\nWHERE\r\n3\r\n");
   WriteAll(Request("LOWER.TFR"), "trfrpc\r\n");
+  CreateDirectoryA(Request("FOLDER.TTO").c_str(), nullptr);  // there, but no file to read
   const struct {
     std::string file, message;
   } cases[] = {
@@ -143,6 +144,7 @@ TEST_F(Tarnxfr, BatchRunWithABadRequestFile) {
       {Request("LARGE.TTO"), "Transfer request file " + Request("LARGE.TTO") + " format is invalid.\r\nReturn Code = 65535.\r\n"},
       {Request("CUT.TTO"), "Transfer request file " + Request("CUT.TTO") + " format is invalid.\r\nReturn Code = 6.\r\n"},
       {Request("LOWER.TFR"), "Transfer request file " + Request("LOWER.TFR") + " format is invalid.\r\nReturn Code = 1.\r\n"},
+      {Request("FOLDER.TTO"), "Error reading file " + Request("FOLDER.TTO") + ":\r\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
