@@ -92,10 +92,6 @@ std::string BuildSelectStatement(const TransferRequest &request, StatementKind k
   return text;
 }
 
-namespace {
-
-// Places a statement in RequestBuffer with its NUL. A statement that does
-// not fit is refused with "Transfer request length not valid.".
 bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock) {
   if (text.size() + 1 > sizeof RequestBuffer) {
     ShowMessage(window, LoadText(kRequestLengthInvalidText), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
@@ -105,8 +101,6 @@ bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock) 
   callBlock->RequestLength = static_cast<WORD>(text.size());
   return true;
 }
-
-}  // namespace
 
 bool SendOptions(HWND window) {
   const TransferRequest &request = CurrentRequest;
