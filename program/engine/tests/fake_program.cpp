@@ -33,14 +33,29 @@ WORD Open(CallBlock *block) {
     }
     return h.OptionsRc;
   }
-  if (h.OpenRc != 0) return h.OpenRc;
+  const bool replace = StartsWith(statement, "REPLACE");
+  const bool warned = replace && h.OpenRc == TF_RC_HOST_WARNING;
+  if (h.OpenRc != 0 && !warned) return h.OpenRc;
   const bool count = statement.find("COUNT(*)") != std::string::npos;
   h.Playing = count ? &h.CountRecords : &h.Records;
   h.Position = 0;
   h.TemplatePosition = 0;
   ++h.OpenStatements;
-  block->ReturnLength = static_cast<WORD>(count ? 1 : h.Templates.size());
+  const WORD fields = static_cast<WORD>(count ? 1 : h.Templates.size());
+  if (warned) {
+    block->ReturnCodeSecond = fields;
+    return TF_RC_HOST_WARNING;
+  }
+  block->ReturnLength = fields;
   return 0;
+}
+
+WORD Send(CallBlock *block) {
+  FakeHost &h = TheHost;
+  if (!h.Playing) return TF_RC_NO_STATEMENT;
+  h.Sent.emplace_back(RequestBuffer, block->RequestLength);
+  h.SendConversions.push_back(block->Conversion);
+  return static_cast<int>(h.Sent.size()) - 1 == h.SendFailAt ? h.SendRc : 0;
 }
 
 WORD Template(CallBlock *block) {
@@ -110,6 +125,8 @@ void ResetFakeProgram(size_t ioBufferSize) {
   RouterReady = true;
   GetRecordCount = false;
   TraceTemplates = false;
+  TraceFDF = false;
+  TraceFileIO = false;
   OptionsSupported = true;
   SentOptions = SentOptionsRecord();
   SuppressHostMessage = false;
@@ -126,6 +143,21 @@ void ResetFakeProgram(size_t ioBufferSize) {
     EbcdicToAsciiTable[0xD1 + i] = static_cast<uint8_t>('J' + i);
   }
   for (int i = 0; i < 8; ++i) EbcdicToAsciiTable[0xE2 + i] = static_cast<uint8_t>('S' + i);
+  // Upward: blank, digits, letters and some punctuation; everything else
+  // has no translation (0).
+  for (int i = 0; i < 256; ++i) AsciiToEbcdicTable[i] = 0;
+  for (int e = 0x40; e < 256; ++e) {
+    const uint8_t a = EbcdicToAsciiTable[e];
+    if (a == ' ' || (a >= '0' && a <= '9') || (a >= 'A' && a <= 'Z')) AsciiToEbcdicTable[a] = static_cast<uint8_t>(e);
+  }
+  for (int i = 0; i < 9; ++i) {
+    AsciiToEbcdicTable['a' + i] = static_cast<uint8_t>(0x81 + i);
+    AsciiToEbcdicTable['j' + i] = static_cast<uint8_t>(0x91 + i);
+  }
+  for (int i = 0; i < 8; ++i) AsciiToEbcdicTable['s' + i] = static_cast<uint8_t>(0xA2 + i);
+  const char *punctuation = ".,-'\"/:";
+  const uint8_t codes[] = {0x4B, 0x6B, 0x60, 0x7D, 0x7F, 0x61, 0x7A};
+  for (int i = 0; punctuation[i]; ++i) AsciiToEbcdicTable[static_cast<uint8_t>(punctuation[i])] = codes[i];
   ReleaseFieldTable();
   LengthsFromDescription = false;
   Printer = nullptr;
@@ -137,14 +169,31 @@ const char *FakeText(unsigned number) {
       {86, "Warning"},
       {96, "Error reading file %s:"},
       {97, "Error writing file %s:"},
+      {100, "Invalid File Description File:\r\n%s."},
+      {101, "\r\nRequired PCFDF entry not found."},
+      {102, "\r\nRequired file type (PCFT) entry not found."},
+      {103, "\r\nNon-numeric file type indicator for PCFT entry."},
+      {104, "\r\nInvalid file type indicator for PCFT entry."},
+      {105, "\r\nOne or more options (PCFO) format indicators is invalid."},
+      {106, "\r\nNo field definition (PCFL) entries found."},
+      {107, "\r\nInvalid field definition (PCFL) entry.\r\nField number = %d."},
+      {108, "\r\nInvalid data type in field definition (PCFL) entry.\r\nField number = %d."},
+      {109, "\r\nInvalid length in field definition (PCFL) entry.\r\nMinimum field length is 1.\r\n"
+            "Field number = %d."},
+      {111, "DIF file %s format is invalid.\r\nReturn Code = %u, Record = %ld, Field = %s."},
       {137, "Disk space for output file %s may be insufficient:\r\n\r\nBytes required (max):\t%ld\r\n"
             "Bytes available:\t\t%ld"},
       {138, "Records of output file %s need %ld bytes; the output buffer (IOBufferSize) has %ld.  "
+            "Request Cancelled."},
+      {139, "Records of PC file %s need %ld bytes; the input buffer (IOBufferSize) has %ld.  "
             "Request Cancelled."},
       {144, "Output file %s already exists.  Replace?"},
       {145, "Receiving file . . ."},
       {146, "File received."},
       {147, "Opening AS/400 file . . ."},
+      {148, "A PC file description file is required to transfer data."},
+      {149, "Sending file . . ."},
+      {150, "File sent."},
       {157, "Setting AS/400 file transfer options . . ."},
       {158, "Unable to initialize file transfer options.  Request Cancelled."},
       {159, "Commas are not allowed as date, time, or decimal separators when transferring BASIC "
@@ -158,10 +207,16 @@ const char *FakeText(unsigned number) {
       {162, "PC to AS/400 (Upload)"},
       {163, "AS/400 file is empty or no records meet the selection criteria."},
       {166, "Getting AS/400 record count . . ."},
+      {168, "Data for this field is missing.\r\nDefault values will be used.\r\nRecord = %ld, Field = %s."},
+      {169, "Untranslatable character data found.\r\nHost character is set to X'00'.\r\n"
+            "Record = %ld, Field = %s."},
       {170, "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
             "Record = %ld, Field = %s."},
       {173, "Data in this field is too short for AS/400 field.\r\nData will be padded.\r\n"
             "Record = %ld, Field = %s."},
+      {171, "Numeric data has too many digits for AS/400 field.\r\nMaximum value will be used.\r\n"
+            "Record = %ld, Field = %s."},
+      {172, "Extra data was found at the end of record.\r\nExtra data will not be transferred.\r\nRecord = %ld."},
       {176, "Total time"},
       {177, "Number of bytes transferred"},
       {178, "Number of records transferred"},
@@ -169,6 +224,8 @@ const char *FakeText(unsigned number) {
       {180, "Records per minute: %.0lf   Records per second: %.0lf\r\n"},
       {187, "Records"},
       {199, "Cancel"},
+      {4098, "File not found."},
+      {4104, "Not enough memory."},
       {8193, "Transfer request length not valid."},
       {8200, "Total length of record exceeds 4096 bytes."},
   };
@@ -229,6 +286,8 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return Template(block);
     case TF_GET_RECORDS:
       return Record(block);
+    case TF_SEND_RECORDS:
+      return Send(block);
     case TF_CLOSE_TRANSFER:
       ++h.Closes;
       if (h.OpenStatements > 0) --h.OpenStatements;

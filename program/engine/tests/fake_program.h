@@ -1,5 +1,6 @@
 // Stand-ins for the program around the engine: a Transfer Function that
-// plays scripted templates and records, and message, text and log routines
+// plays scripted templates and records and takes uploaded records, and
+// message, text and log routines
 // that record what they were asked to show.
 #ifndef TARN_PROGRAM_ENGINE_TESTS_FAKE_PROGRAM_H
 #define TARN_PROGRAM_ENGINE_TESTS_FAKE_PROGRAM_H
@@ -33,11 +34,17 @@ struct FakeHost {
   std::function<void(size_t)> BeforeRecord;
   // Repeats record 0 this many times instead of playing Records (benchmarks).
   size_t RepeatFirstRecord = 0;
+  // REPLACE: with OpenRc 1024 the field count comes back as the secondary
+  // return code. TF_SEND_RECORDS: the call (0-based) that fails, and its code.
+  int SendFailAt = -1;
+  WORD SendRc = TF_RC_HOST_ERROR;
 
   // What the program did.
   std::vector<std::string> Statements;  // every TF_OPEN_TRANSFER text
   std::vector<BYTE> Functions;          // every function code
   std::vector<BYTE> RecordConversions;  // conversion code of every TF_GET_RECORDS
+  std::vector<std::string> Sent;        // every TF_SEND_RECORDS record
+  std::vector<BYTE> SendConversions;    // and its conversion code
   int Closes = 0;
   int OpenStatements = 0;  // opened and not closed
 
