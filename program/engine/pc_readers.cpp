@@ -1,0 +1,79 @@
+// The upload's PC file reader.
+#include "pc_readers.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "messages.h"
+#include "output_sink.h"
+#include "program_state.h"
+
+namespace {
+
+constexpr BYTE kCr = 13;
+constexpr BYTE kLf = 10;
+constexpr BYTE kCtrlZ = 26;
+
+// With TraceFileIO on, the line in a box of the main window; Cancel turns
+// the trace off.
+void TraceLine(const char *line, int length) {
+  char caption[80];
+  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", RecordsTransferred + 1,
+                static_cast<unsigned>(length));
+  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
+}
+
+}  // namespace
+
+void StartReading(PcReader &reader, PcFileHandle file) {
+  reader.File = file;
+  reader.Fill = reader.Position = 0;
+  reader.Previous = -1;
+  reader.EndOfFile = false;
+}
+
+int ReadPcByte(PcReader &reader, BYTE *byte) {
+  if (reader.Position >= reader.Fill) {
+    const long n = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
+    if (n <= 0) return n < 0 ? -1 : 0;
+    reader.Fill = static_cast<size_t>(n);
+    reader.Position = 0;
+  }
+  *byte = reader.Buffer[reader.Position++];
+  return 1;
+}
+
+int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
+  size_t stored = 0;
+  bool storedCtrlZ = false;  // the last byte stored is the Ctrl-Z last read
+  for (;;) {
+    BYTE b;
+    const int got = ReadPcByte(reader, &b);
+    if (got < 0) {
+      buffer[stored] = '\0';
+      return -1;
+    }
+    if (got == 0) {
+      // A final Ctrl-Z ends the file, it is not data. Only a stored one is
+      // taken back: when the line was cut, it was never stored.
+      if (reader.Previous == kCtrlZ && storedCtrlZ) --stored;
+      reader.EndOfFile = true;
+      break;
+    }
+    ++BytesTransferred;
+    ++BytesSinceUpdate;
+    const int previous = reader.Previous;
+    reader.Previous = b;
+    if (b == kCr) break;
+    if (b == kLf && previous == kCr) continue;
+    storedCtrlZ = false;
+    if (stored < maximum) {
+      buffer[stored++] = static_cast<char>(b);
+      storedCtrlZ = b == kCtrlZ;
+    }
+  }
+  buffer[stored] = '\0';
+  const int length = static_cast<int>(stored);
+  if (TraceFileIO) TraceLine(buffer, length);
+  return length;
+}

@@ -1,0 +1,37 @@
+// Reading the PC file of an upload: bytes through a 4096-byte read buffer,
+// and text lines (ASCII text, BASIC sequential, DIF) made of them.
+#ifndef TARN_PROGRAM_ENGINE_PC_READERS_H
+#define TARN_PROGRAM_ENGINE_PC_READERS_H
+
+#include <cstddef>
+
+#include "pc_file.h"
+#include "tarn_wintypes.h"
+
+constexpr size_t kPcReadBufferSize = 4096;
+
+// The PC file being read and its read buffer.
+struct PcReader {
+  PcFileHandle File = kNoFile;
+  BYTE Buffer[kPcReadBufferSize];
+  size_t Fill = 0;       // bytes in Buffer
+  size_t Position = 0;   // next byte to deliver
+  int Previous = -1;     // the byte delivered last; -1 before the first
+  bool EndOfFile = false;
+};
+
+// Starts reading `file` from its beginning.
+void StartReading(PcReader &reader, PcFileHandle file);
+
+// The next byte of the file: 1 delivered, 0 end of file, -1 read error.
+int ReadPcByte(PcReader &reader, BYTE *byte);
+
+// One line into `buffer` (room for maximum + 1 characters), without its CR
+// and LF, NUL-terminated after at most `maximum` characters; the rest of a
+// longer line is dropped. At the end of the file EndOfFile is set, and a
+// final Ctrl-Z is not part of the line. Every byte read counts in
+// BytesTransferred and BytesSinceUpdate. Returns the characters stored, or
+// -1 on a read error.
+int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
+
+#endif

@@ -1,0 +1,19 @@
+// The upload run: the PC file description, the REPLACE statement, the field
+// table from the host's templates, then the PC file read record by record,
+// each record converted and handed to the host with TF_SEND_RECORDS.
+#ifndef TARN_PROGRAM_ENGINE_UPLOAD_RUN_H
+#define TARN_PROGRAM_ENGINE_UPLOAD_RUN_H
+
+#include "tarn_wintypes.h"
+
+// Text number of the refusal of a record that does not fit the line buffer.
+constexpr unsigned kRecordExceedsInputBufferText = 139;
+
+// Runs the current upload request inside the progress dialog. Returns
+// kRunCompleted (file sent), kRunNotCompleted (refused, cancelled, or a host
+// error the Transfer Function client has reported) or kRunFileError (the PC
+// file could not be opened or read, or is not a valid DIF file; the caller
+// reports "Error reading file %s:" for PcFile).
+long RunUpload(HWND dialog);
+
+#endif
