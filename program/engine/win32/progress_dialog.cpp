@@ -17,9 +17,10 @@
 #include "start_checks.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "upload_run.h"
 #include "win32_program.h"
 
-TransferRuns Runs = {nullptr, nullptr};
+TransferRuns Runs = {RunUpload, nullptr};
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 // Runs that other parts of the program contribute to StartTransfer and
-// PROGRESSDLG. Empty until they are part of the program: an upload then
-// ends as not completed, a download to the display does not start.
+// PROGRESSDLG; the upload run is RunUpload. An empty entry ends an upload
+// as not completed, or keeps a download to the display from starting.
 struct TransferRuns {
   long (*Upload)(HWND progressDialog);  // 1 completed, 0 not completed, -1 PC file error
   DLGPROC DisplayOutput;                // DISPLAYOUTPUTDLG of IDDT_DISPLAY_OUTPUT
