@@ -1,0 +1,294 @@
+#include "host_conversation.h"
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "appc_router.h"
+#include "charset.h"
+#include "status_report.h"
+
+namespace tarn::host {
+
+const std::vector<uint8_t> kTransferProgram = {0x30, 0xF0, 0xF1, 0xF6};
+
+std::vector<uint8_t> startup_reply(uint16_t level) {
+  return {0x00, 0x0A, 0x14, 0x08, 0x00, 0x00, static_cast<uint8_t>(level),
+          static_cast<uint8_t>(level >> 8), 0x00, 0x00};
+}
+
+namespace {
+
+using router::Conversation;
+
+// Status of the reports the conversation layer itself sends.
+constexpr uint16_t kHostErrorStatus = 12288;
+
+enum class Item { Record, Send, Error, End };
+
+// Reads the next whole logical record or control event.
+Item read_item(Conversation &c, std::vector<uint8_t> &record) {
+  record.resize(kMaxMessage);
+  size_t have = 0;
+  for (;;) {
+    uint8_t what = 0;
+    size_t length = 0;
+    const uint16_t rc = c.receive(record.data() + have, kMaxMessage - have, &what, &length, nullptr, -1);
+    if (rc == APPC_PARTNER_ERROR) return Item::Error;
+    if (rc != APPC_OK) return Item::End;
+    if (what == APPC_WR_SEND) return Item::Send;
+    have += length;
+    if (what == APPC_WR_COMPLETE) {
+      record.resize(have);
+      return Item::Record;
+    }
+  }
+}
+
+std::string hex(const std::vector<uint8_t> &bytes) {
+  std::string s;
+  char b[3];
+  for (uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X", v);
+    s += b;
+  }
+  return s;
+}
+
+// The statement as the log shows it: ANSI, control characters as '.', cut short.
+std::string statement_text(const uint8_t *text, size_t n) {
+  constexpr size_t kShown = 160;
+  std::string s(n < kShown ? n : kShown, ' ');
+  charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&s[0]), s.size());
+  for (char &c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  if (n > kShown) s += "...";
+  return s;
+}
+
+class Reply : public ReplyChannel {
+ public:
+  explicit Reply(Conversation &c) : c_(c) {}
+
+  bool send(const uint8_t *message, size_t length) override {
+    if (stopped_) return false;
+    if (!message || length < 4 || length > kMaxMessage ||
+        (static_cast<size_t>(message[0]) << 8 | message[1]) != length) {
+      stopped_ = true;
+      why_ = "the engine wrote a malformed message";
+      return false;
+    }
+    c_.poll(0);
+    if (c_.request_to_send_pending()) {
+      stopped_ = true;
+      why_ = "request to send";
+      return false;
+    }
+    const uint16_t rc = c_.send_data(message, length, nullptr);
+    if (rc != APPC_OK) {
+      stopped_ = true;
+      partner_error_ = rc == APPC_PARTNER_ERROR;
+      why_ = rc == APPC_PARTNER_ERROR ? "ERROR from the PC" : "conversation ended";
+      return false;
+    }
+    ++messages_;
+    bytes_ += length;
+    return true;
+  }
+
+  bool stopped() const { return stopped_; }
+  // The PC's ERROR stopped the reply (and was reported here).
+  bool partner_error() const { return partner_error_; }
+  const std::string &why() const { return why_; }
+  size_t messages() const { return messages_; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  Conversation &c_;
+  bool stopped_ = false;
+  bool partner_error_ = false;
+  std::string why_;
+  size_t messages_ = 0;
+  size_t bytes_ = 0;
+};
+
+class Serving {
+ public:
+  Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number)
+      : c_(c), session_(session), log_(log), number_(number) {}
+
+  // Statements and upload data until the conversation ends.
+  void run() {
+    std::vector<uint8_t> record;
+    for (;;) {
+      const Item item = read_item(c_, record);
+      switch (item) {
+        case Item::Record:
+          // A record followed by another record is upload data; one followed
+          // by SEND is a statement: keep it until the next event tells.
+          if (have_pending_) data_message();
+          pending_.swap(record);
+          have_pending_ = true;
+          break;
+        case Item::Send:
+          if (have_pending_) {
+            have_pending_ = false;
+            statement();
+          } else {
+            c_.prepare_to_receive();  // nothing asked: hand send control back
+          }
+          break;
+        case Item::Error:
+          if (have_pending_) data_message();
+          have_pending_ = false;
+          statement_ended();
+          break;
+        case Item::End:
+          return;
+      }
+      if (c_.ended()) return;
+    }
+  }
+
+ private:
+  void statement() {
+    if (pending_.size() < 4) {
+      log_.write(number_, "message of " + std::to_string(pending_.size()) + " bytes is no statement");
+      send_report(status_report(kHostErrorStatus, "Statement message not valid."));
+      c_.prepare_to_receive();
+      return;
+    }
+    statement_open_ = true;
+    upload_abandoned_ = false;
+    log_.write(number_, "statement: " + statement_text(pending_.data() + 4, pending_.size() - 4));
+    Reply reply(c_);
+    try {
+      session_.statement(pending_.data() + 4, pending_.size() - 4, reply);
+    } catch (const std::exception &e) {
+      log_.write(number_, std::string("statement failed: ") + e.what());
+    }
+    if (reply.messages() == 0 && !reply.stopped()) {
+      log_.write(number_, "no reply from the engine");
+      send_report(status_report(kHostErrorStatus, "Host error while running the statement."));
+    }
+    log_.write(number_, "reply: " + std::to_string(reply.messages()) + " messages, " +
+                            std::to_string(reply.bytes()) + " bytes" +
+                            (reply.stopped() ? ", stopped: " + reply.why() : std::string()));
+    // The PC's ERROR, when a send reported it, has ended the statement; else
+    // the reply is over (or cut short by a request to send): send control
+    // goes to the PC. An ERROR still unread comes as the next event.
+    if (reply.partner_error() || (c_.holds_send() && c_.prepare_to_receive() == APPC_PARTNER_ERROR))
+      statement_ended();
+  }
+
+  void statement_ended() {
+    if (statement_open_) {
+      if (!upload_abandoned_) session_.end_statement();
+      log_.write(number_, "statement ended by the PC");
+    }
+    statement_open_ = false;
+  }
+
+  void data_message() {
+    if (upload_abandoned_) return;  // the PC has been told; its rest is dropped
+    std::vector<uint8_t> report;
+    try {
+      report = session_.data(pending_.data(), pending_.size());
+    } catch (const std::exception &e) {
+      log_.write(number_, std::string("upload data failed: ") + e.what());
+      report = status_report(kHostErrorStatus, "Host error while receiving the data.");
+    }
+    if (report.empty()) return;
+    // The PC holds send control: stop it (ERROR, purging what it still
+    // sends), then the report, then send control back.
+    upload_abandoned_ = true;
+    log_.write(number_, "upload data refused, status " +
+                            std::to_string(report.size() >= 6 ? report[4] << 8 | report[5] : 0));
+    if (c_.send_error(nullptr) != APPC_OK) return;
+    send_report(report);
+    c_.prepare_to_receive();
+  }
+
+  void send_report(const std::vector<uint8_t> &report) {
+    c_.send_data(report.data(), report.size(), nullptr);
+  }
+
+  Conversation &c_;
+  Session &session_;
+  ConversationLog &log_;
+  unsigned number_;
+  std::vector<uint8_t> pending_;
+  bool have_pending_ = false;
+  bool statement_open_ = false;
+  bool upload_abandoned_ = false;
+};
+
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOptions &options,
+                        ConversationLog &log, unsigned number, bool resource_failure) {
+  router::AllocateFields fields;
+  if (!c.await_allocate(&fields, options.allocate_timeout_ms)) {
+    log.write(number, "no conversation: " + c.end_reason());
+    return;
+  }
+  uint16_t result = router::kAllocateAccepted;
+  // The name may come with the NUL its caller ended it with.
+  while (!fields.tp.empty() && fields.tp.back() == 0) fields.tp.pop_back();
+  if (fields.tp != kTransferProgram)
+    result = router::kAllocateTpNotFound;
+  else if (options.check_users && !options.users.count(upper(fields.user)))
+    result = router::kAllocateSecurityError;
+  else if (resource_failure)
+    result = router::kAllocateResourceFailure;
+  log.write(number, "allocate system '" + fields.system + "' user '" + fields.user + "' program " +
+                        hex(fields.tp) + ": " +
+                        (result == 0   ? "accepted"
+                         : result == 1 ? "refused, transaction program not found"
+                         : result == 2 ? "refused, user not allowed"
+                                       : "refused, too many conversations"));
+  c.answer_allocate(result);
+  if (result != router::kAllocateAccepted) return;
+
+  // Start-up: the PC's StartUpMessage, then its SEND.
+  std::vector<uint8_t> startup, next;
+  if (read_item(c, startup) != Item::Record || startup.size() < 8 || read_item(c, next) != Item::Send) {
+    log.write(number, "start-up failed: " + (c.ended() ? c.end_reason() : std::string("no start-up message")));
+    if (!c.ended()) c.deallocate(1);
+    return;
+  }
+  SessionInfo info;
+  info.system = fields.system;
+  info.user = fields.user;
+  info.host_level = options.level;
+  info.pc_level = static_cast<uint16_t>(startup[7] << 8 | startup[6]);
+  std::unique_ptr<Session> session;
+  try {
+    session = engine.open_session(info);
+  } catch (const std::exception &e) {
+    log.write(number, std::string("no session: ") + e.what());
+  }
+  if (!session) {
+    c.deallocate(1);
+    return;
+  }
+  const std::vector<uint8_t> reply = startup_reply(options.level);
+  c.send_data(reply.data(), reply.size(), nullptr);
+  c.prepare_to_receive();
+  char levels[64];
+  std::snprintf(levels, sizeof levels, "start-up: PC level %04X, host level %04X", info.pc_level,
+                options.level);
+  log.write(number, levels);
+
+  Serving(c, *session, log, number).run();
+  session->end_conversation();
+  log.write(number, "conversation ended: " + c.end_reason());
+}
+
+}  // namespace tarn::host

@@ -1,0 +1,30 @@
+// The host side of one transfer conversation: ALLOCATE check, start-up
+// exchange, then statements and upload data until the PC ends it.
+#ifndef TARN_HOSTSERVER_CONVERSATION_HOST_CONVERSATION_H
+#define TARN_HOSTSERVER_CONVERSATION_HOST_CONVERSATION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "../statement_engine.h"
+#include "conversation.h"
+#include "host_server.h"
+
+namespace tarn::host {
+
+// The transaction program this host serves: 0x30 then "016" in EBCDIC.
+extern const std::vector<uint8_t> kTransferProgram;
+
+// Start-up reply: length 10, 0x14 0x08, status 0, the host level low byte
+// then high byte, two reserved zero bytes.
+std::vector<uint8_t> startup_reply(uint16_t level);
+
+// Runs the conversation on the calling thread until it ends.
+// resource_failure: answer ALLOCATE with result 4 (the server is full).
+void serve_conversation(router::Conversation &conversation, StatementEngine &engine,
+                        const ServerOptions &options, ConversationLog &log, unsigned number,
+                        bool resource_failure);
+
+}  // namespace tarn::host
+
+#endif

@@ -1,0 +1,93 @@
+// The host transfer server's listener: accepts connections, runs one
+// conversation per connection on its own thread, and stops on request.
+#ifndef TARN_HOSTSERVER_CONVERSATION_HOST_SERVER_H
+#define TARN_HOSTSERVER_CONVERSATION_HOST_SERVER_H
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "../statement_engine.h"
+#include "net.h"
+
+namespace tarn::router {
+class Conversation;
+}
+
+namespace tarn::host {
+
+// Level this host announces in its start-up reply unless told otherwise.
+constexpr uint16_t kDefaultHostLevel = 0x1414;
+// Conversations served at once; ALLOCATE beyond gets a resource failure.
+constexpr size_t kMaxConversations = 512;
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 0;  // 0: any free port
+  uint16_t level = kDefaultHostLevel;
+  // With check_users, ALLOCATE must name one of users (upper case).
+  bool check_users = false;
+  std::set<std::string> users;
+  int allocate_timeout_ms = 30000;
+};
+
+// Reads a users file: one user id per line (compared without regard to
+// case), blank lines and lines starting with '#' skipped. False with *error
+// when the file cannot be read or a line is not a user id.
+bool load_users(const std::string &path, std::set<std::string> *users, std::string *error);
+
+// One line per event, from any thread.
+class ConversationLog {
+ public:
+  explicit ConversationLog(std::FILE *out) : out_(out) {}
+  void write(unsigned conversation, const std::string &text);
+
+ private:
+  std::mutex lock_;
+  std::FILE *out_;
+};
+
+class HostServer {
+ public:
+  HostServer(StatementEngine &engine, const ServerOptions &options, ConversationLog &log);
+  ~HostServer() { stop(); }
+  HostServer(const HostServer &) = delete;
+  HostServer &operator=(const HostServer &) = delete;
+
+  bool start(std::string *error);
+  uint16_t port() const { return listener_.port(); }
+  // Stops accepting, ends every conversation (abnormally for the PC) and
+  // waits for their threads.
+  void stop();
+  size_t active_conversations();
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<router::Conversation> conversation;
+    std::atomic<bool> done{false};
+  };
+  void accept_loop();
+  void reap(bool all);
+
+  StatementEngine &engine_;
+  ServerOptions options_;
+  ConversationLog &log_;
+  router::net::Listener listener_;
+  std::thread acceptor_;
+  std::atomic<bool> stopping_{false};
+  bool started_ = false;
+  std::mutex workers_lock_;
+  std::list<Worker> workers_;
+  unsigned next_number_ = 0;
+};
+
+}  // namespace tarn::host
+
+#endif

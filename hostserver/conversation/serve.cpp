@@ -1,0 +1,150 @@
+// tarnhost serve: the host transfer server's command line.
+#include "serve.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "database_engine.h"
+#include "host_server.h"
+
+namespace tarn::host {
+namespace {
+
+const char kUsage[] =
+    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
+    "                      [--no-options] [--log FILE] [--port-file FILE]\n"
+    "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
+    "  --level       host level announced at start-up, hexadecimal (default 1414)\n"
+    "  --users       user ids allowed to allocate, one a line (default: any)\n"
+    "  --no-options  play a host without transfer options\n"
+    "  --log FILE    conversation log (default: standard error)\n"
+    "  --port-file   write the port listened on into FILE once listening\n";
+
+int usage(const char *problem) {
+  if (problem) std::fprintf(stderr, "tarnhost serve: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool parse_level(const std::string &text, uint16_t *level) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits = digits.substr(2);
+  if (digits.empty() || digits.size() > 4 ||
+      digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  *level = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  return true;
+}
+
+bool is_loopback(const std::string &host) { return host.rfind("127.", 0) == 0; }
+
+bool write_port_file(const std::string &path, uint16_t port) {
+  const std::string temporary = path + ".tmp";
+  std::FILE *f = std::fopen(temporary.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "%u\n", port);
+  const bool ok = std::fclose(f) == 0;
+  return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int serve_command(int argc, char **argv) {
+  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file;
+  ServerOptions options;
+  DatabaseOptions db_options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string *out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--db") {
+      if (!value(&db)) return usage("--db needs a file");
+    } else if (arg == "--listen") {
+      if (!value(&listen)) return usage("--listen needs HOST:PORT");
+    } else if (arg == "--level") {
+      if (!value(&text) || !parse_level(text, &options.level)) return usage("--level needs a hexadecimal level");
+    } else if (arg == "--users") {
+      if (!value(&users_path)) return usage("--users needs a file");
+    } else if (arg == "--log") {
+      if (!value(&log_path)) return usage("--log needs a file");
+    } else if (arg == "--port-file") {
+      if (!value(&port_file)) return usage("--port-file needs a file");
+    } else if (arg == "--no-options") {
+      db_options.options_supported = false;
+    } else {
+      return usage(("unknown argument " + arg).c_str());
+    }
+  }
+  if (db.empty()) return usage("--db is required");
+  if (!router::net::split_address(listen, &options.host, &options.port))
+    return usage("--listen needs HOST:PORT");
+  std::string error;
+  if (!users_path.empty()) {
+    if (!load_users(users_path, &options.users, &error)) return usage(error.c_str());
+    options.check_users = true;
+  }
+
+  std::FILE *log_file = stderr;
+  if (!log_path.empty()) {
+    log_file = std::fopen(log_path.c_str(), "a");
+    if (!log_file) {
+      std::fprintf(stderr, "tarnhost serve: cannot open %s: %s\n", log_path.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  ConversationLog log(log_file);
+
+  std::unique_ptr<StatementEngine> engine = open_database_engine(db, db_options, &error);
+  if (!engine) {
+    log.write(0, "cannot open the database " + db + ": " + error);
+    return 1;
+  }
+
+  // Every thread leaves SIGTERM and SIGINT to the sigwait below.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  HostServer server(*engine, options, log);
+  if (!server.start(&error)) {
+    log.write(0, error);
+    return 1;
+  }
+  if (!is_loopback(options.host))
+    log.write(0, "warning: listening on " + options.host + ", reachable from other machines");
+  char level[8];
+  std::snprintf(level, sizeof level, "%04X", options.level);
+  log.write(0, "listening on " + options.host + ":" + std::to_string(server.port()) + ", host level " + level +
+                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : ""));
+  if (!port_file.empty() && !write_port_file(port_file, server.port())) {
+    log.write(0, "cannot write " + port_file);
+    server.stop();
+    return 1;
+  }
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  log.write(0, std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  server.stop();
+  log.write(0, "stopped");
+  engine.reset();
+  if (log_file != stderr) std::fclose(log_file);
+  return 0;
+}
+
+}  // namespace tarn::host
