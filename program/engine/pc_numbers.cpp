@@ -17,7 +17,11 @@ long double NumberTextValue(const char *text, size_t n, char decimalChar) {
   size_t k = 0;
   size_t i = 0;
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < n && (text[i] == '-' || text[i] == '+')) number[k++] = text[i++];
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    number[k++] = text[i++];
+    // ASCII text columns put the sign before blanks ("  - .05").
+    while (i < n && text[i] == ' ') ++i;
+  }
   bool digits = false;
   bool point = false;
   for (; i < n && k < sizeof number - 8; ++i) {

@@ -8,10 +8,10 @@
 #include "tarn_wintypes.h"
 
 // The value of a number text of n characters: leading blanks, an optional
-// sign, digits with at most one decimal character, an optional exponent
-// (E or D); whatever follows is ignored. The first `decimalChar` (or point)
-// is the decimal point. An empty or non-numeric text gives 0; so does a text whose
-// value has no finite form.
+// sign (blanks may follow it), digits with one decimal point at most, an
+// optional exponent (E, or BASIC's D); whatever follows is ignored. The
+// point is `decimalChar` or '.'. An empty or non-numeric text gives 0, and
+// so does a value without a finite form.
 long double NumberTextValue(const char *text, size_t n, char decimalChar);
 
 // Microsoft Binary Format single (4 bytes) and double (8 bytes); a zero
