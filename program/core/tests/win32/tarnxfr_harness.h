@@ -254,7 +254,9 @@ class Tarnxfr : public ::testing::Test {
       EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
       for (HWND window : of.Windows) {
         const std::string kind = ClassOf(window);
-        if (kind == "#32770" && !answered.count(window)) {
+        // A message box has its text in control 0xFFFF; other dialogs, such
+        // as the progress dialog of a run, are left alone.
+        if (kind == "#32770" && GetDlgItem(window, 0xFFFF) && !answered.count(window)) {
           answered.insert(window);
           char text[2048] = "";
           GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
