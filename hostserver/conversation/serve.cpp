@@ -106,19 +106,19 @@ int serve_command(int argc, char **argv) {
   }
   ConversationLog log(log_file);
 
-  std::unique_ptr<StatementEngine> engine = open_database_engine(db, db_options, &error);
-  if (!engine) {
-    log.write(0, "cannot open the database " + db + ": " + error);
-    return 1;
-  }
-
-  // Every thread leaves SIGTERM and SIGINT to the sigwait below.
+  // Every thread (the engine's too, if it makes any) leaves SIGTERM and SIGINT to the sigwait below.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<StatementEngine> engine = open_database_engine(db, db_options, &error);
+  if (!engine) {
+    log.write(0, "cannot open the database " + db + ": " + error);
+    return 1;
+  }
 
   HostServer server(*engine, options, log);
   if (!server.start(&error)) {

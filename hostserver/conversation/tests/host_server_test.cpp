@@ -266,31 +266,33 @@ TEST(Upload, RefusedDataStopsThePcAndReportsTheStatus) {
   }
 }
 
-TEST(Interruption, RequestToSendCutsTheReplyShort) {
+// The PC has the first message of a reply of 100000.
+class LongReply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc = std::make_unique<Pc>(s.server.port());
+    ASSERT_EQ(pc->startup().size(), 10u);
+    ASSERT_EQ(pc->send(message("MANY 100000")), APPC_OK);
+    ASSERT_EQ(pc->c->prepare_to_receive(), APPC_OK);
+    ASSERT_FALSE(pc->next().empty());
+  }
   Server s;
-  Pc pc(s.server.port());
-  ASSERT_EQ(pc.startup().size(), 10u);
-  ASSERT_EQ(pc.send(message("MANY 100000")), APPC_OK);
-  ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
-  ASSERT_FALSE(pc.next().empty());
-  ASSERT_EQ(pc.c->request_to_send(), APPC_OK);
+  std::unique_ptr<Pc> pc;
+};
+
+TEST_F(LongReply, RequestToSendCutsItShort) {
+  ASSERT_EQ(pc->c->request_to_send(), APPC_OK);
   std::vector<std::vector<uint8_t>> rest;
-  ASSERT_EQ(pc.receive_until_send(&rest), APPC_OK);  // the host passes send control early
+  ASSERT_EQ(pc->receive_until_send(&rest), APPC_OK);  // the host passes send control early
   EXPECT_LT(rest.size(), 99999u);
-  EXPECT_EQ(text_of(pc.statement("ECHO after").at(0)), "ECHO after");
+  EXPECT_EQ(text_of(pc->statement("ECHO after").at(0)), "ECHO after");
   const auto events = s.engine.events();
   EXPECT_NE(std::find(events.begin(), events.end(), "sent " + std::to_string(rest.size() + 1)), events.end());
 }
 
-TEST(Interruption, ErrorFromThePcEndsTheStatement) {
-  Server s;
-  Pc pc(s.server.port());
-  ASSERT_EQ(pc.startup().size(), 10u);
-  ASSERT_EQ(pc.send(message("MANY 100000")), APPC_OK);
-  ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
-  ASSERT_FALSE(pc.next().empty());
-  ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // closed early
-  const auto next = pc.statement("ECHO after");
+TEST_F(LongReply, ErrorFromThePcEndsTheStatement) {
+  ASSERT_EQ(pc->c->send_error(nullptr), APPC_OK);  // closed early
+  const auto next = pc->statement("ECHO after");
   ASSERT_EQ(next.size(), 1u);  // nothing stale of the long reply
   EXPECT_EQ(text_of(next[0]), "ECHO after");
   EXPECT_TRUE(s.engine.wait_for("end statement after 0"));

@@ -189,6 +189,19 @@ TEST(Errors, ErrorTruncatesTheRecordItsSenderWasSending) {
   EXPECT_EQ(receive(*p.host).bytes, record("next"));
 }
 
+// After a purge: the PC's next request and the host's answer go through,
+// and nothing stale reaches either side.
+void next_exchange_is_clean(Pair &p) {
+  ASSERT_EQ(send(*p.pc, record("next")), APPC_OK);
+  ASSERT_EQ(p.pc->prepare_to_receive(), APPC_OK);
+  EXPECT_EQ(receive(*p.host).bytes, record("next"));
+  EXPECT_EQ(receive(*p.host).what, APPC_WR_SEND);
+  ASSERT_EQ(send(*p.host, record("fresh")), APPC_OK);
+  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
+  EXPECT_EQ(receive(*p.pc).bytes, record("fresh"));
+  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+}
+
 // The host is in the middle of a long reply when the PC stops it.
 struct Interrupted : ::testing::Test {
   void SetUp() override {
@@ -214,15 +227,7 @@ TEST_F(Interrupted, SenderLearnsItFromSendDataOnce) {
   EXPECT_FALSE(p.host->holds_send());
   EXPECT_EQ(send(*p.host, record("more")), APPC_PARTNER_ERROR);
   EXPECT_EQ(send(*p.host, record("more")), APPC_STATE_CHECK);
-  // The PC sends its next statement; no stale reply reaches it afterwards.
-  ASSERT_EQ(send(*p.pc, record("next")), APPC_OK);
-  ASSERT_EQ(p.pc->prepare_to_receive(), APPC_OK);
-  EXPECT_EQ(receive(*p.host).bytes, record("next"));
-  EXPECT_EQ(receive(*p.host).what, APPC_WR_SEND);
-  ASSERT_EQ(send(*p.host, record("fresh")), APPC_OK);
-  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
-  EXPECT_EQ(receive(*p.pc).bytes, record("fresh"));
-  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+  next_exchange_is_clean(p);
 }
 
 TEST_F(Interrupted, ReceiverSeesTheErrorAsResult2) {
@@ -244,16 +249,8 @@ TEST(Purging, SendCrossingTheErrorIsDropped) {
   p.pc->poll(200);  // the rest and the SEND are in, unread
   ASSERT_EQ(p.pc->send_error(nullptr), APPC_OK);
   EXPECT_TRUE(p.pc->holds_send());
-  ASSERT_EQ(send(*p.pc, record("next")), APPC_OK);
-  ASSERT_EQ(p.pc->prepare_to_receive(), APPC_OK);
-
   EXPECT_EQ(receive(*p.host).rc, APPC_PARTNER_ERROR);
-  EXPECT_EQ(receive(*p.host).bytes, record("next"));
-  EXPECT_EQ(receive(*p.host).what, APPC_WR_SEND);
-  ASSERT_EQ(send(*p.host, record("fresh")), APPC_OK);
-  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
-  EXPECT_EQ(receive(*p.pc).bytes, record("fresh"));
-  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+  next_exchange_is_clean(p);
 }
 
 TEST(Deallocation, TellsThePartnerNormalOrAbnormal) {
