@@ -13,7 +13,8 @@ export WINEPATH="Z:${TARN_BUILD//\//\\}\\win32\\bin"
 TARN_WINDIR=$WINEPREFIX/drive_c/windows
 
 # Create the prefix on first use: null graphics driver (headless), no crash
-# dialog, background processes started once with their output detached.
+# dialog, the sample TARN.INI and EHNAPPC.INI, background processes started
+# once with their output detached.
 tarn_wine_prefix() {
   if [ ! -f "$WINEPREFIX/.tarn-ready" ]; then
     mkdir -p "$TARN_BUILD"
@@ -22,6 +23,8 @@ tarn_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     wineserver -w
+    # Sample settings, so that TARNXFR and the router start in a new prefix.
+    cp -n "$TARN_ROOT"/tools/wine-windir/*.INI "$WINEPREFIX/drive_c/windows/"
     touch "$WINEPREFIX/.tarn-ready"
   fi
   wine cmd /c exit </dev/null >/dev/null 2>&1

@@ -20,7 +20,8 @@ namespace {
 using namespace db;
 
 const char kUsage[] =
-    "usage: tarnhost serve --db FILE --listen 127.0.0.1:PORT [--level HEX] [--users FILE]\n"
+    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
+    "                      [--no-options] [--log FILE] [--port-file FILE]\n"
     "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
     "       tarnhost create-file --db FILE LIB/FILE FIELD... [--text TEXT]\n"
     "       tarnhost create-file --db FILE LIB/FILE --source RCDLEN [--text TEXT]\n"
