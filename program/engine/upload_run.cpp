@@ -178,8 +178,9 @@ long RunUpload(HWND dialog) {
       ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
     return kRunNotCompleted;
   }
-  // The request keeps its PC file type; from NUL nothing is read or converted.
-  const char type = fromNul ? static_cast<char>(kPcFileNoConversion) : request.PcFileType;
+  // From NUL nothing is read: without a description the field table is that
+  // of no conversion. The request keeps its PC file type.
+  const char type = fromNul && !described ? static_cast<char>(kPcFileNoConversion) : request.PcFileType;
 
   const std::string statement = BuildReplaceStatement(request, FieldTable, described ? FieldCount : 0, described);
   if (!PlaceStatement(dialog, statement, &RunCallBlock)) return kRunNotCompleted;

@@ -23,6 +23,8 @@ class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFakeProgram(bufferSize);
+    ui.Status.clear();
+    ui.Tones = 0;
     InstallRunUi(&ui);
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     path = ::testing::TempDir() + name + ".pc";
