@@ -33,29 +33,32 @@ cp "$TARN_ROOT/tools/wine-windir/TARN.INI" "$TARN_WINDIR/TARN.INI"
 rm -f "$TARN_WINDIR/TARNXFR.LOG"
 
 # Request files are CR LF text ending with the byte 0x1A.
-for request in "$here"/*.tto; do
+for request in "$here"/*.tto "$here"/*.tfr; do
   sed 's/$/\r/' "$request" > "$pcdir/$(basename "$request" | tr a-z A-Z)"
   printf '\032' >> "$pcdir/$(basename "$request" | tr a-z A-Z)"
 done
 
-for request in "$pcdir"/*.TTO; do
+# Downloads first; the upload sends a downloaded file back into a new file.
+for request in "$pcdir"/*.TTO "$pcdir"/*.TFR; do
   name=$(basename "$request")
   say "Running C:\\DEMO\\$name"
   rm -f "$TARN_WINDIR/TARNXFR.LOG"
   timeout 120 wine "$TARN_BUILD/win32/bin/TARNXFR.EXE" "C:\\DEMO\\$name" </dev/null || true
   # Each run starts a new log; keep it beside the demo's other results.
-  iconv -f CP1252 -t UTF-8 "$TARN_WINDIR/TARNXFR.LOG" | tr -d '\r' | tee "$demo/${name%.TTO}.log"
+  iconv -f CP1252 -t UTF-8 "$TARN_WINDIR/TARNXFR.LOG" | tr -d '\r' | tee "$demo/${name%.*}.log"
 done
 
 kill "$server"; wait "$server" 2>/dev/null || true
 trap - EXIT
 
 say "Files received in $pcdir (C:\\DEMO on the Windows side)"
-ls -l "$pcdir" | grep -v '\.TTO$'
+ls -l "$pcdir" | grep -v '\.T[TF][OR]$'
 # PC data files are in the OEM code page 437.
 for f in "$pcdir"/CUSTOMER.TXT "$pcdir"/ORDERS.BAS "$pcdir"/ORDERS.FDF "$pcdir"/TYPES.DIF; do
   [ -f "$f" ] || continue
   say "$(basename "$f") (first lines)"
   head -c 4000 "$f" | tr -d '\032\r' | iconv -f CP437 -t UTF-8 | head -n 8
 done
+say "DEMO/CUSTCOPY on the host, created and filled by the upload (tarnhost dump, first lines)"
+"$tarnhost" dump --db "$demo/demo.db" "DEMO/CUSTCOPY" | head -n 6
 say "Logs of the runs: $demo/*.log; host server log: $demo/tarnhost.log"
