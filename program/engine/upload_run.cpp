@@ -48,7 +48,7 @@ bool RecordFits(HWND dialog, RecordFormat format) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (!IoBuffer || static_cast<size_t>(PcRecordLength) + 1 > IoBufferSize) {
     char format[TARN_TEXT_BUFFER_SIZE + 1];
-    std::snprintf(format, sizeof format, "%s", LoadText(kRecordExceedsInputBufferText));
+    std::snprintf(format, sizeof format, "%s", LoadText(IDS_RECORD_EXCEEDS_INPUT_BUFFER));
     std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), ShownNumber(PcRecordLength + 1),
                   ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {

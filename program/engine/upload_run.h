@@ -6,9 +6,6 @@
 
 #include "tarn_wintypes.h"
 
-// Text number of the refusal of a record that does not fit the line buffer.
-constexpr unsigned kRecordExceedsInputBufferText = 139;
-
 // Runs the current upload request inside the progress dialog. Returns
 // kRunCompleted (file sent), kRunNotCompleted (refused, cancelled, or a host
 // error the Transfer Function client has reported) or kRunFileError (the PC
