@@ -32,10 +32,8 @@ printf '[Systems]\r\nDEMO=127.0.0.1:%s\r\n[Router]\r\nDefault=DEMO\r\nUserId=QUS
 cp "$TARN_ROOT/tools/wine-windir/TARN.INI" "$TARN_WINDIR/TARN.INI"
 rm -f "$TARN_WINDIR/TARNXFR.LOG"
 
-# Request files are CR LF text ending with the byte 0x1A.
 for request in "$here"/*.tto "$here"/*.tfr; do
-  sed 's/$/\r/' "$request" > "$pcdir/$(basename "$request" | tr a-z A-Z)"
-  printf '\032' >> "$pcdir/$(basename "$request" | tr a-z A-Z)"
+  "$TARN_ROOT/tools/request-file" "$request" "$pcdir/$(basename "$request" | tr a-z A-Z)"
 done
 
 # Downloads first; the upload sends a downloaded file back into a new file.
