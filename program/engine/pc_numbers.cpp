@@ -1,58 +1,124 @@
 // Number texts and Microsoft Binary Format values of PC files.
 #include "pc_numbers.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
+// Significant digits kept of a number text; more than any host field holds.
+constexpr int kMaxDigits = 400;
+// The decimal exponent is kept within this bound.
+constexpr int kMaxPoint = 100000;
 
-long double NumberTextValue(const char *text, size_t n, char decimalChar) {
-  // The accepted characters are copied into a plain C number, so that
-  // forms the PC files do not have (hexadecimal, "inf", "nan") read as 0.
-  char number[128];
-  size_t k = 0;
+// A number text as 0.Digits x 10^Point, with its sign.
+struct ScannedNumber {
+  bool Negative = false;
+  char Digits[kMaxDigits];
+  int Count = 0;  // significant digits; 0 for the value 0
+  int Point = 0;
+};
+
+// Reads the forms the PC files have; hexadecimal, "inf" and "nan" are not
+// numbers of theirs and read as 0.
+ScannedNumber Scan(const char *text, size_t n, char decimalChar) {
+  ScannedNumber s;
   size_t i = 0;
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i < n && (text[i] == '-' || text[i] == '+')) {
-    number[k++] = text[i++];
+    s.Negative = text[i++] == '-';
     // ASCII text columns put the sign before blanks ("  - .05").
     while (i < n && text[i] == ' ') ++i;
   }
-  bool digits = false;
   bool point = false;
-  for (; i < n && k < sizeof number - 8; ++i) {
+  bool digits = false;
+  for (; i < n; ++i) {
     const char c = text[i];
     if (Digit(c)) {
-      number[k++] = c;
       digits = true;
+      if (s.Count == 0 && c == '0') {
+        if (point) --s.Point;  // a zero between the point and the first significant digit
+        continue;
+      }
+      if (s.Count < kMaxDigits) s.Digits[s.Count++] = c;
+      if (!point) ++s.Point;
     } else if (!point && (c == decimalChar || c == '.')) {
-      number[k++] = '.';
       point = true;
     } else {
       break;
     }
   }
-  if (!digits) return 0;
+  if (!digits) return ScannedNumber();
   // Exponent: E or D (BASIC's double precision), a sign and digits.
   if (i + 1 < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     size_t j = i + 1;
-    char exponent[8];
-    size_t e = 0;
-    if (j < n && (text[j] == '-' || text[j] == '+')) exponent[e++] = text[j++];
+    const bool negative = text[j] == '-';
+    if (text[j] == '-' || text[j] == '+') ++j;
+    long exponent = 0;
     const size_t first = j;
-    while (j < n && Digit(text[j]) && e < 6) exponent[e++] = text[j++];
-    if (j > first) {
-      number[k++] = 'E';
-      for (size_t m = 0; m < e; ++m) number[k++] = exponent[m];
-    }
+    for (; j < n && Digit(text[j]); ++j)
+      if (exponent < kMaxPoint) exponent = exponent * 10 + (text[j] - '0');
+    if (j > first) s.Point += static_cast<int>(negative ? -exponent : exponent);
   }
-  number[k] = '\0';
+  if (s.Point > kMaxPoint) s.Point = kMaxPoint;
+  if (s.Point < -kMaxPoint) s.Point = -kMaxPoint;
+  if (s.Count == 0) s.Negative = false;
+  return s;
+}
+
+// Digit k of 0.Digits (k from 0), zero outside the significant digits.
+char DigitAt(const ScannedNumber &s, long k) { return k >= 0 && k < s.Count ? s.Digits[k] : '0'; }
+
+}  // namespace
+
+long double NumberTextValue(const char *text, size_t n, char decimalChar) {
+  const ScannedNumber s = Scan(text, n, decimalChar);
+  if (s.Count == 0) return 0;
+  char number[kMaxDigits + 32];
+  int k = std::snprintf(number, sizeof number, "%s0.", s.Negative ? "-" : "");
+  for (int i = 0; i < s.Count; ++i) number[k++] = s.Digits[i];
+  std::snprintf(number + k, sizeof number - k, "E%d", s.Point);
   const long double value = std::strtold(number, nullptr);
-  return std::isfinite(value) ? value : 0;
+  if (std::isfinite(value)) return value;
+  return s.Negative ? -LDBL_MAX : LDBL_MAX;
+}
+
+int DecimalText(const char *text, size_t n, char decimalChar, int scale, char *out, size_t size) {
+  const ScannedNumber s = Scan(text, n, decimalChar);
+  if (scale < 0) scale = 0;
+  if (scale > 255) scale = 255;
+  // 0.Digits x 10^Point: digit k has the place 10^(Point - 1 - k).
+  const long integers = s.Point <= 0 ? 0 : s.Point < kMaxIntegerDigits ? s.Point : kMaxIntegerDigits;
+  char digits[1 + kMaxIntegerDigits + 255];
+  long m = 0;
+  digits[m++] = '0';  // room for a carry
+  for (long k = 0; k < integers; ++k) digits[m++] = DigitAt(s, k);
+  for (long j = 1; j <= scale; ++j) digits[m++] = DigitAt(s, s.Point - 1 + j);
+  // Half away from zero on the first digit dropped.
+  if (DigitAt(s, s.Point + scale) >= '5') {
+    long k = m - 1;
+    while (digits[k] == '9') digits[k--] = '0';
+    ++digits[k];
+  }
+  bool zero = true;
+  for (long k = 0; k < m; ++k) zero = zero && digits[k] == '0';
+  const long fraction = 1 + integers;  // where the decimals start
+  long start = 0;
+  while (start < fraction - 1 && digits[start] == '0') ++start;
+  size_t w = 0;
+  auto put = [&](char c) {
+    if (w + 1 < size) out[w++] = c;
+  };
+  if (s.Negative && !zero) put('-');
+  for (long k = start; k < fraction; ++k) put(digits[k]);
+  if (scale > 0) put('.');
+  for (long k = fraction; k < m; ++k) put(digits[k]);
+  out[w] = '\0';
+  return static_cast<int>(w);
 }
 
 long double FromMbfSingle(const BYTE b[4]) {

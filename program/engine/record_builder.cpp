@@ -188,9 +188,10 @@ void HexText(const FieldTemplate &field, BYTE *area) {
   if (FixedLayout()) EndFixedField(start, field);
 }
 
-// Number text at the cursor: ASCII text takes the field's columns, BASIC
-// sequential the value up to its comma, DIF the rest of the value line.
-long double NumberValue(const FieldTemplate &field) {
+// The number text at the cursor: ASCII text takes the field's columns,
+// BASIC sequential the value up to its comma, DIF the rest of the value
+// line. The cursor moves over it.
+size_t NumberText(const FieldTemplate &field, const char **text) {
   const char type = Type();
   size_t n = 0;
   while (At(Cursor + n) != '\0') {
@@ -198,9 +199,9 @@ long double NumberValue(const FieldTemplate &field) {
     if (type == kPcFileBasicSequential && At(Cursor + n) == ',') break;
     ++n;
   }
-  const long double value = NumberTextValue(In->Line + Cursor, n, DecimalChar);
+  *text = In->Line + Cursor;
   Cursor += n;
-  return value;
+  return n;
 }
 
 // The `need` bytes of a fixed-length field at the cursor, zero-padded when
@@ -252,18 +253,35 @@ void StoreBinary(FieldTemplate &field, BYTE *area, long double value) {
     EHNDT_ASCII11TOBIN4(nullptr, area, text);
 }
 
-// A zoned or packed field from a value, with as many decimals as its scale.
-void StoreDecimal(FieldTemplate &field, BYTE *area, long double value) {
-  // Bounded so that the text fits: such a value is too large for any field.
-  const long double bound = 1e300L;
-  if (std::fabs(value) > bound) value = value < 0 ? -bound : bound;
-  char text[kNumberTextMax + 1];
-  std::snprintf(text, sizeof text, "%.*Lf", static_cast<int>(field.Scale), value);
+// A zoned or packed field from a decimal text with as many decimals as its scale.
+void StoreDecimal(FieldTemplate &field, BYTE *area, const char *text) {
   const SHORT L = static_cast<SHORT>(field.HostLength);
   const SHORT rc = field.HostDataType == TF_HOST_PACKED
                        ? EHNDT_ASCIITOPACKED(nullptr, area, text, L, field.Scale)
                        : EHNDT_ASCIITOZONED(nullptr, area, text, L, field.Scale);
   if (rc == EHNDT_TOO_MANY_DIGITS) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
+}
+
+// Room for the decimal text of any value a field can get.
+constexpr size_t kDecimalTextSize = kMaxIntegerDigits + 260;
+
+// From a number text of a text file: its digits as they stand, rounded to the scale.
+void StoreDecimalText(FieldTemplate &field, BYTE *area) {
+  const char *text = nullptr;
+  const size_t n = NumberText(field, &text);
+  char decimal[kDecimalTextSize];
+  DecimalText(text, n, DecimalChar, field.Scale, decimal, sizeof decimal);
+  StoreDecimal(field, area, decimal);
+}
+
+// From a BASIC random value.
+void StoreDecimalValue(FieldTemplate &field, BYTE *area, long double value) {
+  // Bounded so that the text fits: such a value is too large for any field.
+  const long double bound = 1e300L;
+  if (std::fabs(value) > bound) value = value < 0 ? -bound : bound;
+  char decimal[kDecimalTextSize];
+  std::snprintf(decimal, sizeof decimal, "%.*Lf", static_cast<int>(field.Scale), value);
+  StoreDecimal(field, area, decimal);
 }
 
 // No conversion: the host bytes as they stand; what a short record lacks
@@ -418,7 +436,9 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     }
   } else if (host == TF_HOST_BINARY) {
     if (text) {
-      StoreBinary(field, area, NumberValue(field));
+      const char *number = nullptr;
+      const size_t n = NumberText(field, &number);
+      StoreBinary(field, area, NumberTextValue(number, n, DecimalChar));
     } else if (type == kPcFileBasicRandom) {
       StoreBinary(field, area, BasicValue(field));
     } else {
@@ -428,9 +448,9 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     }
   } else if (host == TF_HOST_ZONED || host == TF_HOST_PACKED) {
     if (text) {
-      StoreDecimal(field, area, NumberValue(field));
+      StoreDecimalText(field, area);
     } else if (type == kPcFileBasicRandom) {
-      StoreDecimal(field, area, BasicValue(field));
+      StoreDecimalValue(field, area, BasicValue(field));
     } else {
       const BYTE *source = FixedBytes(field, L);
       if (host == TF_HOST_PACKED)

@@ -61,4 +61,18 @@ TEST_F(RoundTripTest, EveryPcFileTypeGivesBackTheRecords) {
   }
 }
 
+// Packed 31,4: more digits than a long double holds come back exactly from
+// every PC file type but BASIC random, whose numbers are binary doubles.
+TEST_F(RoundTripTest, ThirtyOneDigitsComeBackExactly) {
+  const std::string record = Hex("00112345678901234567890123400 37D");
+  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDif, kPcFileDosRandom, kPcFileDosRandomType2,
+                    kPcFileNoConversion}) {
+    SetUp();
+    Host().Templates = {MakeTemplate(TF_HOST_PACKED, "BIG", 16, 4)};
+    SCOPED_TRACE(std::string("PC file type ") + type);
+    ASSERT_EQ(RoundTrip(type, false, {record}), kRunCompleted);
+    EXPECT_EQ(Sent(), std::vector<std::string>{record});
+  }
+}
+
 }  // namespace
