@@ -255,11 +255,11 @@ class Tarnxfr : public ::testing::Test {
       for (HWND window : of.Windows) {
         const std::string kind = ClassOf(window);
         // A message box has its text in control 0xFFFF; other dialogs, such
-        // as the progress dialog of a run, are left alone.
-        if (kind == "#32770" && GetDlgItem(window, 0xFFFF) && !answered.count(window)) {
+        // as the progress dialog of a run (its frames have that id, but no
+        // text), are left alone.
+        char text[2048] = "";
+        if (kind == "#32770" && !answered.count(window) && GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) {
           answered.insert(window);
-          char text[2048] = "";
-          GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
           run.Boxes.push_back({TextOf(window), text});
           const int button = GetDlgItem(window, answer) ? answer : (GetDlgItem(window, IDOK) ? IDOK : IDCANCEL);
           PostMessageA(window, WM_COMMAND, button, 0);
