@@ -292,7 +292,7 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       ++h.Closes;
       if (h.OpenStatements > 0) --h.OpenStatements;
       h.Playing = nullptr;
-      return 0;
+      return h.CloseRc;
     case TF_END_ALL:
     case TF_END_CONVERSATION:
       SentOptions.SystemName.clear();

@@ -38,6 +38,8 @@ struct FakeHost {
   // return code. TF_SEND_RECORDS: the call (0-based) that fails, and its code.
   int SendFailAt = -1;
   WORD SendRc = TF_RC_HOST_ERROR;
+  // TF_CLOSE_TRANSFER: its code (an upload's last records refused).
+  WORD CloseRc = 0;
 
   // What the program did.
   std::vector<std::string> Statements;  // every TF_OPEN_TRANSFER text
