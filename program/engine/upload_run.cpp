@@ -242,11 +242,13 @@ long RunUpload(HWND dialog) {
     PcFileClose(Reader.File);
     Reader.File = kNoFile;
   }
-  CloseTransfer(dialog);
+  // The close sends the records the provider still holds: a host that
+  // refuses them has not taken the file.
+  const WORD closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock);
   StatsEnd(dialog);
 
   if (RunStatus == -1) return kRunFileError;
-  if ((!fromNul && TransferCancelled) || rc != 0) return kRunNotCompleted;
+  if ((!fromNul && TransferCancelled) || rc != 0 || closed != 0) return kRunNotCompleted;
   ShowStatusText(dialog, LoadText(IDS_FILE_SENT));
   PlayCompletionTones();
   LogSummary();

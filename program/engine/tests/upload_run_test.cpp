@@ -287,6 +287,16 @@ TEST_F(UploadTest, HostAnswers) {
   EXPECT_FALSE(Said("File sent."));
   EXPECT_EQ(ui.Tones, 0);
 
+  // The last records go with the close: refused there, the file was not sent.
+  SetUp();
+  Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};
+  PcFile("A\r\nB\r\n");
+  Host().CloseRc = TF_RC_HOST_ERROR;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+  EXPECT_EQ(Sent().size(), 2u);
+  EXPECT_FALSE(Said("File sent."));
+  EXPECT_EQ(Program().Log, "");
+
   // A warning on the open: the field count comes as the secondary code.
   SetUp();
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};

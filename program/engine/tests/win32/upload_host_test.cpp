@@ -1,0 +1,252 @@
+// Uploads end to end under Wine: TARNXFR.EXE runs upload requests in batch
+// mode through HOSTXFR and the router libraries into the host server that
+// the test fixture started, and "tarnhost dump" shows what the member holds:
+// new files from a reference file and from a record length, new and
+// existing members, files downloaded by the suite and sent back, and a
+// host that rejects the data.
+#include "tarnxfr_harness.h"
+
+namespace {
+
+using namespace tarnxfr_test;
+
+// The host server of this test's fixture: $TARN_BUILD/fixtures/UPLOAD.
+const std::string kBuild = TARN_UPLOAD_BUILD;
+const std::string kHostFolder = kBuild + "/fixtures/UPLOAD";
+
+std::string OnDriveZ(const std::string &path) {
+  std::string out = "Z:" + path;
+  for (char &c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// "tarnhost dump" of a member of the fixture's database: its CSV lines,
+// the field names first. The native program runs through /bin/sh, which
+// writes its exit code last.
+std::vector<std::string> Dump(const std::string &member) {
+  const std::string out = kHostFolder + "/dump";
+  for (const char *ext : {".csv", ".err", ".rc"}) DeleteFileA(OnDriveZ(out + ext).c_str());
+  std::string command = "/bin/sh -c \"\\\"$0\\\" dump --db \\\"$1\\\" \\\"$2\\\" \\\"$3.csv\\\" 2>\\\"$3.err\\\"; "
+                        "echo $? >\\\"$3.part\\\"; mv \\\"$3.part\\\" \\\"$3.rc\\\"\"";
+  for (const std::string &arg : {kBuild + "/native/bin/tarnhost", kHostFolder + "/host.db", member, out})
+    command += " \"" + arg + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start tarnhost dump: " << GetLastError();
+    return {};
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  const std::string rc = OnDriveZ(out + ".rc");
+  for (int i = 0; i < 600 && !Exists(rc); ++i) Sleep(50);
+  if (ReadAll(rc).substr(0, 1) != "0") {
+    ADD_FAILURE() << "tarnhost dump " << member << ": " << ReadAll(OnDriveZ(out + ".err"));
+    return {};
+  }
+  return Lines(ReadAll(OnDriveZ(out + ".csv")));
+}
+
+// A request file's line of a keyword and its value.
+std::string Keyword(const char *keyword, const std::string &value) {
+  std::string line = keyword;
+  line.resize(12, ' ');
+  return line + value + "\r\n";
+}
+
+struct Upload {
+  std::string HostFile;
+  std::string PcFile;
+  char PcFileType = '1';
+  std::string FdfFile;  // empty: no description
+  char Create = '3';
+  char FileType = '2';
+  std::string RecordLength;
+  char Authority = '1';
+  std::string ReferenceFile;
+  std::string FileText;
+  std::string MemberText;
+};
+
+class UploadWithHost : public Tarnxfr {
+ protected:
+  void SetUp() override {
+    Tarnxfr::SetUp();
+    for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"})
+      if (!ProvideDeliverable(name)) GTEST_SKIP() << name << " is not built";
+    const std::string port = ReadAll(OnDriveZ(kHostFolder + "/port"));
+    ASSERT_FALSE(port.empty()) << "no host server";
+    RouterSystems("[Systems]\r\nS1=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
+                  "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
+    Settings("[Common]\r\nRouterType=Tarnview\r\n");
+    CreateDirectoryA("C:\\TARNUP", nullptr);
+  }
+
+  static std::string Pc(const std::string &name) { return "C:\\TARNUP\\" + name; }
+
+  // Runs a request file in batch mode; returns the log of the run.
+  std::string RunRequest(const std::string &name, const std::string &text) {
+    WriteAll(Pc(name), text);
+    const ProgramRun run = RunProgram(Pc(name), false);
+    EXPECT_TRUE(run.Exited) << name;
+    for (const Box &box : run.Boxes) ADD_FAILURE() << name << ": box " << box.Text;
+    return LogText();
+  }
+
+  std::string Download(const std::string &name, const std::string &from, char pcFileType, const std::string &pcFile,
+                       const std::string &fdfFile) {
+    return RunRequest(name, std::string("TRTOPC\r\nDownload\r\n") + Keyword("FROM", from) + Keyword("SELECT", "*") +
+                                "WHERE\r\nORDER BY\r\n3\r\n" + pcFile + "\r\n" + pcFileType + "311\r\n 8011 661\r\n" +
+                                fdfFile + "\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\n" + Keyword("SYSTEM", "S1") +
+                                Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
+  }
+
+  std::string Send(const std::string &name, const Upload &u) {
+    char numbers[8];
+    std::snprintf(numbers, sizeof numbers, "%c%c%4s%c", u.Create, u.FileType, u.RecordLength.c_str(), u.Authority);
+    return RunRequest(name, std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
+                                (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" +
+                                numbers + "\r\n" + u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText +
+                                "\r\n" + Keyword("SYSTEM", "S1") + Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
+  }
+
+  // Only a completed transfer leaves its statistics in the log.
+  static bool Sent(const std::string &log) { return log.find("Number of records transferred: ") != std::string::npos; }
+};
+
+// Every PC file type: the orders of 2022 downloaded with their description,
+// then sent into a new file made from the same reference file.
+TEST_F(UploadWithHost, DownloadedFilesOfEveryTypeComeBackIdentical) {
+  const std::vector<std::string> original = Dump("SALES/ORDERS(Y2022)");
+  ASSERT_EQ(original.size(), 121u);
+  for (char type : {'1', '2', '3', '4', '5', '6', '8'}) {
+    SCOPED_TRACE(std::string("PC file type ") + type);
+    const std::string pcFile = Pc(std::string("ORDERS.") + type);
+    const std::string fdf = Pc(std::string("ORDERS") + type + ".FDF");
+    const std::string received = Download("GET.TTO", "SALES/ORDERS(Y2022)", type, pcFile, fdf);
+    ASSERT_TRUE(Sent(received)) << received;
+    Upload u;
+    u.HostFile = std::string("DEMO/ORD") + type;
+    u.PcFile = pcFile;
+    u.FdfFile = fdf;
+    u.Create = '2';
+    u.ReferenceFile = "SALES/ORDERS";
+    u.Authority = '2';
+    u.FileText = "Orders again";
+    const std::string log = Send("PUT.TFR", u);
+    EXPECT_TRUE(Sent(log)) << log;
+    // DIF counts its heading row as a record read.
+    const char *count = type == '5' ? "Number of records transferred: 121" : "Number of records transferred: 120";
+    EXPECT_NE(log.find(count), std::string::npos) << log;
+    EXPECT_EQ(Dump(u.HostFile), original);
+  }
+}
+
+// BASIC sequential carries nulls and varying lengths too: one field of
+// every host type comes back as it was.
+TEST_F(UploadWithHost, EveryHostTypeThroughBasicSequential) {
+  const std::vector<std::string> original = Dump("DEMO/TYPES");
+  ASSERT_EQ(original.size(), 25u);
+  ASSERT_TRUE(Sent(Download("GET.TTO", "DEMO/TYPES", '3', Pc("TYPES.BAS"), Pc("TYPES.FDF"))));
+  Upload u;
+  u.HostFile = "DEMO/TYPES2";
+  u.PcFile = Pc("TYPES.BAS");
+  u.FdfFile = Pc("TYPES.FDF");
+  u.Create = '2';
+  u.ReferenceFile = "DEMO/TYPES";
+  const std::string log = Send("PUT.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  EXPECT_EQ(Dump("DEMO/TYPES2"), original);
+}
+
+// Without a description, a text file goes into a new file of one field
+// with the record length, data or source.
+TEST_F(UploadWithHost, NewFilesWithARecordLength) {
+  WriteAll(Pc("NOTES.TXT"), "First note\r\nSecond, longer note\r\n\r\nLast\r\n\x1A");
+  Upload u;
+  u.HostFile = "DEMO/NOTES";
+  u.PcFile = Pc("NOTES.TXT");
+  u.Create = '2';
+  u.RecordLength = "20";
+  u.MemberText = "Notes";
+  std::string log = Send("NOTES.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  EXPECT_EQ(Dump("DEMO/NOTES"),
+            (std::vector<std::string>{"NOTES", "\"First note\"", "\"Second, longer note\"", "\"\"", "\"Last\""}));
+
+  // A source file: the host numbers the lines.
+  u.HostFile = "DEMO/QTXTSRC(README)";
+  u.FileType = '1';
+  u.RecordLength = "92";
+  log = Send("SRC.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  const std::vector<std::string> source = Dump("DEMO/QTXTSRC(README)");
+  ASSERT_EQ(source.size(), 5u);
+  EXPECT_EQ(source[0], "SRCSEQ,SRCDAT,SRCDTA");
+  EXPECT_EQ(source[1].substr(0, 4), "1.00");
+  EXPECT_NE(source[2].find("\"Second, longer note\""), std::string::npos);
+}
+
+// A new member of an existing file, then the same member replaced.
+TEST_F(UploadWithHost, NewMemberThenExistingMember) {
+  WriteAll(Pc("CL.TXT"), "PGM\r\nSNDMSG MSG('Hello') TOUSR(QSYSOPR)\r\nENDPGM\r\n\x1A");
+  Upload u;
+  u.HostFile = "QGPL/QCLSRC(HELLO)";
+  u.PcFile = Pc("CL.TXT");
+  u.Create = '1';
+  u.MemberText = "Says hello";
+  std::string log = Send("NEW.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  std::vector<std::string> member = Dump("QGPL/QCLSRC(HELLO)");
+  ASSERT_EQ(member.size(), 4u);
+  EXPECT_NE(member[2].find("\"SNDMSG MSG('Hello') TOUSR(QSYSOPR)\""), std::string::npos) << member[2];
+  // The other members stay as they were.
+  EXPECT_EQ(Dump("QGPL/QCLSRC(STARTUP)").size(), 6u);
+
+  WriteAll(Pc("CL.TXT"), "PGM\r\nENDPGM\r\n\x1A");
+  u.Create = '3';
+  log = Send("OLD.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  member = Dump("QGPL/QCLSRC(HELLO)");
+  ASSERT_EQ(member.size(), 3u);
+  EXPECT_NE(member[2].find("\"ENDPGM\""), std::string::npos) << member[2];
+}
+
+// A record the host cannot take ends the upload; the member keeps what it had.
+TEST_F(UploadWithHost, RejectedDataLeavesTheMemberAsItWas) {
+  const std::string description =
+      "PCFDF\r\nPCFT 3\r\nPCFL ORDNO 2 9\r\nPCFL CUSTNO 2 7\r\nPCFL ORDDATE 1 10\r\nPCFL AMOUNT 2 12/2\r\n"
+      "PCFL QTY 2 11\r\n\x1A";
+  WriteAll(Pc("BAD.FDF"), description);
+  // The bad date first, then enough good records to fill a data message.
+  std::string lines = "1,1001,\"2022-13-45\",1.00,1\r\n";
+  for (int i = 2; i <= 300; ++i) lines += std::to_string(i) + ",1002,\"2022-05-06\",2.50,3\r\n";
+  WriteAll(Pc("BAD.BAS"), lines + "\x1A");
+  const std::vector<std::string> before = Dump("SALES/ORDERS(Y2023)");
+  Upload u;
+  u.HostFile = "SALES/ORDERS(Y2023)";
+  u.PcFile = Pc("BAD.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("BAD.FDF");
+  const std::string log = Send("BAD.TFR", u);
+  EXPECT_FALSE(Sent(log)) << log;
+  EXPECT_NE(log.find("IWS98"), std::string::npos) << log;
+  EXPECT_EQ(Dump("SALES/ORDERS(Y2023)"), before);
+}
+
+}  // namespace
