@@ -363,6 +363,7 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
 
   const std::string log = LogText();
   EXPECT_TRUE(std::regex_match(log, LogOf("", ""))) << log;
+  if (!HasFailure()) DeleteFileA(request.PcFile.c_str());  // kept for a look when something failed
 }
 
 }  // namespace
