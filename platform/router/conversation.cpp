@@ -261,20 +261,24 @@ uint16_t Conversation::send_state_check() {
   if (state_ != State::Active && !finished_) return APPC_STATE_CHECK;
   poll(0);
   if (!holds_send_) {
-    if (interrupted_) {
-      // The partner's ERROR stopped our sending: reported here, once.
-      interrupted_ = false;
-      for (auto it = events_.begin(); it != events_.end(); ++it) {
-        if (it->kind == Kind::Error && it->code == 1) {
-          events_.erase(it);
-          break;
-        }
-      }
-      return APPC_PARTNER_ERROR;
-    }
+    if (take_interruption()) return APPC_PARTNER_ERROR;
     return finished_ ? end_code() : APPC_STATE_CHECK;
   }
   return finished_ ? end_code() : APPC_OK;
+}
+
+// The partner's ERROR stopped our sending and the caller has not been told:
+// true, once, and the ERROR is no longer there to receive.
+bool Conversation::take_interruption() {
+  if (holds_send_ || !interrupted_) return false;
+  interrupted_ = false;
+  for (auto it = events_.begin(); it != events_.end(); ++it) {
+    if (it->kind == Kind::Error && it->code == 1) {
+      events_.erase(it);
+      break;
+    }
+  }
+  return true;
 }
 
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
@@ -339,6 +343,9 @@ uint16_t Conversation::send_error(uint8_t *request_to_send) {
   report_rts(request_to_send);
   if (finished_) return APPC_DEALLOCATED;
   if (state_ != State::Active) return APPC_STATE_CHECK;
+  // The partner's ERROR came first: told as to SendData, and nothing sent,
+  // so that the report that follows it is not purged unread.
+  if (take_interruption()) return APPC_PARTNER_ERROR;
   const uint8_t in_receive_state = holds_send_ ? 0 : 1;
   if (!write_frame(kFrameError, &in_receive_state, 1)) return APPC_DEALLOCATED;
   out_remaining_ = 0;

@@ -98,6 +98,7 @@ class Conversation {
   void connection_lost(const std::string &reason);
   uint16_t end_code() const;
   uint16_t send_state_check();
+  bool take_interruption();
   uint16_t next_item(uint8_t *buffer, size_t max, uint8_t *what, size_t *length);
   size_t front_data() const;
   uint8_t peek(size_t index) const;

@@ -202,6 +202,25 @@ void next_exchange_is_clean(Pair &p) {
   EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
 }
 
+TEST(Errors, SendErrorAfterThePartnersErrorTellsOfItFirst) {
+  // The PC sends data; the host, receiving, refuses it with ERROR and a
+  // report. A SendError the PC makes after that ERROR came in answers 2 and
+  // sends nothing: the report stays readable, then the SendError goes out.
+  Pair p = allocated_pair();
+  ASSERT_EQ(send(*p.pc, record("data")), APPC_OK);
+  ASSERT_EQ(receive(*p.host).bytes, record("data"));
+  ASSERT_EQ(p.host->send_error(nullptr), APPC_OK);
+  ASSERT_EQ(send(*p.host, record("report")), APPC_OK);
+  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
+  for (int i = 0; i < 100 && p.pc->holds_send(); ++i) p.pc->poll(50);
+  EXPECT_EQ(p.pc->send_error(nullptr), APPC_PARTNER_ERROR);
+  EXPECT_EQ(receive(*p.pc).bytes, record("report"));
+  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+  ASSERT_EQ(p.pc->send_error(nullptr), APPC_OK);
+  EXPECT_EQ(receive(*p.host).rc, APPC_PARTNER_ERROR);
+  next_exchange_is_clean(p);
+}
+
 // The host is in the middle of a long reply when the PC stops it.
 struct Interrupted : ::testing::Test {
   void SetUp() override {
