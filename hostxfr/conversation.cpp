@@ -231,16 +231,24 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
   router_.ConvertTextToHost(r.window, reinterpret_cast<const BYTE *>(r.call.buffer),
                             buffer + kMessageHeader, length, &converted);
   PutHeader(buffer, length + kMessageHeader);
-  const WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader),
-                                     buffer, &r.sendRequestToSend);
-  if (code != APPC_OK) {
+  WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader), buffer,
+                               &r.sendRequestToSend);
+  const bool sent = code == APPC_OK;
+  if (!sent) {
     TraceCode("_SendTransferRequest:: SendData Failure: %4.4x", code);
-    r.returnCode = ConversationCode(code);
+  } else if ((code = _PrepareToReceive(r)) != APPC_OK) {
+    Trace("_SendTransferRequest:: PrepareToReceive Failure");
+  }
+  if (code == APPC_PARTNER_ERROR) {
+    // The host's ERROR came after this side had closed its last statement:
+    // it refused the upload data sent last, and dropped this statement if
+    // it got any of it. Its report is the answer, and send control is taken
+    // back, so that the next statement goes out again.
+    if (ReadErrorReport(r)) TakeSendControl(r);
     return false;
   }
-  if (_PrepareToReceive(r) != APPC_OK) {
-    Trace("_SendTransferRequest:: PrepareToReceive Failure");
-    r.returnCode = TF_RC_CONVERSATION_FAILED;
+  if (code != APPC_OK) {
+    r.returnCode = sent ? TF_RC_CONVERSATION_FAILED : ConversationCode(code);
     return false;
   }
   if (!_GetNextDataBuffer(r)) {
@@ -386,15 +394,27 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
     Trace("_CloseRequest::Exit");
     return;
   }
+  // The upload records still held go out first. When the host refuses them
+  // (or what it got before), its status and message are the result of the
+  // close: the member was not replaced.
+  WORD refused = TF_RC_OK;
   if (r.kind == kReplace && r.uploadStarted && r.position > kMessageHeader) {
-    _SendDataBuffer(r);  // its outcome does not change the result of the close
+    if (!_SendDataBuffer(r)) refused = r.returnCode;
     r.position = 0;
   }
   r.uploadStarted = false;
   if (r.WhatReceived != APPC_WR_SEND) Receive(r, r.ConversationBuffer, kConversationBufferSize);
   r.WhatReceived = APPC_WR_SEND;
-  const WORD code = router_.SendError(r.window, r.conversation, &r.sendRequestToSend);
-  r.returnCode = code == APPC_DEALLOCATED ? TF_RC_HOST_ENDED : TF_RC_OK;
+  WORD code = router_.SendError(r.window, r.conversation, &r.sendRequestToSend);
+  if (code == APPC_PARTNER_ERROR) {
+    // The host's ERROR came first: it refused the records just sent. Its
+    // report is the result; with send control back the statement is ended.
+    if (ReadErrorReport(r)) TakeSendControl(r);
+    refused = r.returnCode;
+    r.WhatReceived = APPC_WR_SEND;
+    code = router_.SendError(r.window, r.conversation, &r.sendRequestToSend);
+  }
+  r.returnCode = code == APPC_DEALLOCATED ? TF_RC_HOST_ENDED : refused;
   Trace("_CloseRequest::Exit");
 }
 

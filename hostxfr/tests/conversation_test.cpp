@@ -211,6 +211,35 @@ TEST_F(Conversation, SendFailuresOfTheStatement) {
   EXPECT_TRUE(platform.Traced("_SendTransferRequest:: PrepareToReceive Failure"));
 }
 
+TEST_F(Conversation, LateHostReportAnswersTheNextStatement) {
+  // After a close this side holds send control; the host's ERROR (a refusal
+  // of the upload data sent last) comes as the next statement is sent, or
+  // as send control is handed over after it. Its report is the answer, and
+  // the statement after it goes straight out.
+  for (bool atPrepare : {false, true}) {
+    SCOPED_TRACE(atPrepare ? "PrepareToReceive" : "SendData");
+    Client c;
+    ASSERT_EQ(c.OpenSelect({}, {}), TF_RC_OK);
+    ASSERT_EQ(c.Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+    if (atPrepare)
+      c.router.prepareResult = APPC_PARTNER_ERROR;
+    else
+      c.router.sendResults = {APPC_PARTNER_ERROR};
+    c.router.PushCode(APPC_NOTHING_YET);
+    c.router.PushMessage(StatusMessage(12544, "Decimal data error."));
+    c.router.PushSend();
+    EXPECT_EQ(c.Open("SELECT * FROM LIB/OTHER"), 12544);
+    EXPECT_EQ(c.Text(), "Decimal data error.");
+    c.router.prepareResult = APPC_OK;
+    c.router.calls.clear();
+    c.ScriptReply({OpenReply(0x01, 0)});
+    EXPECT_EQ(c.Open("SELECT * FROM LIB/OTHER"), TF_RC_OK);
+    EXPECT_EQ(c.router.Count("RequestToSend"), 0u);
+    EXPECT_EQ(Ansi(Bytes(c.router.sent.back().begin() + 4, c.router.sent.back().end())),
+              "SELECT * FROM LIB/OTHER");
+  }
+}
+
 TEST_F(Conversation, MessageInSeveralPartsIsAssembled) {
   ScriptConnect();
   const Bytes reply = OpenReply(0x01, 1, Description({2, 10, 0, 0, 0, "NAME"}));

@@ -179,6 +179,34 @@ TEST_F(Upload, FailingDataMessageEndsTheStatement) {
   EXPECT_EQ(t.tf.RequestCount(), 0u);
 }
 
+TEST_F(Upload, CloseReportsTheRefusalOfTheHeldRecords) {
+  // The held records go out at the close, and the host's ERROR (about them
+  // or earlier ones) answers them: the member was not replaced.
+  OpenReplace({{0, 2000}});
+  ASSERT_EQ(Send(Bytes(2000, 1)), TF_RC_OK);
+  router.sendResults.push_back(APPC_PARTNER_ERROR);
+  router.PushMessage(StatusMessage(12544, "Decimal data error in record 1."));
+  router.PushSend();
+  EXPECT_EQ(Call(TF_CLOSE_TRANSFER), 12544);
+  EXPECT_EQ(Text(), "Decimal data error in record 1.");
+  EXPECT_EQ(router.calls.back(), "SendError");
+  EXPECT_EQ(Call(TF_SEND_RECORDS, 4), TF_RC_NO_STATEMENT);
+
+  // The host's ERROR comes in as the close ends the statement: its report,
+  // and then the statement is ended with send control.
+  Uploader t;
+  t.OpenReplace({{0, 20}});
+  ASSERT_EQ(t.Send(Bytes(20, 1)), TF_RC_OK);
+  t.router.sendErrorResult = APPC_PARTNER_ERROR;
+  t.router.PushMessage(StatusMessage(12544, "Decimal data error in record 1."));
+  t.router.PushSend();
+  t.router.calls.clear();
+  EXPECT_EQ(t.Call(TF_CLOSE_TRANSFER), 12544);
+  EXPECT_EQ(t.Text(), "Decimal data error in record 1.");
+  EXPECT_EQ(t.router.calls, (std::vector<std::string>{"SendData", "SendError", "ReceiveImmediate",
+                                                      "ReceiveImmediate", "SendError"}));
+}
+
 TEST_F(Upload, EndConversationSendsTheHeldRecordsFirst) {
   OpenReplace({{0, 3}});
   ASSERT_EQ(Send({1, 2, 3}), TF_RC_OK);
