@@ -4,6 +4,7 @@
 // and on one playing level 0x1300.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +140,42 @@ TEST(Select, RecordsInEveryConversion) {
       {TF_CONV_NULL_MAP, true, Form::Host},
   };
   for (const Conversion &c : conversions) ExpectTypesRecords(r, c);
+}
+
+TEST(Select, LongReplyAcrossMessagesAndCutShort) {
+  // DEMO/BIG: 10000 records, a reply of many host messages whose runs cross
+  // their boundaries. The record number ID (packed, 9 digits) comes first.
+  Request r(kNewHost);
+  ASSERT_EQ(r.Open("SELECT * FROM DEMO/BIG ORDER BY ID"), TF_RC_OK) << r.Message();
+  EXPECT_EQ(r.returnLength(), 6);
+  WORD end = 0;
+  const std::vector<Bytes> records = r.Records(TF_CONV_NONE, &end);
+  EXPECT_EQ(end, TF_RC_END_OF_DATA);
+  ASSERT_EQ(records.size(), 10000u);
+  size_t wrong = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%09zuF", i + 1);
+    // ID, NAME, AMOUNT, CODE, DAY, COUNT; the plain form has no null map.
+    if (records[i].size() != 5u + 30 + 6 + 4 + 10 + 4 ||
+        Bytes(records[i].begin(), records[i].begin() + 5) != Hex(id))
+      ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(FromEbcdic(records[0].data() + 5, 30), "Åke Göteborg");
+  EXPECT_EQ(FromEbcdic(records[1].data() + 5, 30), "Lefèvre Köln");
+  EXPECT_EQ(r.Close(), TF_RC_OK);
+
+  // Closed after a few records, and left open for the next statement: the
+  // rest of the reply never comes in the way.
+  ASSERT_EQ(r.Open("SELECT * FROM DEMO/BIG"), TF_RC_OK) << r.Message();
+  Bytes record;
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(r.Record(TF_CONV_NONE, &record), TF_RC_OK);
+  EXPECT_EQ(r.Close(), TF_RC_OK);
+  ExpectTypesRecords(r, {TF_CONV_NONE, false, Form::Host});
+  ASSERT_EQ(r.Open("SELECT * FROM DEMO/BIG"), TF_RC_OK) << r.Message();
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(r.Record(TF_CONV_NONE, &record), TF_RC_OK);
+  ExpectTypesRecords(r, {TF_CONV_TRANSLATE, false, Form::Pc});
 }
 
 TEST(OldHost, RecordsWithoutNullMap) {

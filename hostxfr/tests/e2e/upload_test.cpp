@@ -114,6 +114,27 @@ TEST(Replace, PlainAndNullMapRecordsReachNewMembers) {
             (std::vector<std::string>{kHeader, NullMapC().dumped, NullMapD().dumped}));
 }
 
+TEST(Replace, ManyRecordsInSeveralDataMessages) {
+  // 200 plain records of 128 bytes at the host: seven data messages.
+  Request r(kNewHost);
+  ExpectOpenReplace(r, "REPLACE * INTO DEMO/TYPES(E2EMANY) CRTFILE(NO)  CRTMBR(YES) ");
+  const std::string rest = std::string(PlainA().dumped).substr(std::string("\"Jürgen\"").size());
+  std::vector<std::string> expected = {kHeader};
+  for (int i = 1; i <= 200; ++i) {
+    std::vector<Field> fields = PlainA().fields;
+    const std::string name = "Record " + std::to_string(i);
+    fields[0] = Text(name, 12);
+    ASSERT_EQ(r.Send(Plain(fields, Form::Pc), TF_CONV_TRANSLATE), TF_RC_OK) << i;
+    expected.push_back("\"" + name + "\"" + rest);
+  }
+  EXPECT_EQ(r.Close(), TF_RC_OK);
+  ASSERT_EQ(r.Open("SELECT CHR FROM DEMO/TYPES(E2EMANY)"), TF_RC_OK) << r.Message();
+  WORD end = 0;
+  EXPECT_EQ(r.Records(TF_CONV_TRANSLATE, &end).size(), 200u);
+  EXPECT_EQ(r.EndConversation(), TF_RC_OK);
+  EXPECT_EQ(DumpMember(kNewHost, "DEMO/TYPES(E2EMANY)"), expected);
+}
+
 TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
   // The first record has a bad zoned digit; null-map records of 130 bytes go
   // up 31 to a data message. The host judges a data message when the next
