@@ -251,7 +251,7 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TransferFunctionBusy = true;
 
   TF_WAIT_HOOK callback = CALLBACKFUNCTION;
-  const std::string traceCaption = LoadText(IDS_TRACE_CAPTION);
+  const std::string traceCaption = TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
   if (TraceHOSTXFR) TraceBox(window, CallTrace(window, callback, function, block), traceCaption, TraceHOSTXFR);
   const WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
                                             TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter,

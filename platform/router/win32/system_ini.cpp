@@ -4,11 +4,18 @@
 
 namespace tarn::router {
 
+// Every router call asks for the table, many per record of a transfer.
+// Looking at the file is a round trip to the file system, so it is looked
+// at most once a tick (about 16 ms); a changed file is read again.
 const SystemTable &current_system_table() {
   static SystemTable table;
   static bool present = false;
   static FILETIME time{};
   static DWORD size = 0;
+  static DWORD lastLook = 0;
+  const DWORD now = GetTickCount();
+  if (present && now == lastLook) return table;
+  lastLook = now;
 
   char dir[MAX_PATH];
   const UINT n = GetWindowsDirectoryA(dir, MAX_PATH);
