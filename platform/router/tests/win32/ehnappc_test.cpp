@@ -146,7 +146,11 @@ TEST_F(Running, ReportsTheRouterAndItsSystems) {
   std::memset(name, 'x', sizeof name);
   ASSERT_EQ(r.GetDefaultSystem(nullptr, name), APPC_OK);
   EXPECT_EQ(name[8], '\0');
-  EXPECT_EQ(std::string(name), "RTRTEST ");  // the only system here is the default
+  // Other tests' host fixtures may be running too: the default is the system
+  // that EHNAPPC.INI names, blank padded to 8.
+  char expected[APPC_SYSTEM_NAME_SIZE] = "";
+  GetPrivateProfileStringA("Router", "Default", "", expected, sizeof expected, "EHNAPPC.INI");
+  EXPECT_EQ(std::string(name), (std::string(expected) + "        ").substr(0, 8));
 
   char entries[33 * APPC_SYSTEM_ENTRY_SIZE];
   std::memset(entries, 'x', sizeof entries);
