@@ -70,8 +70,16 @@ std::string read_ini() {
   return s.str();
 }
 
+// The router looks at its settings file at most once a clock tick: a change
+// is seen from the next tick on.
+void await_next_tick() {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() == start) Sleep(1);
+}
+
 void write_ini(const std::string &text) {
   std::ofstream(ini_path(), std::ios::binary | std::ios::trunc) << text;
+  await_next_tick();
 }
 
 // Puts EHNAPPC.INI back as the fixture wrote it, whatever a test did to it.
@@ -310,6 +318,7 @@ TEST_F(Running, WithoutSystemsTheRouterIsNotRunning) {
       write_ini(ini);
     } else {
       ASSERT_TRUE(DeleteFileA(ini_path().c_str()));
+      await_next_tick();
     }
     EXPECT_EQ(r.IsRouterActive(nullptr), 0);
     EXPECT_EQ(r.IsRouterLoaded(nullptr), 0);
