@@ -384,7 +384,8 @@ void HostTransfer::StatusReport(HostRequest &r) {
 }
 
 // Ends the statement: sends the upload records still held, takes send
-// control and ends what the host was doing with SendError.
+// control and ends what the host was doing with SendError. An upload then
+// waits for the host's verdict on its records.
 void HostTransfer::_CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Entry");
   r.statementOpen = false;
@@ -414,7 +415,27 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
     r.WhatReceived = APPC_WR_SEND;
     code = router_.SendError(r.window, r.conversation, &r.sendRequestToSend);
   }
-  r.returnCode = code == APPC_DEALLOCATED ? TF_RC_HOST_ENDED : refused;
+  // The host judges the last data of an upload only as the statement ends,
+  // and its refusal may cross the SendError on the line. So send control
+  // goes to the host, which hands it straight back once it has stored the
+  // records, or first reports (ERROR, then its report) why not.
+  if (r.kind == kReplace && code == APPC_OK) {
+    code = _PrepareToReceive(r);
+    while (code == APPC_OK || code == APPC_NOTHING_YET || code == APPC_PARTNER_ERROR) {
+      if (code == APPC_PARTNER_ERROR) {
+        ReadErrorReport(r);
+        refused = r.returnCode;
+      } else if (code == APPC_NOTHING_YET) {
+        CallHook(r);
+      } else if (r.WhatReceived == APPC_WR_SEND) {
+        break;
+      }
+      code = Receive(r, r.ConversationBuffer, kConversationBufferSize);
+    }
+    if (code != APPC_OK) refused = ConversationCode(code);
+    r.WhatReceived = APPC_WR_SEND;
+  }
+  r.returnCode = HostEnded(code) ? TF_RC_HOST_ENDED : refused;
   Trace("_CloseRequest::Exit");
 }
 

@@ -21,6 +21,11 @@ class Uploader : public Client {
   std::vector<Bytes> DataMessages() const {
     return std::vector<Bytes>(router.sent.begin() + long(sentBefore), router.sent.end());
   }
+  // Closes; the host hands send control straight back: it has stored them.
+  WORD Close() {
+    router.PushSend();
+    return Call(TF_CLOSE_TRANSFER);
+  }
   static Bytes DataMessage(const Bytes &records) {
     const size_t n = records.size() + 4;
     return Bytes{BYTE(n >> 8), BYTE(n), 0x14, 0x08} + records;
@@ -40,12 +45,14 @@ TEST_F(Upload, RecordsArePackedIntoMessagesBelow4096Bytes) {
     all = all + record;
   }
   EXPECT_EQ(DataMessages().size(), 1u);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   const std::vector<Bytes> messages = DataMessages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], DataMessage(Bytes(all.begin(), all.begin() + 1022 * 4)));
   EXPECT_EQ(messages[1], DataMessage(Bytes(all.begin() + 1022 * 4, all.end())));
-  EXPECT_EQ(router.calls.back(), "SendError");
+  // The end of the data, then the host's verdict.
+  EXPECT_EQ(std::vector<std::string>(router.calls.end() - 4, router.calls.end()),
+            (std::vector<std::string>{"SendData", "SendError", "PrepareToReceive", "ReceiveImmediate"}));
 }
 
 TEST_F(Upload, DataMessageStartsAfterItsHeaderWhenEveryTemplateWasRead) {
@@ -54,14 +61,14 @@ TEST_F(Upload, DataMessageStartsAfterItsHeaderWhenEveryTemplateWasRead) {
   ASSERT_EQ(Call(TF_GET_TEMPLATE), TF_RC_OK);
   ASSERT_EQ(Send({1, 2, 3, 4, 5}), TF_RC_OK);
   EXPECT_EQ(Call(TF_GET_TEMPLATE), TF_RC_NO_TEMPLATES);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage({1, 2, 3, 4, 5})});
 }
 
 TEST_F(Upload, CloseWithoutRecordsSendsNoData) {
   OpenReplace({{2, 10}});
   ASSERT_EQ(Call(TF_GET_TEMPLATE), TF_RC_OK);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_TRUE(DataMessages().empty());
 }
 
@@ -87,7 +94,7 @@ TEST_F(Upload, EachConversionCodeConvertsEachTypeInPlace) {
     t.OpenReplace(kUploadTypes);
     ASSERT_EQ(t.Send(kPcRecord, k.conversion), TF_RC_OK);
     EXPECT_EQ(Bytes(t.buffer, t.buffer + kPcRecord.size()), k.expected);
-    ASSERT_EQ(t.Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+    ASSERT_EQ(t.Close(), TF_RC_OK);
     EXPECT_EQ(t.DataMessages(), std::vector<Bytes>{DataMessage(k.expected)});
   }
 }
@@ -95,7 +102,7 @@ TEST_F(Upload, EachConversionCodeConvertsEachTypeInPlace) {
 TEST_F(Upload, HostOfLevel1414GetsLengthPrefixesAndANullMap) {
   OpenReplace({{2, 7, 0, 0, TF_FLAG_VARYING}, {2, 2}}, kLevel);
   ASSERT_EQ(Send(Bytes{'H', 'E', 'L', 'L', 'O', 'A', 'B'}, TF_CONV_TRANSLATE), TF_RC_OK);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x05} + Ebcdic("HELLOAB") +
                                                            Bytes{0xF0, 0xF0})});
 }
@@ -104,7 +111,7 @@ TEST_F(Upload, NullMapRecordsAreSentAsGiven) {
   OpenReplace({{2, 7, 0, 0, TF_FLAG_VARYING}, {2, 2}}, kLevel);
   const Bytes record{11, 0, 0x03, 0x00, 'H', 'E', 'L', ' ', ' ', 'A', 'B', 0xF0, 0xF1};
   ASSERT_EQ(Send(record, 0x81), TF_RC_OK);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x03} + Ebcdic("HEL  AB") +
                                                            Bytes{0xF0, 0xF1})});
 }
@@ -141,13 +148,13 @@ TEST_F(Upload, RecordsThatAreNotTaken) {
     if (k.setUp) k.setUp(t);
     EXPECT_EQ(t.Send(k.record, k.conversion), k.code);
     t.router.convertWithoutRouter = false;
-    ASSERT_EQ(t.Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+    ASSERT_EQ(t.Close(), TF_RC_OK);
     EXPECT_TRUE(t.DataMessages().empty());
   }
   // The longest record that fits a data message.
   OpenReplace({{0, 4091}});
   ASSERT_EQ(Send(Bytes(4091, 7)), TF_RC_OK);
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes(4091, 7))});
 }
 
@@ -163,12 +170,13 @@ TEST_F(Upload, FailingDataMessageEndsTheStatement) {
   // The third record sends the first two; the host refuses them.
   router.sendResults.push_back(APPC_PARTNER_ERROR);
   router.PushMessage(StatusMessage(12288, "Data not valid for field."));
+  router.PushSend();
   EXPECT_EQ(Send(Bytes(2000, 3)), 12288);
   EXPECT_EQ(Text(), "Data not valid for field.");
   EXPECT_TRUE(platform.Traced("_SendDataBuffer:: SendData Failure: 0002"));
   EXPECT_EQ(Send(Bytes(2000, 4)), TF_RC_NO_STATEMENT);
   const size_t sent = router.sent.size();
-  ASSERT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
   EXPECT_EQ(router.sent.size(), sent);  // nothing sent twice
 
   Uploader t;
@@ -187,32 +195,66 @@ TEST_F(Upload, CloseReportsTheRefusalOfTheHeldRecords) {
   router.sendResults.push_back(APPC_PARTNER_ERROR);
   router.PushMessage(StatusMessage(12544, "Decimal data error in record 1."));
   router.PushSend();
-  EXPECT_EQ(Call(TF_CLOSE_TRANSFER), 12544);
+  EXPECT_EQ(Close(), 12544);
   EXPECT_EQ(Text(), "Decimal data error in record 1.");
-  EXPECT_EQ(router.calls.back(), "SendError");
   EXPECT_EQ(Call(TF_SEND_RECORDS, 4), TF_RC_NO_STATEMENT);
 
   // The host's ERROR comes in as the close ends the statement: its report,
-  // and then the statement is ended with send control.
+  // then the statement is ended with send control, and the verdict read.
   Uploader t;
   t.OpenReplace({{0, 20}});
   ASSERT_EQ(t.Send(Bytes(20, 1)), TF_RC_OK);
   t.router.sendErrorResult = APPC_PARTNER_ERROR;
+  g_hookAction = [&t] { t.router.sendErrorResult = APPC_OK; };
   t.router.PushMessage(StatusMessage(12544, "Decimal data error in record 1."));
   t.router.PushSend();
   t.router.calls.clear();
-  EXPECT_EQ(t.Call(TF_CLOSE_TRANSFER), 12544);
+  EXPECT_EQ(t.Close(), 12544);
   EXPECT_EQ(t.Text(), "Decimal data error in record 1.");
-  EXPECT_EQ(t.router.calls, (std::vector<std::string>{"SendData", "SendError", "ReceiveImmediate",
-                                                      "ReceiveImmediate", "SendError"}));
+  EXPECT_EQ(t.router.calls,
+            (std::vector<std::string>{"SendData", "SendError", "ReceiveImmediate", "ReceiveImmediate",
+                                      "SendError", "PrepareToReceive", "ReceiveImmediate"}));
+}
+
+TEST_F(Upload, CloseWaitsForTheHostsVerdictOnTheLastRecords) {
+  // After the end of the data the host hands send control straight back
+  // (stored), or first refuses the records with ERROR and its report.
+  struct Case {
+    const char *what;
+    std::vector<Received> verdict;
+    WORD code;
+    const char *text;
+  };
+  const Bytes report = StatusMessage(12544, "Decimal data error in record 3.");
+  const Case cases[] = {
+      {"stored", {{APPC_NOTHING_YET, 0, {}}, {APPC_OK, APPC_WR_SEND, {}}}, TF_RC_OK, ""},
+      {"refused",
+       {{APPC_PARTNER_ERROR, 0, {}}, {APPC_OK, APPC_WR_COMPLETE, report}, {APPC_OK, APPC_WR_SEND, {}}},
+       12544, "Decimal data error in record 3."},
+      {"host ended", {{APPC_ABENDED, 0, {}}}, TF_RC_HOST_ENDED, ""},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Uploader t;
+    t.OpenReplace({{0, 20}});
+    ASSERT_EQ(t.Send(Bytes(20, 1)), TF_RC_OK);
+    for (const Received &r : k.verdict) t.router.Push(r);
+    EXPECT_EQ(t.Call(TF_CLOSE_TRANSFER), k.code);
+    if (k.code == 12544) {
+      EXPECT_EQ(t.Text(), k.text);
+    }
+    EXPECT_EQ(t.tf.RequestCount(), k.code == TF_RC_HOST_ENDED ? 0u : 1u);
+  }
 }
 
 TEST_F(Upload, EndConversationSendsTheHeldRecordsFirst) {
   OpenReplace({{0, 3}});
   ASSERT_EQ(Send({1, 2, 3}), TF_RC_OK);
   router.calls.clear();
+  router.PushSend();
   EXPECT_EQ(Call(TF_END_CONVERSATION), TF_RC_OK);
-  EXPECT_EQ(router.calls, (std::vector<std::string>{"SendData", "SendError", "Deallocate"}));
+  EXPECT_EQ(router.calls, (std::vector<std::string>{"SendData", "SendError", "PrepareToReceive",
+                                                    "ReceiveImmediate", "Deallocate"}));
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage({1, 2, 3})});
 }
 

@@ -139,17 +139,15 @@ TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
   // The first record has a bad zoned digit; null-map records of 130 bytes go
   // up 31 to a data message. The host judges a data message when the next
   // one (or the end of the statement) arrives, and its refusal reaches
-  // HOSTXFR at its next send: a later TF_SEND_RECORDS, the close, or, when
-  // the close was already on its way, the next statement, which the host
-  // then did not run. Which of the last two depends on timing when the
-  // refusal is triggered by the records the close sends.
+  // HOSTXFR at its next send, a later TF_SEND_RECORDS, or else at the close,
+  // which waits for the host's verdict on the last records.
   std::vector<Field> bad = NullMapC().fields;
   bad[5] = Zoned("F0F1F2F3F4F5FA", "", "");
-  enum Where { kSend, kClose, kCloseOrNext, kNext };
+  enum Where { kSend, kClose };
   const struct {
     int records;
     Where reported;
-  } cases[] = {{120, kSend}, {70, kClose}, {40, kCloseOrNext}, {1, kNext}};
+  } cases[] = {{120, kSend}, {70, kClose}, {40, kClose}, {1, kClose}};
   const std::string refusal = "IWS9820 Decimal data error in field ZON in record 1.";
   Request r(kNewHost);
   for (const auto &c : cases) {
@@ -163,33 +161,19 @@ TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
       // After the second data message: time for the host's refusal to come.
       if (++sent == 63) Sleep(300);
     }
-    int reports = 0;
-    if (code != TF_RC_OK) {
-      EXPECT_EQ(c.reported, kSend);
+    if (c.reported == kSend) {
       EXPECT_EQ(code, 12544);
       EXPECT_EQ(sent, 94);  // the third data message met the refusal
       EXPECT_EQ(r.Message(), refusal);
-      ++reports;
-    }
-    const WORD closed = r.Close();
-    if (closed != TF_RC_OK) {
-      EXPECT_TRUE(c.reported == kClose || c.reported == kCloseOrNext);
-      EXPECT_EQ(closed, 12544);
+      EXPECT_EQ(r.Close(), TF_RC_OK);
+    } else {
+      EXPECT_EQ(code, TF_RC_OK);
+      EXPECT_EQ(r.Close(), 12544);
       EXPECT_EQ(r.Message(), refusal);
-      ++reports;
     }
-    const std::string select = "SELECT * FROM " + member;
-    WORD opened = r.Open(select);
-    if (opened != TF_RC_OK) {
-      EXPECT_TRUE(c.reported == kNext || c.reported == kCloseOrNext);
-      EXPECT_EQ(opened, 12544);
-      EXPECT_EQ(r.Message(), refusal);
-      ++reports;
-      opened = r.Open(select);
-    }
-    EXPECT_EQ(reports, 1);
-    // The member is as the open left it: created, and empty.
-    ASSERT_EQ(opened, TF_RC_OK) << r.Message();
+    // The conversation goes on; the member is as the open left it: created,
+    // and empty.
+    ASSERT_EQ(r.Open("SELECT * FROM " + member), TF_RC_OK) << r.Message();
     WORD end = 0;
     EXPECT_EQ(r.Records(TF_CONV_NONE, &end).size(), 0u);
     EXPECT_EQ(end, TF_RC_END_OF_DATA);
