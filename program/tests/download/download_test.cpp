@@ -268,7 +268,7 @@ TEST_F(Downloads, HostRefusesTheStatement) {
       << log;
 }
 
-// An interactive download of DEMO/BIG (200000 records) into a DIF file,
+// An interactive download of DEMO/BIG (1000000 records) into a DIF file,
 // cancelled in the progress dialog once it is under way: the run stops at
 // the next record, the file keeps whole tuples with the tuple count filled
 // in and its end of data, and the log has no summary.
@@ -315,7 +315,7 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(0u, run.ExitCode);
   EXPECT_EQ("File Transfer Progress - AS/400 to PC (Download)", caption);
-  EXPECT_EQ("200000", recordCount);
+  EXPECT_EQ("1000000", recordCount);
   ASSERT_EQ(1u, run.Boxes.size());
   EXPECT_EQ("File Transfer in Progress", run.Boxes[0].Caption);
   EXPECT_EQ("Cancel file transfer?", run.Boxes[0].Text);
@@ -328,7 +328,7 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
   ASSERT_EQ(kHeader + tuples * kTuple + 3, lines.size()) << "a tuple is cut";
   const long records = static_cast<long>(tuples) - 1;
   EXPECT_GE(records, recordsShown);
-  EXPECT_LT(records, 200000);
+  EXPECT_LT(records, 1000000);
   char count[16];
   std::snprintf(count, sizeof count, "0,%-10ld", records + 1);
   const std::vector<std::string> header = {"TABLE",  "0,1",   "\"\"", "VECTORS", "0,6       ", "\"\"",

@@ -2,7 +2,7 @@
 # Host servers for the download tests: one database, served twice.
 #   DLHOST  level 0x1414: OPTIONS accepted, records with a null map
 #   DLOLD   level 0x1300: OPTIONS refused, plain records
-# The database is the demonstration database with DEMO/BIG of 200000
+# The database is the demonstration database with DEMO/BIG of 1000000
 # records, for runs long enough to cancel, and DLTEST/SAMPLE loaded from
 # sample.csv: one field of each kind the PC file writers treat differently.
 #   TARN_BUILD=... hosts.sh start|stop
@@ -15,12 +15,14 @@ fixture=$root/tools/hostserver-fixture
 db=$TARN_BUILD/fixtures/download.db
 
 build_db() {
-  # Built again only when the loaded data or the host server changed.
-  if [ -f "$db" ] && [ "$db" -nt "$here/sample.csv" ] && [ "$db" -nt "$tarnhost" ]; then return; fi
+  # Built again only when this script, the loaded data or the host server changed.
+  if [ -f "$db" ] && [ "$db" -nt "$0" ] && [ "$db" -nt "$here/sample.csv" ] && [ "$db" -nt "$tarnhost" ]; then
+    return
+  fi
   local new=$db.new
   rm -f "$new"
   mkdir -p "$(dirname "$db")"
-  "$tarnhost" demo-db "$new" --records 200000
+  "$tarnhost" demo-db "$new" --records 1000000
   "$tarnhost" create-library --db "$new" DLTEST --text "Download tests"
   "$tarnhost" create-file --db "$new" DLTEST/SAMPLE --text "One field of each kind" \
     'NAME:CHAR(8)' 'CODE:HEX(2)' 'QTY:BINARY(2,2)' 'TOTAL:BINARY(4)' 'PRICE:ZONED(5,2)' \

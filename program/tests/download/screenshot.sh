@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A picture of the progress dialog during a large download: DEMO/BIG
-# (200000 records) into a DIF file in batch mode (big.tto), from the host
+# (1000000 records) into a DIF file in batch mode (big.tto), from the host
 # server of the download tests, under Xvfb with the prefix's graphics set to
 # x11 and a Wine desktop (no window manager: the desktop draws the frames).
-# The picture is taken SECONDS (default 5) after the start, into
+# The picture is taken SECONDS (default 2) after the start, into
 # $TARN_BUILD/screenshots/progress-download.png. The prefix's settings and
 # files are put back afterwards; not for use while the Windows-side tests run,
 # which take turns with the same files.
@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export TARN_ROOT=$(cd "$here/../../.." && pwd)
 source "$TARN_ROOT/tools/wine-env.sh"
 export TARN_BUILD
-wait_seconds=${1:-5}
+wait_seconds=${1:-2}
 picture=$TARN_BUILD/screenshots/progress-download.png
 
 if [ "${TARN_SCREENSHOT_INSIDE:-}" = 1 ]; then
