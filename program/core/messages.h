@@ -37,6 +37,10 @@ const char *LoadText(unsigned number);
 // beep of that type sounds and the result is IDOK.
 int ShowMessage(HWND owner, const char *text, const char *caption, unsigned type);
 
+// A question in answer to the user's own action (a press of Cancel): a
+// message box in batch mode too, since the user who pressed is there.
+int AskUser(HWND owner, const char *text, const char *caption, unsigned type);
+
 // A file error: text 96 ("Error reading file %s:") or 97 ("Error writing file
 // %s:") with the path, then the text of `code` (4096 + DOS error code). With
 // code 4096 and text 97 a full disk adds "Insufficient disk space.".

@@ -39,6 +39,10 @@ int ShowMessage(HWND owner, const char *text, const char *caption, unsigned type
   return MessageBoxA(owner, text, caption, type);
 }
 
+int AskUser(HWND owner, const char *text, const char *caption, unsigned type) {
+  return MessageBoxA(owner, text, caption, type);
+}
+
 // Start-up and router messages are boxes; an unattended run writes them to
 // the log like every other message, since nobody would answer the box.
 int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned type) {

@@ -252,6 +252,10 @@ int ShowMessage(HWND, const char *text, const char *caption, unsigned type) {
   return answer;
 }
 
+int AskUser(HWND owner, const char *text, const char *caption, unsigned type) {
+  return ShowMessage(owner, text, caption, type);
+}
+
 void ReportFileError(HWND, unsigned messageNumber, const char *path, unsigned code) {
   TheProgram.FileErrors.push_back({messageNumber, path, code});
 }

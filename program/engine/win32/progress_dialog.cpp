@@ -92,7 +92,7 @@ void Button(HWND dialog) {
   std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
   char text[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
-  if (ShowMessage(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), FALSE);
   TransferCancelled = true;
   ShowStatusText(dialog, LoadText(IDS_CANCELLING_TRANSFER));

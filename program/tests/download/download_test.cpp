@@ -179,6 +179,9 @@ class Downloads : public Tarnxfr {
     for (const Box &box : run.Boxes) ADD_FAILURE() << "box " << box.Caption << ": " << box.Text;
   }
 
+  // A download of DEMO/BIG cancelled in its progress dialog (below).
+  void CancelledDownload(bool batch);
+
   struct FileCase {
     char Type;
     const char *File, *Expected, *ExpectedFdf;
@@ -268,11 +271,20 @@ TEST_F(Downloads, HostRefusesTheStatement) {
       << log;
 }
 
-// An interactive download of DEMO/BIG (1000000 records) into a DIF file,
-// cancelled in the progress dialog once it is under way: the run stops at
-// the next record, the file keeps whole tuples with the tuple count filled
-// in and its end of data, and the log has no summary.
+// A download of DEMO/BIG (1000000 records) into a DIF file, cancelled in
+// the progress dialog once it is under way, interactive and in batch mode
+// (where someone pressed Cancel, so the question is a box all the same):
+// the run stops at the next record, the file keeps whole tuples with the
+// tuple count filled in and its end of data, and the log has no summary.
 TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "interactive");
+    CancelledDownload(batch);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void Downloads::CancelledDownload(bool batch) {
   DownloadRequest request;
   request.From = "DEMO/BIG";
   request.Type = '5';
@@ -280,14 +292,14 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
   const std::string requestPath = Pc("BIG.TTO");
   WriteAll(requestPath, RequestText(request));
   DeleteFileA(request.PcFile.c_str());
-  // Opened from the File menu's recent files, then run the way the request
-  // dialog's Run button runs it.
+  // Interactive: opened from the File menu's recent files, then run the way
+  // the request dialog's Run button runs it.
   Settings(std::string(kSettings) + "File1=" + requestPath + "\r\n");
 
   std::string caption, recordCount;
   long recordsShown = 0;
-  bool opened = false, started = false, clicked = false, closing = false;
-  const Watched run = WatchRun(Start(""), [&](HWND main, HWND progress) {
+  bool opened = batch, started = batch, clicked = false, closing = false;
+  const Watched run = WatchRun(Start(batch ? requestPath : ""), [&](HWND main, HWND progress) {
     if (!opened) {
       Sleep(200);  // let the window settle
       PostMessageA(main, WM_COMMAND, IDM_RECENT_FIRST, 0);
@@ -306,14 +318,16 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
       recordCount = Trimmed(text);
       PostMessageA(GetDlgItem(progress, IDC_ST_BUTTON), BM_CLICK, 0, 0);
       clicked = true;
-    } else if (clicked && !progress && !closing) {
+    } else if (!batch && clicked && !progress && !closing) {
       PostMessageA(main, WM_CLOSE, 0, 0);
       closing = true;
     }
   });
   ASSERT_TRUE(clicked) << "opened " << opened << ", started " << started;
   EXPECT_TRUE(run.Exited);
-  EXPECT_EQ(0u, run.ExitCode);
+  if (!batch) {
+    EXPECT_EQ(0u, run.ExitCode);
+  }
   EXPECT_EQ("File Transfer Progress - AS/400 to PC (Download)", caption);
   EXPECT_EQ("1000000", recordCount);
   ASSERT_EQ(1u, run.Boxes.size());
@@ -362,7 +376,7 @@ TEST_F(Downloads, CancelInTheProgressDialogStopsTheRunCleanly) {
   EXPECT_EQ("", lines.back());
 
   const std::string log = LogText();
-  EXPECT_TRUE(std::regex_match(log, LogOf("", ""))) << log;
+  EXPECT_TRUE(std::regex_match(log, LogOf(batch ? requestPath : "", ""))) << log;
   if (!HasFailure()) DeleteFileA(request.PcFile.c_str());  // kept for a look when something failed
 }
 
