@@ -47,8 +47,10 @@ class Session {
   // status report to send to the PC, and the upload is abandoned.
   virtual std::vector<uint8_t> data(const uint8_t *message, size_t length) = 0;
   // The PC ended the statement in progress: an upload's data are complete
-  // and its records replace the member's, atomically.
-  virtual void end_statement() = 0;
+  // and its records replace the member's, atomically. Returns an empty
+  // vector when they did (or there was no upload); otherwise the status
+  // report to send to the PC, and the member is as it was.
+  virtual std::vector<uint8_t> end_statement() = 0;
   // The conversation ended (normally or not): an unfinished upload leaves
   // the member as it was.
   virtual void end_conversation() = 0;

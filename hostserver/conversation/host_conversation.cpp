@@ -135,6 +135,9 @@ class Serving {
           if (have_pending_) {
             have_pending_ = false;
             statement();
+          } else if (!verdict_.empty()) {
+            refuse(verdict_);  // the upload just ended was not stored
+            verdict_.clear();
           } else {
             c_.prepare_to_receive();  // nothing asked: hand send control back
           }
@@ -153,6 +156,14 @@ class Serving {
 
  private:
   void statement() {
+    if (!verdict_.empty()) {
+      // The upload before this statement was not stored: that comes first,
+      // and the statement is not run.
+      log_.write(number_, "statement not run: the upload before it was not stored");
+      refuse(verdict_);
+      verdict_.clear();
+      return;
+    }
     if (pending_.size() < 4) {
       log_.write(number_, "message of " + std::to_string(pending_.size()) + " bytes is no statement");
       send_report(status_report(kHostErrorStatus, "Statement message not valid."));
@@ -182,12 +193,22 @@ class Serving {
       statement_ended();
   }
 
+  // An upload's records are stored now; when they cannot be, the report
+  // waits for send control (the PC hands it over for the verdict).
   void statement_ended() {
     if (statement_open_) {
-      if (!upload_abandoned_) session_.end_statement();
-      log_.write(number_, "statement ended by the PC");
+      if (!upload_abandoned_) verdict_ = session_.end_statement();
+      log_.write(number_, verdict_.empty() ? "statement ended by the PC" : "statement ended by the PC; upload not stored");
     }
     statement_open_ = false;
+  }
+
+  // ERROR (which stops the PC if it is sending, dropping the rest), the
+  // report, then send control to the PC.
+  void refuse(const std::vector<uint8_t> &report) {
+    if (c_.send_error(nullptr) != APPC_OK) return;
+    send_report(report);
+    c_.prepare_to_receive();
   }
 
   void data_message() {
@@ -205,9 +226,7 @@ class Serving {
     upload_abandoned_ = true;
     log_.write(number_, "upload data refused, status " +
                             std::to_string(report.size() >= 6 ? report[4] << 8 | report[5] : 0));
-    if (c_.send_error(nullptr) != APPC_OK) return;
-    send_report(report);
-    c_.prepare_to_receive();
+    refuse(report);
   }
 
   void send_report(const std::vector<uint8_t> &report) {
@@ -222,6 +241,7 @@ class Serving {
   bool have_pending_ = false;
   bool statement_open_ = false;
   bool upload_abandoned_ = false;
+  std::vector<uint8_t> verdict_;  // report of an upload that was not stored
 };
 
 std::string upper(std::string s) {

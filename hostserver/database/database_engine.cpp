@@ -19,12 +19,17 @@ constexpr uint16_t kHostLevelNullMap = 0x1414;
 constexpr uint16_t kErrorWithOffset = 12288;
 constexpr uint16_t kErrorWithoutOffset = 12544;
 
-void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset) {
+// The status report of an error: its message (UTF-8) and, when the error is
+// at a place in the statement, that 0-based offset.
+std::vector<uint8_t> error_report(const std::string &utf8_message, int offset) {
   std::string ansi;
   utf8_to_ansi(utf8_message, &ansi);
-  const std::vector<uint8_t> report =
-      offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
-                  : status_report(kErrorWithoutOffset, ansi);
+  return offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
+                     : status_report(kErrorWithoutOffset, ansi);
+}
+
+void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset) {
+  const std::vector<uint8_t> report = error_report(utf8_message, offset);
   reply.send(report.data(), report.size());
 }
 
@@ -146,11 +151,8 @@ void HostSession::options(const std::string &ansi, ReplyChannel &reply) {
 
 std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   auto reject = [&](const std::string &utf8, int offset) {
-    std::string ansi;
-    utf8_to_ansi(utf8, &ansi);
     abandon_upload();
-    return offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
-                       : status_report(kErrorWithoutOffset, ansi);
+    return error_report(utf8, offset);
   };
   if (!upload_) return reject("IWS9826 No REPLACE statement is open for these data.", -1);
   Upload &up = *upload_;
@@ -181,8 +183,8 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   return {};
 }
 
-void HostSession::end_statement() {
-  if (!upload_) return;
+std::vector<uint8_t> HostSession::end_statement() {
+  if (!upload_) return {};
   std::unique_ptr<Upload> up = std::move(upload_);
   const FileInfo &f = up->file;
   // Fields that were not sent take their defaults (null where allowed); a
@@ -206,6 +208,7 @@ void HostSession::end_statement() {
     columns += ", c" + std::to_string(c + 1);
     values += ", " + sources[c];
   }
+  std::vector<uint8_t> refusal;
   try {
     Transaction tx(db_);
     Stmt clear(db_, "DELETE FROM " + f.table() + " WHERE m = ?");
@@ -215,9 +218,12 @@ void HostSession::end_statement() {
     copy.run();
     tx.commit();
   } catch (const SqlError &e) {
-    std::fprintf(stderr, "tarnhost: upload into %s(%s) failed: %s\n", f.qualified().c_str(), up->member.name.c_str(), e.what());
+    refusal = error_report("IWS9899 Database error: " + std::string(e.what()) + ". Member " + up->member.name +
+                               " of file " + f.qualified() + " not changed.",
+                           -1);
   }
   sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
+  return refusal;
 }
 
 void HostSession::end_conversation() { abandon_upload(); }
@@ -239,7 +245,7 @@ class UnavailableSession : public Session {
   std::vector<uint8_t> data(const uint8_t *, size_t) override {
     return status_report(kErrorWithoutOffset, "IWS9899 The host database is not available.");
   }
-  void end_statement() override {}
+  std::vector<uint8_t> end_statement() override { return {}; }
   void end_conversation() override {}
 };
 

@@ -34,7 +34,7 @@ class HostSession : public Session {
 
   void statement(const uint8_t *text, size_t length, ReplyChannel &reply) override;
   std::vector<uint8_t> data(const uint8_t *message, size_t length) override;
-  void end_statement() override;
+  std::vector<uint8_t> end_statement() override;
   void end_conversation() override;
 
   const DateTimeForms &forms() const { return forms_; }

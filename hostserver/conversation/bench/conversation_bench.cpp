@@ -27,7 +27,7 @@ class BenchSession : public Session {
       if (!reply.send(m.data(), m.size())) return;
   }
   std::vector<uint8_t> data(const uint8_t *, size_t) override { return {}; }
-  void end_statement() override {}
+  std::vector<uint8_t> end_statement() override { return {}; }
   void end_conversation() override {}
 };
 

@@ -93,15 +93,23 @@ class FakeSession : public Session {
     engine_.record("data " + s);
     ++data_messages_;
     if (s.find("BAD") != std::string::npos) return status_report(12544, "IWS1234 Data not valid.");
+    unstorable_ = unstorable_ || s.find("NOSTORE") != std::string::npos;
     return {};
   }
 
-  void end_statement() override { engine_.record("end statement after " + std::to_string(data_messages_)); }
+  // Data with "NOSTORE" are taken but cannot be stored at the end.
+  std::vector<uint8_t> end_statement() override {
+    engine_.record("end statement after " + std::to_string(data_messages_));
+    if (!unstorable_) return {};
+    unstorable_ = false;
+    return status_report(12544, "IWS9899 Database error.");
+  }
   void end_conversation() override { engine_.record("end conversation"); }
 
  private:
   FakeEngine &engine_;
   int data_messages_ = 0;
+  bool unstorable_ = false;
 };
 
 std::unique_ptr<Session> FakeEngine::open_session(const SessionInfo &info) {
@@ -263,6 +271,50 @@ TEST(Upload, RefusedDataStopsThePcAndReportsTheStatus) {
     ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // the PC closes the statement
     EXPECT_EQ(text_of(pc.statement("ECHO next").at(0)), "ECHO next");
     for (const std::string &e : s.engine.events()) EXPECT_EQ(e.find("end statement"), std::string::npos) << e;
+  }
+}
+
+TEST(Upload, TheVerdictOnTheDataComesWithSendControl) {
+  // The PC hands send control over after the end of the data and gets it
+  // straight back when the records are stored; otherwise ERROR and the
+  // report come first. A PC that sends its next statement at once gets them
+  // in its place, and that statement is not run.
+  for (const char *row : {"row 1", "row NOSTORE"}) {
+    for (bool askVerdict : {true, false}) {
+      SCOPED_TRACE(std::string(row) + (askVerdict ? ", verdict asked" : ", next statement"));
+      const bool stored = std::string(row) == "row 1";
+      Server s;
+      Pc pc(s.server.port());
+      ASSERT_EQ(pc.startup().size(), 10u);
+      ASSERT_EQ(pc.statement("REPLACE LIB/FILE").size(), 1u);
+      ASSERT_EQ(pc.send(message(row)), APPC_OK);
+      ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // data complete
+      if (askVerdict) {
+        ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+      } else {
+        ASSERT_EQ(pc.send(message("ECHO next")), APPC_OK);
+        ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+      }
+      std::vector<uint8_t> first = pc.next();
+      if (!stored) {
+        EXPECT_EQ(pc.last_rc, APPC_PARTNER_ERROR);
+        const std::vector<uint8_t> report = pc.next();
+        EXPECT_EQ(status_of(report), 12544);
+        EXPECT_EQ(report_text(report), "IWS9899 Database error.");
+        first = pc.next();
+      }
+      if (stored && !askVerdict) {
+        EXPECT_EQ(text_of(first), "ECHO next");
+        first = pc.next();
+      }
+      EXPECT_TRUE(first.empty());
+      EXPECT_EQ(pc.last_what, APPC_WR_SEND);
+      EXPECT_TRUE(pc.c->holds_send());
+      // The conversation goes on.
+      EXPECT_EQ(text_of(pc.statement("ECHO then").at(0)), "ECHO then");
+      const auto events = s.engine.events();
+      EXPECT_EQ(std::count(events.begin(), events.end(), "statement ECHO next"), stored && !askVerdict ? 1 : 0);
+    }
   }
 }
 

@@ -79,9 +79,22 @@ TEST_F(Uploads, ReplaceIsAtomicWhenTheStatementEnds) {
   const Bytes m2 = message({record(9, "M\xFC" "hle", {0x00, 0x00, 0x0F}, "1999-12-31")});
   EXPECT_TRUE(s.data(m2.data(), m2.size()).empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));  // nothing replaced yet
-  s.end_statement();
+  EXPECT_TRUE(s.end_statement().empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "8|NULL|-1000|0001-01-01",
                                                           "9|M\xC3\xBChle|0|1999-12-31"}));
+}
+
+TEST_F(Uploads, StoreThatFailsIsReportedAndLeavesTheMemberAsItWas) {
+  db_.exec("CREATE TRIGGER refuse BEFORE INSERT ON " + item_.table() + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  Session &s = session();
+  ASSERT_EQ(open(s, "REPLACE * INTO SALES/ITEM CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  const Bytes m = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01")});
+  EXPECT_TRUE(s.data(m.data(), m.size()).empty());
+  const Bytes report = s.end_statement();
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report_of(report).status, 12544);
+  EXPECT_EQ(report_of(report).text, "IWS9899 Database error: disk full. Member ITEM of file SALES/ITEM not changed.");
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
 TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
