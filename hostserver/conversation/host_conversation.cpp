@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "appc_router.h"
 #include "charset.h"
@@ -136,8 +138,7 @@ class Serving {
             have_pending_ = false;
             statement();
           } else if (!verdict_.empty()) {
-            refuse(verdict_);  // the upload just ended was not stored
-            verdict_.clear();
+            refuse(std::exchange(verdict_, {}));  // the upload just ended was not stored
           } else {
             c_.prepare_to_receive();  // nothing asked: hand send control back
           }
@@ -160,8 +161,7 @@ class Serving {
       // The upload before this statement was not stored: that comes first,
       // and the statement is not run.
       log_.write(number_, "statement not run: the upload before it was not stored");
-      refuse(verdict_);
-      verdict_.clear();
+      refuse(std::exchange(verdict_, {}));
       return;
     }
     if (pending_.size() < 4) {
