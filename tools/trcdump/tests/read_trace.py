@@ -26,10 +26,8 @@ def dump(trcdump, path, *options):
 
 def blocks(text):
     """The text of each record, keyed by its heading's number and offset."""
-    heads = list(RECORD.finditer(text))
-    ends = [h.start() for h in heads[1:]] + [text.rfind("\n\n") + 1]
-    return [(int(h.group(1)), int(h.group(2)), int(h.group(3)), text[h.start():end])
-            for h, end in zip(heads, ends)]
+    return [(int(h.group(1)), int(h.group(2)), int(h.group(3)), text[h.start():text.find("\n\n", h.start())])
+            for h in RECORD.finditer(text)]
 
 
 def check(condition, text):

@@ -134,7 +134,7 @@ TEST(TracePrint, ShowsTheTableFieldsAndDataAndTheDamage) {
            "  |SELECT|           EBCDIC |SELECT|\n",
            "Record 2 at offset 344, 88 bytes: after the call\n",
            "  return code           8191 (0x1FFF)\n  data                  6 bytes\n"
-           "    0000  C1 C2 C3 01 02 03                                 |......|           EBCDIC |ABC...|\n",
+           "    0000  C1 C2 C3 01 02 03                                |......|           EBCDIC |ABC...|\n",
            "Record 3 at offset 432, 82 bytes: before the call",
            "Record 4 at offset 514, 100 bytes",
            "    0010  C1 C1 ",

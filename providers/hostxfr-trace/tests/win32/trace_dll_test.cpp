@@ -88,6 +88,9 @@ class TraceBuild : public ::testing::Test {
     folder_ = Folder(path);
     GetWindowsDirectoryA(path, MAX_PATH);
     trace_ = std::string(path) + "\\hostxfr.trc";
+    // Libraries come from this folder and the system only, as for a program
+    // of its own.
+    SetEnvironmentVariableA("PATH", (std::string(path) + "\\system32;" + path).c_str());
     ASSERT_TRUE(CopyFileA((Folder(Folder(folder_)) + "\\trace\\HOSTXFR.DLL").c_str(), Here("HOSTXFR.DLL").c_str(),
                           FALSE))
         << "the tracing build is not built";
