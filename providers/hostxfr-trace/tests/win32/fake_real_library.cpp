@@ -6,27 +6,12 @@
 
 #include <cstring>
 
-#include "transfer_function.h"
+#include "call_tracer.h"
 
 namespace {
 
-struct ReceivedCall {
-  int calls;
-  HWND window;
-  TF_WAIT_HOOK callback;
-  DWORD *conversation;
-  BYTE function;
-  char *buffer;
-  WORD bufferLength;
-  WORD requestLength;
-  const char *system;
-  BYTE conversion;
-  char **returnAddress;
-  WORD *returnLength;
-  WORD *secondCode;
-};
-
-ReceivedCall g_last;
+tarn::trace::TransferCall g_last;
+int g_calls;
 
 }  // namespace
 
@@ -37,9 +22,10 @@ WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lp
                       WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
                       char **lplpachReturnAddress, WORD *lpnReturnLength,
                       WORD *lpnReturnCodeSecond) {
-  g_last = {g_last.calls + 1, hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress,
-            nBufferLength, nRequestLength, lpachSystemAddress, bConversion, lplpachReturnAddress,
-            lpnReturnLength, lpnReturnCodeSecond};
+  ++g_calls;
+  g_last = {hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength,
+            nRequestLength, lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength,
+            lpnReturnCodeSecond};
   if (bFunction == TF_END_ALL) return 0;
   if (bFunction == TF_OPEN_TRANSFER && *lpdwRtrConvId == 0) *lpdwRtrConvId = 0xC0FFEE;
   std::memcpy(lpachBufferAddress, "ANSWER", 6);
@@ -49,6 +35,7 @@ WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lp
   return TF_RC_HOST_WARNING;
 }
 
-const ReceivedCall *WINAPI FakeLastCall(void) { return &g_last; }
+const tarn::trace::TransferCall *WINAPI FakeLastCall(void) { return &g_last; }
+int WINAPI FakeCallCount(void) { return g_calls; }
 
 }  // extern "C"

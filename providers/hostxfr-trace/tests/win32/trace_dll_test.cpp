@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "call_tracer.h"
 #include "charset.h"
-#include "transfer_function.h"
 
 namespace {
 
@@ -50,22 +50,6 @@ std::vector<Bytes> Records(const Bytes &file, size_t start) {
 }
 
 Bytes Table() { return Bytes(tarn::charset::kEbcdicToOem, tarn::charset::kEbcdicToOem + 256); }
-
-struct ReceivedCall {
-  int calls;
-  HWND window;
-  TF_WAIT_HOOK callback;
-  DWORD *conversation;
-  BYTE function;
-  char *buffer;
-  WORD bufferLength;
-  WORD requestLength;
-  const char *system;
-  BYTE conversion;
-  char **returnAddress;
-  WORD *returnLength;
-  WORD *secondCode;
-};
 
 // One caller's variables, passed the way TARNXFR passes them.
 struct Caller {
@@ -130,15 +114,17 @@ class TraceBuild : public ::testing::Test {
                 TF_CONV_NULL_MAP, &c.returnAddress, &c.returnLength, &c.secondCode);
   }
 
-  // The last call the stand-in of the real library received.
-  ReceivedCall LastReceived() {
+  // What the stand-in of the real library received: the last call, and
+  // how many calls there were.
+  template <typename Result>
+  Result Received(const char *what) {
     const HMODULE real = GetModuleHandleA("EHNTF_.DLL");
     EXPECT_NE(nullptr, real);
-    if (!real) return {};
-    auto last = reinterpret_cast<const ReceivedCall *(WINAPI *)()>(
-        reinterpret_cast<void *>(GetProcAddress(real, "FakeLastCall")));
-    return *last();
+    if (!real) return Result{};
+    return reinterpret_cast<Result(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(real, what)))();
   }
+  tarn::trace::TransferCall LastReceived() { return *Received<const tarn::trace::TransferCall *>("FakeLastCall"); }
+  int CallsReceived() { return Received<int>("FakeCallCount"); }
 
   std::string folder_, trace_;
   HMODULE module_ = nullptr;
@@ -160,8 +146,8 @@ TEST_F(TraceBuild, TwoCallsGiveTheTableAndFourRecordsByteForByte) {
   EXPECT_EQ(c.buffer, c.returnAddress);
   EXPECT_EQ(6, c.returnLength);
   EXPECT_EQ(3, c.secondCode);
-  const ReceivedCall got = LastReceived();
-  EXPECT_EQ(1, got.calls);
+  EXPECT_EQ(1, CallsReceived());
+  const tarn::trace::TransferCall got = LastReceived();
   EXPECT_EQ(c.window, got.window);
   EXPECT_EQ(WaitHook, got.callback);
   EXPECT_EQ(&c.conversation, got.conversation);
@@ -288,7 +274,7 @@ TEST_F(TraceBuild, WithoutATraceFileCallsAreStillForwarded) {
   Caller c;
   EXPECT_EQ(TF_RC_HOST_WARNING, Call(c, TF_OPEN_TRANSFER, "SELECT"));
   EXPECT_EQ(TF_RC_HOST_WARNING, Call(c, TF_GET_TEMPLATE, ""));
-  EXPECT_EQ(2, LastReceived().calls);
+  EXPECT_EQ(2, CallsReceived());
   EXPECT_EQ(6, c.returnLength);
   EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesA(trace_.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
