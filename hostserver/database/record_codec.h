@@ -32,7 +32,10 @@ SqlValue default_value(const FieldDef &f);
 Decimal column_decimal(sqlite3_stmt *stmt, int col);
 
 // Encodes column col of the current row into the field's host bytes; a NULL
-// takes the field's default. Returns true when the value was NULL.
+// takes the field's default. Returns true when the value was NULL. Throws
+// HostError naming the field (the caller adds the record) when the field
+// cannot hold the value: a number with too many digits, a date outside the
+// years of a two-digit-year form.
 bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
                   std::vector<uint8_t> *out);
 // Encodes a stored value (the same rules, without a statement).

@@ -30,6 +30,9 @@ struct Source {
   bool outer = false;
 };
 
+// Longest SQL text one statement may translate into.
+constexpr size_t kMaxSqlLength = 1 << 20;
+
 std::string pos_text(int offset) { return " at position " + std::to_string(offset + 1); }
 
 std::string pow10(int k) {
@@ -389,7 +392,20 @@ class Translator {
     return t;
   }
 
-  Typed condition(const Expr &e) {
+  // Translations of nodes that repeat an operand (BETWEEN, IN, CHAR of a
+  // date or time) can grow fast; a statement may build only so much.
+  Typed within_limit(Typed t, const Expr &e) {
+    if (t.sql.size() > kMaxSqlLength)
+      throw HostError("IWS9840 Statement too complex at position " + std::to_string(e.offset + 1) +
+                          ": it expands to more than the host can run.",
+                      e.offset);
+    return t;
+  }
+
+  Typed condition(const Expr &e) { return within_limit(condition_node(e), e); }
+  Typed value(const Expr &e) { return within_limit(value_node(e), e); }
+
+  Typed condition_node(const Expr &e) {
     switch (e.kind) {
       case Expr::kAnd:
       case Expr::kOr: {
@@ -447,7 +463,7 @@ class Translator {
     }
   }
 
-  Typed value(const Expr &e) {
+  Typed value_node(const Expr &e) {
     Typed t;
     t.offset = e.offset;
     switch (e.kind) {
@@ -819,35 +835,43 @@ int host_collation(void *, int na, const void *a, int nb, const void *b) {
   return host_compare(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
 }
 
+// The characters of a UTF-8 text, each as the offset where it starts.
+std::vector<size_t> character_starts(const std::string &s) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(s.size());
+  return starts;
+}
+
 // LIKE with % (any run) and _ (one character), case-sensitive, over whole
-// characters.
-bool like_match(const std::string &v, size_t i, const std::string &p, size_t j) {
-  while (j < p.size()) {
-    const char c = p[j];
-    if (c == '%') {
-      while (j < p.size() && p[j] == '%') ++j;
-      if (j == p.size()) return true;
-      for (size_t k = i; k <= v.size(); ++k) {
-        if (k < v.size() && (static_cast<unsigned char>(v[k]) & 0xC0) == 0x80) continue;
-        if (like_match(v, k, p, j)) return true;
-      }
+// characters. On a mismatch only the last % is retried one character
+// further on, which is enough for these two wildcards: the work is at most
+// text length times pattern length.
+bool like_match(const std::string &v, const std::string &p) {
+  const std::vector<size_t> vs = character_starts(v), ps = character_starts(p);
+  const size_t vn = vs.size() - 1, pn = ps.size() - 1;
+  auto same = [&](size_t i, size_t j) {
+    return p[ps[j]] == '_' || v.compare(vs[i], vs[i + 1] - vs[i], p, ps[j], ps[j + 1] - ps[j]) == 0;
+  };
+  size_t i = 0, j = 0;
+  size_t star = std::string::npos, resume = 0;  // the last % and the text position it covers up to
+  while (i < vn) {
+    if (j < pn && p[ps[j]] == '%') {
+      star = j++;
+      resume = i;
+    } else if (j < pn && same(i, j)) {
+      ++i;
+      ++j;
+    } else if (star != std::string::npos) {
+      j = star + 1;
+      i = ++resume;
+    } else {
       return false;
     }
-    if (i >= v.size()) return false;
-    size_t ni = i + 1;
-    while (ni < v.size() && (static_cast<unsigned char>(v[ni]) & 0xC0) == 0x80) ++ni;
-    if (c == '_') {
-      ++j;
-      while (j < p.size() && (static_cast<unsigned char>(p[j]) & 0xC0) == 0x80) ++j;
-    } else {
-      size_t nj = j + 1;
-      while (nj < p.size() && (static_cast<unsigned char>(p[nj]) & 0xC0) == 0x80) ++nj;
-      if (v.compare(i, ni - i, p, j, nj - j) != 0) return false;
-      j = nj;
-    }
-    i = ni;
   }
-  return i == v.size();
+  while (j < pn && p[ps[j]] == '%') ++j;
+  return j == pn;
 }
 
 void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -859,7 +883,7 @@ void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const std::string value(reinterpret_cast<const char *>(v), sqlite3_value_bytes(argv[0]));
   const auto *p = sqlite3_value_text(argv[1]);
   const std::string pattern(reinterpret_cast<const char *>(p), sqlite3_value_bytes(argv[1]));
-  sqlite3_result_int(ctx, like_match(value, 0, pattern, 0));
+  sqlite3_result_int(ctx, like_match(value, pattern));
 }
 
 }  // namespace
