@@ -102,16 +102,19 @@ void put_text(const std::string &utf8, const FieldDef &f, std::vector<uint8_t> *
 
 }  // namespace
 
-Decimal column_decimal(sqlite3_stmt *stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return real_decimal(sqlite3_column_double(stmt, col));
+// The connection belongs to one thread, so the column's value object may be read directly.
+Decimal column_decimal(sqlite3_stmt *stmt, int col) { return value_decimal(sqlite3_column_value(stmt, col)); }
+
+Decimal value_decimal(sqlite3_value *value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return real_decimal(sqlite3_value_double(value));
     case SQLITE_NULL: return Decimal();
     default: {
-      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+      const char *t = reinterpret_cast<const char *>(sqlite3_value_text(value));
       Decimal d;
       if (t && Decimal::parse_integer(t, &d)) return d;
-      return real_decimal(sqlite3_column_double(stmt, col));
+      return real_decimal(sqlite3_value_double(value));
     }
   }
 }

@@ -30,6 +30,8 @@ SqlValue number_value(const Decimal &d);
 SqlValue default_value(const FieldDef &f);
 // A number read back from SQLite (INTEGER, exact TEXT, or REAL).
 Decimal column_decimal(sqlite3_stmt *stmt, int col);
+// The same for a function argument.
+Decimal value_decimal(sqlite3_value *value);
 
 // Encodes column col of the current row into the field's host bytes; a NULL
 // takes the field's default. Returns true when the value was NULL. Throws
