@@ -396,6 +396,14 @@ class Translator {
     }
   }
 
+  // Conditions [from, to) joined by OR as a balanced tree, so that a long
+  // IN list stays shallow for SQLite.
+  static std::string any_of(const std::vector<std::string> &conditions, size_t from, size_t to) {
+    if (to - from == 1) return conditions[from];
+    const size_t middle = from + (to - from) / 2;
+    return "(" + any_of(conditions, from, middle) + " OR " + any_of(conditions, middle, to) + ")";
+  }
+
   Typed boolean(const std::string &sql, bool aggregate) {
     Typed t;
     t.cls = Cls::kBool;
@@ -448,17 +456,17 @@ class Translator {
       }
       case Expr::kIn: {
         const Typed a = value(*e.args[0]);
-        std::string list;
+        std::vector<std::string> equals;
         bool agg = a.aggregate;
         for (size_t i = 1; i < e.args.size(); ++i) {
           Typed a2 = a, b = value(*e.args[i]);
           std::string sa, sb;
           bool exact;
           operands(e, &a2, &b, &sa, &sb, &exact);
-          list += (i > 1 ? " OR " : "") + compared(sa, "=", sb, exact);
+          equals.push_back(compared(sa, "=", sb, exact));
           agg = agg || b.aggregate;
         }
-        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + list + "))", agg);
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + any_of(equals, 0, equals.size()) + ")", agg);
       }
       case Expr::kLike: {
         Typed a = value(*e.args[0]), b = value(*e.args[1]);
@@ -616,7 +624,9 @@ class Translator {
         t.def = number_def(kPacked, a.def.digits + 9, a.def.scale, true);
         t.sql = (a.def.digits + 9 > kNativeDigits ? "dec_sum(" : "SUM(") + a.sql + ")";
       } else {
-        t.def = number_def(kPacked, a.def.digits + 2, a.def.scale + 2, true);
+        // Two more decimal positions, as far as the integer digits leave room.
+        const int digits = std::min(a.def.digits + 2, kMaxDigits);
+        t.def = number_def(kPacked, digits, digits - (a.def.digits - a.def.scale), true);
         t.sql = "dec_avg(" + a.sql + ", " + std::to_string(t.def.scale - a.def.scale) + ")";
       }
       t.def.name = n;
