@@ -48,7 +48,7 @@ Item read_item(Conversation &c, std::vector<uint8_t> &record, const TimeLimits &
   size_t have = 0;
   Clock::time_point last = Clock::now();
   for (;;) {
-    *inside = have > 0 || c.mid_frame();
+    *inside = have > 0 || c.partial_input();
     const int limit = *inside ? limits.inside_ms : limits.between_ms;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
     if (waited >= limit) return Item::Idle;
@@ -157,11 +157,11 @@ class Reply : public ReplyChannel {
   size_t bytes_ = 0;
 };
 
-// The log's words for a conversation ended by its time limit.
-std::string idle_text(bool inside, const TimeLimits &limits) {
-  const int ms = inside ? limits.inside_ms : limits.between_ms;
-  return "ended: nothing from the PC for " + std::to_string(ms / 1000) + " s " +
-         (inside ? "in the middle of a message" : "while waiting for its next statement");
+// The log's words for a PC silent for this long, while (what).
+std::string silence(int ms, const char *what) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", ms / 1000.0);
+  return std::string("nothing from the PC for ") + seconds + " s " + what;
 }
 
 class Serving {
@@ -201,7 +201,9 @@ class Serving {
         case Item::End:
           return;
         case Item::Idle:
-          log_.write(number_, idle_text(inside, limits_));
+          log_.write(number_, "conversation ended: " +
+                                  (inside ? silence(limits_.inside_ms, "in the middle of a message")
+                                          : silence(limits_.between_ms, "while waiting for its next statement")));
           return;
       }
       if (c_.ended()) return;
@@ -344,7 +346,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   Item item = read_item(c, startup, startup_limits, &inside);
   if (item == Item::Record) item = startup.size() < 8 ? Item::End : read_item(c, next, startup_limits, &inside);
   if (item != Item::Send) {
-    log.write(number, "start-up failed: " + (item == Item::Idle ? idle_text(true, startup_limits)
+    log.write(number, "start-up failed: " + (item == Item::Idle ? silence(options.message_timeout_ms, "after ALLOCATE")
                                              : c.ended()        ? c.end_reason()
                                                                 : std::string("no start-up message")));
     if (!c.ended()) c.deallocate(1);
