@@ -28,6 +28,7 @@ using namespace testing;
 //   REPLACE ...  an open reply; data messages holding "BAD" are refused
 //   THROW, SILENT  an engine that fails, or writes nothing
 //   SLOW         works (without sending) until the PC asks to stop
+//   FAIL         one message, then the reply ends with an error
 //   other        a status report 12544
 class FakeEngine : public StatementEngine {
  public:
@@ -87,6 +88,10 @@ class FakeSession : public Session {
       while (!reply.stop_requested() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       engine_.record(reply.stop_requested() ? "slow stopped" : "slow ran out");
+    } else if (s == "FAIL") {
+      const std::vector<uint8_t> m = message("first"), r = status_report(12544, "IWS9841 Value does not fit.");
+      reply.send(m.data(), m.size());
+      reply.fail(r.data(), r.size());
     } else if (s == "THROW") {
       throw std::runtime_error("engine failure");
     } else if (s != "SILENT") {
@@ -461,6 +466,22 @@ TEST(LongStatement, StopsOnRequestToSendErrorOrTheEnd) {
       EXPECT_TRUE(s.engine.wait_for("end conversation"));
     }
   }
+}
+
+TEST(Statements, AReplyUnderWayEndsWithErrorAndReport) {
+  Server s;
+  Pc pc(s.server.port());
+  ASSERT_EQ(pc.startup().size(), 10u);
+  ASSERT_EQ(pc.send(message("FAIL")), APPC_OK);
+  ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+  EXPECT_EQ(text_of(pc.next()), "first");
+  EXPECT_TRUE(pc.next().empty());
+  EXPECT_EQ(pc.last_rc, APPC_PARTNER_ERROR);  // the host's ERROR, then its report
+  std::vector<std::vector<uint8_t>> rest;
+  ASSERT_EQ(pc.receive_until_send(&rest), APPC_OK);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(report_text(rest[0]), "IWS9841 Value does not fit.");
+  EXPECT_EQ(text_of(pc.statement("ECHO after").at(0)), "ECHO after");
 }
 
 TEST_F(LongReply, ErrorFromThePcEndsTheStatement) {
