@@ -16,6 +16,13 @@ namespace tarn::host {
 // Largest host message: a logical record of at most 32767 bytes.
 constexpr size_t kMaxMessage = 32767;
 
+// Levels are 16-bit values that the PC compares as signed numbers; from
+// this level on, records carry length prefixes and a null map.
+constexpr int16_t kLevelNullMap = 0x1414;
+inline bool level_has_null_map(uint16_t level) { return static_cast<int16_t>(level) >= kLevelNullMap; }
+// A level a host may announce: positive as the PC reads it.
+inline bool valid_host_level(uint16_t level) { return level >= 1 && level <= 0x7FFF; }
+
 struct SessionInfo {
   std::string system;   // system name the PC asked for
   std::string user;     // user id of the conversation ("" when none)
@@ -32,6 +39,13 @@ class ReplyChannel {
   // interrupted the reply (request to send, error, lost conversation): the
   // engine stops writing and returns.
   virtual bool send(const uint8_t *message, size_t length) = 0;
+  // Asked now and then while a statement works before or between sends:
+  // true when the PC has asked to stop (request to send, error, lost
+  // conversation); the engine then abandons the statement at once.
+  virtual bool stop_requested() { return false; }
+  // Ends a reply already under way with an error: the host's ERROR, then
+  // the status report. Returns false when the PC is no longer there.
+  virtual bool fail(const uint8_t *report, size_t length) { return send(report, length); }
 };
 
 // The statements of one conversation, called from one thread in order.

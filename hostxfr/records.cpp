@@ -275,6 +275,12 @@ void HostTransfer::_SendRecords(HostRequest &r) {
     r.returnCode = TF_RC_RECORD_TOO_LONG;
     return;
   }
+  // A record shorter than its fields would send whatever the buffer held
+  // after it as the rest.
+  if (requestLength < fieldsLength + (nullMapForm && LevelAtLeastNullMap(r) ? r.fieldCount : 0u)) {
+    r.returnCode = TF_RC_BAD_BUFFER;
+    return;
+  }
   if (!ConversionAccepted(r, conversion)) {
     r.returnCode = TF_RC_BAD_CONVERSION;
     return;

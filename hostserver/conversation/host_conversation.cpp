@@ -1,6 +1,8 @@
 #include "host_conversation.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,16 +29,35 @@ using router::Conversation;
 // Status of the reports the conversation layer itself sends.
 constexpr uint16_t kHostErrorStatus = 12288;
 
-enum class Item { Record, Send, Error, End };
+// Idle: the PC sent nothing within the time limit.
+enum class Item { Record, Send, Error, End, Idle };
+
+// How long the PC may send nothing: before an item starts, and once part of
+// one (of a frame or of a record) has come.
+struct TimeLimits {
+  int between_ms;
+  int inside_ms;
+};
 
 // Reads the next whole logical record or control event.
-Item read_item(Conversation &c, std::vector<uint8_t> &record) {
+Item read_item(Conversation &c, std::vector<uint8_t> &record, const TimeLimits &limits, bool *inside) {
+  using Clock = std::chrono::steady_clock;
+  // Waits are cut into slices so that a frame begun meanwhile shortens the limit.
+  constexpr int kSliceMs = 500;
   record.resize(kMaxMessage);
   size_t have = 0;
+  Clock::time_point last = Clock::now();
   for (;;) {
+    *inside = have > 0 || c.partial_input();
+    const int limit = *inside ? limits.inside_ms : limits.between_ms;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+    if (waited >= limit) return Item::Idle;
     uint8_t what = 0;
     size_t length = 0;
-    const uint16_t rc = c.receive(record.data() + have, kMaxMessage - have, &what, &length, nullptr, -1);
+    const int slice = static_cast<int>(std::min<long long>(limit - waited, kSliceMs));
+    const uint16_t rc = c.receive(record.data() + have, kMaxMessage - have, &what, &length, nullptr, slice);
+    if (rc == APPC_NOTHING_YET) continue;
+    last = Clock::now();
     if (rc == APPC_PARTNER_ERROR) return Item::Error;
     if (rc != APPC_OK) return Item::End;
     if (what == APPC_WR_SEND) return Item::Send;
@@ -99,7 +120,27 @@ class Reply : public ReplyChannel {
     return true;
   }
 
+  bool stop_requested() override {
+    if (stopped_) return true;
+    c_.poll(0);
+    if (c_.request_to_send_pending()) why_ = "request to send";
+    else if (c_.ended()) why_ = "conversation ended";
+    else if (!c_.holds_send()) why_ = "ERROR from the PC";  // read as the next event
+    else return false;
+    stopped_ = true;
+    return true;
+  }
+
+  bool fail(const uint8_t *report, size_t length) override {
+    if (stopped_) return false;
+    failed_ = true;
+    if (c_.send_error(nullptr) != APPC_OK) return false;
+    return send(report, length);
+  }
+
   bool stopped() const { return stopped_; }
+  // The reply ended with the host's ERROR and a status report.
+  bool failed() const { return failed_; }
   // The PC's ERROR stopped the reply (and was reported here).
   bool partner_error() const { return partner_error_; }
   const std::string &why() const { return why_; }
@@ -109,22 +150,31 @@ class Reply : public ReplyChannel {
  private:
   Conversation &c_;
   bool stopped_ = false;
+  bool failed_ = false;
   bool partner_error_ = false;
   std::string why_;
   size_t messages_ = 0;
   size_t bytes_ = 0;
 };
 
+// The log's words for a PC silent for this long, while (what).
+std::string silence(int ms, const char *what) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", ms / 1000.0);
+  return std::string("nothing from the PC for ") + seconds + " s " + what;
+}
+
 class Serving {
  public:
-  Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number)
-      : c_(c), session_(session), log_(log), number_(number) {}
+  Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number, const TimeLimits &limits)
+      : c_(c), session_(session), log_(log), number_(number), limits_(limits) {}
 
   // Statements and upload data until the conversation ends.
   void run() {
     std::vector<uint8_t> record;
     for (;;) {
-      const Item item = read_item(c_, record);
+      bool inside = false;
+      const Item item = read_item(c_, record, limits_, &inside);
       switch (item) {
         case Item::Record:
           // A record followed by another record is upload data; one followed
@@ -149,6 +199,11 @@ class Serving {
           statement_ended();
           break;
         case Item::End:
+          return;
+        case Item::Idle:
+          log_.write(number_, "conversation ended: " +
+                                  (inside ? silence(limits_.inside_ms, "in the middle of a message")
+                                          : silence(limits_.between_ms, "while waiting for its next statement")));
           return;
       }
       if (c_.ended()) return;
@@ -185,7 +240,8 @@ class Serving {
     }
     log_.write(number_, "reply: " + std::to_string(reply.messages()) + " messages, " +
                             std::to_string(reply.bytes()) + " bytes" +
-                            (reply.stopped() ? ", stopped: " + reply.why() : std::string()));
+                            (reply.stopped() ? ", stopped: " + reply.why() : std::string()) +
+                            (reply.failed() ? ", ended by a host error" : std::string()));
     // The PC's ERROR, when a send reported it, has ended the statement; else
     // the reply is over (or cut short by a request to send): send control
     // goes to the PC. An ERROR still unread comes as the next event.
@@ -237,6 +293,7 @@ class Serving {
   Session &session_;
   ConversationLog &log_;
   unsigned number_;
+  TimeLimits limits_;
   std::vector<uint8_t> pending_;
   bool have_pending_ = false;
   bool statement_open_ = false;
@@ -261,7 +318,11 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   uint16_t result = router::kAllocateAccepted;
   // The name may come with the NUL its caller ended it with.
   while (!fields.tp.empty() && fields.tp.back() == 0) fields.tp.pop_back();
-  if (fields.tp != kTransferProgram)
+  std::string system = fields.system;
+  while (!system.empty() && system.back() == ' ') system.pop_back();
+  if (!options.systems.empty() && !options.systems.count(upper(system)))
+    result = router::kAllocateSystemNotServed;
+  else if (fields.tp != kTransferProgram)
     result = router::kAllocateTpNotFound;
   else if (options.check_users && !options.users.count(upper(fields.user)))
     result = router::kAllocateSecurityError;
@@ -272,14 +333,22 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
                         (result == 0   ? "accepted"
                          : result == 1 ? "refused, transaction program not found"
                          : result == 2 ? "refused, user not allowed"
+                         : result == 3 ? "refused, system not served"
                                        : "refused, too many conversations"));
   c.answer_allocate(result);
   if (result != router::kAllocateAccepted) return;
 
   // Start-up: the PC's StartUpMessage, then its SEND.
+  // The PC sends it right after ALLOCATE: the shorter limit holds throughout.
+  const TimeLimits startup_limits{options.message_timeout_ms, options.message_timeout_ms};
   std::vector<uint8_t> startup, next;
-  if (read_item(c, startup) != Item::Record || startup.size() < 8 || read_item(c, next) != Item::Send) {
-    log.write(number, "start-up failed: " + (c.ended() ? c.end_reason() : std::string("no start-up message")));
+  bool inside = false;
+  Item item = read_item(c, startup, startup_limits, &inside);
+  if (item == Item::Record) item = startup.size() < 8 ? Item::End : read_item(c, next, startup_limits, &inside);
+  if (item != Item::Send) {
+    log.write(number, "start-up failed: " + (item == Item::Idle ? silence(options.message_timeout_ms, "after ALLOCATE")
+                                             : c.ended()        ? c.end_reason()
+                                                                : std::string("no start-up message")));
     if (!c.ended()) c.deallocate(1);
     return;
   }
@@ -306,7 +375,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
                 options.level);
   log.write(number, levels);
 
-  Serving(c, *session, log, number).run();
+  Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}).run();
   session->end_conversation();
   log.write(number, "conversation ended: " + c.end_reason());
 }

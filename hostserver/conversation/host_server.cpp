@@ -66,7 +66,7 @@ void HostServer::accept_loop() {
     reap(false);
     if (!socket.valid() || stopping_) continue;
     std::lock_guard<std::mutex> hold(workers_lock_);
-    const bool full = workers_.size() >= kMaxConversations;
+    const bool full = active_locked() >= options_.max_conversations;
     workers_.emplace_back();
     Worker &w = workers_.back();
     w.conversation = std::make_shared<router::Conversation>(std::move(socket),
@@ -99,6 +99,10 @@ void HostServer::reap(bool all) {
 
 size_t HostServer::active_conversations() {
   std::lock_guard<std::mutex> hold(workers_lock_);
+  return active_locked();
+}
+
+size_t HostServer::active_locked() const {
   size_t n = 0;
   for (const Worker &w : workers_) n += w.done ? 0 : 1;
   return n;

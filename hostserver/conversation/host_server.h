@@ -24,8 +24,14 @@ namespace tarn::host {
 
 // Level this host announces in its start-up reply unless told otherwise.
 constexpr uint16_t kDefaultHostLevel = 0x1414;
-// Conversations served at once; ALLOCATE beyond gets a resource failure.
-constexpr size_t kMaxConversations = 512;
+// Conversations served at once unless told otherwise; ALLOCATE beyond gets
+// a resource failure.
+constexpr size_t kDefaultMaxConversations = 512;
+// How long a PC may send nothing: while the host waits for its next
+// statement (it may be thinking), and in the middle of a message or before
+// its start-up message (it should be sending).
+constexpr int kDefaultIdleTimeoutMs = 30 * 60 * 1000;
+constexpr int kDefaultMessageTimeoutMs = 60 * 1000;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -34,7 +40,13 @@ struct ServerOptions {
   // With check_users, ALLOCATE must name one of users (upper case).
   bool check_users = false;
   std::set<std::string> users;
+  // Systems served (upper case); ALLOCATE for another gets "system not
+  // served". Empty: any.
+  std::set<std::string> systems;
+  size_t max_conversations = kDefaultMaxConversations;
   int allocate_timeout_ms = 30000;
+  int idle_timeout_ms = kDefaultIdleTimeoutMs;
+  int message_timeout_ms = kDefaultMessageTimeoutMs;
 };
 
 // Reads a users file: one user id per line (compared without regard to
@@ -75,6 +87,7 @@ class HostServer {
   };
   void accept_loop();
   void reap(bool all);
+  size_t active_locked() const;  // with workers_lock_ held
 
   StatementEngine &engine_;
   ServerOptions options_;

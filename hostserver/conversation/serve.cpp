@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "database_engine.h"
+#include "frame.h"
 #include "host_server.h"
 
 namespace tarn::host {
@@ -19,10 +21,16 @@ namespace {
 
 const char kUsage[] =
     "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
-    "                      [--no-options] [--log FILE] [--port-file FILE]\n"
+    "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
+    "                      [--message-timeout SECONDS] [--no-options] [--log FILE] [--port-file FILE]\n"
     "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
-    "  --level       host level announced at start-up, hexadecimal (default 1414)\n"
+    "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
     "  --users       user ids allowed to allocate, one a line (default: any)\n"
+    "  --systems     system names served, comma-separated (default: any)\n"
+    "  --max-conversations  conversations served at once (default 512)\n"
+    "  --idle-timeout       seconds a PC may send nothing between statements (default 1800)\n"
+    "  --message-timeout    seconds a PC may send nothing inside a message or before\n"
+    "                       its start-up message (default 60)\n"
     "  --no-options  play a host without transfer options\n"
     "  --log FILE    conversation log (default: standard error)\n"
     "  --port-file   write the port listened on into FILE once listening\n";
@@ -41,7 +49,31 @@ bool parse_level(const std::string &text, uint16_t *level) {
       digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return false;
   *level = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
-  return true;
+  return valid_host_level(*level);
+}
+
+// A whole number from 1 to max.
+bool parse_count(const std::string &text, long max, long *out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *out = std::strtol(text.c_str(), nullptr, 10);
+  return *out >= 1 && *out <= max;
+}
+
+// NAME,NAME,... into upper-case system names of at most 8 characters.
+bool parse_systems(const std::string &text, std::set<std::string> *systems) {
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    std::string name = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (name.empty() || name.size() > router::kAllocateSystemSize) return false;
+    for (char &c : name) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '$' && c != '#' && c != '@' && c != '_') return false;
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    systems->insert(name);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
 }
 
 bool is_loopback(const std::string &host) { return host.rfind("127.", 0) == 0; }
@@ -74,13 +106,24 @@ int serve_command(int argc, char **argv) {
     } else if (arg == "--listen") {
       if (!value(&listen)) return usage("--listen needs HOST:PORT");
     } else if (arg == "--level") {
-      if (!value(&text) || !parse_level(text, &options.level)) return usage("--level needs a hexadecimal level");
+      if (!value(&text) || !parse_level(text, &options.level)) return usage("--level needs a hexadecimal level from 1 to 7FFF");
     } else if (arg == "--users") {
       if (!value(&users_path)) return usage("--users needs a file");
     } else if (arg == "--log") {
       if (!value(&log_path)) return usage("--log needs a file");
     } else if (arg == "--port-file") {
       if (!value(&port_file)) return usage("--port-file needs a file");
+    } else if (arg == "--systems") {
+      if (!value(&text) || !parse_systems(text, &options.systems)) return usage("--systems needs NAME,... (up to 8 characters each)");
+    } else if (arg == "--max-conversations") {
+      long n = 0;
+      if (!value(&text) || !parse_count(text, 100000, &n)) return usage("--max-conversations needs a number from 1 to 100000");
+      options.max_conversations = static_cast<size_t>(n);
+    } else if (arg == "--idle-timeout" || arg == "--message-timeout") {
+      long seconds = 0;
+      if (!value(&text) || !parse_count(text, 7 * 24 * 3600, &seconds))
+        return usage((arg + " needs seconds from 1 to 604800").c_str());
+      (arg == "--idle-timeout" ? options.idle_timeout_ms : options.message_timeout_ms) = static_cast<int>(seconds * 1000);
     } else if (arg == "--no-options") {
       db_options.options_supported = false;
     } else {
@@ -129,8 +172,14 @@ int serve_command(int argc, char **argv) {
     log.write(0, "warning: listening on " + options.host + ", reachable from other machines");
   char level[8];
   std::snprintf(level, sizeof level, "%04X", options.level);
+  std::string systems;
+  for (const std::string &name : options.systems) systems += (systems.empty() ? "" : ",") + name;
   log.write(0, "listening on " + options.host + ":" + std::to_string(server.port()) + ", host level " + level +
-                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : ""));
+                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : "") +
+                   ", systems " + (systems.empty() ? "any" : systems) + ", at most " +
+                   std::to_string(options.max_conversations) + " conversations, idle limits " +
+                   std::to_string(options.idle_timeout_ms / 1000) + " s between statements and " +
+                   std::to_string(options.message_timeout_ms / 1000) + " s inside a message");
   if (!port_file.empty() && !write_port_file(port_file, server.port())) {
     log.write(0, "cannot write " + port_file);
     server.stop();

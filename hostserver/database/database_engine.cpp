@@ -15,7 +15,6 @@
 namespace tarn::host {
 namespace db {
 
-constexpr uint16_t kHostLevelNullMap = 0x1414;
 constexpr uint16_t kErrorWithOffset = 12288;
 constexpr uint16_t kErrorWithoutOffset = 12544;
 
@@ -32,6 +31,64 @@ void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset
   const std::vector<uint8_t> report = error_report(utf8_message, offset);
   reply.send(report.data(), report.size());
 }
+
+std::string database_error_text(const SqlError &e) {
+  // Errors of this program's own SQL functions are host messages already.
+  if (e.message.rfind("IWS", 0) == 0) return e.message;
+  struct Known {
+    const char *sqlite;  // start of SQLite's text
+    const char *host;
+  };
+  static const Known kKnown[] = {
+      {"parser stack overflow", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
+      {"Expression tree is too large", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
+      {"too many SQL variables", "IWS9840 Statement too complex: it has too many constants."},
+      {"too many terms", "IWS9840 Statement too complex: it has too many terms."},
+      {"too many columns", "IWS9840 Statement too complex: it has too many fields."},
+      {"at most 64 tables in a join", "IWS9840 Statement too complex: it joins too many files."},
+      {"string or blob too big", "IWS9840 Statement too complex: a value in it is too long."},
+      {"integer overflow", "IWS9841 Arithmetic overflow: a result has more digits than the host can hold."},
+  };
+  for (const Known &k : kKnown)
+    if (e.message.rfind(k.sqlite, 0) == 0) return k.host;
+  switch (e.code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "IWS9899 The host database is in use; try again later.";
+    case SQLITE_NOMEM: return "IWS9899 The host has not enough storage to run the statement.";
+    case SQLITE_FULL: return "IWS9899 The host database is full.";
+    case SQLITE_INTERRUPT: return "IWS9843 Statement stopped.";
+    default: return "IWS9899 Database error while running the statement.";
+  }
+}
+
+namespace {
+
+// Asks the PC's side now and then whether it wants the statement stopped
+// while SQLite works; a yes interrupts the running step.
+class StopOnRequest {
+ public:
+  StopOnRequest(Db &db, ReplyChannel &reply) : db_(db) {
+    sqlite3_progress_handler(db_.handle(), kStepsBetweenChecks, &StopOnRequest::check, &reply);
+  }
+  ~StopOnRequest() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
+  StopOnRequest(const StopOnRequest &) = delete;
+  StopOnRequest &operator=(const StopOnRequest &) = delete;
+
+ private:
+  // Virtual machine steps between two checks: well under a millisecond.
+  static constexpr int kStepsBetweenChecks = 10000;
+  static int check(void *reply) { return static_cast<ReplyChannel *>(reply)->stop_requested() ? 1 : 0; }
+  Db &db_;
+};
+
+// A reply under way ends with the error: what is held goes out first.
+void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf8_message) {
+  if (!writer.finish()) return;
+  const std::vector<uint8_t> report = error_report(utf8_message, -1);
+  reply.fail(report.data(), report.size());
+}
+
+}  // namespace
 
 HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info)
     : path_(path), options_(options), info_(info) {}
@@ -51,8 +108,9 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
   } catch (const HostError &e) {
     send_error(reply, e.what(), e.offset);
   } catch (const SqlError &e) {
+    if (e.code == SQLITE_INTERRUPT) return;  // the PC stopped it: nothing more to say
     std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
-    send_error(reply, std::string("IWS9899 Database error: ") + e.what(), -1);
+    send_error(reply, database_error_text(e), -1);
   } catch (const std::exception &e) {
     // Out-of-range numbers in the text and the like: still a bad statement.
     send_error(reply, "IWS9801 Statement is not valid: a value in it is out of range.", -1);
@@ -76,29 +134,46 @@ void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
   Stmt stmt(db_, plan.sql);
   for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
-  // The first row is fetched before the reply starts, so that a failure
-  // still answers with a status report.
-  bool row = stmt.step();
-  ReplyWriter writer(reply);
-  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
-  const bool null_map = info_.host_level >= kHostLevelNullMap;
+  const StopOnRequest stop(db_, reply);
+  const bool null_map = level_has_null_map(info_.host_level);
   std::vector<uint8_t> record, runs, nulls;
-  while (row) {
+  int64_t number = 0;
+  // Encodes the current row; a value that its field cannot hold is an
+  // error naming the field and the record.
+  auto encode = [&]() {
     record.clear();
     nulls.clear();
+    ++number;
     for (size_t i = 0; i < plan.fields.size(); ++i) {
-      const bool null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
+      bool null = false;
+      try {
+        null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
+      } catch (const HostError &e) {
+        throw HostError(std::string(e.what()) + " in record " + std::to_string(number) + ".");
+      }
       nulls.push_back(null ? 0xF1 : 0xF0);
     }
     if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
+  };
+  // The first record is fetched and encoded before the reply starts, so
+  // that a failure still answers with a plain status report.
+  bool row = stmt.step();
+  if (row) encode();
+  ReplyWriter writer(reply);
+  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
+  while (row) {
     runs.clear();
     append_runs(record.data(), record.size(), &runs);
     if (!writer.put(runs)) return;  // the PC interrupted: stop at once
     try {
       row = stmt.step();
+      if (row) encode();
+    } catch (const HostError &e) {
+      return fail_reply(writer, reply, e.what());
     } catch (const SqlError &e) {
+      if (e.code == SQLITE_INTERRUPT) return;
       std::fprintf(stderr, "tarnhost: database error during a download: %s\n", e.what());
-      break;
+      return fail_reply(writer, reply, database_error_text(e));
     }
   }
   writer.finish();
@@ -121,7 +196,7 @@ void HostSession::extract(const std::string &ansi, ReplyChannel &reply) {
 
 void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
   std::unique_ptr<Upload> up = open_upload(parse_replace(ansi), db_, catalogue_);
-  up->form.null_map = info_.host_level >= kHostLevelNullMap;
+  up->form.null_map = level_has_null_map(info_.host_level);
   up->form.ignore_decimal_errors = ignore_decimal_errors_;
   up->form.forms = forms_;
   up->record_length = upload_record_length(up->described, up->form);
@@ -176,7 +251,7 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   } catch (const HostError &e) {
     return reject(e.what(), -1);
   } catch (const SqlError &e) {
-    return reject(std::string("IWS9899 Database error: ") + e.what(), -1);
+    return reject(database_error_text(e), -1);
   } catch (const std::exception &e) {
     return reject("IWS9825 Data message is not valid.", -1);
   }

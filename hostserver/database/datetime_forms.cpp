@@ -19,8 +19,11 @@ int month_days(int y, int m) {
 }
 bool valid_date(int y, int m, int d) { return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= month_days(y, m); }
 
-// Two-digit years of the host's window 1940-2039.
-int full_year(int yy) { return yy < 40 ? 2000 + yy : 1900 + yy; }
+// Two-digit years of the host's window.
+int full_year(int yy) {
+  const int century = kFirstTwoDigitYear / 100 * 100;
+  return yy < kFirstTwoDigitYear % 100 ? century + 100 + yy : century + yy;
+}
 
 std::string trim_right(const std::string &s) {
   size_t n = s.size();
@@ -136,6 +139,27 @@ int date_length(const DateTimeForms &f) {
 }
 
 int time_length(const DateTimeForms &f) { return f.time == TimeFormat::kHms && !f.time_sep ? 6 : 8; }
+
+bool date_fits_form(const std::string &iso, const DateTimeForms &f) {
+  if (f.date != DateFormat::kMdy && f.date != DateFormat::kDmy && f.date != DateFormat::kYmd && f.date != DateFormat::kJul)
+    return true;
+  const int year = num(iso, 0, 4);
+  return year >= kFirstTwoDigitYear && year <= kLastTwoDigitYear;
+}
+
+const char *date_format_name(DateFormat f) {
+  switch (f) {
+    case DateFormat::kMdy: return "MDY";
+    case DateFormat::kDmy: return "DMY";
+    case DateFormat::kYmd: return "YMD";
+    case DateFormat::kJul: return "JUL";
+    case DateFormat::kIso: return "ISO";
+    case DateFormat::kUsa: return "USA";
+    case DateFormat::kEur: return "EUR";
+    case DateFormat::kJis: return "JIS";
+  }
+  return "?";
+}
 
 std::string format_date(const std::string &iso, const DateTimeForms &f) {
   if (iso.size() < 10) return std::string(date_length(f), ' ');

@@ -22,6 +22,12 @@ int date_length(const DateTimeForms &f);
 int time_length(const DateTimeForms &f);
 constexpr int kTimestampLength = 26;
 
+// The host's two-digit-year forms (MDY, DMY, YMD, JUL) cover these years.
+constexpr int kFirstTwoDigitYear = 1940, kLastTwoDigitYear = 2039;
+// False when the form has a two-digit year and the date lies outside them.
+bool date_fits_form(const std::string &iso, const DateTimeForms &f);
+const char *date_format_name(DateFormat f);
+
 // Stored form -> the PC's form.
 std::string format_date(const std::string &iso, const DateTimeForms &f);
 std::string format_time(const std::string &iso, const DateTimeForms &f);

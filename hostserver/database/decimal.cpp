@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "host_types.h"
 
@@ -32,7 +33,94 @@ Decimal make(bool negative, const std::string &digits) {
   return d;
 }
 
+int compare_magnitude(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// Magnitudes (digit strings without leading zeros).
+std::string add_magnitudes(const std::string &a, const std::string &b) {
+  std::string out;
+  int carry = 0;
+  for (size_t i = 0; i < a.size() || i < b.size() || carry; ++i) {
+    int d = carry;
+    if (i < a.size()) d += a[a.size() - 1 - i] - '0';
+    if (i < b.size()) d += b[b.size() - 1 - i] - '0';
+    out.push_back(static_cast<char>('0' + d % 10));
+    carry = d / 10;
+  }
+  return std::string(out.rbegin(), out.rend());
+}
+
+// a - b for a >= b.
+std::string subtract_magnitudes(const std::string &a, const std::string &b) {
+  std::string out;
+  int borrow = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int d = a[a.size() - 1 - i] - '0' - borrow;
+    if (i < b.size()) d -= b[b.size() - 1 - i] - '0';
+    borrow = d < 0;
+    out.push_back(static_cast<char>('0' + (d + 10) % 10));
+  }
+  return strip_zeros(std::string(out.rbegin(), out.rend()));
+}
+
 }  // namespace
+
+int compare(const Decimal &a, const Decimal &b) {
+  if (a.negative != b.negative) return a.negative ? -1 : 1;
+  const int m = compare_magnitude(a.digits, b.digits);
+  return a.negative ? -m : m;
+}
+
+Decimal add(const Decimal &a, const Decimal &b) {
+  if (a.negative == b.negative) return make(a.negative, add_magnitudes(a.digits, b.digits));
+  if (compare_magnitude(a.digits, b.digits) >= 0) return make(a.negative, subtract_magnitudes(a.digits, b.digits));
+  return make(b.negative, subtract_magnitudes(b.digits, a.digits));
+}
+
+Decimal subtract(const Decimal &a, const Decimal &b) { return add(a, negate(b)); }
+
+Decimal negate(Decimal a) {
+  a.negative = !a.negative && !a.is_zero();
+  return a;
+}
+
+Decimal multiply(const Decimal &a, const Decimal &b) {
+  std::vector<int> sum(a.digits.size() + b.digits.size(), 0);
+  for (size_t i = 0; i < a.digits.size(); ++i)
+    for (size_t j = 0; j < b.digits.size(); ++j)
+      sum[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+  for (size_t k = sum.size() - 1; k > 0; --k) {
+    sum[k - 1] += sum[k] / 10;
+    sum[k] %= 10;
+  }
+  std::string digits;
+  for (int d : sum) digits.push_back(static_cast<char>('0' + d));
+  return make(a.negative != b.negative, digits);
+}
+
+Decimal divide(const Decimal &a, const Decimal &b) {
+  // Long division: one quotient digit per digit of a, found by subtraction.
+  std::string quotient, rest = "0";
+  for (char c : a.digits) {
+    rest = strip_zeros(rest + c);
+    int q = 0;
+    while (compare_magnitude(rest, b.digits) >= 0) {
+      rest = subtract_magnitudes(rest, b.digits);
+      ++q;
+    }
+    quotient.push_back(static_cast<char>('0' + q));
+  }
+  return make(a.negative != b.negative, quotient);
+}
+
+Decimal shift(const Decimal &a, int places) {
+  if (places >= 0) return a.is_zero() ? a : make(a.negative, a.digits + std::string(places, '0'));
+  const size_t drop = static_cast<size_t>(-places);
+  return drop >= a.digits.size() ? Decimal() : make(a.negative, a.digits.substr(0, a.digits.size() - drop));
+}
 
 Decimal Decimal::from_int(int64_t v) {
   const bool neg = v < 0;

@@ -22,6 +22,17 @@ struct Decimal {
   bool is_zero() const { return digits == "0"; }
 };
 
+// Exact arithmetic on unscaled values. divide truncates toward zero (b not
+// zero); shift multiplies by 10^places, or for negative places divides and
+// truncates.
+int compare(const Decimal &a, const Decimal &b);
+Decimal add(const Decimal &a, const Decimal &b);
+Decimal subtract(const Decimal &a, const Decimal &b);
+Decimal multiply(const Decimal &a, const Decimal &b);
+Decimal divide(const Decimal &a, const Decimal &b);
+Decimal shift(const Decimal &a, int places);
+Decimal negate(Decimal a);
+
 // Fixed-point text ("-123.45") for the given scale, and back. parse_fixed
 // refuses more decimals than the scale and anything but a number.
 std::string format_fixed(const Decimal &d, int scale);

@@ -10,9 +10,37 @@
 namespace tarn::host::db {
 namespace {
 
+// How deeply a statement may nest (parentheses, signs, NOT, function
+// arguments), how deep its expression trees may grow (a sum of many terms is
+// a deep tree too) and how many nodes it may build. They keep the parser,
+// the translator and the database within their stacks; deeper statements are
+// refused like any other error.
+constexpr int kMaxNesting = 32;
+constexpr int kMaxTreeDepth = 128;
+constexpr int kMaxNodes = 8192;
+
 class Parser {
  public:
   explicit Parser(const std::string &text) : text_(text), tokens_(tokenize(text)) {}
+
+  // One level of nesting for the lifetime of the guard.
+  class Nesting {
+   public:
+    explicit Nesting(Parser &p) : p_(p) {
+      if (++p_.nesting_ > kMaxNesting)
+        p_.too_complex(p_.peek().offset, "it is nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    }
+    ~Nesting() { --p_.nesting_; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+   private:
+    Parser &p_;
+  };
+
+  [[noreturn]] void too_complex(int offset, const std::string &why) const {
+    throw HostError("IWS9840 Statement too complex at position " + std::to_string(offset + 1) + ": " + why + ".", offset);
+  }
 
   const Token &peek(size_t ahead = 0) const {
     const size_t i = std::min(pos_ + ahead, tokens_.size() - 1);
@@ -102,49 +130,59 @@ class Parser {
   }
 
   ExprPtr make(Expr::Kind k, int offset) {
+    if (++nodes_ > kMaxNodes) too_complex(offset, "it has more than " + std::to_string(kMaxNodes) + " terms");
     auto e = std::make_unique<Expr>();
     e->kind = k;
     e->offset = offset;
     return e;
   }
+  // A node whose operands are complete: its depth is checked.
+  ExprPtr joined(ExprPtr e) {
+    for (const ExprPtr &a : e->args) e->depth = std::max(e->depth, a->depth + 1);
+    if (e->depth > kMaxTreeDepth)
+      too_complex(e->offset, "its expressions are more than " + std::to_string(kMaxTreeDepth) + " operations deep");
+    return e;
+  }
 
   // Conditions: OR < AND < NOT < predicates.
-  ExprPtr condition() {
-    ExprPtr left = conjunction();
+  // The continuations take what has been parsed already (a first operand
+  // read before it was known to start a condition), so nothing is parsed
+  // twice.
+  ExprPtr condition(ExprPtr first = nullptr) {
+    ExprPtr left = conjunction(std::move(first));
     while (is_word("OR")) {
       const int at = next().offset;
       ExprPtr e = make(Expr::kOr, at);
       e->args.push_back(std::move(left));
       e->args.push_back(conjunction());
-      left = std::move(e);
+      left = joined(std::move(e));
     }
     return left;
   }
-  ExprPtr conjunction() {
-    ExprPtr left = negation();
+  ExprPtr conjunction(ExprPtr first = nullptr) {
+    ExprPtr left = first ? predicate(std::move(first)) : negation();
     while (is_word("AND")) {
       const int at = next().offset;
       ExprPtr e = make(Expr::kAnd, at);
       e->args.push_back(std::move(left));
       e->args.push_back(negation());
-      left = std::move(e);
+      left = joined(std::move(e));
     }
     return left;
   }
   ExprPtr negation() {
+    Nesting level(*this);
     if (is_word("NOT")) {
       const int at = next().offset;
       ExprPtr e = make(Expr::kNot, at);
       e->args.push_back(negation());
-      return e;
+      return joined(std::move(e));
     }
-    return predicate();
+    return predicate(expression());
   }
-  ExprPtr predicate() {
-    // A parenthesised condition, told from a parenthesised expression by
-    // what follows its closing parenthesis.
-    ExprPtr left = expression();
-    if (left->kind >= Expr::kCompare) return left;  // (condition) came back whole
+  // A predicate whose first operand has been read.
+  ExprPtr predicate(ExprPtr left) {
+    if (left->kind >= Expr::kCompare) return left;  // a parenthesised condition came back whole
     const Token &t = peek();
     if (t.kind == Token::kSymbol && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
                                      t.text == "<=" || t.text == ">=")) {
@@ -153,7 +191,7 @@ class Parser {
       e->op = t.text;
       e->args.push_back(std::move(left));
       e->args.push_back(expression());
-      return e;
+      return joined(std::move(e));
     }
     bool negated = false;
     const int at = t.offset;
@@ -166,7 +204,7 @@ class Parser {
       e->negated = negated;
       e->args.push_back(std::move(left));
       e->args.push_back(expression());
-      return e;
+      return joined(std::move(e));
     }
     if (accept_word("BETWEEN")) {
       ExprPtr e = make(Expr::kBetween, at);
@@ -175,7 +213,7 @@ class Parser {
       e->args.push_back(expression());
       expect_word("AND");
       e->args.push_back(expression());
-      return e;
+      return joined(std::move(e));
     }
     if (accept_word("IN")) {
       ExprPtr e = make(Expr::kIn, at);
@@ -185,7 +223,7 @@ class Parser {
       e->args.push_back(expression());
       while (accept_symbol(",")) e->args.push_back(expression());
       expect_symbol(")");
-      return e;
+      return joined(std::move(e));
     }
     if (is_word("IS") || is_word("ISNOT")) {
       ExprPtr e = make(Expr::kIsNull, at);
@@ -193,7 +231,7 @@ class Parser {
       if (accept_word("NOT")) e->negated = !e->negated;
       expect_word("NULL");
       e->args.push_back(std::move(left));
-      return e;
+      return joined(std::move(e));
     }
     fail("comparison operator");
   }
@@ -207,7 +245,7 @@ class Parser {
       e->op = t.text;
       e->args.push_back(std::move(left));
       e->args.push_back(term());
-      left = std::move(e);
+      left = joined(std::move(e));
     }
     return left;
   }
@@ -220,18 +258,19 @@ class Parser {
       e->op = t.text;
       e->args.push_back(std::move(left));
       e->args.push_back(unary());
-      left = std::move(e);
+      left = joined(std::move(e));
     }
     return left;
   }
   ExprPtr unary() {
+    Nesting level(*this);
     if (is_symbol("-") || is_symbol("+")) {
       const Token &t = next();
       ExprPtr operand = unary();
       if (t.text == "+") return operand;
       ExprPtr e = make(Expr::kNegate, t.offset);
       e->args.push_back(std::move(operand));
-      return e;
+      return joined(std::move(e));
     }
     return primary();
   }
@@ -306,19 +345,21 @@ class Parser {
     } else {
       arguments(f.get());
     }
-    return f;
+    return joined(std::move(f));
   }
 
-  // Inside parentheses: a condition when a predicate or a joiner shows up.
+  // Inside parentheses: a condition when a predicate or a joiner shows up
+  // after the first expression, which is then its first operand.
   ExprPtr condition_or_expression() {
-    const size_t start = pos_;
+    if (is_word("NOT")) return condition();
     ExprPtr e = expression();
     if (is_symbol(")")) return e;
-    pos_ = start;
-    return condition();
+    return condition(std::move(e));
   }
 
   size_t pos_ = 0;
+  int nesting_ = 0;
+  int nodes_ = 0;
   const std::string &text_;
   std::vector<Token> tokens_;
 };

@@ -48,16 +48,20 @@ Decimal real_decimal(double r) {
 
 void put_number(const Decimal &d, const FieldDef &f, std::vector<uint8_t> *out) {
   const size_t at = out->size();
+  bool fits;
   if (f.type == kZoned) {
     out->resize(at + f.digits);
-    encode_zoned(d, f.digits, out->data() + at);
+    fits = encode_zoned(d, f.digits, out->data() + at);
   } else if (f.type == kPacked) {
     out->resize(at + packed_bytes(f.digits));
-    encode_packed(d, f.digits, out->data() + at);
+    fits = encode_packed(d, f.digits, out->data() + at);
   } else {
     out->resize(at + f.length);
-    encode_binary(d, f.length, out->data() + at);
+    fits = encode_binary(d, f.length, out->data() + at);
   }
+  if (!fits)
+    throw HostError("IWS9841 Value " + format_fixed(d, f.scale) + " does not fit field " + f.name + " of " +
+                    std::to_string(f.type == kBinary ? f.length : f.digits) + (f.type == kBinary ? " bytes" : " digits"));
 }
 
 void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, std::vector<uint8_t> *out) {
@@ -71,6 +75,16 @@ void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, st
 }
 
 void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
+  if (f.type == kDate && !date_fits_form(stored, forms)) {
+    // The field's default (a field without a value) goes out blank, which
+    // reads back as the default; any other date would read back as another.
+    if (stored != kDefaultDate)
+      throw HostError("IWS9842 Date " + stored.substr(0, 10) + " of field " + f.name + " cannot be shown in date format " +
+                      date_format_name(forms.date) + ", which holds the years " + std::to_string(kFirstTwoDigitYear) +
+                      " to " + std::to_string(kLastTwoDigitYear) + " only");
+    out->insert(out->end(), wire_length(f, forms), 0x40);
+    return;
+  }
   std::string t = f.type == kDate ? format_date(stored, forms)
                 : f.type == kTime ? format_time(stored, forms)
                                   : format_timestamp(stored);
@@ -88,16 +102,19 @@ void put_text(const std::string &utf8, const FieldDef &f, std::vector<uint8_t> *
 
 }  // namespace
 
-Decimal column_decimal(sqlite3_stmt *stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: return real_decimal(sqlite3_column_double(stmt, col));
+// The connection belongs to one thread, so the column's value object may be read directly.
+Decimal column_decimal(sqlite3_stmt *stmt, int col) { return value_decimal(sqlite3_column_value(stmt, col)); }
+
+Decimal value_decimal(sqlite3_value *value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return real_decimal(sqlite3_value_double(value));
     case SQLITE_NULL: return Decimal();
     default: {
-      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+      const char *t = reinterpret_cast<const char *>(sqlite3_value_text(value));
       Decimal d;
       if (t && Decimal::parse_integer(t, &d)) return d;
-      return real_decimal(sqlite3_column_double(stmt, col));
+      return real_decimal(sqlite3_value_double(value));
     }
   }
 }

@@ -30,9 +30,14 @@ SqlValue number_value(const Decimal &d);
 SqlValue default_value(const FieldDef &f);
 // A number read back from SQLite (INTEGER, exact TEXT, or REAL).
 Decimal column_decimal(sqlite3_stmt *stmt, int col);
+// The same for a function argument.
+Decimal value_decimal(sqlite3_value *value);
 
 // Encodes column col of the current row into the field's host bytes; a NULL
-// takes the field's default. Returns true when the value was NULL.
+// takes the field's default. Returns true when the value was NULL. Throws
+// HostError naming the field (the caller adds the record) when the field
+// cannot hold the value: a number with too many digits, a date outside the
+// years of a two-digit-year form.
 bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
                   std::vector<uint8_t> *out);
 // Encodes a stored value (the same rules, without a statement).

@@ -59,6 +59,8 @@ class HostSession : public Session {
 
 // Sends a status report for err; 12288 when it has an offset, else 12544.
 void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset);
+// A database failure in the host's own words (SQLite's text goes to the log only).
+std::string database_error_text(const SqlError &e);
 
 // EXTRACT answers, built as field descriptions and stored values.
 struct Listing {

@@ -28,8 +28,8 @@ void Db::exec(const std::string &sql) {
 }
 
 Stmt::Stmt(Db &db, const std::string &sql) : db_(db) {
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-    throw SqlError(db.message());
+  const int rc = sqlite3_prepare_v2(db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) throw SqlError(db.message(), rc & 0xFF);
 }
 
 Stmt::~Stmt() { sqlite3_finalize(stmt_); }
@@ -57,7 +57,7 @@ bool Stmt::step() {
   if (rc == SQLITE_DONE) return false;
   const std::string m = db_.message();
   sqlite3_reset(stmt_);
-  throw SqlError(m);
+  throw SqlError(m, rc & 0xFF);
 }
 
 void Stmt::reset() {

@@ -69,9 +69,10 @@ class Transaction {
 };
 
 struct SqlError : std::exception {
-  explicit SqlError(std::string m) : message(std::move(m)) {}
+  explicit SqlError(std::string m, int code = SQLITE_ERROR) : message(std::move(m)), code(code) {}
   const char *what() const noexcept override { return message.c_str(); }
   std::string message;
+  int code;  // SQLite's primary result code
 };
 
 }  // namespace tarn::host::db

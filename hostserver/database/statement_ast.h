@@ -34,6 +34,7 @@ struct Expr {
     kNot,
   } kind;
   int offset = 0;
+  int depth = 1;  // levels of the tree from this node down
   std::string name, qualifier, text, op, word;
   bool negated = false;  // NOT LIKE, NOT BETWEEN, NOT IN, IS NOT NULL
   std::vector<ExprPtr> args;

@@ -5,7 +5,7 @@
 namespace tarn::host {
 
 std::vector<uint8_t> status_report(uint16_t status, const std::string &text, uint16_t offset) {
-  const size_t n = text.size();
+  const size_t n = text.size() < kMaxReportText ? text.size() : kMaxReportText;
   std::vector<uint8_t> m(12 + n, 0);
   m[0] = static_cast<uint8_t>(m.size() >> 8);
   m[1] = static_cast<uint8_t>(m.size());

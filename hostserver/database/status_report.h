@@ -7,6 +7,10 @@
 
 namespace tarn::host {
 
+// Longest message text of a status report: what the PC's 4096-byte request
+// buffer takes. A longer text is cut to fit.
+constexpr size_t kMaxReportText = 4096;
+
 // A host status report: header, status (big-endian), the 1-based offset in
 // the statement where the error was found (bytes 8-9, big-endian; 0 when
 // none), and the message text (ANSI here, EBCDIC on the wire) with its

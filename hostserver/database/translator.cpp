@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "decimal_functions.h"
 #include "host_error.h"
 #include "host_text.h"
 
@@ -30,18 +31,16 @@ struct Source {
   bool outer = false;
 };
 
+// Longest SQL text one statement may translate into.
+constexpr size_t kMaxSqlLength = 1 << 20;
+
 std::string pos_text(int offset) { return " at position " + std::to_string(offset + 1); }
 
-std::string pow10(int k) {
-  if (k <= 18) return "1" + std::string(k, '0');
-  return "1e" + std::to_string(k);
-}
+// Numbers of up to this many digits are SQLite integers, whose arithmetic
+// is exact; longer ones (stored as text) take the dec_ functions.
+constexpr int kNativeDigits = 18;
 
-std::string rescale(const std::string &sql, int from, int to) {
-  if (to == from) return sql;
-  if (to > from) return "(" + sql + " * " + pow10(to - from) + ")";
-  return "(" + sql + " / " + pow10(from - to) + ")";
-}
+std::string pow10(int k) { return "1" + std::string(k, '0'); }
 
 FieldDef number_def(HostType type, int digits, int scale, bool nullable) {
   FieldDef f;
@@ -204,11 +203,11 @@ class Translator {
         std::string key = t.sql;
         if (o.absolute) {
           if (t.cls != Cls::kNum) throw HostError("IWS9803 ABS needs a numeric value" + pos_text(o.expr->offset) + ".", o.expr->offset);
-          key = "abs(" + num(t) + ")";
+          key = wide(t) ? "dec_key(dec_abs(" + t.sql + "))" : "abs(" + t.sql + ")";
         } else if (t.cls == Cls::kChar) {
           key += " COLLATE HOST";
-        } else if (t.cls == Cls::kNum) {
-          key = num(t);
+        } else if (t.cls == Cls::kNum && wide(t)) {
+          key = "dec_key(" + t.sql + ")";
         }
         sql += (i ? ", " : "") + key + (o.descending ? " DESC NULLS FIRST" : " ASC NULLS LAST");
       }
@@ -227,8 +226,21 @@ class Translator {
     return "?" + std::to_string(params_.size());
   }
 
-  static std::string num(const Typed &t) {
-    return t.def.digits > 18 ? "CAST(" + t.sql + " AS NUMERIC)" : t.sql;
+  static bool wide(const Typed &t) { return t.def.digits > kNativeDigits; }
+
+  // A number's SQL at another scale (truncated when it loses decimals).
+  static std::string scaled(const Typed &t, int to) {
+    const int from = t.def.scale;
+    if (to == from) return t.sql;
+    if (wide(t) || t.def.digits + (to - from) > kNativeDigits)
+      return "dec_shift(" + t.sql + ", " + std::to_string(to - from) + ")";
+    if (to > from) return "(" + t.sql + " * " + pow10(to - from) + ")";
+    return "(" + t.sql + " / " + pow10(from - to) + ")";
+  }
+
+  // A comparison of two operands made comparable by operands().
+  static std::string compared(const std::string &a, const std::string &op, const std::string &b, bool exact) {
+    return exact ? "(dec_cmp(" + a + ", " + b + ") " + op + " 0)" : "(" + a + " " + op + " " + b + ")";
   }
 
   static void split_conjuncts(const Expr &e, std::vector<const Expr *> *out) {
@@ -364,14 +376,17 @@ class Translator {
     if (a->cls != b->cls) mismatch(e, *a, *b);
   }
 
-  // Two operands in one comparable form: "(a op b)" pieces.
-  void operands(const Expr &e, Typed *a, Typed *b, std::string *sa, std::string *sb) {
+  // Two operands in one comparable form, for compared(); exact when the
+  // numbers need the decimal comparison.
+  void operands(const Expr &e, Typed *a, Typed *b, std::string *sa, std::string *sb, bool *exact) {
     pair(e, a, b);
+    *exact = false;
     if (a->cls == Cls::kBool) throw HostError("IWS9803 A condition cannot be compared" + pos_text(e.offset) + ".", e.offset);
     if (a->cls == Cls::kNum) {
       const int s = std::max(a->def.scale, b->def.scale);
-      *sa = rescale(num(*a), a->def.scale, s);
-      *sb = rescale(num(*b), b->def.scale, s);
+      *sa = scaled(*a, s);
+      *sb = scaled(*b, s);
+      *exact = std::max(a->def.digits - a->def.scale, b->def.digits - b->def.scale) + s > kNativeDigits;
     } else if (a->cls == Cls::kChar) {
       *sa = a->sql + " COLLATE HOST";
       *sb = b->sql;
@@ -379,6 +394,14 @@ class Translator {
       *sa = a->sql;
       *sb = b->sql;
     }
+  }
+
+  // Conditions [from, to) joined by OR as a balanced tree, so that a long
+  // IN list stays shallow for SQLite.
+  static std::string any_of(const std::vector<std::string> &conditions, size_t from, size_t to) {
+    if (to - from == 1) return conditions[from];
+    const size_t middle = from + (to - from) / 2;
+    return "(" + any_of(conditions, from, middle) + " OR " + any_of(conditions, middle, to) + ")";
   }
 
   Typed boolean(const std::string &sql, bool aggregate) {
@@ -389,7 +412,20 @@ class Translator {
     return t;
   }
 
-  Typed condition(const Expr &e) {
+  // Translations of nodes that repeat an operand (BETWEEN, IN, CHAR of a
+  // date or time) can grow fast; a statement may build only so much.
+  Typed within_limit(Typed t, const Expr &e) {
+    if (t.sql.size() > kMaxSqlLength)
+      throw HostError("IWS9840 Statement too complex at position " + std::to_string(e.offset + 1) +
+                          ": it expands to more than the host can run.",
+                      e.offset);
+    return t;
+  }
+
+  Typed condition(const Expr &e) { return within_limit(condition_node(e), e); }
+  Typed value(const Expr &e) { return within_limit(value_node(e), e); }
+
+  Typed condition_node(const Expr &e) {
     switch (e.kind) {
       case Expr::kAnd:
       case Expr::kOr: {
@@ -403,30 +439,34 @@ class Translator {
       case Expr::kCompare: {
         Typed a = value(*e.args[0]), b = value(*e.args[1]);
         std::string sa, sb;
-        operands(e, &a, &b, &sa, &sb);
-        return boolean("(" + sa + " " + e.op + " " + sb + ")", a.aggregate || b.aggregate);
+        bool exact;
+        operands(e, &a, &b, &sa, &sb, &exact);
+        return boolean(compared(sa, e.op, sb, exact), a.aggregate || b.aggregate);
       }
       case Expr::kBetween: {
         Typed a = value(*e.args[0]), lo = value(*e.args[1]), hi = value(*e.args[2]);
         std::string sa, slo, sa2, shi;
+        bool exact_lo, exact_hi;
         Typed a2 = a;
-        operands(e, &a, &lo, &sa, &slo);
-        operands(e, &a2, &hi, &sa2, &shi);
-        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + sa + " >= " + slo + " AND " + sa2 + " <= " + shi + "))",
+        operands(e, &a, &lo, &sa, &slo, &exact_lo);
+        operands(e, &a2, &hi, &sa2, &shi, &exact_hi);
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + compared(sa, ">=", slo, exact_lo) + " AND " +
+                           compared(sa2, "<=", shi, exact_hi) + "))",
                        a.aggregate || lo.aggregate || hi.aggregate);
       }
       case Expr::kIn: {
         const Typed a = value(*e.args[0]);
-        std::string list;
+        std::vector<std::string> equals;
         bool agg = a.aggregate;
         for (size_t i = 1; i < e.args.size(); ++i) {
           Typed a2 = a, b = value(*e.args[i]);
           std::string sa, sb;
-          operands(e, &a2, &b, &sa, &sb);
-          list += (i > 1 ? " OR " : "") + sa + " = " + sb;
+          bool exact;
+          operands(e, &a2, &b, &sa, &sb, &exact);
+          equals.push_back(compared(sa, "=", sb, exact));
           agg = agg || b.aggregate;
         }
-        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + list + "))", agg);
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + any_of(equals, 0, equals.size()) + ")", agg);
       }
       case Expr::kLike: {
         Typed a = value(*e.args[0]), b = value(*e.args[1]);
@@ -447,7 +487,7 @@ class Translator {
     }
   }
 
-  Typed value(const Expr &e) {
+  Typed value_node(const Expr &e) {
     Typed t;
     t.offset = e.offset;
     switch (e.kind) {
@@ -480,7 +520,7 @@ class Translator {
       case Expr::kNegate: {
         Typed a = value(*e.args[0]);
         if (a.cls != Cls::kNum) throw HostError("IWS9803 Only numbers can be negated" + pos_text(e.offset) + ".", e.offset);
-        a.sql = "(-" + num(a) + ")";
+        a.sql = wide(a) ? "dec_neg(" + a.sql + ")" : "(-" + a.sql + ")";
         a.def.name.clear();
         if (a.def.type == kZoned || a.def.type == kBinary) a.def = number_def(kPacked, a.def.digits, a.def.scale, a.def.nullable);
         return a;
@@ -507,18 +547,28 @@ class Translator {
     Typed t;
     t.cls = Cls::kNum;
     t.aggregate = a.aggregate || b.aggregate;
+    // Results that may pass 18 digits, and every step on wider operands,
+    // are computed exactly in decimal.
     if (e.op == "+" || e.op == "-") {
-      const int s = std::max(s1, s2);
-      t.def = number_def(kPacked, std::max(p1 - s1, p2 - s2) + s + 1, s, nullable);
-      t.sql = "(" + rescale(num(a), s1, s) + " " + e.op + " " + rescale(num(b), s2, s) + ")";
+      const int s = std::max(s1, s2), digits = std::max(p1 - s1, p2 - s2) + s + 1;
+      t.def = number_def(kPacked, digits, s, nullable);
+      const std::string sa = scaled(a, s), sb = scaled(b, s);
+      t.sql = digits > kNativeDigits ? std::string(e.op == "+" ? "dec_add(" : "dec_sub(") + sa + ", " + sb + ")"
+                                     : "(" + sa + " " + e.op + " " + sb + ")";
     } else if (e.op == "*") {
       t.def = number_def(kPacked, p1 + p2, s1 + s2, nullable);
-      t.sql = "(" + num(a) + " * " + num(b) + ")";
-      if (s1 + s2 > kMaxDigits) t.sql = rescale(t.sql, s1 + s2, t.def.scale);
+      if (p1 + p2 > kNativeDigits) {
+        t.sql = "dec_mul(" + a.sql + ", " + b.sql + ")";
+        if (t.def.scale != s1 + s2) t.sql = "dec_shift(" + t.sql + ", " + std::to_string(t.def.scale - (s1 + s2)) + ")";
+      } else {
+        t.sql = "(" + a.sql + " * " + b.sql + ")";
+      }
     } else {
-      const int s = std::max(s1, s2);
+      const int s = std::max(s1, s2), shift = s - s1 + s2;
       t.def = number_def(kPacked, (p1 - s1) + s2 + s, s, true);
-      t.sql = "(" + rescale(num(a), 0, s - s1 + s2) + " / " + num(b) + ")";
+      t.sql = p1 + shift > kNativeDigits || wide(b)
+                  ? "dec_div(" + a.sql + ", " + b.sql + ", " + std::to_string(shift) + ")"
+                  : "(" + (shift ? "(" + a.sql + " * " + pow10(shift) + ")" : a.sql) + " / " + b.sql + ")";
     }
     return t;
   }
@@ -564,17 +614,20 @@ class Translator {
         t.def = a.def;
         t.def.name = n;
         t.def.nullable = true;
-        t.sql = n + "(" + (a.cls == Cls::kNum ? num(a) : a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
+        t.sql = a.cls == Cls::kNum && wide(a) ? (n == "MAX" ? "dec_max(" : "dec_min(") + a.sql + ")"
+                : n + "(" + (a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
         return t;
       }
       if (a.cls != Cls::kNum) throw HostError("IWS9803 " + n + " needs a numeric value" + pos_text(e.offset) + ".", e.offset);
       t.cls = Cls::kNum;
       if (n == "SUM") {
         t.def = number_def(kPacked, a.def.digits + 9, a.def.scale, true);
-        t.sql = "SUM(" + num(a) + ")";
+        t.sql = (a.def.digits + 9 > kNativeDigits ? "dec_sum(" : "SUM(") + a.sql + ")";
       } else {
-        t.def = number_def(kPacked, a.def.digits + 2, a.def.scale + 2, true);
-        t.sql = "CAST(ROUND(AVG(" + num(a) + ") * " + pow10(t.def.scale - a.def.scale) + ") AS INTEGER)";
+        // Two more decimal positions, as far as the integer digits leave room.
+        const int digits = std::min(a.def.digits + 2, kMaxDigits);
+        t.def = number_def(kPacked, digits, digits - (a.def.digits - a.def.scale), true);
+        t.sql = "dec_avg(" + a.sql + ", " + std::to_string(t.def.scale - a.def.scale) + ")";
       }
       t.def.name = n;
       return t;
@@ -640,7 +693,7 @@ class Translator {
       }
       std::string sql = "COALESCE(";
       for (size_t i = 0; i < a.size(); ++i)
-        sql += (i ? ", " : "") + (c == Cls::kNum ? rescale(num(a[i]), a[i].def.scale, scale) : a[i].sql);
+        sql += (i ? ", " : "") + (c == Cls::kNum ? scaled(a[i], scale) : a[i].sql);
       FieldDef def = a[0].def;
       if (c == Cls::kNum) def = number_def(kPacked, whole + scale, scale, false);
       else if (c == Cls::kChar || c == Cls::kHex) def.length = length;
@@ -652,12 +705,12 @@ class Translator {
       args_count(e, 1, 1);
       need(0, Cls::kNum, "a numeric value");
       const int p = a[0].def.digits;
-      return finish(Cls::kChar, char_def(p, false), "printf('%0" + std::to_string(p) + "d', abs(" + num(a[0]) + "))");
+      return finish(Cls::kChar, char_def(p, false), "dec_digits(" + a[0].sql + ", " + std::to_string(p) + ")");
     }
     if (n == "ABS") {
       args_count(e, 1, 1);
       need(0, Cls::kNum, "a numeric value");
-      return finish(Cls::kNum, a[0].def, "abs(" + num(a[0]) + ")");
+      return finish(Cls::kNum, a[0].def, (wide(a[0]) ? "dec_abs(" : "abs(") + a[0].sql + ")");
     }
     if (n == "CHAR") return char_function(e, a, nullable);
     if (n == "DATE" || n == "TIME" || n == "TIMESTAMP") {
@@ -678,7 +731,7 @@ class Translator {
       else if (want == Cls::kTime && x.cls == Cls::kTimestamp) sql = "substr(" + x.sql + ", 12, 8)";
       else if (want == Cls::kTimestamp && x.cls == Cls::kDate) sql = "(" + x.sql + " || ' 00:00:00.000000')";
       else if (want == Cls::kDate && x.cls == Cls::kNum)
-        sql = "date('0001-01-01', '+' || (" + rescale(num(x), x.def.scale, 0) + " - 1) || ' days')";
+        sql = "date('0001-01-01', '+' || (" + scaled(x, 0) + " - 1) || ' days')";
       else if (x.cls == Cls::kChar)
         sql = want == Cls::kDate ? "date(" + x.sql + ")" : want == Cls::kTime ? "time(" + x.sql + ")"
                                                                               : "strftime('%Y-%m-%d %H:%M:%f000', " + x.sql + ")";
@@ -781,12 +834,8 @@ class Translator {
               v + ", 18, 2) || '.' || substr(" + v + ", 21, 6))";
         break;
       case Cls::kNum: {
-        const int s = x.def.scale;
         length = x.def.digits + 2;
-        const std::string n = num(x);
-        sql = s == 0 ? "CAST(" + n + " AS TEXT)"
-                     : "(CASE WHEN " + n + " < 0 THEN '-' ELSE '' END || (abs(" + n + ") / " + pow10(s) + ") || '.' || printf('%0" +
-                           std::to_string(s) + "d', abs(" + n + ") % " + pow10(s) + "))";
+        sql = "dec_text(" + v + ", " + std::to_string(x.def.scale) + ")";
         break;
       }
       case Cls::kChar:
@@ -819,35 +868,43 @@ int host_collation(void *, int na, const void *a, int nb, const void *b) {
   return host_compare(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
 }
 
+// The characters of a UTF-8 text, each as the offset where it starts.
+std::vector<size_t> character_starts(const std::string &s) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(s.size());
+  return starts;
+}
+
 // LIKE with % (any run) and _ (one character), case-sensitive, over whole
-// characters.
-bool like_match(const std::string &v, size_t i, const std::string &p, size_t j) {
-  while (j < p.size()) {
-    const char c = p[j];
-    if (c == '%') {
-      while (j < p.size() && p[j] == '%') ++j;
-      if (j == p.size()) return true;
-      for (size_t k = i; k <= v.size(); ++k) {
-        if (k < v.size() && (static_cast<unsigned char>(v[k]) & 0xC0) == 0x80) continue;
-        if (like_match(v, k, p, j)) return true;
-      }
+// characters. On a mismatch only the last % is retried one character
+// further on, which is enough for these two wildcards: the work is at most
+// text length times pattern length.
+bool like_match(const std::string &v, const std::string &p) {
+  const std::vector<size_t> vs = character_starts(v), ps = character_starts(p);
+  const size_t vn = vs.size() - 1, pn = ps.size() - 1;
+  auto same = [&](size_t i, size_t j) {
+    return p[ps[j]] == '_' || v.compare(vs[i], vs[i + 1] - vs[i], p, ps[j], ps[j + 1] - ps[j]) == 0;
+  };
+  size_t i = 0, j = 0;
+  size_t star = std::string::npos, resume = 0;  // the last % and the text position it covers up to
+  while (i < vn) {
+    if (j < pn && p[ps[j]] == '%') {
+      star = j++;
+      resume = i;
+    } else if (j < pn && same(i, j)) {
+      ++i;
+      ++j;
+    } else if (star != std::string::npos) {
+      j = star + 1;
+      i = ++resume;
+    } else {
       return false;
     }
-    if (i >= v.size()) return false;
-    size_t ni = i + 1;
-    while (ni < v.size() && (static_cast<unsigned char>(v[ni]) & 0xC0) == 0x80) ++ni;
-    if (c == '_') {
-      ++j;
-      while (j < p.size() && (static_cast<unsigned char>(p[j]) & 0xC0) == 0x80) ++j;
-    } else {
-      size_t nj = j + 1;
-      while (nj < p.size() && (static_cast<unsigned char>(p[nj]) & 0xC0) == 0x80) ++nj;
-      if (v.compare(i, ni - i, p, j, nj - j) != 0) return false;
-      j = nj;
-    }
-    i = ni;
   }
-  return i == v.size();
+  while (j < pn && p[ps[j]] == '%') ++j;
+  return j == pn;
 }
 
 void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -859,7 +916,7 @@ void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const std::string value(reinterpret_cast<const char *>(v), sqlite3_value_bytes(argv[0]));
   const auto *p = sqlite3_value_text(argv[1]);
   const std::string pattern(reinterpret_cast<const char *>(p), sqlite3_value_bytes(argv[1]));
-  sqlite3_result_int(ctx, like_match(value, 0, pattern, 0));
+  sqlite3_result_int(ctx, like_match(value, pattern));
 }
 
 }  // namespace
@@ -869,6 +926,7 @@ SelectPlan translate_select(const SelectStatement &s, Catalogue &catalogue, cons
 }
 
 void register_host_functions(sqlite3 *db) {
+  register_decimal_functions(db);
   sqlite3_create_collation(db, "HOST", SQLITE_UTF8, nullptr, host_collation);
   sqlite3_create_function(db, "host_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, host_like, nullptr, nullptr);
 }

@@ -6,7 +6,10 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,12 +29,12 @@ using Bytes = std::vector<uint8_t>;
 // A host server on a fresh demonstration database in a folder of its own.
 class DemoHost {
  public:
-  explicit DemoHost(uint16_t level) : log_(std::tmpfile()) {
+  explicit DemoHost(uint16_t level, long big_records = 20) : log_(std::tmpfile()) {
     char pattern[] = "/tmp/tarn-host-e2e-XXXXXX";
     if (mkdtemp(pattern)) dir_ = pattern;
     std::string error;
     const std::string db = dir_ + "/host.db";
-    if (dir_.empty() || !admin::build_demo_db(db, 20, &error) ||
+    if (dir_.empty() || !admin::build_demo_db(db, big_records, &error) ||
         !(engine_ = open_database_engine(db, DatabaseOptions(), &error))) {
       ADD_FAILURE() << "demonstration database: " << error;
       return;
@@ -47,6 +50,7 @@ class DemoHost {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   uint16_t port() const { return server_ ? server_->port() : 0; }
+  size_t active_conversations() const { return server_ ? server_->active_conversations() : 0; }
 
  private:
   std::string dir_;
@@ -228,6 +232,60 @@ TEST(HostEndToEnd, ReplaceStoresTheDataMessagesOfThePc) {
     // The demonstration member itself is untouched.
     EXPECT_EQ(Read(pc.statement("SELECT * FROM DEMO/TYPES(TYPES)")).records, source.records);
   }
+}
+
+// One conversation sends statements that used to take the server down or
+// hold it, then one that runs for minutes; fifty others are served all the
+// while, and ending the long one frees its thread.
+TEST(HostEndToEnd, HostileStatementsLeaveTheOthersServed) {
+  DemoHost host(0x1414, 2000);
+  Pc attacker(host.port());
+  ASSERT_EQ(attacker.startup().size(), 10u);
+  const std::string where = "SELECT CUSTNO FROM SALES/CUSTOMER WHERE ";
+  std::string abs_calls, sum;
+  for (int i = 0; i < 500; ++i) abs_calls += "ABS(";
+  for (int i = 0; i < 2000; ++i) sum += " + CUSTNO";
+  for (const std::string &statement :
+       {where + "CUSTNO = " + std::string(1500, '-') + "1",
+        where + std::string(1800, '(') + "CUSTNO = 1" + std::string(1800, ')'),
+        "SELECT " + abs_calls + "CUSTNO" + std::string(500, ')') + " FROM SALES/CUSTOMER",
+        "SELECT CUSTNO" + sum + " FROM SALES/CUSTOMER", where + "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT "
+        "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT CUSTNO = 1"}) {
+    const auto reply = attacker.statement(statement);
+    ASSERT_EQ(reply.size(), 1u) << statement.substr(0, 60);
+    EXPECT_EQ(report_text(reply[0]).substr(0, 7), "IWS9840") << report_text(reply[0]);
+  }
+  // Eight thousand million combinations to count.
+  ASSERT_EQ(attacker.send(message("SELECT COUNT(*) FROM DEMO/BIG, DEMO/BIG, DEMO/BIG *INNER")), APPC_OK);
+  ASSERT_EQ(attacker.c->prepare_to_receive(), APPC_OK);
+
+  constexpr int kOthers = 50;
+  std::atomic<int> served{0};
+  std::vector<std::thread> others;
+  for (int i = 0; i < kOthers; ++i) {
+    others.emplace_back([&] {
+      Pc pc(host.port());
+      if (pc.allocate_result != APPC_OK || pc.startup().size() != 10u) return;
+      bool all = true;
+      for (int k = 0; k < 3; ++k) {
+        const Answer a = Read(pc.statement("SELECT CUSTNO, NAME FROM SALES/CUSTOMER WHERE CUSTNO > 1010"));
+        all = all && a.status == 0x01 && a.decoded && !a.records.empty();
+      }
+      pc.c->deallocate(0);
+      if (all) ++served;
+    });
+  }
+  for (auto &t : others) t.join();
+  EXPECT_EQ(served, kOthers);
+  // The long statement is still at work (the others' threads end just
+  // after their PCs); the end of its conversation stops it.
+  for (int i = 0; i < 400 && host.active_conversations() > 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(host.active_conversations(), 1u);
+  attacker.c->deallocate(0);
+  for (int i = 0; i < 400 && host.active_conversations() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(host.active_conversations(), 0u);
 }
 
 }  // namespace

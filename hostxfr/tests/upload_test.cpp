@@ -163,6 +163,15 @@ TEST_F(Upload, RequestLengthBeyondTheBuffer) {
   EXPECT_EQ(Call(TF_SEND_RECORDS, 4097), TF_RC_RECORD_TOO_LONG);
 }
 
+TEST_F(Upload, RecordShorterThanItsFieldsIsRefused) {
+  // Bytes after the caller's record would go out as the rest of it.
+  OpenReplace({{0, 4}, {0, 3}});
+  EXPECT_EQ(Send(Bytes(6, 1)), TF_RC_BAD_BUFFER);
+  EXPECT_EQ(Send(Bytes(7, 1)), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
+  EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes(7, 1))});
+}
+
 TEST_F(Upload, FailingDataMessageEndsTheStatement) {
   OpenReplace({{0, 2000}});
   ASSERT_EQ(Send(Bytes(2000, 1)), TF_RC_OK);

@@ -70,6 +70,8 @@ class Conversation {
 
   bool holds_send() const { return holds_send_; }
   bool request_to_send_pending() const { return rts_pending_; }
+  // Part of a frame or of a logical record has arrived, not the rest.
+  bool partial_input() const { return input_.size() > input_used_ || front_data() > 0; }
   // The partner deallocated, the connection was lost, or this side ended it.
   bool ended() const { return finished_ || closed_; }
   const std::string &end_reason() const { return end_reason_; }

@@ -1,10 +1,13 @@
-// Building the demonstration database, and streaming a SELECT of its large
-// file through the reply encoder.
+// Building the demonstration database, streaming a SELECT of its large file
+// through the reply encoder, and answering statements written to break the
+// host (each should take well under a millisecond or two).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "charset.h"
 #include "database_engine.h"
@@ -70,5 +73,83 @@ void BM_SelectStream(benchmark::State &state) {
   std::system(("rm -rf " + dir).c_str());
 }
 BENCHMARK(BM_SelectStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+std::string repeated(const std::string &piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+std::string nested_groups(int depth) {
+  std::string g = "(CUSTNO = 1)";
+  for (int i = 0; i < depth; ++i) g = "(" + g + " AND CUSTNO > 0)";
+  return "SELECT CUSTNO FROM SALES/CUSTOMER WHERE " + g;
+}
+
+const std::string kWhere = "SELECT CUSTNO FROM SALES/CUSTOMER WHERE ";
+const std::vector<std::pair<const char *, std::string>> kHostile = {
+    {"1500 minus signs", kWhere + "CUSTNO = " + std::string(1500, '-') + "1"},
+    {"1800 parentheses", kWhere + std::string(1800, '(') + "CUSTNO = 1" + std::string(1800, ')')},
+    {"500 ABS(", "SELECT " + repeated("ABS(", 500) + "CUSTNO" + std::string(500, ')') + " FROM SALES/CUSTOMER"},
+    {"2000 terms", "SELECT CUSTNO" + repeated(" + CUSTNO", 1999) + " FROM SALES/CUSTOMER"},
+    {"4000 NOT", kWhere + repeated("NOT ", 4000) + "CUSTNO = 1"},
+    {"groups depth 20", nested_groups(20)},
+    {"groups depth 24", nested_groups(24)},
+    {"LIKE 40 x a", kWhere + "'" + std::string(40, 'a') + "' LIKE '%a%a%a%a%a%a%a%a%b'"},
+};
+
+// One hostile statement per argument, on the demonstration database.
+void BM_HostileStatement(benchmark::State &state) {
+  const std::string dir = scratch(), path = dir + "/demo.db";
+  std::string error;
+  if (!tarn::host::admin::build_demo_db(path, 100, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto engine = tarn::host::open_database_engine(path, {}, &error);
+  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  const auto &[name, sql] = kHostile[static_cast<size_t>(state.range(0))];
+  state.SetLabel(name);
+  std::vector<uint8_t> text(sql.size());
+  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  for (auto _ : state) {
+    Discard out;
+    session->statement(text.data(), text.size(), out);
+  }
+  session.reset();
+  engine.reset();
+  std::system(("rm -rf " + dir).c_str());
+}
+BENCHMARK(BM_HostileStatement)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// Asks to stop at the first question: the time is what a running statement
+// takes to notice the request and give its thread back.
+struct StopAtOnce : Discard {
+  bool stop_requested() override { return true; }
+};
+
+void BM_StopLongStatement(benchmark::State &state) {
+  const std::string dir = scratch(), path = dir + "/demo.db";
+  std::string error;
+  if (!tarn::host::admin::build_demo_db(path, 2000, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto engine = tarn::host::open_database_engine(path, {}, &error);
+  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  // Eight thousand million combinations: minutes of work when not stopped.
+  const std::string sql = "SELECT COUNT(*) FROM DEMO/BIG, DEMO/BIG, DEMO/BIG *INNER";
+  std::vector<uint8_t> text(sql.size());
+  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  for (auto _ : state) {
+    StopAtOnce out;
+    session->statement(text.data(), text.size(), out);
+    if (out.messages) state.SkipWithError("the statement was not stopped");
+  }
+  session.reset();
+  engine.reset();
+  std::system(("rm -rf " + dir).c_str());
+}
+BENCHMARK(BM_StopLongStatement)->Unit(benchmark::kMillisecond);
 
 }  // namespace

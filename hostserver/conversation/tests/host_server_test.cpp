@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -26,6 +27,8 @@ using namespace testing;
 //   MANY n       n messages of 1000 bytes, or fewer when the PC interrupts
 //   REPLACE ...  an open reply; data messages holding "BAD" are refused
 //   THROW, SILENT  an engine that fails, or writes nothing
+//   SLOW         works (without sending) until the PC asks to stop
+//   FAIL         one message, then the reply ends with an error
 //   other        a status report 12544
 class FakeEngine : public StatementEngine {
  public:
@@ -80,6 +83,15 @@ class FakeSession : public Session {
     } else if (s.rfind("REPLACE", 0) == 0) {
       const std::vector<uint8_t> open = status_report(0, "");
       reply.send(open.data(), open.size());
+    } else if (s == "SLOW") {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!reply.stop_requested() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      engine_.record(reply.stop_requested() ? "slow stopped" : "slow ran out");
+    } else if (s == "FAIL") {
+      const std::vector<uint8_t> m = message("first"), r = status_report(12544, "IWS9841 Value does not fit.");
+      reply.send(m.data(), m.size());
+      reply.fail(r.data(), r.size());
     } else if (s == "THROW") {
       throw std::runtime_error("engine failure");
     } else if (s != "SILENT") {
@@ -121,10 +133,31 @@ std::unique_ptr<Session> FakeEngine::open_session(const SessionInfo &info) {
 }
 
 struct Server {
-  explicit Server(ServerOptions options = ServerOptions()) : log(std::tmpfile()), server(engine, options, log) {
+  explicit Server(ServerOptions options = ServerOptions())
+      : file(std::tmpfile()), log(file), server(engine, options, log) {
     std::string error;
     started = server.start(&error);
   }
+  ~Server() {
+    server.stop();
+    std::fclose(file);
+  }
+  // Waits (bounded) until the log holds the text; returns the log.
+  std::string log_with(const std::string &text) {
+    std::string all;
+    for (int i = 0; i < 200; ++i) {
+      std::fflush(file);
+      std::rewind(file);
+      all.clear();
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, n);
+      std::fseek(file, 0, SEEK_END);
+      if (all.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return all;
+  }
+  std::FILE *file;
   FakeEngine engine;
   ConversationLog log;
   HostServer server;
@@ -177,6 +210,69 @@ TEST(Allocate, ChecksProgramAndUser) {
     if (c.expected == APPC_OK) {
       EXPECT_EQ(pc.startup().size(), 10u);
     }
+  }
+}
+
+TEST(Allocate, OnlyTheSystemsServed) {
+  for (const auto &systems : {std::set<std::string>{}, std::set<std::string>{"OTHER", "TEST"}, std::set<std::string>{"OTHER"}}) {
+    ServerOptions options;
+    options.systems = systems;
+    Server s(options);
+    Pc pc(s.server.port());  // asks for system TEST
+    EXPECT_EQ(pc.allocate_result, systems.count("OTHER") && !systems.count("TEST") ? router::kAllocateSystemNotServed : APPC_OK);
+  }
+}
+
+TEST(Allocate, TheConversationLimitIsASetting) {
+  ServerOptions options;
+  options.max_conversations = 2;
+  Server s(options);
+  auto first = std::make_unique<Pc>(s.server.port());
+  Pc second(s.server.port());
+  ASSERT_EQ(first->startup().size(), 10u);
+  ASSERT_EQ(second.startup().size(), 10u);
+  EXPECT_EQ(Pc(s.server.port()).allocate_result, router::kAllocateResourceFailure);
+  first->c->deallocate(0);
+  first.reset();
+  for (int i = 0; i < 200 && s.server.active_conversations() > 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Pc(s.server.port()).allocate_result, APPC_OK);
+}
+
+TEST(Limits, APcThatSendsNothingIsCutOff) {
+  ServerOptions options;
+  options.message_timeout_ms = 200;
+  options.idle_timeout_ms = 1000;
+  struct Case {
+    const char *name;
+    int statements;         // answered before the PC falls silent
+    size_t part_of_record;  // bytes of a 100-byte statement sent, 0 none
+    const char *logged;
+  };
+  const Case cases[] = {
+      {"nothing after ALLOCATE", -1, 0, "start-up failed: nothing from the PC for 0.2 s after ALLOCATE"},
+      {"nothing between statements", 1, 0, "nothing from the PC for 1 s while waiting for its next statement"},
+      {"half a statement", 1, 10, "nothing from the PC for 0.2 s in the middle of a message"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Server s(options);
+    Pc pc(s.server.port());
+    ASSERT_EQ(pc.allocate_result, APPC_OK);
+    if (c.statements >= 0) {
+      ASSERT_EQ(pc.startup().size(), 10u);
+      for (int i = 0; i < c.statements; ++i) ASSERT_EQ(pc.statement("ECHO x").size(), 1u);
+    }
+    if (c.part_of_record) {
+      std::vector<uint8_t> m = message(std::string(96, 'x'));
+      m.resize(c.part_of_record);
+      ASSERT_EQ(pc.send(m), APPC_OK);
+      ASSERT_EQ(pc.c->flush(), APPC_OK);
+    }
+    EXPECT_NE(s.log_with(c.logged).find(c.logged), std::string::npos);
+    for (int i = 0; i < 200 && !pc.c->ended(); ++i) pc.c->poll(50);
+    EXPECT_TRUE(pc.c->ended());
+    EXPECT_EQ(s.server.active_conversations(), 0u);
   }
 }
 
@@ -340,6 +436,52 @@ TEST_F(LongReply, RequestToSendCutsItShort) {
   EXPECT_EQ(text_of(pc->statement("ECHO after").at(0)), "ECHO after");
   const auto events = s.engine.events();
   EXPECT_NE(std::find(events.begin(), events.end(), "sent " + std::to_string(rest.size() + 1)), events.end());
+}
+
+// A statement that works long without sending is stopped by what the PC
+// does, and the conversation goes on (or ends) as it asked.
+TEST(LongStatement, StopsOnRequestToSendErrorOrTheEnd) {
+  for (const char *how : {"request to send", "ERROR", "deallocation"}) {
+    SCOPED_TRACE(how);
+    Server s;
+    Pc pc(s.server.port());
+    ASSERT_EQ(pc.startup().size(), 10u);
+    ASSERT_EQ(pc.send(message("SLOW")), APPC_OK);
+    ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+    ASSERT_TRUE(s.engine.wait_for("statement SLOW"));
+    const std::string what = how;
+    if (what == "request to send") {
+      ASSERT_EQ(pc.c->request_to_send(), APPC_OK);
+      std::vector<std::vector<uint8_t>> rest;
+      EXPECT_EQ(pc.receive_until_send(&rest), APPC_OK);
+    } else if (what == "ERROR") {
+      ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);
+    } else {
+      pc.c->deallocate(0);
+    }
+    EXPECT_TRUE(s.engine.wait_for("slow stopped"));
+    if (what != "deallocation") {
+      EXPECT_EQ(text_of(pc.statement("ECHO after").at(0)), "ECHO after");
+    } else {
+      EXPECT_TRUE(s.engine.wait_for("end conversation"));
+    }
+  }
+}
+
+TEST(Statements, AReplyUnderWayEndsWithErrorAndReport) {
+  Server s;
+  Pc pc(s.server.port());
+  ASSERT_EQ(pc.startup().size(), 10u);
+  ASSERT_EQ(pc.send(message("FAIL")), APPC_OK);
+  ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+  EXPECT_EQ(text_of(pc.next()), "first");
+  EXPECT_TRUE(pc.next().empty());
+  EXPECT_EQ(pc.last_rc, APPC_PARTNER_ERROR);  // the host's ERROR, then its report
+  std::vector<std::vector<uint8_t>> rest;
+  ASSERT_EQ(pc.receive_until_send(&rest), APPC_OK);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(report_text(rest[0]), "IWS9841 Value does not fit.");
+  EXPECT_EQ(text_of(pc.statement("ECHO after").at(0)), "ECHO after");
 }
 
 TEST_F(LongReply, ErrorFromThePcEndsTheStatement) {

@@ -1,0 +1,254 @@
+// Statements written to break the host: each is answered (a status report
+// or a reply), none takes the process down, each ends in bounded time.
+#include <chrono>
+
+#include "decimal.h"
+#include "host_fixture.h"
+#include "session.h"
+
+namespace tarn::host::db::test {
+namespace {
+
+std::string repeated(const std::string &piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+class Hostile : public HostDb {
+ protected:
+  void SetUp() override {
+    HostDb::SetUp();
+    Catalogue c = catalogue();
+    c.create_library("SALES", "", ListPortion::kUser);
+    cust_ = c.create_file("SALES", "CUST", false, "", "*CHANGE",
+                          {field("CUSTNO", kZoned, 5, 5, 0), field("NAME", kChar, 40), field("SINCE", kDate, 10, 0, 0, true),
+                           field("BIG", kPacked, 16, 31, 4)});
+    member_ = c.create_member(cust_, "CUST", "");
+    insert(db_, cust_, member_, {num(1), txt(std::string(40, 'a')), txt("1940-01-01"), txt("12345678901234567890123456789")});
+    insert(db_, cust_, member_, {num(2), txt("b" + std::string(39, ' ')), txt("2039-12-31"), txt("256419754108641975410864155409")});
+  }
+  FileInfo cust_;
+  MemberInfo member_;
+};
+
+// Longest time any one hostile statement may take here, in a build with
+// sanitisers on a busy machine; the measured times are far below.
+constexpr auto kGuard = std::chrono::seconds(20);
+
+TEST_F(Hostile, EveryStatementIsAnsweredInBoundedTime) {
+  const std::string where = "SELECT CUSTNO FROM SALES/CUST WHERE ";
+  std::string groups = "(CUSTNO = 1)";
+  for (int i = 0; i < 24; ++i) groups = "(" + groups + " AND CUSTNO > 0)";
+  struct Case {
+    std::string statement;
+    const char *id;  // of the status report; "" for a reply with records
+    size_t records;
+  };
+  const Case cases[] = {
+      {where + "CUSTNO = " + std::string(1500, '-') + "1", "IWS9840", 0},
+      {where + std::string(1800, '(') + "CUSTNO = 1" + std::string(1800, ')'), "IWS9840", 0},
+      {"SELECT " + repeated("ABS(", 500) + "CUSTNO" + std::string(500, ')') + " FROM SALES/CUST", "IWS9840", 0},
+      {"SELECT CUSTNO" + repeated(" + CUSTNO", 1999) + " FROM SALES/CUST", "IWS9840", 0},
+      {where + repeated("NOT ", 4000) + "CUSTNO = 1", "IWS9840", 0},
+      {where + std::string(32000, '('), "IWS9840", 0},
+      {where + "CUSTNO IN (" + repeated("1, ", 4999) + "2)", "", 2},
+      {where + groups, "", 1},
+      {where + "'" + std::string(40, 'a') + "' LIKE '%a%a%a%a%a%a%a%a%b'", "", 0},
+      {where + "NAME LIKE '" + repeated("%a", 40) + "'", "", 1},
+      {"SELECT " + repeated("CHAR(TIME(", 12) + "'10:00:00'" + repeated(") USA)", 12) + " FROM SALES/CUST", "IWS9840", 0},
+      {"SELECT " + std::string(30000, 'X') + " FROM SALES/CUST", "IWS9804", 0},
+  };
+  Session &s = session();
+  for (const Case &c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto messages = run(s, c.statement);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard) << c.statement.substr(0, 80);
+    ASSERT_FALSE(messages.empty()) << c.statement.substr(0, 80);
+    if (*c.id) {
+      ASSERT_EQ(messages.size(), 1u) << c.statement.substr(0, 80);
+      const Report r = report_of(messages[0]);
+      EXPECT_EQ(r.text.substr(0, 7), c.id) << r.text.substr(0, 200);
+      EXPECT_LE(r.text.size(), 4096u);
+      if (std::string(c.id) == "IWS9840") {
+        EXPECT_EQ(r.status, 12288) << r.text;
+        EXPECT_GT(r.offset, 0) << r.text;
+        EXPECT_NE(r.text.find("position " + std::to_string(r.offset)), std::string::npos) << r.text;
+      }
+    } else {
+      ASSERT_EQ(messages[0][4], 0x01) << report_of(messages[0]).text;
+      EXPECT_EQ(decode_reply(messages).data.size(), c.records * 6) << c.statement.substr(0, 80);
+    }
+  }
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST").data.size(), 2u * 6);
+}
+
+TEST_F(Hostile, LikeMatchesWholeCharacters) {
+  struct Case {
+    const char *text, *pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"abc", "abc", true},     {"abc", "a%", true},      {"abc", "%c", true},     {"abc", "%b%", true},
+      {"abc", "a_c", true},     {"abc", "%%%", true},     {"", "%", true},         {"abc", "ab", false},
+      {"abc", "_", false},      {"abc", "%d%", false},    {"aab", "%ab", true},    {"abab", "%ab%ab", true},
+      {"abab", "%ab%abb", false}, {"M\xFCller", "M_ller", true}, {"M\xFCller", "M__ller", false},
+      {"xaaab", "x%a_b", true}, {"ba", "%a_", false},
+  };
+  Session &s = session();
+  for (const Case &c : cases) {
+    const Reply r = select(s, std::string("SELECT CUSTNO FROM SALES/CUST WHERE '") + c.text + "' LIKE '" + c.pattern + "'");
+    EXPECT_EQ(r.data.size(), c.match ? 2u * 6 : 0u) << c.text << " LIKE " << c.pattern;
+  }
+}
+
+// The number in a packed field of the reply, as fixed-point text.
+std::string packed_text(const Bytes &data, size_t at, int digits, int scale) {
+  Decimal d;
+  EXPECT_EQ(decode_packed(data.data() + at, digits, &d), -1);
+  return format_fixed(d, scale);
+}
+
+TEST_F(Hostile, DecimalResultsAreExact) {
+  // BIG holds 1234567890123456789012345.6789 and 25641975410864197541086415.5409.
+  struct Case {
+    const char *items;
+    int digits, scale;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"SUM(BIG)", 31, 4, "26876543300987654330098761.2198"},
+      {"AVG(BIG)", 31, 4, "13438271650493827165049380.6099"},
+      {"MAX(BIG)", 31, 4, "25641975410864197541086415.5409"},
+      {"MIN(BIG)", 31, 4, "1234567890123456789012345.6789"},
+  };
+  Session &s = session();
+  for (const Case &c : cases) {
+    const Reply r = select(s, std::string("SELECT ") + c.items + " FROM SALES/CUST");
+    ASSERT_EQ(r.fields.size(), 1u) << c.items;
+    EXPECT_EQ(r.fields[0].digits, c.digits) << c.items;
+    EXPECT_EQ(r.fields[0].byte3, c.scale) << c.items;
+    EXPECT_EQ(packed_text(r.data, 0, c.digits, c.scale), c.expected) << c.items;
+  }
+  // Row by row: BIG + 1, BIG - BIG, BIG / 3, comparisons and order in the last digit.
+  const Reply rows = select(s, "SELECT BIG + 1, BIG - BIG, BIG / 3, CHAR(BIG), DIGITS(BIG) FROM SALES/CUST "
+                               "WHERE BIG > 1234567890123456789012345.6788 ORDER BY BIG DESC");
+  ASSERT_EQ(rows.fields.size(), 5u);
+  const size_t record = 16 + 16 + 16 + 33 + 31 + 5;
+  ASSERT_EQ(rows.data.size(), 2 * record);
+  EXPECT_EQ(packed_text(rows.data, 0, 31, 4), "25641975410864197541086416.5409");
+  EXPECT_EQ(packed_text(rows.data, record, 31, 4), "1234567890123456789012346.6789");
+  EXPECT_EQ(packed_text(rows.data, 16, 31, 4), "0.0000");
+  EXPECT_EQ(packed_text(rows.data, record + 32, 31, 4), "411522630041152263004115.2263");
+  EXPECT_EQ(ansi(rows.data.data() + record + 48, 30), "1234567890123456789012345.6789");
+  EXPECT_EQ(ansi(rows.data.data() + record + 48 + 33, 31), "0012345678901234567890123456789");
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST WHERE BIG = 1234567890123456789012345.6789").data.size(), 6u);
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST WHERE BIG > 1234567890123456789012345.6789").data.size(), 6u);
+}
+
+TEST_F(Hostile, ResultThatDoesNotFitItsFieldIsReported) {
+  Session &s = session();
+  // 31 digits times 31 digits: the product field keeps 31.
+  Report r = fails(s, "SELECT BIG * BIG FROM SALES/CUST");
+  EXPECT_EQ(r.text.substr(0, 7), "IWS9841") << r.text;
+  EXPECT_NE(r.text.find("field EXPR1"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("in record 1."), std::string::npos) << r.text;
+  // A record further on: the records before it, then the report.
+  const auto messages = run(s, "SELECT BIG * 100 FROM SALES/CUST");
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0][4], 0x01);
+  r = report_of(messages.back());
+  EXPECT_EQ(r.text.substr(0, 7), "IWS9841") << r.text;
+  EXPECT_NE(r.text.find("in record 2."), std::string::npos) << r.text;
+  // Intermediate results beyond 63 digits.
+  r = fails(s, "SELECT BIG * BIG * BIG / BIG / BIG FROM SALES/CUST");
+  EXPECT_EQ(r.text.substr(0, 7), "IWS9841") << r.text;
+}
+
+TEST_F(Hostile, TwoDigitYearsOutsideTheirWindowAreReported) {
+  Session &s = session();
+  ASSERT_EQ(report_of(run(s, "OPTIONS DATFMT(MDY) DATSEP('/')")[0]).status, 0);
+  // 1940-01-01 and 2039-12-31 are the ends of the window.
+  Reply r = select(s, "SELECT SINCE FROM SALES/CUST");
+  EXPECT_EQ(ansi(r.data.data(), 8), "01/01/40");
+  EXPECT_EQ(ansi(r.data.data() + 9, 8), "12/31/39");
+  insert(db_, cust_, member_, {num(3), txt("c"), txt("1930-05-05"), num(0)});
+  insert(db_, cust_, member_, {num(4), txt("d"), null(), num(0)});
+  const auto messages = run(s, "SELECT SINCE FROM SALES/CUST");
+  const Report report = report_of(messages.back());
+  EXPECT_EQ(report.text, "IWS9842 Date 1930-05-05 of field SINCE cannot be shown in date format MDY, which holds "
+                         "the years 1940 to 2039 only in record 3.");
+  // A field without a value goes out blank, as it reads back.
+  r = select(s, "SELECT SINCE FROM SALES/CUST WHERE CUSTNO = 4");
+  EXPECT_EQ(ansi(r.data.data(), 8), "        ");
+  // Four-digit forms show every year.
+  run(s, "OPTIONS DATFMT(ISO)");
+  r = select(s, "SELECT SINCE FROM SALES/CUST WHERE CUSTNO = 3");
+  EXPECT_EQ(ansi(r.data.data(), 10), "1930-05-05");
+}
+
+// Stops when asked after a number of questions.
+class StoppingChannel : public Channel {
+ public:
+  explicit StoppingChannel(int questions) : left_(questions) {}
+  bool stop_requested() override { return --left_ <= 0; }
+
+ private:
+  int left_;
+};
+
+TEST_F(Hostile, LongStatementStopsWhenThePcAsks) {
+  Catalogue c = catalogue();
+  const FileInfo big = c.create_file("SALES", "MANY", false, "", "*CHANGE", {field("N", kZoned, 5, 5, 0)});
+  const MemberInfo m = c.create_member(big, "MANY", "");
+  db_.exec("BEGIN");
+  for (int i = 0; i < 2000; ++i) insert(db_, big, m, {num(i)});
+  db_.exec("COMMIT");
+  Session &s = session();
+  // Eight thousand million combinations, sorted before the first record.
+  const Bytes text = ebcdic("SELECT COUNT(*) FROM SALES/MANY, SALES/MANY, SALES/MANY *INNER");
+  StoppingChannel channel(3);
+  const auto start = std::chrono::steady_clock::now();
+  s.statement(text.data(), text.size(), channel);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard);
+  EXPECT_TRUE(channel.messages.empty()) << report_of(channel.messages[0]).text;
+  // The session serves the next statement.
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST").data.size(), 2u * 6);
+}
+
+TEST_F(Hostile, LevelsAreComparedAsThePcDoes) {
+  // 0x8000 and above are negative for the PC: no null map.
+  for (uint16_t level : {uint16_t{0x8000}, uint16_t{0xFFFF}, uint16_t{0x1413}})
+    EXPECT_EQ(select(session(level), "SELECT CUSTNO FROM SALES/CUST").data.size(), 2u * 5) << std::hex << level;
+  EXPECT_EQ(select(session(0x7FFF), "SELECT CUSTNO FROM SALES/CUST").data.size(), 2u * 6);
+  EXPECT_FALSE(valid_host_level(0));
+  EXPECT_FALSE(valid_host_level(0x8000));
+  EXPECT_TRUE(valid_host_level(0x1414));
+}
+
+TEST_F(Hostile, DatabaseTextsAreGivenInTheHostsWords) {
+  struct Case {
+    const char *sqlite;
+    int code;
+    const char *host;
+  };
+  const Case cases[] = {
+      {"parser stack overflow", SQLITE_ERROR, "IWS9840"},
+      {"Expression tree is too large (maximum depth 1000)", SQLITE_ERROR, "IWS9840"},
+      {"too many SQL variables", SQLITE_ERROR, "IWS9840"},
+      {"integer overflow", SQLITE_ERROR, "IWS9841"},
+      {"database is locked", SQLITE_BUSY, "IWS9899"},
+      {"IWS9841 Arithmetic overflow: an intermediate result has more than 63 digits.", SQLITE_ERROR, "IWS9841"},
+      {"no such column: c9", SQLITE_ERROR, "IWS9899"},
+  };
+  for (const Case &c : cases) {
+    const std::string text = database_error_text(SqlError(c.sqlite, c.code));
+    EXPECT_EQ(text.substr(0, 7), c.host) << c.sqlite;
+    if (std::string(c.sqlite).rfind("IWS", 0) != 0) {
+      EXPECT_EQ(text.find(c.sqlite), std::string::npos) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn::host::db::test
