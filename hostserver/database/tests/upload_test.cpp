@@ -106,6 +106,38 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
+TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
+  // A new file (with its member) and a new member belong to the upload: a
+  // broken conversation, refused data or a store that fails leaves neither
+  // behind, and the same request then works.
+  const char *const newFile = "REPLACE * INTO SALES/NEWF CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(ALL)  CRTMBR(YES) ";
+  const char *const newMember = "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ";
+  const Bytes bad = message({Bytes(3, 0xF1)});
+  for (const char *statement : {newFile, newMember}) {
+    SCOPED_TRACE(statement);
+    for (bool broken : {true, false}) {
+      Session &s = session();
+      ASSERT_EQ(open(s, statement)[4], 0x80);
+      if (broken) {
+        s.end_conversation();
+      } else {
+        EXPECT_FALSE(s.data(bad.data(), bad.size()).empty());
+      }
+      Catalogue c = catalogue();
+      if (statement == newFile) {
+        EXPECT_FALSE(c.file("SALES", "NEWF"));
+      } else {
+        EXPECT_FALSE(c.member(item_, "M2"));
+      }
+      EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+    }
+  }
+  Session &s = session();
+  ASSERT_EQ(open(s, newMember)[4], 0x80);
+  EXPECT_TRUE(s.end_statement().empty());
+  EXPECT_TRUE(catalogue().member(item_, "M2"));
+}
+
 TEST_F(Uploads, BadDataIsRejectedAndChangesNothing) {
   struct Case {
     const char *what;
