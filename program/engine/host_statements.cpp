@@ -172,5 +172,6 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
     return false;
   }
   rc = BuildFieldTable(window, callBlock, pcFileType);
+  if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }

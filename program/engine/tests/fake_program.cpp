@@ -299,6 +299,9 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return h.CloseRc;
     case TF_END_ALL:
     case TF_END_CONVERSATION:
+      if (h.OpenStatements > 0) ++h.Abandoned;
+      h.OpenStatements = 0;
+      h.Playing = nullptr;
       SentOptions.SystemName.clear();
       ConversationId = 0;
       return 0;

@@ -49,6 +49,7 @@ struct FakeHost {
   std::vector<BYTE> SendConversions;    // and its conversion code
   int Closes = 0;
   int OpenStatements = 0;  // opened and not closed
+  int Abandoned = 0;       // conversations ended with a statement open
 
   // Internal: what is being played.
   const std::vector<std::string> *Playing = nullptr;
