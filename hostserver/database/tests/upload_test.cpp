@@ -1,5 +1,7 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
+#include <cstring>
+
 #include "host_fixture.h"
 
 namespace tarn::host::db::test {
@@ -264,12 +266,16 @@ TEST_F(Uploads, BadReplaceStatements) {
       {"REPLACE A,B INTO SALES/X CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(ALL)  CRTMBR(YES) ", "IWS9809"},
       {"REPLACE * INTO SALES/ITEM CRTFILE(MAYBE)", "IWS9801"},
       {"REPLACE * INTO SALES/ITEM MBRTEXT('unended", "IWS9802"},
+      // A text as the PC sends it, typed with a single apostrophe.
+      {"REPLACE * INTO SALES/ITEM(M3) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Bob's') ", "IWS98"},
   };
   Session &s = session();
-  for (const Case &c : cases) EXPECT_EQ(fails(s, c.statement).text.substr(0, 7), c.id) << c.statement;
+  for (const Case &c : cases)
+    EXPECT_EQ(fails(s, c.statement).text.substr(0, std::strlen(c.id)), c.id) << c.statement;
   Catalogue c = catalogue();
   EXPECT_FALSE(c.file("SALES", "X"));
   EXPECT_EQ(c.members(*c.file("SALES", "QSRC")).size(), 0u);
+  EXPECT_FALSE(c.member(item_, "M3"));
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
