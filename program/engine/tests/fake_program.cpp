@@ -217,6 +217,9 @@ const char *FakeText(unsigned number) {
       {171, "Numeric data has too many digits for AS/400 field.\r\nMaximum value will be used.\r\n"
             "Record = %ld, Field = %s."},
       {172, "Extra data was found at the end of record.\r\nExtra data will not be transferred.\r\nRecord = %ld."},
+      {174, "The transfer did not complete."},
+      {175, "PC file type %c is not valid.  Request Cancelled."},
+      {156, "File transfer cancelled."},
       {176, "Total time"},
       {177, "Number of bytes transferred"},
       {178, "Number of records transferred"},
