@@ -37,6 +37,7 @@ WORD Open(CallBlock *block) {
   const bool warned = replace && h.OpenRc == TF_RC_HOST_WARNING;
   if (h.OpenRc != 0 && !warned) return h.OpenRc;
   const bool count = statement.find("COUNT(*)") != std::string::npos;
+  if (count && h.CountOpenRc != 0) return h.CountOpenRc;
   h.Playing = count ? &h.CountRecords : &h.Records;
   h.Position = 0;
   h.TemplatePosition = 0;
