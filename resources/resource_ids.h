@@ -436,6 +436,7 @@
 #define IDS_NO_MEMBERS            164
 #define IDS_NO_FILES              165
 #define IDS_GETTING_RECORD_COUNT  166
+#define IDS_PATH_TOO_LONG         167
 #define IDS_FIELD_DATA_MISSING    168
 #define IDS_UNTRANSLATABLE_DATA   169
 #define IDS_FIELD_TOO_LONG        170

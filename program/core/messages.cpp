@@ -14,6 +14,13 @@
 std::string Language = "US";
 std::string HelpFile = "TARNXFRH.US";
 
+std::string PathTooLongText(const std::string &path) {
+  const std::string format = LoadText(IDS_PATH_TOO_LONG);
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + path + format.substr(at + 2);
+}
+
 std::string FileErrorText(unsigned code) {
   const std::string dos = LoadText(code);
   char number[8];

@@ -48,6 +48,9 @@ int AskUser(HWND owner, const char *text, const char *caption, unsigned type);
 // code 4096 and text 97 a full disk adds "Insufficient disk space.".
 void ReportFileError(HWND owner, unsigned messageNumber, const char *path, unsigned code);
 
+// Text 167 with the whole path: a path longer than kMaxPathLength.
+std::string PathTooLongText(const std::string &path);
+
 // DOS error 31: "General failure.", the text of an error nothing else words.
 constexpr unsigned kGeneralFailure = 31;
 // The text of error text number `code` (4096 + a DOS or Windows error code):

@@ -46,6 +46,7 @@ const std::map<unsigned, std::string> kTexts = {
     {20560, "System name is incorrect or inactive."},
     {4098, "File not found."},
     {4101, "Access denied."},
+    {167, "Path %s is too long.  A path may have at most 259 characters."},
     {4127, "General failure."},
 };
 

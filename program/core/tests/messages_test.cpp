@@ -39,6 +39,11 @@ TEST(FileErrors, TextOfTheCode) {
   }
 }
 
+TEST(Messages, PathTooLongNamesThePathInFull) {
+  const std::string path = "C:\\" + std::string(300, 'D') + "\\R.TFR";
+  EXPECT_EQ(PathTooLongText(path), "Path " + path + " is too long.  A path may have at most 259 characters.");
+}
+
 TEST(Help, FallsBackToTheUsHelpFileOnce) {
   ResetFakePlatform();
   Language = "DE";
