@@ -4,6 +4,9 @@
 // new files from a reference file and from a record length, new and
 // existing members, files downloaded by the suite and sent back, and a
 // host that rejects the data.
+#include <cstdlib>
+
+#include "resource_ids.h"
 #include "tarnxfr_harness.h"
 
 namespace {
@@ -116,17 +119,65 @@ class UploadWithHost : public Tarnxfr {
                                 Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
   }
 
-  std::string Send(const std::string &name, const Upload &u) {
+  static std::string RequestText(const Upload &u) {
     char numbers[8];
     std::snprintf(numbers, sizeof numbers, "%c%c%4s%c", u.Create, u.FileType, u.RecordLength.c_str(), u.Authority);
-    return RunRequest(name, std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
-                                (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" +
-                                numbers + "\r\n" + u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText +
-                                "\r\n" + Keyword("SYSTEM", "S1") + Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
+    return std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
+           (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" + numbers + "\r\n" +
+           u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText + "\r\n" + Keyword("SYSTEM", "S1") +
+           Keyword("OPTIONS", "2:-.HMSISO") + "\x1A";
   }
+
+  std::string Send(const std::string &name, const Upload &u) { return RunRequest(name, RequestText(u)); }
 
   // Only a completed transfer leaves its statistics in the log.
   static bool Sent(const std::string &log) { return log.find("Number of records transferred: ") != std::string::npos; }
+  static bool Says(const std::string &log, const char *line) { return log.find(line) != std::string::npos; }
+
+  // Runs a request file in batch mode and stops it once the progress dialog
+  // shows 2000 records done: with Cancel (answering its question Yes), or by
+  // ending the program, which breaks the conversation. False when the run
+  // ended before.
+  bool StopMidway(const std::string &requestPath, bool cancel) {
+    PROCESS_INFORMATION process = Start(requestPath);
+    bool stopped = false, exited = false;
+    std::set<HWND> answered;
+    const DWORD start = GetTickCount();
+    while (!exited && GetTickCount() - start < 120000) {
+      exited = WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
+      WindowsOf of{process.dwProcessId, {}};
+      EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
+      for (HWND window : of.Windows) {
+        if (exited || ClassOf(window) != "#32770") continue;
+        char text[256] = "";
+        if (GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) {
+          if (answered.insert(window).second) PostMessageA(window, WM_COMMAND, IDYES, 0);
+        } else if (!stopped && GetDlgItemTextA(window, IDC_ST_RECORDS_DONE, text, sizeof text) > 0 &&
+                   std::atol(text) >= 2000) {
+          stopped = true;
+          if (cancel) {
+            PostMessageA(GetDlgItem(window, IDC_ST_BUTTON), BM_CLICK, 0, 0);
+          } else {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 10000);
+            exited = true;
+          }
+        }
+      }
+    }
+    if (!exited) {
+      TerminateProcess(process.hProcess, 99);
+      ADD_FAILURE() << "TARNXFR did not end in time";
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return stopped;
+  }
+
+  static const char *OrdersDescription() {
+    return "PCFDF\r\nPCFT 3\r\nPCFL ORDNO 2 9\r\nPCFL CUSTNO 2 7\r\nPCFL ORDDATE 1 10\r\nPCFL AMOUNT 2 12/2\r\n"
+           "PCFL QTY 2 11\r\n\x1A";
+  }
 };
 
 // Every PC file type: the orders of 2022 downloaded with their description,
@@ -247,6 +298,130 @@ TEST_F(UploadWithHost, RejectedDataLeavesTheMemberAsItWas) {
   EXPECT_FALSE(Sent(log)) << log;
   EXPECT_NE(log.find("IWS98"), std::string::npos) << log;
   EXPECT_EQ(Dump("SALES/ORDERS(Y2023)"), before);
+}
+
+// A run that stops once the REPLACE is open abandons it: whatever the
+// stop, the member is byte for byte what it was, the log says the transfer
+// did not complete, and the next request works.
+TEST_F(UploadWithHost, FailedUploadsLeaveTheMemberAsItWas) {
+  const std::string member = "SALES/ORDERS(Y2023)";
+  const std::vector<std::string> before = Dump(member);
+  ASSERT_GT(before.size(), 1u);
+  WriteAll(Pc("ORD.FDF"), OrdersDescription());
+  std::string dif = std::string(OrdersDescription());
+  dif.replace(dif.find("PCFT 3"), 6, "PCFT 5");
+  WriteAll(Pc("ORDDIF.FDF"), dif);
+  const std::string header = "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
+  const std::string goodTuple = "BOT\r\n0,1\r\nV\r\n0,1001\r\nV\r\n1,0\r\n\"2022-05-06\"\r\n0,1.00\r\nV\r\n0,1\r\nV\r\n-1,0\r\n";
+  struct Case {
+    const char *what;
+    const char *pcFile;
+    char type;
+    const char *fdf;  // "" for none
+    std::string content;
+  };
+  const Case cases[] = {
+      {"PC file missing", "MISSING.BAS", '3', "ORD.FDF", ""},
+      {"no description for a file of five fields", "ORD.TXT", '1', "", "1\r\n2\r\n"},
+      {"DIF error in record 1", "BAD1.DIF", '5', "ORDDIF.FDF", header + "XOT\r\n"},
+      {"DIF error in record 2", "BAD2.DIF", '5', "ORDDIF.FDF", header + goodTuple + "BOT\r\n0,2\r\nX\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(Pc(c.pcFile).c_str());
+    if (!c.content.empty()) WriteAll(Pc(c.pcFile), c.content);
+    Upload u;
+    u.HostFile = member;
+    u.PcFile = Pc(c.pcFile);
+    u.PcFileType = c.type;
+    if (*c.fdf) u.FdfFile = Pc(c.fdf);
+    const std::string log = Send("FAIL.TFR", u);
+    EXPECT_FALSE(Sent(log)) << log;
+    EXPECT_TRUE(Says(log, "The transfer did not complete.")) << log;
+    EXPECT_EQ(Dump(member), before);
+  }
+
+  // A new file whose records are refused is not left behind: the same
+  // request fails the same way again, and with good records it works.
+  std::string lines = "1,1001,\"2022-13-45\",1.00,1\r\n";
+  WriteAll(Pc("BADNEW.BAS"), lines + "\x1A");
+  Upload u;
+  u.HostFile = "DEMO/NEWORD";
+  u.PcFile = Pc("BADNEW.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("ORD.FDF");
+  u.Create = '2';
+  u.ReferenceFile = "SALES/ORDERS";
+  for (int i = 0; i < 2; ++i) {
+    const std::string log = Send("NEW.TFR", u);
+    EXPECT_FALSE(Sent(log)) << log;
+    EXPECT_TRUE(Says(log, "IWS98")) << log;
+    EXPECT_FALSE(Says(log, "IWS9815")) << log;
+  }
+  WriteAll(Pc("BADNEW.BAS"), "7,1001,\"2022-05-06\",1.00,1\r\n\x1A");
+  const std::string log = Send("NEW.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_EQ(Dump("DEMO/NEWORD").size(), 2u);
+}
+
+// Cancel in the progress dialog, or the program ended, during a large
+// upload: the member keeps its old records.
+TEST_F(UploadWithHost, StoppedLargeUploadLeavesTheMemberAsItWas) {
+  const std::string member = "SALES/ORDERS(Y2023)";
+  const std::vector<std::string> before = Dump(member);
+  WriteAll(Pc("BIG.FDF"), OrdersDescription());
+  std::string lines;
+  lines.reserve(1000000 * 24);
+  for (int i = 1; i <= 1000000; ++i) lines += std::to_string(i) + ",7,\"2024-01-02\",1,2\r\n";
+  WriteAll(Pc("BIG.BAS"), lines);
+  Upload u;
+  u.HostFile = member;
+  u.PcFile = Pc("BIG.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("BIG.FDF");
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "conversation broken");
+    const std::string request = Pc("BIG.TFR");
+    WriteAll(request, RequestText(u));
+    ASSERT_TRUE(StopMidway(request, cancel));
+    if (cancel) {
+      const std::string log = LogText();
+      EXPECT_TRUE(Says(log, "File transfer cancelled.")) << log;
+      EXPECT_FALSE(Sent(log)) << log;
+    }
+    EXPECT_EQ(Dump(member), before);
+  }
+}
+
+// A request file deep in folders: its path is used whole; one longer than
+// a Win32 path is refused with a message that names it.
+TEST_F(UploadWithHost, LongRequestPaths) {
+  std::string folder = "C:\\TARNUP";
+  for (const char *part : {"\\SUBDIRECTORY_NUMBER_ONE_WITH_A_LONG_NAME", "\\SUBDIRECTORY_NUMBER_TWO_WITH_A_LONG_NAME"}) {
+    folder += part;
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  const std::string request = folder + "\\NOTES.TFR";
+  ASSERT_GT(request.size(), 79u);
+  WriteAll(Pc("LONG.TXT"), "Long path note\r\n\x1A");
+  Upload u;
+  u.HostFile = "DEMO/LONGPATH";
+  u.PcFile = Pc("LONG.TXT");
+  u.Create = '2';
+  u.RecordLength = "20";
+  WriteAll(request, RequestText(u));
+  ProgramRun run = RunProgram(request, false);
+  EXPECT_TRUE(run.Exited);
+  std::string log = LogText();
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_EQ(Dump("DEMO/LONGPATH"), (std::vector<std::string>{"LONGPATH", "\"Long path note\""}));
+
+  const std::string tooLong = "C:\\" + std::string(300, 'D') + "\\R.TFR";
+  run = RunProgram(tooLong, false);
+  EXPECT_TRUE(run.Exited);
+  log = LogText();
+  EXPECT_TRUE(Says(log, ("Path " + tooLong + " is too long.").c_str())) << log;
 }
 
 }  // namespace
