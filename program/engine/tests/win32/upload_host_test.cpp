@@ -4,7 +4,10 @@
 // new files from a reference file and from a record length, new and
 // existing members, files downloaded by the suite and sent back, and a
 // host that rejects the data.
+#include <winsock2.h>
+
 #include <cstdlib>
+#include <thread>
 
 #include "resource_ids.h"
 #include "tarnxfr_harness.h"
@@ -84,6 +87,111 @@ struct Upload {
   std::string ReferenceFile;
   std::string FileText;
   std::string MemberText;
+};
+
+// A host that keeps the published conversation exactly and announces
+// nothing more in its start-up reply: it takes OPTIONS and one REPLACE of a
+// single 20-character field, then never answers again. It records the types
+// of the frames the PC sends after the data.
+class PublishedHost {
+ public:
+  PublishedHost() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    listen(listener_, 1);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PublishedHost() {
+    closesocket(listener_);
+    if (peer_ != INVALID_SOCKET) shutdown(peer_, SD_BOTH);
+    thread_.join();
+    WSACleanup();
+  }
+  int Port() const { return port_; }
+  // Frame types after the first ERROR, and the data bytes before it.
+  std::vector<BYTE> AfterError;
+  size_t DataBytes = 0;
+
+ private:
+  struct Frame {
+    BYTE type = 0;
+    std::vector<BYTE> payload;
+  };
+  bool ReadAll(BYTE *into, int n) {
+    while (n > 0) {
+      const int got = recv(peer_, reinterpret_cast<char *>(into), n, 0);
+      if (got <= 0) return false;
+      into += got;
+      n -= got;
+    }
+    return true;
+  }
+  bool Read(Frame &frame) {
+    BYTE head[4];
+    if (!ReadAll(head, 4)) return false;
+    frame.type = head[0];
+    frame.payload.resize(head[2] << 8 | head[3]);
+    return frame.payload.empty() || ReadAll(frame.payload.data(), static_cast<int>(frame.payload.size()));
+  }
+  void Write(BYTE type, const std::vector<BYTE> &payload = {}) {
+    std::vector<BYTE> frame{type, 0, BYTE(payload.size() >> 8), BYTE(payload.size())};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    send(peer_, reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size()), 0);
+  }
+  // Reads the PC's frames up to its SEND; false when the conversation ends.
+  bool UntilSend() {
+    Frame frame;
+    while (Read(frame))
+      if (frame.type == 0x11) return true;
+    return false;
+  }
+  void Serve() {
+    peer_ = accept(listener_, nullptr, nullptr);
+    if (peer_ == INVALID_SOCKET) return;
+    Frame frame;
+    if (!Read(frame) || frame.type != 0x01) return;  // ALLOCATE
+    Write(0x02, {0, 0});
+    // Start-up: the level 0x1414, bytes 8-9 as the PC's own message has them.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10});
+    Write(0x11);
+    // OPTIONS accepted.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x0C, 0x14, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    Write(0x11);
+    // REPLACE: one character field LINE of 20.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x12, 0x14, 0x08, 0x80, 0x00, 0x01, 0x00, 0x0B, 0x02, 0x00, 20, 0x00, 0x04, 0xD3, 0xC9,
+                 0xD5, 0xC5});
+    Write(0x11);
+    bool ended = false;
+    while (Read(frame)) {
+      if (ended) {
+        AfterError.push_back(frame.type);
+      } else if (frame.type == 0x10) {
+        DataBytes += frame.payload.size();
+      } else if (frame.type == 0x13) {
+        ended = true;
+        AfterError.push_back(frame.type);
+      }
+      if (frame.type == 0x14) break;
+    }
+    closesocket(peer_);
+    peer_ = INVALID_SOCKET;
+  }
+
+  SOCKET listener_ = INVALID_SOCKET;
+  SOCKET peer_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::thread thread_;
 };
 
 class UploadWithHost : public Tarnxfr {
@@ -422,6 +530,31 @@ TEST_F(UploadWithHost, LongRequestPaths) {
   EXPECT_TRUE(run.Exited);
   log = LogText();
   EXPECT_TRUE(Says(log, ("Path " + tooLong + " is too long.").c_str())) << log;
+}
+
+// Against a host that keeps the published sequence, the upload ends with
+// the ERROR that closes the data and keeps send control: nothing is waited
+// for, and the run ends "File sent.".
+TEST_F(UploadWithHost, HostKeepingThePublishedSequenceGetsTheWholeUpload) {
+  PublishedHost host;
+  RouterSystems("[Systems]\r\nS1=127.0.0.1:" + std::to_string(host.Port()) +
+                "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
+  WriteAll(Pc("PUB.TXT"), "First line\r\nSecond line\r\nThird line\r\n\x1A");
+  Upload u;
+  u.HostFile = "LIB/FILE";
+  u.PcFile = Pc("PUB.TXT");
+  const DWORD start = GetTickCount();
+  const std::string log = Send("PUB.TFR", u);
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_TRUE(Says(log, "Number of records transferred: 3")) << log;
+  // One data message: its header, three records of 20 bytes and a null map.
+  EXPECT_EQ(host.DataBytes, 4u + 3 * (20 + 1));
+  // ERROR ends the data; the PC never hands send control back before it
+  // deallocates (the program's end closes the request once more).
+  ASSERT_FALSE(host.AfterError.empty());
+  EXPECT_EQ(host.AfterError.back(), 0x14);
+  for (BYTE type : host.AfterError) EXPECT_NE(type, 0x11);
 }
 
 }  // namespace
