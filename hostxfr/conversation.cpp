@@ -174,6 +174,10 @@ bool HostTransfer::_SendStartUp(HostRequest &r) {
         // rather than leaving the level to what the buffer held.
         if (r.WhatReceived == APPC_WR_COMPLETE && total >= 8) {
           r.HostLevel = WORD(buffer[7] << 8 | buffer[6]);
+          const unsigned length = GetBE16(buffer);
+          r.verdictAtClose = length > kHostMarkOffset + 1 && total > kHostMarkOffset + 1 &&
+                             buffer[kHostMarkOffset] == kHostMark &&
+                             (buffer[kHostMarkOffset + 1] & kHostVerdictAtClose) != 0;
           return true;
         }
       } else {
@@ -384,8 +388,10 @@ void HostTransfer::StatusReport(HostRequest &r) {
 }
 
 // Ends the statement: sends the upload records still held, takes send
-// control and ends what the host was doing with SendError. An upload then
-// waits for the host's verdict on its records.
+// control and ends what the host was doing with SendError, which tells the
+// host that an upload's data are complete. Send control stays here, so the
+// next statement goes out without a request to send; only a host that
+// announced it at start-up is given send control for its verdict.
 void HostTransfer::_CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Entry");
   r.statementOpen = false;
@@ -415,11 +421,10 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
     r.WhatReceived = APPC_WR_SEND;
     code = router_.SendError(r.window, r.conversation, &r.sendRequestToSend);
   }
-  // The host judges the last data of an upload only as the statement ends,
-  // and its refusal may cross the SendError on the line. So send control
-  // goes to the host, which hands it straight back once it has stored the
-  // records, or first reports (ERROR, then its report) why not.
-  if (r.kind == kReplace && code == APPC_OK) {
+  // A host that judges the last data of an upload as the statement ends,
+  // and said so, gets send control; it hands it straight back once it has
+  // stored the records, or first reports (ERROR, then its report) why not.
+  if (r.kind == kReplace && r.verdictAtClose && code == APPC_OK) {
     code = _PrepareToReceive(r);
     while (code == APPC_OK || code == APPC_NOTHING_YET || code == APPC_PARTNER_ERROR) {
       if (code == APPC_PARTNER_ERROR) {
@@ -437,6 +442,21 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
   }
   r.returnCode = HostEnded(code) ? TF_RC_HOST_ENDED : refused;
   Trace("_CloseRequest::Exit");
+}
+
+// Ends the request's conversation. An upload still open is abandoned, not
+// closed: neither its held records nor the ERROR that would end its data
+// go out, so the host leaves the member (and what the statement created)
+// as it was. Any other statement is closed first. A failing deallocation
+// changes nothing: the request ends all the same.
+void HostTransfer::EndRequest(HostRequest &r) {
+  if (r.kind == kReplace && r.statementOpen) {
+    r.statementOpen = false;
+    r.uploadStarted = false;
+  } else {
+    _CloseRequest(r);
+  }
+  _Deallocate(r);
 }
 
 bool HostTransfer::_Deallocate(HostRequest &r) {

@@ -30,6 +30,13 @@ constexpr unsigned kMessageHeader = 4;
 constexpr unsigned kMaxUploadRecord = kDataMessageLimit - kMessageHeader - 1;
 
 constexpr DWORD kNoConversation = 0xFFFFFFFF;
+// A host that reports its verdict on an upload at the close marks its
+// start-up reply: byte 8 kHostMark, byte 9 with kHostVerdictAtClose set.
+// A host that does not mark it keeps send control with the PC after the
+// ERROR that ends an upload's data, and is not waited for.
+constexpr unsigned kHostMarkOffset = 8;
+constexpr BYTE kHostMark = 0xE3;
+constexpr BYTE kHostVerdictAtClose = 0x01;
 // Level from which the host takes OPTIONS, null maps and the 0x80 codes.
 constexpr int16_t kLevelNullMap = 0x1414;
 
@@ -80,6 +87,7 @@ struct HostRequest {
   bool templatesAvailable;
   bool uploadStarted;       // a data message is being filled from offset 4
   bool conversationLive;    // allocated and not yet deallocated
+  bool verdictAtClose;      // the host announced its verdict on uploads at the close
   BYTE WhatReceived;
   BYTE sendRequestToSend;
   BYTE receiveRequestToSend;

@@ -61,6 +61,7 @@ class HostTransfer {
   bool _SendDataBuffer(HostRequest &r);
   void StatusReport(HostRequest &r);
   void _CloseRequest(HostRequest &r);
+  void EndRequest(HostRequest &r);
   bool _Deallocate(HostRequest &r);
 
   // Statements, templates and records.

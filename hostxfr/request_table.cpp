@@ -97,8 +97,7 @@ WORD HostTransfer::EndAll(HWND window, const CallParameters &call) {
     // The close may report a host message: it goes to this call's buffer.
     r->call = call;
     r->busy = true;
-    _CloseRequest(*r);
-    _Deallocate(*r);
+    EndRequest(*r);
     Remove(r);
   }
 }

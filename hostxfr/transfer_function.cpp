@@ -41,8 +41,7 @@ WORD HostTransfer::Call(HWND window, TF_WAIT_HOOK hook, DWORD *conversationId, B
   r->returnCode = TF_RC_OK;
 
   if (function == TF_END_CONVERSATION) {
-    _CloseRequest(*r);
-    _Deallocate(*r);  // a failure changes nothing: the request ends all the same
+    EndRequest(*r);
     Remove(r);
     return TF_RC_OK;
   }

@@ -436,12 +436,15 @@
 #define IDS_NO_MEMBERS            164
 #define IDS_NO_FILES              165
 #define IDS_GETTING_RECORD_COUNT  166
+#define IDS_PATH_TOO_LONG         167
 #define IDS_FIELD_DATA_MISSING    168
 #define IDS_UNTRANSLATABLE_DATA   169
 #define IDS_FIELD_TOO_LONG        170
 #define IDS_TOO_MANY_DIGITS       171
 #define IDS_EXTRA_RECORD_DATA     172
 #define IDS_FIELD_TOO_SHORT       173
+#define IDS_TRANSFER_NOT_COMPLETED 174
+#define IDS_BAD_PC_FILE_TYPE      175
 
 #define IDS_TOTAL_TIME            176
 #define IDS_BYTES_TRANSFERRED     177

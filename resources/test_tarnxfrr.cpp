@@ -100,6 +100,9 @@ const TextCase kTexts[] = {
     {20552, "Connection failed to system"},
     {20593, "Not enough memory."},
     {39321, "Undefined error."},
+    {167, "Path %s is too long.  A path may have at most 259 characters."},
+    {174, "The transfer did not complete."},
+    {175, "PC file type %c is not valid.  Request Cancelled."},
     {4097, "Invalid function."},
     {4103, "Arena trashed."},
     {4104, "Not enough memory."},
@@ -135,7 +138,7 @@ TEST(Texts, TableHoldsAllTextsAndEachFitsTheBuffer) {
     std::vector<size_t> lengths;
     ASSERT_TRUE(EnumResourceNamesA(g_library, reinterpret_cast<LPCSTR>(RT_STRING), CountBlockTexts,
                                    reinterpret_cast<LONG_PTR>(&lengths)));
-    EXPECT_EQ(lengths.size(), 250u);
+    EXPECT_EQ(lengths.size(), 253u);
     for (size_t length : lengths) EXPECT_LT(length, size_t(TARN_TEXT_BUFFER_SIZE));
 }
 

@@ -5,7 +5,11 @@ to and from the OEM (437) and ANSI (1252) code pages, and ANSI <-> OEM.
 EBCDIC <-> PC tables are bijective so that any byte survives a round trip.
 A code whose character has no counterpart in the other set is paired with a
 left-over code of that set (in code order) and marked untranslatable; the
-router reports those by position. ANSI <-> OEM follows the Windows
+router reports those by position. The 256-byte tables the router hands out
+to PC programs follow the same rule in their own form: a PC code without a
+counterpart gives the EBCDIC byte 0 (reported as untranslatable on upload),
+an EBCDIC code without one gives '?' (the mark a download puts there); every
+character both sets hold is translated exactly. ANSI <-> OEM follows the Windows
 AnsiToOem/OemToAnsi best fit: the exact character, else its unaccented base
 letter, else '?'.
 """
@@ -60,6 +64,9 @@ def emit(name, values, comment):
 def emit_flags(name, flags, comment):
     return emit(name, [1 if f else 0 for f in flags], comment)
 
+def reported(table, bad, mark):
+    return [mark if bad[i] else v for i, v in enumerate(table)]
+
 ebcdic, oem, ansi = chars('cp037'), chars('cp437'), chars('cp1252')
 # cp1252 leaves five codes undefined; Windows maps them to the C1 controls.
 ansi = [c if c is not None else chr(i) for i, c in enumerate(ansi)]
@@ -77,6 +84,10 @@ out.append(emit_flags('kEbcdicNotInOem', e_bad_o, 'EBCDIC codes whose character 
 out.append(emit_flags('kOemNotInEbcdic', o_bad, 'Code page 437 codes whose character CCSID 37 lacks'))
 out.append(emit_flags('kEbcdicNotInAnsi', e_bad_a, 'EBCDIC codes whose character code page 1252 lacks'))
 out.append(emit_flags('kAnsiNotInEbcdic', a_bad, 'Code page 1252 codes whose character CCSID 37 lacks'))
+out.append(emit('kEbcdicToOemTable', reported(e2o, e_bad_o, ord('?')),
+                'EBCDIC to OEM as handed out: \'?\' for a code code page 437 lacks'))
+out.append(emit('kOemToEbcdicTable', reported(o2e, o_bad, 0),
+                'OEM to EBCDIC as handed out: 0 for a code CCSID 37 lacks'))
 out.append(emit('kAnsiToOem', a2o, 'ANSI to OEM, best fit'))
 out.append(emit('kOemToAnsi', o2a, 'OEM to ANSI, best fit'))
 out.append('}  // namespace tarn::charset')

@@ -19,7 +19,7 @@ const std::vector<uint8_t> kTransferProgram = {0x30, 0xF0, 0xF1, 0xF6};
 
 std::vector<uint8_t> startup_reply(uint16_t level) {
   return {0x00, 0x0A, 0x14, 0x08, 0x00, 0x00, static_cast<uint8_t>(level),
-          static_cast<uint8_t>(level >> 8), 0x00, 0x00};
+          static_cast<uint8_t>(level >> 8), kHostMark, kVerdictAtClose};
 }
 
 namespace {
@@ -349,7 +349,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     log.write(number, "start-up failed: " + (item == Item::Idle ? silence(options.message_timeout_ms, "after ALLOCATE")
                                              : c.ended()        ? c.end_reason()
                                                                 : std::string("no start-up message")));
-    if (!c.ended()) c.deallocate(1);
+    if (!c.ended()) c.deallocate(router::kDeallocateAbend);
     return;
   }
   SessionInfo info;
@@ -364,7 +364,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     log.write(number, std::string("no session: ") + e.what());
   }
   if (!session) {
-    c.deallocate(1);
+    c.deallocate(router::kDeallocateAbend);
     return;
   }
   const std::vector<uint8_t> reply = startup_reply(options.level);

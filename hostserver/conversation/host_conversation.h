@@ -16,7 +16,11 @@ namespace tarn::host {
 extern const std::vector<uint8_t> kTransferProgram;
 
 // Start-up reply: length 10, 0x14 0x08, status 0, the host level low byte
-// then high byte, two reserved zero bytes.
+// then high byte, then this host's mark (0xE3) and the extensions it
+// offers: kVerdictAtClose, the verdict on an upload given at its close
+// (PROTOCOL.md beside this file).
+constexpr uint8_t kHostMark = 0xE3;
+constexpr uint8_t kVerdictAtClose = 0x01;
 std::vector<uint8_t> startup_reply(uint16_t level);
 
 // Runs the conversation on the calling thread until it ends.

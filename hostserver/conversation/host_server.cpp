@@ -74,7 +74,7 @@ void HostServer::accept_loop() {
     const unsigned number = ++next_number_;
     w.thread = std::thread([this, &w, number, full] {
       serve_conversation(*w.conversation, engine_, options_, log_, number, full);
-      w.conversation->deallocate(1);  // closes the connection if still open
+      w.conversation->deallocate(router::kDeallocateAbend);  // closes the connection if still open
       w.done = true;
     });
   }

@@ -296,6 +296,8 @@ std::vector<uint8_t> HostSession::end_statement() {
     refusal = error_report("IWS9899 Database error: " + std::string(e.what()) + ". Member " + up->member.name +
                                " of file " + f.qualified() + " not changed.",
                            -1);
+    discard(*up);
+    return refusal;
   }
   sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
   return refusal;
@@ -305,8 +307,25 @@ void HostSession::end_conversation() { abandon_upload(); }
 
 void HostSession::abandon_upload() {
   if (!upload_) return;
-  upload_.reset();
+  const std::unique_ptr<Upload> up = std::move(upload_);
+  discard(*up);
+}
+
+// An upload that does not complete leaves the member as it was, and takes
+// back the file or member its statement created.
+void HostSession::discard(const Upload &up) {
   sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
+  if (!up.created_file && !up.created_member) return;
+  try {
+    Transaction tx(db_);
+    if (up.created_file)
+      catalogue_.remove_file(up.file);
+    else
+      catalogue_.remove_member(up.file, up.member);
+    tx.commit();
+  } catch (const SqlError &e) {
+    std::fprintf(stderr, "tarnhost: cannot take back what an unfinished upload created: %s\n", e.what());
+  }
 }
 
 namespace {

@@ -103,8 +103,10 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
     if (!s.create_member && !(s.create_file && into.member.empty())) catalogue.resolve_member(file, into.member, into.offset);
     const std::string name = into.member.empty() || into.member == "*FIRST" ? file.name : into.member;
     member = catalogue.create_member(file, name, s.member_text);
+    up->created_member = true;
   }
   tx.commit();
+  up->created_file = !existing;
   up->file = file;
   up->member = *member;
   return up;

@@ -25,6 +25,9 @@ struct Upload {
   UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
+  // What the statement created: taken back unless the upload completes.
+  bool created_file = false;
+  bool created_member = false;
 };
 
 class HostSession : public Session {
@@ -46,6 +49,7 @@ class HostSession : public Session {
   void replace(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
   void abandon_upload();
+  void discard(const Upload &up);
 
   std::string path_;
   DatabaseOptions options_;

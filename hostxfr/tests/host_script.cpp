@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "charset.h"
+#include "host_request.h"
 
 namespace tarn::hostxfr::testing {
 
@@ -28,7 +29,8 @@ Bytes Message(const Bytes &body) {
   return Bytes{BYTE(length >> 8), BYTE(length), 0x14, 0x08} + body;
 }
 
-Bytes StartUpReply(WORD level) {
+Bytes StartUpReply(WORD level, bool verdictAtClose) {
+  if (verdictAtClose) return Message({0x00, 0x00, BYTE(level), BYTE(level >> 8), kHostMark, kHostVerdictAtClose});
   return Message({0xFF, 0x03, BYTE(level), BYTE(level >> 8), 0x00, 0x10});
 }
 

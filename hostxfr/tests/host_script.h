@@ -17,8 +17,9 @@ Bytes operator+(Bytes a, const Bytes &b);
 
 // A message: 2-byte length (header included), 0x14 0x08, the body.
 Bytes Message(const Bytes &body);
-// Start-up reply with the host's level in bytes 6 (low) and 7 (high).
-Bytes StartUpReply(WORD level);
+// Start-up reply with the host's level in bytes 6 (low) and 7 (high); a
+// host that reports its verdict on uploads at the close marks bytes 8-9.
+Bytes StartUpReply(WORD level, bool verdictAtClose = false);
 // Open reply: byte 4 the form (0x01, 0x41, 0x80, 0x00), byte 6 the field
 // count, then whatever follows in the same message.
 Bytes OpenReply(BYTE form, BYTE fieldCount, const Bytes &rest = {});

@@ -95,8 +95,8 @@ class Client {
 
   // Host side of a new conversation up to the reply of its first statement:
   // the start-up reply, send control at the end of it, then the messages.
-  void ScriptConnect(WORD level = kLevel) {
-    router.PushMessage(StartUpReply(level));
+  void ScriptConnect(WORD level = kLevel, bool verdictAtClose = false) {
+    router.PushMessage(StartUpReply(level, verdictAtClose));
     router.PushSend();
   }
   void ScriptReply(const std::vector<Bytes> &messages, bool passSend = true) {

@@ -12,7 +12,7 @@ class Uploader : public Client {
  public:
   // Opens a REPLACE of these fields; the host hands send control back.
   void OpenReplace(const std::vector<Field> &fields, WORD level = kOldLevel) {
-    ScriptConnect(level);
+    ScriptConnect(level, verdictHost);
     ScriptReply({OpenReply(0x80, BYTE(fields.size()), Descriptions(fields))});
     ASSERT_EQ(Open("REPLACE LIB/FILE(MBR)"), TF_RC_OK);
     sentBefore = router.sent.size();
@@ -21,9 +21,10 @@ class Uploader : public Client {
   std::vector<Bytes> DataMessages() const {
     return std::vector<Bytes>(router.sent.begin() + long(sentBefore), router.sent.end());
   }
-  // Closes; the host hands send control straight back: it has stored them.
+  // Closes; a host that announced its verdict hands send control straight
+  // back: it has stored the records.
   WORD Close() {
-    router.PushSend();
+    if (verdictHost) router.PushSend();
     return Call(TF_CLOSE_TRANSFER);
   }
   static Bytes DataMessage(const Bytes &records) {
@@ -31,6 +32,7 @@ class Uploader : public Client {
     return Bytes{BYTE(n >> 8), BYTE(n), 0x14, 0x08} + records;
   }
   size_t sentBefore = 0;
+  bool verdictHost = false;  // the start-up reply announces the verdict at the close
 };
 
 class Upload : public ::testing::Test, public Uploader {};
@@ -50,9 +52,9 @@ TEST_F(Upload, RecordsArePackedIntoMessagesBelow4096Bytes) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], DataMessage(Bytes(all.begin(), all.begin() + 1022 * 4)));
   EXPECT_EQ(messages[1], DataMessage(Bytes(all.begin() + 1022 * 4, all.end())));
-  // The end of the data, then the host's verdict.
-  EXPECT_EQ(std::vector<std::string>(router.calls.end() - 4, router.calls.end()),
-            (std::vector<std::string>{"SendData", "SendError", "PrepareToReceive", "ReceiveImmediate"}));
+  // The end of the data; send control stays here.
+  EXPECT_EQ(std::vector<std::string>(router.calls.end() - 2, router.calls.end()),
+            (std::vector<std::string>{"SendData", "SendError"}));
 }
 
 TEST_F(Upload, DataMessageStartsAfterItsHeaderWhenEveryTemplateWasRead) {
@@ -211,6 +213,7 @@ TEST_F(Upload, CloseReportsTheRefusalOfTheHeldRecords) {
   // The host's ERROR comes in as the close ends the statement: its report,
   // then the statement is ended with send control, and the verdict read.
   Uploader t;
+  t.verdictHost = true;
   t.OpenReplace({{0, 20}});
   ASSERT_EQ(t.Send(Bytes(20, 1)), TF_RC_OK);
   t.router.sendErrorResult = APPC_PARTNER_ERROR;
@@ -245,6 +248,7 @@ TEST_F(Upload, CloseWaitsForTheHostsVerdictOnTheLastRecords) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     Uploader t;
+    t.verdictHost = true;
     t.OpenReplace({{0, 20}});
     ASSERT_EQ(t.Send(Bytes(20, 1)), TF_RC_OK);
     for (const Received &r : k.verdict) t.router.Push(r);
@@ -256,15 +260,56 @@ TEST_F(Upload, CloseWaitsForTheHostsVerdictOnTheLastRecords) {
   }
 }
 
-TEST_F(Upload, EndConversationSendsTheHeldRecordsFirst) {
+TEST_F(Upload, CloseKeepsSendControlWithAHostThatDidNotAnnounceItsVerdict) {
+  // A host that keeps the published sequence never answers after the ERROR
+  // that ends the data: the close sends the rest and the ERROR, and waits
+  // for nothing; the next statement goes out without a request to send.
   OpenReplace({{0, 3}});
   ASSERT_EQ(Send({1, 2, 3}), TF_RC_OK);
   router.calls.clear();
-  router.PushSend();
-  EXPECT_EQ(Call(TF_END_CONVERSATION), TF_RC_OK);
-  EXPECT_EQ(router.calls, (std::vector<std::string>{"SendData", "SendError", "PrepareToReceive",
-                                                    "ReceiveImmediate", "Deallocate"}));
+  EXPECT_EQ(Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  EXPECT_EQ(router.calls, (std::vector<std::string>{"SendData", "SendError"}));
   EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage({1, 2, 3})});
+  router.calls.clear();
+  ScriptReply({OpenReply(0x80, 1, Descriptions({{0, 3}}))});
+  ASSERT_EQ(Open("REPLACE LIB/FILE(MBR)"), TF_RC_OK);
+  EXPECT_EQ(router.calls.front(), "SendData");
+
+  // A start-up reply with another byte 8 announces nothing.
+  Uploader t;
+  t.router.PushMessage(Message({0x00, 0x00, 0x10, 0x13, 0xE4, kHostVerdictAtClose}));
+  t.router.PushSend();
+  t.ScriptReply({OpenReply(0x80, 1, Descriptions({{0, 3}}))});
+  ASSERT_EQ(t.Open("REPLACE LIB/FILE(MBR)"), TF_RC_OK);
+  ASSERT_EQ(t.Send({1, 2, 3}), TF_RC_OK);
+  t.router.calls.clear();
+  EXPECT_EQ(t.Call(TF_CLOSE_TRANSFER), TF_RC_OK);
+  EXPECT_EQ(t.router.calls, (std::vector<std::string>{"SendData", "SendError"}));
+}
+
+TEST_F(Upload, EndingTheConversationAbandonsAnOpenUpload) {
+  // Neither the held records nor the ERROR that would end the data go out:
+  // the host keeps its member. A closed upload ends as any statement.
+  for (bool verdict : {false, true}) {
+    SCOPED_TRACE(verdict ? "verdict host" : "published host");
+    for (BYTE function : {BYTE(TF_END_CONVERSATION), BYTE(TF_END_ALL)}) {
+      Uploader t;
+      t.verdictHost = verdict;
+      t.OpenReplace({{0, 3}});
+      ASSERT_EQ(t.Send({1, 2, 3}), TF_RC_OK);
+      t.router.calls.clear();
+      EXPECT_EQ(t.Call(function), TF_RC_OK);
+      EXPECT_EQ(t.router.calls, std::vector<std::string>{"Deallocate"});
+      EXPECT_TRUE(t.DataMessages().empty());
+      EXPECT_EQ(t.tf.RequestCount(), 0u);
+    }
+  }
+  OpenReplace({{0, 3}});
+  ASSERT_EQ(Send({1, 2, 3}), TF_RC_OK);
+  ASSERT_EQ(Close(), TF_RC_OK);
+  router.calls.clear();
+  EXPECT_EQ(Call(TF_END_CONVERSATION), TF_RC_OK);
+  EXPECT_EQ(router.calls, (std::vector<std::string>{"SendError", "Deallocate"}));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // whose character the other set lacks still maps to a unique left-over code,
 // and is flagged untranslatable; the router stand-ins report such bytes by
 // their 1-based position (return codes 768 and 770 of the Transfer Function).
+// The 256-byte tables handed to PC programs (kEbcdicToOemTable,
+// kOemToEbcdicTable) say which codes those are: a PC code without a
+// counterpart gives 0, an EBCDIC code without one '?'.
 // ANSI <-> OEM are the best-fit conversions of AnsiToOem/OemToAnsi, for
 // native builds; Windows builds call the platform's.
 #ifndef TARN_PLATFORM_CHARSET_H
@@ -23,6 +26,9 @@ extern const uint8_t kAnsiToOem[256], kOemToAnsi[256];
 // 1 where the source code's character has no counterpart in the target set.
 extern const uint8_t kEbcdicNotInOem[256], kOemNotInEbcdic[256];
 extern const uint8_t kEbcdicNotInAnsi[256], kAnsiNotInEbcdic[256];
+// The OEM tables as handed out: translatable codes as above, the others
+// marked ('?' from EBCDIC, 0 from OEM).
+extern const uint8_t kEbcdicToOemTable[256], kOemToEbcdicTable[256];
 
 // Translates n bytes (source and target may be the same). Returns 0 when all
 // were translatable, else the 1-based position of the first that was not;

@@ -182,10 +182,10 @@ void Conversation::on_frame(uint8_t type, const uint8_t *payload, size_t n) {
       return;
     case kFrameDeallocate:
       socket_.close();
-      finish(payload[0] == 0 ? APPC_DEALLOCATED : APPC_ABENDED,
-             payload[0] == 0 ? "the partner deallocated"
-                             : "the partner deallocated abnormally (type " +
-                                   std::to_string(payload[0]) + ")");
+      finish(NormalDeallocation(payload[0]) ? APPC_DEALLOCATED : APPC_ABENDED,
+             (NormalDeallocation(payload[0]) ? "the partner deallocated (type "
+                                             : "the partner deallocated abnormally (type ") +
+                 std::to_string(payload[0]) + ")");
       return;
     default:
       return protocol_error("frame of type " + std::to_string(type) + " in a conversation");
@@ -223,7 +223,7 @@ void Conversation::finish(uint16_t code, const std::string &reason) {
 }
 
 void Conversation::protocol_error(const std::string &reason) {
-  const uint8_t abnormal = 1;
+  const uint8_t abnormal = kDeallocateAbend;
   write_frame(kFrameDeallocate, &abnormal, 1);
   socket_.shutdown_both();
   socket_.close();

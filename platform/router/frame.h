@@ -22,6 +22,11 @@ enum FrameType : uint8_t {
   kFramePurged = 0x15,
 };
 
+// DEALLOCATE types: 0 (sync level), 1 (flush) and 2 (confirm) end the
+// conversation normally; any other type ends it as abnormal.
+constexpr uint8_t kDeallocateAbend = 3;
+inline bool NormalDeallocation(uint8_t type) { return type <= 2; }
+
 constexpr size_t kFrameHeaderSize = 4;
 constexpr size_t kMaxFramePayload = 65535;
 // A logical record: 2-byte big-endian length (itself included), then data.

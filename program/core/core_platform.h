@@ -5,6 +5,7 @@
 #define TARN_PROGRAM_CORE_CORE_PLATFORM_H
 
 #include <cstddef>
+#include <string>
 
 #include "tarn_wintypes.h"
 
@@ -14,6 +15,10 @@ int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned 
 
 // Appends bytes to the record trace file "rectrace.fts"; false on a short write.
 bool AppendRecordTrace(const void *bytes, size_t count);
+
+// The system's own message for a Windows error code, on one line; "" when
+// the system has none.
+std::string SystemErrorText(unsigned code);
 
 // WinHelp on a help file; false when Windows Help failed.
 bool CallWinHelp(HWND owner, const char *helpFile, unsigned command, DWORD data);

@@ -14,12 +14,28 @@
 std::string Language = "US";
 std::string HelpFile = "TARNXFRH.US";
 
+std::string PathTooLongText(const std::string &path) {
+  const std::string format = LoadText(IDS_PATH_TOO_LONG);
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + path + format.substr(at + 2);
+}
+
+std::string FileErrorText(unsigned code) {
+  const std::string dos = LoadText(code);
+  char number[8];
+  std::snprintf(number, sizeof number, "%04X", code);
+  if (dos != number) return dos;
+  const std::string system = SystemErrorText(code - IDS_DOS_ERROR_BASE);
+  return system.empty() ? LoadText(IDS_DOS_ERROR_BASE + kGeneralFailure) : system;
+}
+
 void ReportFileError(HWND owner, unsigned messageNumber, const char *path, unsigned code) {
   char first[TARN_TEXT_BUFFER_SIZE + 300];
   std::snprintf(first, sizeof first, LoadText(messageNumber), path);
   std::string text = std::string(first) + "\r\n";
   if (code != IDS_DOS_ERROR_BASE)
-    text += LoadText(code);
+    text += FileErrorText(code);
   else if (messageNumber == IDS_ERROR_WRITING_FILE && FreeDiskBytes(path) == 0)
     text += LoadText(IDS_INSUFFICIENT_DISK_SPACE);
   ShowMessage(owner, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION);

@@ -5,6 +5,8 @@
 #ifndef TARN_PROGRAM_CORE_MESSAGES_H
 #define TARN_PROGRAM_CORE_MESSAGES_H
 
+#include <string>
+
 #include "tarn_wintypes.h"
 
 #ifndef _WIN32
@@ -45,6 +47,16 @@ int AskUser(HWND owner, const char *text, const char *caption, unsigned type);
 // %s:") with the path, then the text of `code` (4096 + DOS error code). With
 // code 4096 and text 97 a full disk adds "Insufficient disk space.".
 void ReportFileError(HWND owner, unsigned messageNumber, const char *path, unsigned code);
+
+// Text 167 with the whole path: a path longer than kMaxPathLength.
+std::string PathTooLongText(const std::string &path);
+
+// DOS error 31: "General failure.", the text of an error nothing else words.
+constexpr unsigned kGeneralFailure = 31;
+// The text of error text number `code` (4096 + a DOS or Windows error code):
+// the DOS text where the code has one, else the system's message for it,
+// else the general failure text. Never the bare number.
+std::string FileErrorText(unsigned code);
 
 // Free bytes on the drive of the path ("X:..." or the current drive).
 DWORD FreeDiskBytes(const char *path);

@@ -7,7 +7,8 @@
 RecentFileList RecentFiles;
 
 void RecentFileList::Add(const std::string &path) {
-  const std::string entry = path.substr(0, kMaxPathLength);
+  if (path.size() > kMaxPathLength) return;
+  const std::string &entry = path;
   int found = kRecentFileCount - 1;  // not found: the last entry drops out
   for (int i = 0; i < kRecentFileCount; ++i) {
     if (EqualsIgnoreCase(Entries[i], entry)) {

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "transfer_request.h"
+
 constexpr int kRecentFileCount = 4;
-constexpr size_t kMaxPathLength = 79;  // paths live in 80-byte buffers
 
 struct RecentFileList {
   std::string Entries[kRecentFileCount];  // "" for a free slot
 
   // Puts the path first: an entry equal to it (case-insensitive) moves up,
-  // otherwise the oldest entry drops out.
+  // otherwise the oldest entry drops out. A path longer than kMaxPathLength
+  // is not kept (it would not come back whole from the settings).
   void Add(const std::string &path);
 };
 

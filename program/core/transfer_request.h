@@ -63,6 +63,10 @@ struct NumberText {
 // when that is 0 the text is emptied.
 void SetNumberText(NumberText &field, const std::string &text);
 
+// Longest path the program holds (request files, PC files, descriptions,
+// recent files): the 259 characters of a Win32 path.
+constexpr size_t kMaxPathLength = 259;
+
 // One request. Single-character fields hold the code characters above and are
 // taken as they stand: out-of-range codes are kept, not rejected.
 struct TransferRequest {
@@ -70,8 +74,8 @@ struct TransferRequest {
   std::string Description;  // at most 40 characters
   std::string HostFile;     // download FROM (1472) or upload TO (44)
   std::string SystemName;   // at most 8; "" is the router's default system
-  std::string PcFile;       // at most 79
-  std::string FdfFile;      // at most 79
+  std::string PcFile;       // at most kMaxPathLength
+  std::string FdfFile;      // at most kMaxPathLength
   char PcFileType = kPcFileAsciiText;
 
   // Download.

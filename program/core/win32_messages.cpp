@@ -50,6 +50,17 @@ int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned 
   return MessageBoxA(owner, text, caption, type);
 }
 
+std::string SystemErrorText(unsigned code) {
+  char text[512] = "";
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string line(text, n);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  for (char &c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
+}
+
 DWORD FreeDiskBytes(const char *path) {
   char root[4] = "";
   if (path && path[0] && path[1] == ':') {

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "options_rules.h"
+#include "transfer_request.h"
 
 // Private window messages.
 constexpr UINT WM_TARN_START_TRANSFER = 0x2400;  // a dialog starts its transfer
 constexpr UINT WM_TARN_DISPLAY_DONE = 0x2401;    // the display dialog finishes
 constexpr UINT WM_TARN_HELP_REQUEST = 0x2402;    // F1 in a dialog or menu
 
-constexpr size_t kPathBufferSize = 80;
+constexpr size_t kPathBufferSize = kMaxPathLength + 1;
 
 extern HINSTANCE ProgramInstance;
 extern HINSTANCE LanguageLibrary;  // texts, menu and dialog templates

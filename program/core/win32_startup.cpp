@@ -293,7 +293,11 @@ bool StartupSteps(HINSTANCE instance) {
   LoadTransferOptions();
   NewDocument();
 
-  if (BatchMode) {
+  if (BatchMode && CommandLine.size() > kMaxPathLength) {
+    // Cut, it would name a file the user never gave.
+    ShowMessage(MainWindow, PathTooLongText(CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+  } else if (BatchMode) {
     lstrcpynA(CurrentRequestPath, CommandLine.c_str(), sizeof CurrentRequestPath);
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);

@@ -96,25 +96,19 @@ bool RecordFits(HWND dialog, RecordFormat format) {
   return false;
 }
 
-// The output file: the replace question, the create, the disk-space question.
-// Returns kRunCompleted when the file is open and the run goes on.
-long OpenOutputFile(HWND dialog, int64_t required) {
+// The questions about the output file, asked before anything is written:
+// replace the existing file, go on with little disk space. False when the
+// user refused.
+bool ConfirmOutputFile(HWND dialog, int64_t required) {
   const TransferRequest &request = CurrentRequest;
-  char text[2 * TARN_TEXT_BUFFER_SIZE];
-  char caption[TARN_TEXT_BUFFER_SIZE + 1];
   if (request.ReplaceFile == kNo && PcFileExists(request.PcFile.c_str())) {
+    char text[2 * TARN_TEXT_BUFFER_SIZE];
+    char caption[TARN_TEXT_BUFFER_SIZE + 1];
     FormatText(text, sizeof text, IDS_REPLACE_OUTPUT_FILE, request.PcFile.c_str());
     Caption(caption, sizeof caption, IDS_WARNING);
-    if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return kRunNotCompleted;
+    if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return false;
   }
-  OutputFile = PcFileCreate(request.PcFile.c_str(), &LastOpenError);
-  if (OutputFile == kNoFile) return kRunFileError;
-  if (!CheckDiskSpace(dialog, FreeDiskBytes(request.PcFile.c_str()), required)) {
-    PcFileClose(OutputFile);
-    OutputFile = kNoFile;
-    return kRunNotCompleted;
-  }
-  return kRunCompleted;
+  return CheckDiskSpace(dialog, FreeDiskBytes(request.PcFile.c_str()), required);
 }
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
@@ -189,10 +183,12 @@ long RunDownload(HWND dialog) {
   }
   const bool disk = RunOutputDevice == RunOutput::Disk;
 
-  if (GetRecordCount) {
-    if (!OpenSelect(dialog, RunPcFileType, StatementKind::Count, &RunCallBlock)) return kRunNotCompleted;
+  // With GROUP BY the count statement would count the rows before grouping,
+  // not the rows the data statement returns: the count stays unknown, as it
+  // does when the host refuses the count statement.
+  if (GetRecordCount && request.GroupBy.empty() &&
+      OpenSelect(dialog, RunPcFileType, StatementKind::Count, &RunCallBlock))
     CountRecords(dialog);
-  }
   if (!OpenSelect(dialog, RunPcFileType, StatementKind::Data, &RunCallBlock)) return kRunNotCompleted;
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
   if (!RecordFits(dialog, format)) {
@@ -207,6 +203,10 @@ long RunDownload(HWND dialog) {
   }
   WritePosition = 0;
 
+  if (disk && !ConfirmOutputFile(dialog, required)) {
+    CloseTransfer(dialog);
+    return kRunNotCompleted;
+  }
   if (disk && request.SaveFdf == kYes && !WriteFdf()) {
     CloseTransfer(dialog);
     ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
@@ -216,12 +216,9 @@ long RunDownload(HWND dialog) {
     CloseTransfer(dialog);
     return kRunNotCompleted;
   }
-  if (disk) {
-    const long opened = OpenOutputFile(dialog, required);
-    if (opened != kRunCompleted) {
-      CloseTransfer(dialog);
-      return opened;
-    }
+  if (disk && (OutputFile = PcFileCreate(request.PcFile.c_str(), &LastOpenError)) == kNoFile) {
+    CloseTransfer(dialog);
+    return kRunFileError;
   }
   long tupleCountPosition = -1;
   if (disk && RunPcFileType == kPcFileDif) tupleCountPosition = WriteDifHeader();

@@ -5,8 +5,7 @@
 
 #include <string>
 
-// Longest path a request holds (PcFile, FdfFile).
-constexpr size_t kMaxPathLength = 79;
+#include "transfer_request.h"
 
 // The description text of the current field table: PCFDF, PCFT, PCFO (when
 // the host accepts options), one PCFL line per field, in the OEM character

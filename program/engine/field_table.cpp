@@ -150,10 +150,7 @@ WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
   PcRecordLength = 0;
   for (int n = 0; n < FieldCount; ++n) {
     const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
-    if (rc != 0) {
-      CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
-      return rc;
-    }
+    if (rc != 0) return rc;
     FieldTemplate &entry = FieldTable[n];
     const WORD described = entry.PcLength;
     const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;

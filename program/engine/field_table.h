@@ -90,7 +90,7 @@ void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 
 // Reads one template per field with TF_GET_TEMPLATE into FieldTable and
 // computes the PC data types and lengths for `pcFileType`. Returns 0, or the
-// return code of the failing call (the transfer has then been closed). A 0
+// return code of the failing call (the caller ends the transfer). A 0
 // result with TransferCancelled set: the user stopped at a length warning.
 WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType);
 

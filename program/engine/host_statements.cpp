@@ -155,7 +155,11 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
   ShowStatusText(window, LoadText(kind == StatementKind::Count ? IDS_GETTING_RECORD_COUNT : IDS_OPENING_HOST_FILE));
 
   if (!PlaceStatement(window, BuildSelectStatement(CurrentRequest, kind), callBlock)) return false;
+  // The count only helps the progress display: the host's refusal of it is
+  // not shown, and the download goes on without it.
+  SuppressHostMessage = kind == StatementKind::Count;
   WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, callBlock);
+  SuppressHostMessage = false;
   if (rc != 0) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
@@ -172,5 +176,6 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
     return false;
   }
   rc = BuildFieldTable(window, callBlock, pcFileType);
+  if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }

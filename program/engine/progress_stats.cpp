@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "download_run.h"
 #include "messages.h"
 #include "output_sink.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+#include "transfer_client.h"
 
 TransferStatistics Stats;
 
@@ -197,4 +199,14 @@ void LogSummary() {
   WriteLog(line);
 
   BytesTransferred = 0;
+}
+
+void LogOutcome(bool download, long result) {
+  unsigned text = IDS_TRANSFER_NOT_COMPLETED;
+  if (result == kRunCompleted)
+    text = download ? IDS_FILE_RECEIVED : IDS_FILE_SENT;
+  else if (TransferCancelled)
+    text = IDS_TRANSFER_CANCELLED;
+  WriteLog(LoadText(text));
+  WriteLog("\r\n");
 }

@@ -45,4 +45,10 @@ void PlayCompletionTones();
 // bytes were transferred. Resets BytesTransferred.
 void LogSummary();
 
+// Appends how the run ended, as the status line says it: "File received."
+// or "File sent." for a completed run, "File transfer cancelled." for one
+// the user cancelled, and otherwise (the failure is in the log already)
+// that the transfer did not complete.
+void LogOutcome(bool download, long result);
+
 #endif

@@ -3,15 +3,13 @@
 
 namespace {
 
-// A quoted text piece: an apostrophe in the text is doubled, so that the
-// text cannot end its quotes and add to the statement.
+// A quoted text piece, the text as typed: an apostrophe in it is written
+// doubled by the user, as the host expects, and one left single makes the
+// host refuse the statement.
 void AppendQuoted(std::string &statement, const char *keyword, const std::string &text) {
   statement += keyword;
   statement += "('";
-  for (char c : text) {
-    if (c == '\'') statement += '\'';
-    statement += c;
-  }
+  statement += text;
   statement += "') ";
 }
 

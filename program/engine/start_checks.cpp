@@ -1,6 +1,9 @@
 // Checks before a transfer starts.
 #include "start_checks.h"
 
+#include <cstdio>
+
+#include "download_run.h"
 #include "messages.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
@@ -17,7 +20,41 @@ bool Refuse(HWND owner, unsigned text) {
   return false;
 }
 
+bool KnownPcFileType(char type) {
+  switch (type) {
+    case kPcFileAsciiText:
+    case kPcFileDosRandom:
+    case kPcFileBasicSequential:
+    case kPcFileBasicRandom:
+    case kPcFileDif:
+    case kPcFileNoConversion:
+    case kPcFileDosRandomType2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The PC file type counts where a PC file is read or written by it: a
+// download to disk, an upload without a description (which names its own).
+bool UsesRequestFileType(const TransferRequest &r) {
+  if (IsNullDevice(r.PcFile)) return false;
+  if (r.Direction == Direction::Download) return r.OutputDevice == kOutputDisk;
+  return r.UseFdf != kYes;
+}
+
 }  // namespace
+
+bool CheckPcFileType(HWND owner) {
+  const TransferRequest &r = CurrentRequest;
+  if (!UsesRequestFileType(r) || KnownPcFileType(r.PcFileType)) return true;
+  char format[TARN_TEXT_BUFFER_SIZE + 1];
+  std::snprintf(format, sizeof format, "%s", LoadText(IDS_BAD_PC_FILE_TYPE));
+  char text[TARN_TEXT_BUFFER_SIZE + 8];
+  std::snprintf(text, sizeof text, format, r.PcFileType);
+  ShowMessage(owner, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
 
 bool CheckBasicSeparators(HWND owner) {
   const TransferOptions &o = CurrentOptions;
@@ -38,5 +75,5 @@ bool CheckTransferStart(HWND owner) {
     if (r.PcFile.empty()) return Refuse(owner, IDS_NEED_FROM_PC_FILE);
     if (r.HostFile.empty()) return Refuse(owner, IDS_NEED_TO_HOST_FILE);
   }
-  return !CheckBasicSeparators(owner);
+  return CheckPcFileType(owner) && !CheckBasicSeparators(owner);
 }

@@ -8,7 +8,11 @@
 // separator: shows text 159 and returns true (the run must not start).
 bool CheckBasicSeparators(HWND owner);
 
-// The files a request must name, then the separator check. True when the
+// A request whose PC file is read or written by a PC file type that is none
+// of the seven codes: shows text 175 and returns false.
+bool CheckPcFileType(HWND owner);
+
+// The files a request must name, the PC file type, then the separator check. True when the
 // transfer may start; otherwise the reason has been shown.
 bool CheckTransferStart(HWND owner);
 

@@ -33,6 +33,11 @@ int RunStatus = 0;
 
 void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock); }
 
+// Ends an open upload that is not to take effect: the conversation ends
+// without the close that tells the host the data are complete, so the
+// member stays as it was.
+void AbandonTransfer(HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSATION, &RunCallBlock); }
+
 bool FixedLength(char type) {
   return type == kPcFileDosRandom || type == kPcFileBasicRandom || type == kPcFileNoConversion ||
          type == kPcFileDosRandomType2;
@@ -196,30 +201,28 @@ long RunUpload(HWND dialog) {
   }
   DispatchPendingMessages();
   if (TransferCancelled || (!described && !AllocateFieldTable(hostFields))) {
-    CloseTransfer(dialog);
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
-  // A failed build has closed the transfer already.
-  if (BuildFieldTable(dialog, &RunCallBlock, type) != 0) return kRunNotCompleted;
-  if (TransferCancelled) {
-    CloseTransfer(dialog);
+  if (BuildFieldTable(dialog, &RunCallBlock, type) != 0 || TransferCancelled) {
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
   if (!described && !(FieldCount == 1 && FieldTable[0].HostDataType == TF_HOST_CHARACTER)) {
     ShowMessage(dialog, LoadText(IDS_FDF_REQUIRED), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-    CloseTransfer(dialog);
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
   if (!RecordFits(dialog, format)) {
-    CloseTransfer(dialog);
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
 
   if (!fromNul) {
     const PcFileHandle file = PcFileOpenRead(request.PcFile.c_str(), &LastOpenError);
     if (file == kNoFile) {
-      CloseTransfer(dialog);
+      AbandonTransfer(dialog);
       return kRunFileError;
     }
     StartReading(Reader, file);
@@ -242,13 +245,20 @@ long RunUpload(HWND dialog) {
     PcFileClose(Reader.File);
     Reader.File = kNoFile;
   }
-  // The close sends the records the provider still holds: a host that
-  // refuses them has not taken the file.
-  const WORD closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock);
+  // Only an upload that read its whole file (or, from NUL, ran until
+  // Cancel) is closed as complete; the close sends the records the
+  // provider still holds, and a host that refuses them has not taken the
+  // file. Any other end abandons the upload.
+  const bool complete = RunStatus != -1 && rc == 0 && (fromNul || !TransferCancelled);
+  WORD closed = 0;
+  if (complete)
+    closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock);
+  else
+    AbandonTransfer(dialog);
   StatsEnd(dialog);
 
   if (RunStatus == -1) return kRunFileError;
-  if ((!fromNul && TransferCancelled) || rc != 0 || closed != 0) return kRunNotCompleted;
+  if (!complete || closed != 0) return kRunNotCompleted;
   ShowStatusText(dialog, LoadText(IDS_FILE_SENT));
   PlayCompletionTones();
   LogSummary();

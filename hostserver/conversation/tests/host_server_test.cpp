@@ -164,7 +164,7 @@ struct Server {
   bool started = false;
 };
 
-TEST(StartUp, AnswersWithTheHostLevel) {
+TEST(StartUp, AnswersWithTheHostLevelAndAnnouncesTheVerdictAtTheClose) {
   for (uint16_t level : {uint16_t{0x1414}, uint16_t{0x1300}}) {
     ServerOptions options;
     options.level = level;
@@ -174,7 +174,7 @@ TEST(StartUp, AnswersWithTheHostLevel) {
     ASSERT_EQ(pc.allocate_result, APPC_OK);
     const std::vector<uint8_t> reply = pc.startup();
     EXPECT_EQ(reply, (std::vector<uint8_t>{0x00, 0x0A, 0x14, 0x08, 0x00, 0x00, static_cast<uint8_t>(level),
-                                           static_cast<uint8_t>(level >> 8), 0x00, 0x00}));
+                                           static_cast<uint8_t>(level >> 8), 0xE3, 0x01}));
     EXPECT_TRUE(pc.c->holds_send());
     char open[64];
     std::snprintf(open, sizeof open, "open TEST QUSER pc 1414 host %04X", level);

@@ -1,5 +1,7 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
+#include <cstring>
+
 #include "host_fixture.h"
 
 namespace tarn::host::db::test {
@@ -104,6 +106,38 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_TRUE(s.data(m.data(), m.size()).empty());
   s.end_conversation();
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+}
+
+TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
+  // A new file (with its member) and a new member belong to the upload: a
+  // broken conversation, refused data or a store that fails leaves neither
+  // behind, and the same request then works.
+  const char *const newFile = "REPLACE * INTO SALES/NEWF CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(ALL)  CRTMBR(YES) ";
+  const char *const newMember = "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ";
+  const Bytes bad = message({Bytes(3, 0xF1)});
+  for (const char *statement : {newFile, newMember}) {
+    SCOPED_TRACE(statement);
+    for (bool broken : {true, false}) {
+      Session &s = session();
+      ASSERT_EQ(open(s, statement)[4], 0x80);
+      if (broken) {
+        s.end_conversation();
+      } else {
+        EXPECT_FALSE(s.data(bad.data(), bad.size()).empty());
+      }
+      Catalogue c = catalogue();
+      if (statement == newFile) {
+        EXPECT_FALSE(c.file("SALES", "NEWF"));
+      } else {
+        EXPECT_FALSE(c.member(item_, "M2"));
+      }
+      EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+    }
+  }
+  Session &s = session();
+  ASSERT_EQ(open(s, newMember)[4], 0x80);
+  EXPECT_TRUE(s.end_statement().empty());
+  EXPECT_TRUE(catalogue().member(item_, "M2"));
 }
 
 TEST_F(Uploads, BadDataIsRejectedAndChangesNothing) {
@@ -232,12 +266,16 @@ TEST_F(Uploads, BadReplaceStatements) {
       {"REPLACE A,B INTO SALES/X CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(ALL)  CRTMBR(YES) ", "IWS9809"},
       {"REPLACE * INTO SALES/ITEM CRTFILE(MAYBE)", "IWS9801"},
       {"REPLACE * INTO SALES/ITEM MBRTEXT('unended", "IWS9802"},
+      // A text as the PC sends it, typed with a single apostrophe.
+      {"REPLACE * INTO SALES/ITEM(M3) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Bob's') ", "IWS98"},
   };
   Session &s = session();
-  for (const Case &c : cases) EXPECT_EQ(fails(s, c.statement).text.substr(0, 7), c.id) << c.statement;
+  for (const Case &c : cases)
+    EXPECT_EQ(fails(s, c.statement).text.substr(0, std::strlen(c.id)), c.id) << c.statement;
   Catalogue c = catalogue();
   EXPECT_FALSE(c.file("SALES", "X"));
   EXPECT_EQ(c.members(*c.file("SALES", "QSRC")).size(), 0u);
+  EXPECT_FALSE(c.member(item_, "M3"));
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 

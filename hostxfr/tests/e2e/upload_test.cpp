@@ -171,14 +171,10 @@ TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
       EXPECT_EQ(r.Close(), 12544);
       EXPECT_EQ(r.Message(), refusal);
     }
-    // The conversation goes on; the member is as the open left it: created,
-    // and empty.
-    ASSERT_EQ(r.Open("SELECT * FROM " + member), TF_RC_OK) << r.Message();
-    WORD end = 0;
-    EXPECT_EQ(r.Records(TF_CONV_NONE, &end).size(), 0u);
-    EXPECT_EQ(end, TF_RC_END_OF_DATA);
-    EXPECT_EQ(r.Close(), TF_RC_OK);
-    EXPECT_EQ(DumpMember(kNewHost, member), std::vector<std::string>{kHeader});
+    // The conversation goes on; the member the statement created is taken
+    // back with the refused records.
+    ASSERT_EQ(r.Open("SELECT * FROM " + member), 12288);
+    EXPECT_EQ(r.Message().substr(0, 7), "IWS9813");
   }
 }
 

@@ -40,6 +40,21 @@ TEST(Charset, KnownCodes) {
             "\xE2\xC5\xD3\xC5\xC3\xE3\x40\x5C\x40\xC6\xD9\xD6\xD4\x40\xD8\xC7\xD7\xD3\x61\xC6");
 }
 
+TEST(Charset, HandedOutTablesMarkCodesWithoutCounterpart) {
+  // Every character both sets hold translates exactly; a PC code without a
+  // counterpart gives 0, an EBCDIC code without one '?'.
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(kOemToEbcdicTable[c], kOemNotInEbcdic[c] ? 0 : kOemToEbcdic[c]) << c;
+    EXPECT_EQ(kEbcdicToOemTable[c], kEbcdicNotInOem[c] ? '?' : kEbcdicToOem[c]) << c;
+  }
+  EXPECT_EQ(kOemToEbcdicTable[0xC4], 0);     // box drawing, horizontal line
+  EXPECT_EQ(kOemToEbcdicTable[0xB3], 0);     // box drawing, vertical line
+  EXPECT_EQ(kOemToEbcdicTable[0x84], 0x43);  // a umlaut
+  EXPECT_EQ(kOemToEbcdicTable['A'], 0xC1);
+  EXPECT_EQ(kEbcdicToOemTable[0xAF], '?');   // circled R
+  EXPECT_EQ(kEbcdicToOemTable[0x4A], 0x9B);  // cent sign
+}
+
 TEST(Charset, ReportsFirstUntranslatablePosition) {
   // EBCDIC 0xAF is the circled R, which code page 437 lacks; 0x4A is the cent sign, which it has.
   const uint8_t host[] = {0xC1, 0x4A, 0xAF, 0xAF, 0xC2};

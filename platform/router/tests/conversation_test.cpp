@@ -277,7 +277,8 @@ TEST(Deallocation, TellsThePartnerNormalOrAbnormal) {
     uint8_t type;
     uint16_t expected;
   };
-  for (const Case c : {Case{0, APPC_DEALLOCATED}, Case{1, APPC_ABENDED}, Case{2, APPC_ABENDED}}) {
+  for (const Case c : {Case{0, APPC_DEALLOCATED}, Case{1, APPC_DEALLOCATED}, Case{2, APPC_DEALLOCATED},
+                       Case{3, APPC_ABENDED}, Case{255, APPC_ABENDED}}) {
     SCOPED_TRACE(static_cast<int>(c.type));
     Pair p = allocated_pair();
     ASSERT_EQ(send(*p.pc, record("last words")), APPC_OK);
@@ -373,7 +374,7 @@ TEST_P(RawHost, EndsTheConversationWith70) {
   EXPECT_FALSE(pc.end_reason().empty());
   if (in.expect_abnormal_deallocate) {
     const std::vector<uint8_t> got = read_raw(s.host, kFrameHeaderSize + 1);
-    EXPECT_EQ(got, frame(kFrameDeallocate, {1})) << pc.end_reason();
+    EXPECT_EQ(got, frame(kFrameDeallocate, {kDeallocateAbend})) << pc.end_reason();
   }
 }
 

@@ -22,11 +22,11 @@ const BYTE *when_running(const uint8_t *table) {
 extern "C" {
 
 const BYTE *WINAPI EHNDT_GetEBCDICToASCIITable(HWND) {
-  return when_running(tarn::charset::kEbcdicToOem);
+  return when_running(tarn::charset::kEbcdicToOemTable);
 }
 
 const BYTE *WINAPI EHNDT_GetASCIIToEBCDICTable(HWND) {
-  return when_running(tarn::charset::kOemToEbcdic);
+  return when_running(tarn::charset::kOemToEbcdicTable);
 }
 
 }  // extern "C"

@@ -46,6 +46,8 @@ const std::map<unsigned, std::string> kTexts = {
     {20560, "System name is incorrect or inactive."},
     {4098, "File not found."},
     {4101, "Access denied."},
+    {167, "Path %s is too long.  A path may have at most 259 characters."},
+    {4127, "General failure."},
 };
 
 char TextBuffer[255];
@@ -87,6 +89,11 @@ int ShowMessage(HWND, const char *text, const char *caption, unsigned type) {
   const int answer = Fake.Answers.front();
   Fake.Answers.erase(Fake.Answers.begin());
   return answer;
+}
+
+std::string SystemErrorText(unsigned code) {
+  auto found = Fake.SystemErrors.find(code);
+  return found == Fake.SystemErrors.end() ? std::string() : found->second;
 }
 
 int PlainMessageBox(HWND, const char *text, const char *caption, unsigned type) {

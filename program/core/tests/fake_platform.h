@@ -5,6 +5,7 @@
 #define TARN_PROGRAM_CORE_TESTS_FAKE_PLATFORM_H
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct FakePlatform {
   std::string RecordTrace;
   bool RecordTraceFails = false;
   DWORD FreeBytes = 1000000;
+  std::map<unsigned, std::string> SystemErrors;  // the system's messages by error code
   int Dispatches = 0;
   std::function<void()> OnDispatch;
 };

@@ -21,13 +21,15 @@ TEST(FileErrors, TextOfTheCode) {
       {97, "C:\\OUT.TXT", 4096, 0, "Error writing file C:\\OUT.TXT:\r\nInsufficient disk space."},
       {97, "C:\\OUT.TXT", 4096, 512, "Error writing file C:\\OUT.TXT:\r\n"},
       {96, "C:\\IN.TXT", 4096, 0, "Error reading file C:\\IN.TXT:\r\n"},
-      // DOS errors without a text show the four hexadecimal digits.
-      {96, "C:\\IN.TXT", 4096 + 14, 1, "Error reading file C:\\IN.TXT:\r\n100E"},
-      {96, "C:\\IN.TXT", 4104, 1, "Error reading file C:\\IN.TXT:\r\n1008"},
+      // Errors without a DOS text: the system's message, else the general
+      // failure text; never the bare number.
+      {96, "C:\\A?.TFR", 4096 + 123, 1, "Error reading file C:\\A?.TFR:\r\nThe filename is not valid."},
+      {96, "C:\\IN.TXT", 4096 + 14, 1, "Error reading file C:\\IN.TXT:\r\nGeneral failure."},
   };
   for (const auto &c : cases) {
     ResetFakePlatform();
     Fake.FreeBytes = c.freeBytes;
+    Fake.SystemErrors[123] = "The filename is not valid.";
     ReportFileError(nullptr, c.message, c.path, c.code);
     ASSERT_EQ(1u, Fake.Messages.size());
     EXPECT_EQ(c.text, Fake.Messages[0].Text);
@@ -35,6 +37,11 @@ TEST(FileErrors, TextOfTheCode) {
     EXPECT_EQ(MB_ICONEXCLAMATION, Fake.Messages[0].Type);
     EXPECT_FALSE(Fake.Messages[0].Plain);
   }
+}
+
+TEST(Messages, PathTooLongNamesThePathInFull) {
+  const std::string path = "C:\\" + std::string(300, 'D') + "\\R.TFR";
+  EXPECT_EQ(PathTooLongText(path), "Path " + path + " is too long.  A path may have at most 259 characters.");
 }
 
 TEST(Help, FallsBackToTheUsHelpFileOnce) {

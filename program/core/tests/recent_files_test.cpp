@@ -28,10 +28,14 @@ TEST(RecentFiles, MostRecentFirst) {
   EXPECT_EQ((std::vector<std::string>{"C:\\C.TFR", "C:\\E.TTO", "C:\\D.TTO", "c:\\b.tto"}), Entries(list));
 }
 
-TEST(RecentFiles, LongPathsAreCutToTheirBuffer) {
+TEST(RecentFiles, LongPathsAreKeptWholeOrNotAtAll) {
   RecentFileList list;
-  list.Add(std::string(120, 'P'));
-  EXPECT_EQ(kMaxPathLength, list.Entries[0].size());
+  const std::string longest = "C:\\" + std::string(kMaxPathLength - 3, 'P');
+  list.Add(longest);
+  EXPECT_EQ(longest, list.Entries[0]);
+  list.Add(longest + "X");
+  EXPECT_EQ(longest, list.Entries[0]);
+  EXPECT_EQ("", list.Entries[1]);
 }
 
 TEST(RecentFiles, MenuItems) {

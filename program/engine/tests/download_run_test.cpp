@@ -1,6 +1,7 @@
 // The download run: counting, questions, the null device, the buffer
 // check, host and file errors, cancel, completion.
 #include "download_run.h"
+#include "start_checks.h"
 
 #include "download_fixture.h"
 #include "output_sink.h"
@@ -148,6 +149,33 @@ TEST_F(RunTest, ExistingFileIsReplacedOnlyWhenAllowed) {
   EXPECT_EQ(MessagesWith("already exists"), 0u);
 }
 
+TEST_F(RunTest, RefusedQuestionsLeaveTheDataFileAndItsDescriptionAsTheyWere) {
+  // Both questions come before anything is written.
+  const std::string fdf = path + ".fdf";
+  for (bool replaceQuestion : {true, false}) {
+    SCOPED_TRACE(replaceQuestion ? "replace" : "disk space");
+    SetUp();
+    { std::ofstream(path) << "old"; }
+    { std::ofstream(fdf) << "old description"; }
+    CurrentRequest.SaveFdf = kYes;
+    CurrentRequest.FdfFile = fdf;
+    if (replaceQuestion) {
+      CurrentRequest.ReplaceFile = kNo;
+    } else {
+      GetRecordCount = true;
+      Host().CountRecords = {Hex("000003E8")};
+      Program().FreeBytes = 10;
+    }
+    Program().Answers = {IDCANCEL};
+    EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
+    EXPECT_EQ(Program().Messages.size(), 1u);
+    EXPECT_EQ(Output(), "old");
+    EXPECT_EQ(ReadWholeFile(fdf), "old description");
+    EXPECT_EQ(Host().OpenStatements, 0);
+  }
+  std::remove(fdf.c_str());
+}
+
 TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
   GetRecordCount = true;
   Host().CountRecords = {Hex("000003E8")};  // 1000 records
@@ -187,6 +215,29 @@ TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
   EXPECT_EQ(MessagesWith("Disk space"), 0u);
   // The statistics end with what was received.
   EXPECT_EQ(RecordCount, 5);
+}
+
+TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
+  // A refused count statement does not stop the download; with GROUP BY no
+  // count statement is sent at all.
+  GetRecordCount = true;
+  Host().CountOpenRc = TF_RC_HOST_ERROR;
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(Output(), "A\r\nB\r\nC\r\nD\r\nE\r\n\x1A");
+  EXPECT_TRUE(Program().Messages.empty());
+  EXPECT_EQ(Host().OpenStatements, 0);
+
+  SetUp();
+  GetRecordCount = true;
+  CurrentRequest.GroupBy = "NAME";
+  CurrentRequest.Having = "NAME > 'A'";
+  Host().CountRecords = {Hex("00000009")};
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  ASSERT_EQ(Host().Statements.size(), 2u);
+  EXPECT_EQ(Host().Statements[1], "SELECT * FROM LIB/FILE GROUP BY NAME HAVING NAME > 'A'");
+  EXPECT_EQ(RecordCount, 5);  // what was received
+  CurrentRequest.GroupBy.clear();
+  CurrentRequest.Having.clear();
 }
 
 TEST_F(RunTest, NoCountNoDiskQuestion) {
@@ -287,3 +338,39 @@ TEST(CheckDiskSpaceTest, AskedOnlyWhenShortAndInteractive) {
 }
 
 }  // namespace
+
+TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
+  struct Case {
+    Direction direction;
+    char device;
+    char useFdf;
+    char type;
+    bool starts;
+  };
+  const Case cases[] = {
+      {Direction::Download, kOutputDisk, kNo, '7', false},   {Direction::Download, kOutputDisk, kNo, '9', false},
+      {Direction::Download, kOutputDisk, kNo, '0', false},   {Direction::Download, kOutputDisk, kNo, 'A', false},
+      {Direction::Upload, kOutputDisk, kNo, '7', false},     {Direction::Download, kOutputDisk, kNo, '8', true},
+      {Direction::Download, kOutputPrinter, kNo, '7', true},  // the printer takes ASCII text
+      {Direction::Upload, kOutputDisk, kYes, '7', true},     // the description names the type
+  };
+  for (const Case &c : cases) {
+    ResetFakeProgram();
+    TransferRequest &r = CurrentRequest;
+    r = TransferRequest();
+    r.Direction = c.direction;
+    r.OutputDevice = c.device;
+    r.UseFdf = c.useFdf;
+    r.PcFileType = c.type;
+    r.HostFile = "LIB/FILE";
+    r.PcFile = "C:\\DATA.TXT";
+    EXPECT_EQ(CheckTransferStart(nullptr), c.starts) << c.type;
+    if (!c.starts) {
+      ASSERT_EQ(Program().Messages.size(), 1u);
+      EXPECT_EQ(Program().Messages[0].Text, std::string("PC file type ") + c.type + " is not valid.  Request Cancelled.");
+    } else {
+      EXPECT_TRUE(Program().Messages.empty());
+    }
+  }
+  CurrentRequest = TransferRequest();
+}

@@ -37,6 +37,7 @@ WORD Open(CallBlock *block) {
   const bool warned = replace && h.OpenRc == TF_RC_HOST_WARNING;
   if (h.OpenRc != 0 && !warned) return h.OpenRc;
   const bool count = statement.find("COUNT(*)") != std::string::npos;
+  if (count && h.CountOpenRc != 0) return h.CountOpenRc;
   h.Playing = count ? &h.CountRecords : &h.Records;
   h.Position = 0;
   h.TemplatePosition = 0;
@@ -217,6 +218,9 @@ const char *FakeText(unsigned number) {
       {171, "Numeric data has too many digits for AS/400 field.\r\nMaximum value will be used.\r\n"
             "Record = %ld, Field = %s."},
       {172, "Extra data was found at the end of record.\r\nExtra data will not be transferred.\r\nRecord = %ld."},
+      {174, "The transfer did not complete."},
+      {175, "PC file type %c is not valid.  Request Cancelled."},
+      {156, "File transfer cancelled."},
       {176, "Total time"},
       {177, "Number of bytes transferred"},
       {178, "Number of records transferred"},
@@ -299,6 +303,9 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return h.CloseRc;
     case TF_END_ALL:
     case TF_END_CONVERSATION:
+      if (h.OpenStatements > 0) ++h.Abandoned;
+      h.OpenStatements = 0;
+      h.Playing = nullptr;
       SentOptions.SystemName.clear();
       ConversationId = 0;
       return 0;

@@ -28,7 +28,8 @@ struct FakeHost {
   WORD TemplateRc = TF_RC_CONVERSATION_FAILED;
   std::vector<std::string> Records;
   WORD EndRc = TF_RC_END_OF_DATA;
-  // SELECT COUNT(*): its records.
+  // SELECT COUNT(*): the open's return code, its records.
+  WORD CountOpenRc = 0;
   std::vector<std::string> CountRecords;
   // Called before record i is handed out (0-based).
   std::function<void(size_t)> BeforeRecord;
@@ -49,6 +50,7 @@ struct FakeHost {
   std::vector<BYTE> SendConversions;    // and its conversion code
   int Closes = 0;
   int OpenStatements = 0;  // opened and not closed
+  int Abandoned = 0;       // conversations ended with a statement open
 
   // Internal: what is being played.
   const std::vector<std::string> *Playing = nullptr;

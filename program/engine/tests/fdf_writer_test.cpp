@@ -84,10 +84,11 @@ TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {
   // A point in a folder name is no extension: the description stays beside the file.
   EXPECT_EQ(DefaultFdfNameFor("C:\\OLD.DIR\\SALES"), "C:\\OLD.DIR\\SALES.FDF");
   EXPECT_EQ(DefaultFdfNameFor("A:SALES.V1.TXT"), "A:SALES.V1.FDF");
-  // Longer than a request's 79 characters: no default.
-  const std::string deep = "C:\\" + std::string(74, 'D') + "\\X";
+  // Longer than a path's 259 characters: no default.
+  const std::string deep = "C:\\" + std::string(254, 'D') + "\\X";
   EXPECT_EQ(DefaultFdfNameFor(deep), "");
-  EXPECT_EQ(DefaultFdfNameFor("C:\\" + std::string(70, 'D') + "\\X.TXT").size(), 79u);
+  EXPECT_EQ(DefaultFdfNameFor("C:\\" + std::string(250, 'D') + "\\X.TXT").size(), 259u);
+  EXPECT_EQ(DefaultFdfNameFor("C:\\" + std::string(74, 'D') + "\\X").size(), 83u);
 }
 
 TEST(DefaultFdfNameTest, OnlyWhenThereIsNoDescriptionName) {

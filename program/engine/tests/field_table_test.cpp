@@ -130,12 +130,12 @@ TEST_F(BuildFieldTableTest, RecordLengthsOfADifFile) {
   EXPECT_EQ(PcRecordLength, 21 + 7 + 9 + 7 + 11);
 }
 
-TEST_F(BuildFieldTableTest, TemplateFailureClosesTheTransfer) {
+TEST_F(BuildFieldTableTest, TemplateFailureIsReturnedToTheCaller) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "A", 4), MakeTemplate(TF_HOST_CHARACTER, "B", 10)};
   Host().TemplateFailAt = 1;
   Host().TemplateRc = TF_RC_HOST_ENDED;
   EXPECT_EQ(Build(kPcFileAsciiText), TF_RC_HOST_ENDED);
-  EXPECT_EQ(Host().Closes, 1);
+  EXPECT_EQ(Host().Closes, 0);  // a download closes, an upload abandons
 }
 
 TEST_F(BuildFieldTableTest, DescriptionLengthsAreKeptAfterAWarning) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "download_run.h"
 #include "fake_program.h"
 #include "output_sink.h"
 #include "resource_ids.h"
@@ -134,6 +135,31 @@ TEST_F(StatsTest, NothingBeforeTheFirstByteAndNoSummaryWithoutBytes) {
   StatsEnd(nullptr);
   LogSummary();
   EXPECT_EQ(Program().Log, "");
+}
+
+TEST_F(StatsTest, LogSaysHowTheRunEnded) {
+  struct Case {
+    bool download;
+    long result;
+    bool cancelled;
+    const char *line;
+  };
+  const Case cases[] = {
+      {true, kRunCompleted, false, "File received.\r\n"},
+      {false, kRunCompleted, false, "File sent.\r\n"},
+      {false, kRunCompleted, true, "File sent.\r\n"},  // from NUL until Cancel
+      {true, kRunNotCompleted, true, "File transfer cancelled.\r\n"},
+      {false, kRunNotCompleted, true, "File transfer cancelled.\r\n"},
+      {false, kRunNotCompleted, false, "The transfer did not complete.\r\n"},
+      {true, kRunFileError, false, "The transfer did not complete.\r\n"},
+  };
+  for (const Case &c : cases) {
+    ResetFakeProgram();
+    TransferCancelled = c.cancelled;
+    LogOutcome(c.download, c.result);
+    EXPECT_EQ(Program().Log, c.line) << c.download << c.result << c.cancelled;
+  }
+  TransferCancelled = false;
 }
 
 }  // namespace

@@ -36,10 +36,11 @@ TEST(ReplaceStatement, EveryCreateForm) {
        "MBRTEXT('Mixed Case') "},
       {{}, kCreateFiles, kHostDataFile, "LIB/NEW", "80", kAuthorityNone, "", "", "",
        "REPLACE * INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) RCDLEN(80) PUBAUT(NONE)  CRTMBR(YES) "},
-      // An apostrophe cannot end a text early.
-      {{}, kCreateFiles, kHostDataFile, "LIB/NEW", "80", kAuthorityAll, "", "Bob's", "x') CRTFILE(NO",
-       "REPLACE * INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) RCDLEN(80) PUBAUT(ALL) FILETEXT('Bob''s')  CRTMBR(YES) "
-       "MBRTEXT('x'') CRTFILE(NO') "},
+      // Texts go in as typed: apostrophes the user doubled stay doubled,
+      // and a single one is not doubled.
+      {{}, kCreateFiles, kHostDataFile, "LIB/NEW", "80", kAuthorityAll, "", "O''Brien", "Bob's",
+       "REPLACE * INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) RCDLEN(80) PUBAUT(ALL) FILETEXT('O''Brien')  CRTMBR(YES) "
+       "MBRTEXT('Bob's') "},
   };
   for (const StatementCase &c : cases) {
     TransferRequest r;

@@ -276,6 +276,57 @@ TEST_F(UploadTest, FilesThatCannotBeRead) {
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
+TEST_F(UploadTest, RunThatFailsAfterTheOpenAbandonsTheUpload) {
+  // Every end short of success after the open ends the conversation in
+  // place of the close that would tell the host the data are complete.
+  struct Case {
+    const char *what;
+    std::function<void(const std::string &)> arrange;
+    long result;
+  };
+  const Case cases[] = {
+      {"PC file missing", [](const std::string &) {}, kRunFileError},
+      {"no description for two fields",
+       [](const std::string &pc) {
+         Host().Templates.push_back(MakeTemplate(TF_HOST_CHARACTER, "B", 5));
+         WriteWholeFile(pc, "A\r\n");
+       },
+       kRunNotCompleted},
+      {"DIF error in record 2",
+       [](const std::string &pc) {
+         WriteWholeFile(pc, std::string(kDifHeader) + "BOT\r\n1,0\r\n\"a\"\r\n-1,0\r\nXOT\r\n");
+       },
+       kRunFileError},
+      {"template refused", [](const std::string &) { Host().TemplateFailAt = 0; }, kRunNotCompleted},
+      {"record refused",
+       [](const std::string &pc) {
+         WriteWholeFile(pc, "A\r\nB\r\n");
+         Host().SendFailAt = 1;
+       },
+       kRunNotCompleted},
+      {"Cancel",
+       [](const std::string &pc) {
+         WriteWholeFile(pc, "A\r\nB\r\nC\r\n");
+         Program().OnDispatch = [] {
+           if (Program().Dispatches >= 2) TransferCancelled = true;
+         };
+       },
+       kRunNotCompleted},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "A", 5)};
+    k.arrange(path);
+    const char type = std::string(k.what).find("DIF") != std::string::npos ? kPcFileDif : kPcFileAsciiText;
+    EXPECT_EQ(Run(type), k.result);
+    EXPECT_EQ(Host().Closes, 0);
+    EXPECT_EQ(Host().Abandoned, 1);
+    EXPECT_EQ(Host().Functions.back(), TF_END_CONVERSATION);
+    EXPECT_FALSE(Said("File sent."));
+  }
+}
+
 TEST_F(UploadTest, HostAnswers) {
   // A host that rejects a record ends the run there.
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};
@@ -283,7 +334,7 @@ TEST_F(UploadTest, HostAnswers) {
   Host().SendFailAt = 1;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
   EXPECT_EQ(Sent().size(), 2u);
-  EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
+  EXPECT_EQ(Host().Functions.back(), TF_END_CONVERSATION);
   EXPECT_FALSE(Said("File sent."));
   EXPECT_EQ(ui.Tones, 0);
 

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "output_sink.h"
 #include "program_state.h"
+#include "progress_stats.h"
 #include "resource_ids.h"
 #include "run_ui.h"
 #include "start_checks.h"
@@ -76,6 +77,7 @@ void Run(HWND dialog) {
   if (result == kRunFileError)
     ReportFileError(dialog, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE,
                     CurrentRequest.PcFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
+  LogOutcome(download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
   Running = false;

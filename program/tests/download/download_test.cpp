@@ -205,7 +205,7 @@ class Downloads : public Tarnxfr {
       }
       // 4 records of 48 host bytes each.
       const std::string log = LogText();
-      EXPECT_TRUE(std::regex_match(log, LogOf(Pc("SAMPLE.TTO"), Summary(192, 4)))) << log;
+      EXPECT_TRUE(std::regex_match(log, LogOf(Pc("SAMPLE.TTO"), Summary(192, 4) + Escaped("File received.\r\n")))) << log;
     }
   }
 
@@ -254,7 +254,8 @@ TEST_F(Downloads, EmptySelectionIntoAnExistingFile) {
   const std::string log = LogText();
   EXPECT_TRUE(std::regex_match(
       log, LogOf(Pc("EMPTY.TTO"), Escaped("Output file " + request.PcFile + " already exists.  Replace?\r\n"
-                                          "AS/400 file is empty or no records meet the selection criteria.\r\n"))))
+                                          "AS/400 file is empty or no records meet the selection criteria.\r\n"
+                                          "File received.\r\n"))))
       << log;
 }
 
@@ -267,7 +268,8 @@ TEST_F(Downloads, HostRefusesTheStatement) {
   RunBatch(Pc("NOSUCH.TTO"), request);
   EXPECT_FALSE(Exists(request.PcFile));
   const std::string log = LogText();
-  EXPECT_TRUE(std::regex_match(log, LogOf(Pc("NOSUCH.TTO"), Escaped("IWS9812 File NOSUCH in library DLTEST not found.\r\n"))))
+  EXPECT_TRUE(std::regex_match(log, LogOf(Pc("NOSUCH.TTO"), Escaped("IWS9812 File NOSUCH in library DLTEST not found.\r\n"
+                                                                     "The transfer did not complete.\r\n"))))
       << log;
 }
 
@@ -376,7 +378,7 @@ void Downloads::CancelledDownload(bool batch) {
   EXPECT_EQ("", lines.back());
 
   const std::string log = LogText();
-  EXPECT_TRUE(std::regex_match(log, LogOf(batch ? requestPath : "", ""))) << log;
+  EXPECT_TRUE(std::regex_match(log, LogOf(batch ? requestPath : "", Escaped("File transfer cancelled.\r\n")))) << log;
   if (!HasFailure()) DeleteFileA(request.PcFile.c_str());  // kept for a look when something failed
 }
 

@@ -176,7 +176,9 @@ TEST_F(Running, ReportsTheRouterAndItsSystems) {
   ASSERT_EQ(r.QuerySystems(nullptr, &count, entries), APPC_OK);
   EXPECT_EQ(count, 0);
 
-  // The router's tables: EBCDIC 37 and code page 437, inverse of each other.
+  // The router's tables: EBCDIC 37 and code page 437, inverse of each other
+  // for every character both hold; the others are marked (0 towards the
+  // host, '?' towards the PC).
   const BYTE *to_pc = r.EbcdicToAscii(nullptr);
   const BYTE *to_host = r.AsciiToEbcdic(nullptr);
   ASSERT_NE(to_pc, nullptr);
@@ -184,7 +186,10 @@ TEST_F(Running, ReportsTheRouterAndItsSystems) {
   EXPECT_EQ(to_pc[0xC1], 'A');
   EXPECT_EQ(to_pc[0x40], ' ');
   EXPECT_EQ(to_pc[0xF0], '0');
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(to_host[to_pc[c]], c) << c;
+  EXPECT_EQ(to_host[0xC4], 0);  // box drawing, horizontal line
+  EXPECT_EQ(to_pc[0xAF], '?');   // circled R
+  for (int c = 0; c < 256; ++c)
+    if (to_pc[c] != '?' || c == 0x6F) EXPECT_EQ(to_host[to_pc[c]], c) << c;
 }
 
 TEST_F(Running, ConvertsAndReportsTheFirstUntranslatableByPosition) {

@@ -4,6 +4,12 @@
 // new files from a reference file and from a record length, new and
 // existing members, files downloaded by the suite and sent back, and a
 // host that rejects the data.
+#include <winsock2.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "resource_ids.h"
 #include "tarnxfr_harness.h"
 
 namespace {
@@ -83,6 +89,111 @@ struct Upload {
   std::string MemberText;
 };
 
+// A host that keeps the published conversation exactly and announces
+// nothing more in its start-up reply: it takes OPTIONS and one REPLACE of a
+// single 20-character field, then never answers again. It records the types
+// of the frames the PC sends after the data.
+class PublishedHost {
+ public:
+  PublishedHost() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    listen(listener_, 1);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PublishedHost() {
+    closesocket(listener_);
+    if (peer_ != INVALID_SOCKET) shutdown(peer_, SD_BOTH);
+    thread_.join();
+    WSACleanup();
+  }
+  int Port() const { return port_; }
+  // Frame types after the first ERROR, and the data bytes before it.
+  std::vector<BYTE> AfterError;
+  size_t DataBytes = 0;
+
+ private:
+  struct Frame {
+    BYTE type = 0;
+    std::vector<BYTE> payload;
+  };
+  bool ReadAll(BYTE *into, int n) {
+    while (n > 0) {
+      const int got = recv(peer_, reinterpret_cast<char *>(into), n, 0);
+      if (got <= 0) return false;
+      into += got;
+      n -= got;
+    }
+    return true;
+  }
+  bool Read(Frame &frame) {
+    BYTE head[4];
+    if (!ReadAll(head, 4)) return false;
+    frame.type = head[0];
+    frame.payload.resize(head[2] << 8 | head[3]);
+    return frame.payload.empty() || ReadAll(frame.payload.data(), static_cast<int>(frame.payload.size()));
+  }
+  void Write(BYTE type, const std::vector<BYTE> &payload = {}) {
+    std::vector<BYTE> frame{type, 0, BYTE(payload.size() >> 8), BYTE(payload.size())};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    send(peer_, reinterpret_cast<const char *>(frame.data()), static_cast<int>(frame.size()), 0);
+  }
+  // Reads the PC's frames up to its SEND; false when the conversation ends.
+  bool UntilSend() {
+    Frame frame;
+    while (Read(frame))
+      if (frame.type == 0x11) return true;
+    return false;
+  }
+  void Serve() {
+    peer_ = accept(listener_, nullptr, nullptr);
+    if (peer_ == INVALID_SOCKET) return;
+    Frame frame;
+    if (!Read(frame) || frame.type != 0x01) return;  // ALLOCATE
+    Write(0x02, {0, 0});
+    // Start-up: the level 0x1414, bytes 8-9 as the PC's own message has them.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10});
+    Write(0x11);
+    // OPTIONS accepted.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x0C, 0x14, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    Write(0x11);
+    // REPLACE: one character field LINE of 20.
+    if (!UntilSend()) return;
+    Write(0x10, {0x00, 0x12, 0x14, 0x08, 0x80, 0x00, 0x01, 0x00, 0x0B, 0x02, 0x00, 20, 0x00, 0x04, 0xD3, 0xC9,
+                 0xD5, 0xC5});
+    Write(0x11);
+    bool ended = false;
+    while (Read(frame)) {
+      if (ended) {
+        AfterError.push_back(frame.type);
+      } else if (frame.type == 0x10) {
+        DataBytes += frame.payload.size();
+      } else if (frame.type == 0x13) {
+        ended = true;
+        AfterError.push_back(frame.type);
+      }
+      if (frame.type == 0x14) break;
+    }
+    closesocket(peer_);
+    peer_ = INVALID_SOCKET;
+  }
+
+  SOCKET listener_ = INVALID_SOCKET;
+  SOCKET peer_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 class UploadWithHost : public Tarnxfr {
  protected:
   void SetUp() override {
@@ -116,17 +227,65 @@ class UploadWithHost : public Tarnxfr {
                                 Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
   }
 
-  std::string Send(const std::string &name, const Upload &u) {
+  static std::string RequestText(const Upload &u) {
     char numbers[8];
     std::snprintf(numbers, sizeof numbers, "%c%c%4s%c", u.Create, u.FileType, u.RecordLength.c_str(), u.Authority);
-    return RunRequest(name, std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
-                                (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" +
-                                numbers + "\r\n" + u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText +
-                                "\r\n" + Keyword("SYSTEM", "S1") + Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
+    return std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
+           (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" + numbers + "\r\n" +
+           u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText + "\r\n" + Keyword("SYSTEM", "S1") +
+           Keyword("OPTIONS", "2:-.HMSISO") + "\x1A";
   }
+
+  std::string Send(const std::string &name, const Upload &u) { return RunRequest(name, RequestText(u)); }
 
   // Only a completed transfer leaves its statistics in the log.
   static bool Sent(const std::string &log) { return log.find("Number of records transferred: ") != std::string::npos; }
+  static bool Says(const std::string &log, const char *line) { return log.find(line) != std::string::npos; }
+
+  // Runs a request file in batch mode and stops it once the progress dialog
+  // shows 2000 records done: with Cancel (answering its question Yes), or by
+  // ending the program, which breaks the conversation. False when the run
+  // ended before.
+  bool StopMidway(const std::string &requestPath, bool cancel) {
+    PROCESS_INFORMATION process = Start(requestPath);
+    bool stopped = false, exited = false;
+    std::set<HWND> answered;
+    const DWORD start = GetTickCount();
+    while (!exited && GetTickCount() - start < 120000) {
+      exited = WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
+      WindowsOf of{process.dwProcessId, {}};
+      EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
+      for (HWND window : of.Windows) {
+        if (exited || ClassOf(window) != "#32770") continue;
+        char text[256] = "";
+        if (GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) {
+          if (answered.insert(window).second) PostMessageA(window, WM_COMMAND, IDYES, 0);
+        } else if (!stopped && GetDlgItemTextA(window, IDC_ST_RECORDS_DONE, text, sizeof text) > 0 &&
+                   std::atol(text) >= 2000) {
+          stopped = true;
+          if (cancel) {
+            PostMessageA(GetDlgItem(window, IDC_ST_BUTTON), BM_CLICK, 0, 0);
+          } else {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 10000);
+            exited = true;
+          }
+        }
+      }
+    }
+    if (!exited) {
+      TerminateProcess(process.hProcess, 99);
+      ADD_FAILURE() << "TARNXFR did not end in time";
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return stopped;
+  }
+
+  static const char *OrdersDescription() {
+    return "PCFDF\r\nPCFT 3\r\nPCFL ORDNO 2 9\r\nPCFL CUSTNO 2 7\r\nPCFL ORDDATE 1 10\r\nPCFL AMOUNT 2 12/2\r\n"
+           "PCFL QTY 2 11\r\n\x1A";
+  }
 };
 
 // Every PC file type: the orders of 2022 downloaded with their description,
@@ -247,6 +406,155 @@ TEST_F(UploadWithHost, RejectedDataLeavesTheMemberAsItWas) {
   EXPECT_FALSE(Sent(log)) << log;
   EXPECT_NE(log.find("IWS98"), std::string::npos) << log;
   EXPECT_EQ(Dump("SALES/ORDERS(Y2023)"), before);
+}
+
+// A run that stops once the REPLACE is open abandons it: whatever the
+// stop, the member is byte for byte what it was, the log says the transfer
+// did not complete, and the next request works.
+TEST_F(UploadWithHost, FailedUploadsLeaveTheMemberAsItWas) {
+  const std::string member = "SALES/ORDERS(Y2023)";
+  const std::vector<std::string> before = Dump(member);
+  ASSERT_GT(before.size(), 1u);
+  WriteAll(Pc("ORD.FDF"), OrdersDescription());
+  std::string dif = std::string(OrdersDescription());
+  dif.replace(dif.find("PCFT 3"), 6, "PCFT 5");
+  WriteAll(Pc("ORDDIF.FDF"), dif);
+  const std::string header = "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
+  const std::string goodTuple = "BOT\r\n0,1\r\nV\r\n0,1001\r\nV\r\n1,0\r\n\"2022-05-06\"\r\n0,1.00\r\nV\r\n0,1\r\nV\r\n-1,0\r\n";
+  struct Case {
+    const char *what;
+    const char *pcFile;
+    char type;
+    const char *fdf;  // "" for none
+    std::string content;
+  };
+  const Case cases[] = {
+      {"PC file missing", "MISSING.BAS", '3', "ORD.FDF", ""},
+      {"no description for a file of five fields", "ORD.TXT", '1', "", "1\r\n2\r\n"},
+      {"DIF error in record 1", "BAD1.DIF", '5', "ORDDIF.FDF", header + "XOT\r\n"},
+      {"DIF error in record 2", "BAD2.DIF", '5', "ORDDIF.FDF", header + goodTuple + "BOT\r\n0,2\r\nX\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(Pc(c.pcFile).c_str());
+    if (!c.content.empty()) WriteAll(Pc(c.pcFile), c.content);
+    Upload u;
+    u.HostFile = member;
+    u.PcFile = Pc(c.pcFile);
+    u.PcFileType = c.type;
+    if (*c.fdf) u.FdfFile = Pc(c.fdf);
+    const std::string log = Send("FAIL.TFR", u);
+    EXPECT_FALSE(Sent(log)) << log;
+    EXPECT_TRUE(Says(log, "The transfer did not complete.")) << log;
+    EXPECT_EQ(Dump(member), before);
+  }
+
+  // A new file whose records are refused is not left behind: the same
+  // request fails the same way again, and with good records it works.
+  std::string lines = "1,1001,\"2022-13-45\",1.00,1\r\n";
+  WriteAll(Pc("BADNEW.BAS"), lines + "\x1A");
+  Upload u;
+  u.HostFile = "DEMO/NEWORD";
+  u.PcFile = Pc("BADNEW.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("ORD.FDF");
+  u.Create = '2';
+  u.ReferenceFile = "SALES/ORDERS";
+  for (int i = 0; i < 2; ++i) {
+    const std::string log = Send("NEW.TFR", u);
+    EXPECT_FALSE(Sent(log)) << log;
+    EXPECT_TRUE(Says(log, "IWS98")) << log;
+    EXPECT_FALSE(Says(log, "IWS9815")) << log;
+  }
+  WriteAll(Pc("BADNEW.BAS"), "7,1001,\"2022-05-06\",1.00,1\r\n\x1A");
+  const std::string log = Send("NEW.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_EQ(Dump("DEMO/NEWORD").size(), 2u);
+}
+
+// Cancel in the progress dialog, or the program ended, during a large
+// upload: the member keeps its old records.
+TEST_F(UploadWithHost, StoppedLargeUploadLeavesTheMemberAsItWas) {
+  const std::string member = "SALES/ORDERS(Y2023)";
+  const std::vector<std::string> before = Dump(member);
+  WriteAll(Pc("BIG.FDF"), OrdersDescription());
+  std::string lines;
+  lines.reserve(1000000 * 24);
+  for (int i = 1; i <= 1000000; ++i) lines += std::to_string(i) + ",7,\"2024-01-02\",1,2\r\n";
+  WriteAll(Pc("BIG.BAS"), lines);
+  Upload u;
+  u.HostFile = member;
+  u.PcFile = Pc("BIG.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("BIG.FDF");
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "conversation broken");
+    const std::string request = Pc("BIG.TFR");
+    WriteAll(request, RequestText(u));
+    ASSERT_TRUE(StopMidway(request, cancel));
+    if (cancel) {
+      const std::string log = LogText();
+      EXPECT_TRUE(Says(log, "File transfer cancelled.")) << log;
+      EXPECT_FALSE(Sent(log)) << log;
+    }
+    EXPECT_EQ(Dump(member), before);
+  }
+}
+
+// A request file deep in folders: its path is used whole; one longer than
+// a Win32 path is refused with a message that names it.
+TEST_F(UploadWithHost, LongRequestPaths) {
+  std::string folder = "C:\\TARNUP";
+  for (const char *part : {"\\SUBDIRECTORY_NUMBER_ONE_WITH_A_LONG_NAME", "\\SUBDIRECTORY_NUMBER_TWO_WITH_A_LONG_NAME"}) {
+    folder += part;
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  const std::string request = folder + "\\NOTES.TFR";
+  ASSERT_GT(request.size(), 79u);
+  WriteAll(Pc("LONG.TXT"), "Long path note\r\n\x1A");
+  Upload u;
+  u.HostFile = "DEMO/LONGPATH";
+  u.PcFile = Pc("LONG.TXT");
+  u.Create = '2';
+  u.RecordLength = "20";
+  WriteAll(request, RequestText(u));
+  ProgramRun run = RunProgram(request, false);
+  EXPECT_TRUE(run.Exited);
+  std::string log = LogText();
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_EQ(Dump("DEMO/LONGPATH"), (std::vector<std::string>{"LONGPATH", "\"Long path note\""}));
+
+  const std::string tooLong = "C:\\" + std::string(300, 'D') + "\\R.TFR";
+  run = RunProgram(tooLong, false);
+  EXPECT_TRUE(run.Exited);
+  log = LogText();
+  EXPECT_TRUE(Says(log, ("Path " + tooLong + " is too long.").c_str())) << log;
+}
+
+// Against a host that keeps the published sequence, the upload ends with
+// the ERROR that closes the data and keeps send control: nothing is waited
+// for, and the run ends "File sent.".
+TEST_F(UploadWithHost, HostKeepingThePublishedSequenceGetsTheWholeUpload) {
+  PublishedHost host;
+  RouterSystems("[Systems]\r\nS1=127.0.0.1:" + std::to_string(host.Port()) +
+                "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
+  WriteAll(Pc("PUB.TXT"), "First line\r\nSecond line\r\nThird line\r\n\x1A");
+  Upload u;
+  u.HostFile = "LIB/FILE";
+  u.PcFile = Pc("PUB.TXT");
+  const DWORD start = GetTickCount();
+  const std::string log = Send("PUB.TFR", u);
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  EXPECT_TRUE(Says(log, "File sent.")) << log;
+  EXPECT_TRUE(Says(log, "Number of records transferred: 3")) << log;
+  // One data message: its header, three records of 20 bytes and a null map.
+  EXPECT_EQ(host.DataBytes, 4u + 3 * (20 + 1));
+  // ERROR ends the data; the PC never hands send control back before it
+  // deallocates (the program's end closes the request once more).
+  ASSERT_FALSE(host.AfterError.empty());
+  EXPECT_EQ(host.AfterError.back(), 0x14);
+  for (BYTE type : host.AfterError) EXPECT_NE(type, 0x11);
 }
 
 }  // namespace
