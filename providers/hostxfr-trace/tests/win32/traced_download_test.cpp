@@ -100,7 +100,7 @@ TEST_F(TracedDownload, RecordsEveryCallAndChangesNothing) {
 
   const std::string file = ReadAll(trace_);
   ASSERT_GT(file.size(), trace::kTranslationTableSize);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(tarn::charset::kEbcdicToOem), 256), file.substr(0, 256));
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(tarn::charset::kEbcdicToOemTable), 256), file.substr(0, 256));
   const std::vector<Traced> records = Records(file, trace::kTranslationTableSize);
   ASSERT_GE(records.size(), 4u);
   ASSERT_EQ(0u, records.size() % 2);
