@@ -299,11 +299,13 @@ def spread(values):
     return max(values) - min(values) if values else float("nan")
 
 
-def baseline_export(db, file, member, out_path):
+def baseline_export(db, file, member, out_path, first_records=None):
+    """sqlite3 -csv of the member, or of its records up to ID first_records."""
     table, member_id, columns, _ = member_table(db, file, member)
+    where = "m = %d" % member_id + (" AND c1 <= %d" % first_records if first_records else "")
     with open(out_path, "wb") as out:
-        m, rc = timed(["sqlite3", "-csv", db, "SELECT %s FROM %s WHERE m = %d ORDER BY rowid"
-                                  % (", ".join(columns), table, member_id)], stdout=out)
+        m, rc = timed(["sqlite3", "-csv", db, "SELECT %s FROM %s WHERE %s ORDER BY rowid"
+                       % (", ".join(columns), table, where)], stdout=out)
     if rc != 0:
         fail("sqlite3 -csv failed")
     return m
@@ -337,7 +339,8 @@ def run_items(db, records, runs, only):
             for code, type_name, ext in PC_TYPES:
                 plan.append(("download", file, code, type_name, ext, records))
         # Memory must not grow with the records: the same download of fewer of them.
-        plan.append(("download", "BIG", "1", "ASCII text", "TXT", small))
+        if small < records:
+            plan.append(("download", "BIG", "1", "ASCII text", "TXT", small))
         for file in FILES:
             plan.append(("upload", file, "3", "BASIC sequential", "BAS", records))
         for kind, file, code, type_name, ext, count in plan:
@@ -364,7 +367,7 @@ def run_items(db, records, runs, only):
                         m = run_tarnxfr(windir, request, count)
                         if m and os.path.exists(pc_path):
                             item.pc_bytes = os.path.getsize(pc_path)
-                        base = baseline_export(db, file, file, csv_path)
+                        base = baseline_export(db, file, file, csv_path, count if count != records else None)
                     else:
                         member = "UP%d" % (run + 1)
                         drop_member(db, file, member)
@@ -375,8 +378,7 @@ def run_items(db, records, runs, only):
                             say("DEMO/%s(%s) does not hold %d records" % (file, member, count))
                             m = None
                         drop_member(db, file, member)
-                        if not os.path.exists(csv_path):
-                            baseline_export(db, file, file, csv_path)
+                        baseline_export(db, file, file, csv_path)
                         base = baseline_import(csv_path, member_table(db, file, file)[2])
                     if m is None:
                         item.failed = True
