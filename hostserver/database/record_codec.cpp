@@ -119,7 +119,8 @@ Decimal column_decimal(sqlite3_stmt *stmt, int col) {
 
 bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
                   std::vector<uint8_t> *out) {
-  if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+  const int stored_type = sqlite3_column_type(stmt, col);
+  if (stored_type == SQLITE_NULL) {
     encode_value(default_value(f), f, forms, out);
     return true;
   }
@@ -127,7 +128,7 @@ bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTime
     case kBinary:
     case kZoned:
     case kPacked:
-      if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) put_number(sqlite3_column_int64(stmt, col), f, out);
+      if (stored_type == SQLITE_INTEGER) put_number(sqlite3_column_int64(stmt, col), f, out);
       else put_number(column_decimal(stmt, col), f, out);
       break;
     case kHex: {
