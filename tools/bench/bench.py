@@ -27,7 +27,6 @@ import datetime
 import os
 import platform
 import re
-import resource
 import shutil
 import signal
 import socket
@@ -419,13 +418,12 @@ def machine_lines():
     dirty = " (with uncommitted changes)" if output("git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no") else ""
     return ["- machine: %s, %s, %d processors%s, load average %.1f at the start" % (
                 socket.gethostname(), cpu, os.cpu_count(), memory, os.getloadavg()[0]),
-            "- system: %s %s, %s, %s" % (platform.system(), platform.release(), output("wine", "--version"),
-                                         output("sqlite3", "--version").split(" ")[0] and
-                                         "sqlite3 " + output("sqlite3", "--version").split(" ")[0]),
+            "- system: %s %s, %s, sqlite3 %s" % (platform.system(), platform.release(), output("wine", "--version"),
+                                                 output("sqlite3", "--version").split(" ")[0]),
             "- tree: commit %s%s" % (commit, dirty)]
 
 
-def table(items, records, runs):
+def table(items):
     lines = ["| work | records | this suite s (spread) | records/s | MB/s | baseline | baseline s (spread) | ratio "
              "| TARNXFR peak MB | tarnhost peak MB |",
              "|---|---|---|---|---|---|---|---|---|---|"]
@@ -470,7 +468,6 @@ def main():
     for program in (TARNHOST, TARNXFR):
         if not os.path.exists(program):
             fail("%s is not built (./tarn bench builds it)" % program)
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
     started = datetime.datetime.now(datetime.timezone.utc)
     db = prepare_database(args.records)
@@ -478,8 +475,7 @@ def main():
     items = run_items(db, args.records, args.runs, args.only)
     report = ["# Benchmark run of %s UTC" % started.strftime("%Y-%m-%d %H:%M"), ""] + head + [
         "- %d records per file, %d runs per work item; medians, spread = slowest minus fastest run; "
-        "MB/s of the PC file; ratio = this suite / baseline" % (args.records, args.runs), ""] + table(
-        items, args.records, args.runs)
+        "MB/s of the PC file; ratio = this suite / baseline" % (args.records, args.runs), ""] + table(items)
     text = "\n".join(report) + "\n"
     print(text)
     os.makedirs(RESULTS, exist_ok=True)
