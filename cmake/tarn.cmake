@@ -6,7 +6,8 @@
 #   tarn_win32_dll(TARGET NAME FILE.DLL DEF file.def SOURCES ... [LIBS ...])
 #                other targets link TARGET to import from it
 #   tarn_win32_exe(TARGET NAME FILE.EXE SOURCES ... [LIBS ...] [GUI])
-#   tarn_native_bench(NAME SOURCES ... [LIBS ...])  Google Benchmark program, native tree only
+#   tarn_native_bench(NAME SOURCES ... [LIBS ...])  Google Benchmark program, native tree only;
+#                the target benchmarks builds them all
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -46,6 +47,7 @@ else()
   find_package(GTest REQUIRED)
   find_package(benchmark QUIET)
   find_package(Threads REQUIRED)
+  add_custom_target(benchmarks)
 endif()
 
 function(tarn_native_test name)
@@ -126,4 +128,5 @@ function(tarn_native_bench name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${TARN_INCLUDE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(benchmarks ${name})
 endfunction()

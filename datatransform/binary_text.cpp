@@ -1,4 +1,6 @@
 // ASCII text to big-endian binary integers and to bytes given in hexadecimal.
+#include <array>
+
 #include "data_transform.h"
 #include "transform_common.h"
 
@@ -13,12 +15,15 @@ void StoreBigEndian(BYTE *target, DWORD value, int bytes) {
   }
 }
 
-// Upper-case hexadecimal digits only; -1 for any other character.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Values of the upper-case hexadecimal digits; -1 for any other character.
+constexpr std::array<signed char, 256> kHexValues = [] {
+  std::array<signed char, 256> values{};
+  for (int c = 0; c < 256; ++c)
+    values[c] = static_cast<signed char>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  return values;
+}();
+
+int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

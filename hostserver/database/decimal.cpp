@@ -1,5 +1,6 @@
 #include "decimal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -219,8 +220,53 @@ bool encode_packed(const Decimal &d, int digits, uint8_t *out) {
 }
 
 bool encode_binary(const Decimal &d, int bytes, uint8_t *out) {
+  return encode_binary(d.fits_int64() ? d.to_int64() : (d.negative ? INT64_MIN : INT64_MAX), bytes, out);
+}
+
+namespace {
+
+// The magnitude of v as digit values right-aligned in n places (at most 32),
+// or all nines when it has more digits than that. Returns whether it fitted.
+bool integer_digits(int64_t v, int n, uint8_t *out) {
+  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  int i = n;
+  do {
+    if (i == 0) {
+      std::fill(out, out + n, uint8_t{9});
+      return false;
+    }
+    out[--i] = static_cast<uint8_t>(u % 10);
+    u /= 10;
+  } while (u);
+  std::fill(out, out + i, uint8_t{0});
+  return true;
+}
+
+}  // namespace
+
+bool encode_zoned(int64_t v, int digits, uint8_t *out) {
+  uint8_t s[32];
+  const bool fits = integer_digits(v, digits, s);
+  for (int i = 0; i < digits; ++i) out[i] = static_cast<uint8_t>(0xF0 | s[i]);
+  if (v < 0) out[digits - 1] = static_cast<uint8_t>(0xD0 | s[digits - 1]);
+  return fits;
+}
+
+bool encode_packed(int64_t v, int digits, uint8_t *out) {
+  const int bytes = packed_bytes(digits), width = bytes * 2 - 1;
+  uint8_t s[33];
+  bool fits = integer_digits(v, digits, s + (width - digits));
+  if (!fits) std::fill(s + (width - digits), s + width, uint8_t{9});
+  if (width > digits) s[0] = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const int lo = i == bytes - 1 ? (v < 0 ? 0x0D : 0x0F) : s[2 * i + 1];
+    out[i] = static_cast<uint8_t>(s[2 * i] << 4 | lo);
+  }
+  return fits;
+}
+
+bool encode_binary(int64_t v, int bytes, uint8_t *out) {
   const int64_t limit = bytes == 2 ? 32767 : 2147483647;
-  int64_t v = d.fits_int64() ? d.to_int64() : (d.negative ? INT64_MIN : INT64_MAX);
   bool fits = true;
   if (v > limit) v = limit, fits = false;
   if (v < -limit - 1) v = -limit - 1, fits = false;

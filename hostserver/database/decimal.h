@@ -43,6 +43,10 @@ bool parse_fixed(const std::string &text, int scale, Decimal *out);
 bool encode_zoned(const Decimal &d, int digits, uint8_t *out);
 bool encode_packed(const Decimal &d, int digits, uint8_t *out);
 bool encode_binary(const Decimal &d, int bytes, uint8_t *out);
+// The same for a 64-bit integer, byte for byte, without a Decimal.
+bool encode_zoned(int64_t v, int digits, uint8_t *out);
+bool encode_packed(int64_t v, int digits, uint8_t *out);
+bool encode_binary(int64_t v, int bytes, uint8_t *out);
 // The decoders answer -1, or the offset of the first byte that is not valid.
 int decode_zoned(const uint8_t *in, int digits, Decimal *out);
 int decode_packed(const uint8_t *in, int digits, Decimal *out);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "charset.h"
 
@@ -19,11 +18,17 @@ uint32_t ansi_code_point(uint8_t c) {
   return (c >= 0x80 && c < 0xA0) ? kAnsiHigh[c - 0x80] : c;
 }
 
+// Code points of the ANSI set: those below 256 by table, the others (the
+// 1252 characters of 0x80-0x9F) by the short list above.
 struct Tables {
-  std::unordered_map<uint32_t, uint8_t> to_ansi;
+  std::array<int16_t, 256> latin_ansi;  // ANSI code of a code point below 256, -1 when none
   std::array<uint32_t, 256> ebcdic_cp{};
   Tables() {
-    for (int c = 0; c < 256; ++c) to_ansi[ansi_code_point(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
+    latin_ansi.fill(-1);
+    for (int c = 0; c < 256; ++c) {
+      const uint32_t cp = ansi_code_point(static_cast<uint8_t>(c));
+      if (cp < 256) latin_ansi[cp] = static_cast<int16_t>(c);
+    }
     for (int e = 0; e < 256; ++e) ebcdic_cp[e] = ansi_code_point(charset::kEbcdicToAnsi[e]);
   }
 };
@@ -61,13 +66,15 @@ uint32_t next_code_point(const char *s, size_t n, size_t *i) {
 }
 
 uint8_t ansi_of(uint32_t cp, bool *ok) {
-  const auto &m = tables().to_ansi;
-  const auto it = m.find(cp);
-  if (it == m.end()) {
-    *ok = false;
-    return '?';
+  if (cp < 256) {
+    const int16_t a = tables().latin_ansi[cp];
+    if (a >= 0) return static_cast<uint8_t>(a);
+  } else {
+    for (int i = 0; i < 32; ++i)
+      if (kAnsiHigh[i] == cp) return static_cast<uint8_t>(0x80 + i);
   }
-  return it->second;
+  *ok = false;
+  return '?';
 }
 
 }  // namespace
@@ -80,12 +87,26 @@ std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n) {
   return out;
 }
 
+size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok) {
+  uint8_t *const start = out;
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80) {
+      *out++ = charset::kAnsiToEbcdic[c];
+      ++i;
+    } else {
+      *out++ = charset::kAnsiToEbcdic[ansi_of(next_code_point(text, n, &i), ok)];
+    }
+  }
+  return static_cast<size_t>(out - start);
+}
+
 bool utf8_to_ebcdic(const std::string &text, std::string *out) {
   bool ok = true;
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t a = ansi_of(next_code_point(text.data(), text.size(), &i), &ok);
-    out->push_back(static_cast<char>(charset::kAnsiToEbcdic[a]));
-  }
+  const size_t at = out->size();
+  out->resize(at + text.size());
+  const size_t n = utf8_to_ebcdic(text.data(), text.size(), reinterpret_cast<uint8_t *>(&(*out)[at]), &ok);
+  out->resize(at + n);
   return ok;
 }
 

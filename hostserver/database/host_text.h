@@ -16,6 +16,9 @@ std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n);
 // UTF-8 text -> EBCDIC bytes appended to out. Returns false when the text
 // holds a character outside the host set (it is then stored as 0x3F).
 bool utf8_to_ebcdic(const std::string &text, std::string *out);
+// The same into out, which has room for n bytes (a character takes at most
+// one); returns the bytes written and sets *ok to false as above.
+size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok);
 // ANSI 1252 bytes (statement texts) <-> UTF-8.
 std::string ansi_to_utf8(const std::string &ansi);
 // Returns false when a character has no ANSI code ('?' stands for it).

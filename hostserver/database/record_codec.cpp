@@ -46,21 +46,26 @@ Decimal real_decimal(double r) {
   return d;
 }
 
-void put_number(const Decimal &d, const FieldDef &f, std::vector<uint8_t> *out) {
+// Grows out by n bytes; returns where they start.
+uint8_t *grow(std::vector<uint8_t> *out, size_t n) {
   const size_t at = out->size();
+  out->resize(at + n);
+  return out->data() + at;
+}
+
+Decimal as_decimal(const Decimal &d) { return d; }
+Decimal as_decimal(int64_t v) { return Decimal::from_int(v); }
+
+// Appends v in the field's host form; a value with more digits than the
+// field is refused, naming the field.
+template <typename Number>
+void put_number(const Number &v, const FieldDef &f, std::vector<uint8_t> *out) {
   bool fits;
-  if (f.type == kZoned) {
-    out->resize(at + f.digits);
-    fits = encode_zoned(d, f.digits, out->data() + at);
-  } else if (f.type == kPacked) {
-    out->resize(at + packed_bytes(f.digits));
-    fits = encode_packed(d, f.digits, out->data() + at);
-  } else {
-    out->resize(at + f.length);
-    fits = encode_binary(d, f.length, out->data() + at);
-  }
+  if (f.type == kZoned) fits = encode_zoned(v, f.digits, grow(out, f.digits));
+  else if (f.type == kPacked) fits = encode_packed(v, f.digits, grow(out, packed_bytes(f.digits)));
+  else fits = encode_binary(v, f.length, grow(out, f.length));
   if (!fits)
-    throw HostError("IWS9841 Value " + format_fixed(d, f.scale) + " does not fit field " + f.name + " of " +
+    throw HostError("IWS9841 Value " + format_fixed(as_decimal(v), f.scale) + " does not fit field " + f.name + " of " +
                     std::to_string(f.type == kBinary ? f.length : f.digits) + (f.type == kBinary ? " bytes" : " digits"));
 }
 
@@ -72,6 +77,14 @@ void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, st
   }
   out->insert(out->end(), data, data + keep);
   out->insert(out->end(), f.length - keep, pad);
+}
+
+// UTF-8 text as EBCDIC bytes, converted straight into out.
+void put_utf8(const char *utf8, size_t n, std::vector<uint8_t> *out) {
+  bool ok = true;
+  const size_t at = out->size();
+  out->resize(at + n);
+  out->resize(at + utf8_to_ebcdic(utf8, n, out->data() + at, &ok));
 }
 
 void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
@@ -89,15 +102,22 @@ void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms 
                 : f.type == kTime ? format_time(stored, forms)
                                   : format_timestamp(stored);
   t.resize(wire_length(f, forms), ' ');
-  std::string e;
-  utf8_to_ebcdic(t, &e);
-  out->insert(out->end(), e.begin(), e.end());
+  put_utf8(t.data(), t.size(), out);
 }
 
-void put_text(const std::string &utf8, const FieldDef &f, std::vector<uint8_t> *out) {
-  std::string e;
-  utf8_to_ebcdic(utf8, &e);
-  put_bytes(reinterpret_cast<const uint8_t *>(e.data()), e.size(), f, 0x40, out);
+// A character field: the text's EBCDIC bytes cut to the field and padded
+// with blanks, behind their length when the field is varying.
+void put_text(const char *utf8, size_t n, const FieldDef &f, std::vector<uint8_t> *out) {
+  const size_t at = out->size() + (f.varying ? 2 : 0);
+  out->resize(at);
+  put_utf8(utf8, n, out);
+  const size_t keep = std::min(out->size() - at, static_cast<size_t>(f.length));
+  out->resize(at + keep);
+  out->resize(at + f.length, 0x40);
+  if (f.varying) {
+    (*out)[at - 2] = static_cast<uint8_t>(keep >> 8);
+    (*out)[at - 1] = static_cast<uint8_t>(keep);
+  }
 }
 
 }  // namespace
@@ -121,22 +141,26 @@ Decimal value_decimal(sqlite3_value *value) {
 
 bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
                   std::vector<uint8_t> *out) {
-  if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+  const int stored_type = sqlite3_column_type(stmt, col);
+  if (stored_type == SQLITE_NULL) {
     encode_value(default_value(f), f, forms, out);
     return true;
   }
   switch (f.type) {
     case kBinary:
     case kZoned:
-    case kPacked: put_number(column_decimal(stmt, col), f, out); break;
+    case kPacked:
+      if (stored_type == SQLITE_INTEGER) put_number(sqlite3_column_int64(stmt, col), f, out);
+      else put_number(column_decimal(stmt, col), f, out);
+      break;
     case kHex: {
       const void *b = sqlite3_column_blob(stmt, col);
       put_bytes(static_cast<const uint8_t *>(b), sqlite3_column_bytes(stmt, col), f, 0x40, out);
       break;
     }
     case kChar: {
-      const unsigned char *t = sqlite3_column_text(stmt, col);
-      put_text(std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt, col)), f, out);
+      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+      put_text(t, sqlite3_column_bytes(stmt, col), f, out);
       break;
     }
     default: {
@@ -159,7 +183,7 @@ void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &for
       break;
     }
     case kHex: put_bytes(reinterpret_cast<const uint8_t *>(v.s.data()), v.s.size(), f, 0x40, out); break;
-    case kChar: put_text(v.s, f, out); break;
+    case kChar: put_text(v.s.data(), v.s.size(), f, out); break;
     default: put_form(v.s, f, forms, out);
   }
 }

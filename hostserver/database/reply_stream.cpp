@@ -79,31 +79,39 @@ std::vector<uint8_t> open_reply(uint8_t status, const std::vector<FieldDef> &fie
 }
 
 void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
+  // Written in place: no record codes to more than its bytes and one count
+  // byte per 63 of them.
+  const size_t at = out->size();
+  out->resize(at + n + n / 63 + 1);
+  uint8_t *const start = out->data() + at;
+  uint8_t *o = start;
   size_t literal = 0;  // bytes of the pending literal run, ending at i
   auto flush_literal = [&](size_t end) {
-    size_t start = end - literal;
+    const uint8_t *from = r + end - literal;
     while (literal > 0) {
       const size_t k = std::min(literal, size_t{63});
-      out->push_back(static_cast<uint8_t>(k));
-      out->insert(out->end(), r + start, r + start + k);
-      start += k;
+      *o++ = static_cast<uint8_t>(k);
+      std::memcpy(o, from, k);
+      o += k;
+      from += k;
       literal -= k;
     }
   };
   size_t i = 0;
   while (i < n) {
+    const uint8_t c = r[i];
     size_t k = 1;
-    while (i + k < n && r[i + k] == r[i]) ++k;
-    const bool blank = r[i] == 0x40;
+    while (i + k < n && r[i + k] == c) ++k;
+    const bool blank = c == 0x40;
     if ((blank && k >= 2) || k >= 3) {
       flush_literal(i);
       for (size_t left = k; left > 0;) {
         const size_t m = std::min(left, size_t{63});
         if (blank) {
-          out->push_back(static_cast<uint8_t>(0x80 | m));
+          *o++ = static_cast<uint8_t>(0x80 | m);
         } else {
-          out->push_back(static_cast<uint8_t>(0xC0 | m));
-          out->push_back(r[i]);
+          *o++ = static_cast<uint8_t>(0xC0 | m);
+          *o++ = c;
         }
         left -= m;
       }
@@ -113,6 +121,7 @@ void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
     i += k;
   }
   flush_literal(n);
+  out->resize(at + static_cast<size_t>(o - start));
 }
 
 }  // namespace tarn::host::db

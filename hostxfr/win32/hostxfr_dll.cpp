@@ -118,7 +118,23 @@ class Win32Platform : public tarn::hostxfr::Platform {
   bool CanCall(TF_WAIT_HOOK hook) override {
     return !IsBadCodePtr(reinterpret_cast<FARPROC>(hook));
   }
-  void Trace(const char *text) override { OutputDebugStringA(text); }
+  // Step traces are for a debugger: each costs the system a round trip per
+  // call, many per data message, so they are written only while a debugger
+  // listens, or when TARN.INI asks for them ([FTS] TraceSteps=Yes).
+  void Trace(const char *text) override {
+    if (IsDebuggerPresent() || TraceStepsSetting()) OutputDebugStringA(text);
+  }
+
+ private:
+  bool TraceStepsSetting() {
+    if (traceSteps_ < 0) {
+      char value[8];
+      GetPrivateProfileStringA("FTS", "TraceSteps", "No", value, sizeof value, "TARN.INI");
+      traceSteps_ = lstrcmpiA(value, "Yes") == 0 ? 1 : 0;
+    }
+    return traceSteps_ == 1;
+  }
+  int traceSteps_ = -1;  // the setting, read at the first trace
 };
 
 HINSTANCE g_instance;

@@ -101,6 +101,9 @@ void Conversation::poll(int timeout_ms) {
     parse_frames();
     total += static_cast<size_t>(n);
     if (total >= kMaxReadPerPoll || queued_bytes_ > kMaxBufferedInput) break;
+    // A read that did not fill the buffer took what there was: asking the
+    // socket again would cost a system call for nothing, most times.
+    if (static_cast<size_t>(n) < read_buffer_.size()) break;
     ready = socket_.wait_readable(0);
   }
   if (ready < 0 && !finished_) connection_lost("the connection failed");
@@ -246,10 +249,10 @@ uint16_t Conversation::end_code() const {
 
 bool Conversation::write_frame(uint8_t type, const uint8_t *payload, size_t n) {
   if (!socket_.valid()) return false;
-  std::vector<uint8_t> frame;
-  frame.reserve(kFrameHeaderSize + n);
-  append_frame(frame, type, payload, n);
-  if (socket_.write_all(frame.data(), frame.size())) return true;
+  // Header and payload go out in one send.
+  frame_buffer_.clear();
+  append_frame(frame_buffer_, type, payload, n);
+  if (socket_.write_all(frame_buffer_.data(), frame_buffer_.size())) return true;
   connection_lost("the connection failed while sending");
   return false;
 }
@@ -388,6 +391,15 @@ uint16_t Conversation::receive_immediate(uint8_t *buffer, size_t max, uint8_t *w
   *what = 0;
   if (closed_) return APPC_BAD_CONVERSATION;
   if (!buffer || max == 0) return APPC_BAD_ARGUMENT;
+  // What has arrived already is handed out without asking the socket: the
+  // stream is in order, so nothing read now could come before it.
+  if (state_ == State::Active && !holds_send_ && !events_.empty()) {
+    const uint16_t rc = next_item(buffer, max, what, length);
+    if (rc != APPC_NOTHING_YET) {
+      report_rts(request_to_send);
+      return rc;
+    }
+  }
   poll(0);
   report_rts(request_to_send);
   if (state_ != State::Active && !finished_) return APPC_STATE_CHECK;

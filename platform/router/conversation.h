@@ -114,6 +114,7 @@ class Conversation {
   std::vector<uint8_t> input_;
   size_t input_used_ = 0;
   std::vector<uint8_t> read_buffer_;
+  std::vector<uint8_t> frame_buffer_;  // the frame being sent
   std::deque<Event> events_;
   size_t queued_bytes_ = 0;
 

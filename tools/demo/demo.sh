@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 demo=$TARN_BUILD/demo
-tarnhost=$TARN_BUILD/native/bin/tarnhost
+tarnhost=$TARN_BUILD/release/bin/tarnhost   # the optimised build users run
 pcdir=$WINEPREFIX/drive_c/DEMO          # C:\DEMO for the Windows programs
 
 say() { printf '\n== %s\n' "$*"; }

@@ -2,6 +2,8 @@
 // character round trips and date and time forms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "datetime_forms.h"
 #include "decimal.h"
 #include "host_text.h"
@@ -60,6 +62,30 @@ TEST(Decimal, OverflowGivesTheLargestValue) {
   EXPECT_EQ(p, (Bytes{0x09, 0x99, 0x9D}));
   EXPECT_FALSE(encode_zoned(d, 4, z.data()));
   EXPECT_EQ(z, (Bytes{0xF9, 0xF9, 0xF9, 0xD9}));
+}
+
+TEST(Decimal, IntegersEncodeAsTheirDecimal) {
+  // The 64-bit encoders give the bytes and results of the Decimal ones, in
+  // range, at the edges and beyond the field.
+  const int64_t values[] = {0, 1, -1, 9, -10, 99, 100, -999, 12345, -123456, 99999999, 999999999,
+                            -2147483648LL, 2147483648LL, 32767, -32769, 1000000000000000000LL,
+                            INT64_MAX, INT64_MIN};
+  for (const int64_t v : values) {
+    const Decimal d = Decimal::from_int(v);
+    for (int digits = 1; digits <= 31; ++digits) {
+      Bytes by_decimal(16), by_integer(16);
+      EXPECT_EQ(encode_packed(v, digits, by_integer.data()), encode_packed(d, digits, by_decimal.data()));
+      EXPECT_EQ(by_integer, by_decimal) << "packed " << digits << " of " << v;
+      Bytes zoned_decimal(31), zoned_integer(31);
+      EXPECT_EQ(encode_zoned(v, digits, zoned_integer.data()), encode_zoned(d, digits, zoned_decimal.data()));
+      EXPECT_EQ(zoned_integer, zoned_decimal) << "zoned " << digits << " of " << v;
+    }
+    for (int bytes : {2, 4}) {
+      Bytes by_decimal(4), by_integer(4);
+      EXPECT_EQ(encode_binary(v, bytes, by_integer.data()), encode_binary(d, bytes, by_decimal.data()));
+      EXPECT_EQ(by_integer, by_decimal) << "binary " << bytes << " of " << v;
+    }
+  }
 }
 
 TEST(Decimal, InvalidNibblesAreFound) {
@@ -140,6 +166,14 @@ TEST(RecordStream, RunsOfAtMost63) {
     i += 1 + (c >> 6 == 0 ? (c & 0x3F) : c >> 6 == 3 ? 1 : 0);
   }
   EXPECT_EQ(expand(runs), long_record);
+
+  // No run at all: a count byte for every 63 bytes.
+  Bytes literal;
+  for (int i = 0; i < 1000; ++i) literal.push_back(static_cast<uint8_t>(i % 2 ? 0xC1 : 0xC2));
+  runs.assign(3, 0xEE);  // appended behind what the buffer holds
+  append_runs(literal.data(), literal.size(), &runs);
+  EXPECT_EQ(runs.size(), 3 + 1000 + 16u);
+  EXPECT_EQ(expand(Bytes(runs.begin() + 3, runs.end())), literal);
 }
 
 TEST(HostText, EveryEbcdicByteRoundTrips) {
@@ -153,6 +187,25 @@ TEST(HostText, EveryEbcdicByteRoundTrips) {
   // National characters are stored readable.
   const Bytes mueller{0xD4, 0xDC, 0x93, 0x93, 0x85, 0x99};  // Müller in EBCDIC 37
   EXPECT_EQ(ebcdic_to_utf8(mueller.data(), mueller.size()), "M\xC3\xBCller");
+}
+
+TEST(HostText, CharactersOutsideTheHostSetBecomeQuestionMarks) {
+  struct Case {
+    const char *utf8;
+    Bytes ebcdic;
+    bool ok;
+  } cases[] = {
+      {"A\xE2\x82\xAC", {0xC1, 0x04}, true},         // euro sign: ANSI 0x80
+      {"\xC3\xA9t\xC3\xA9", {0x51, 0xA3, 0x51}, true},  // été
+      {"\xC4\x80", {0x6F}, false},                       // U+0100 is not in the set
+      {"\xC2\x80", {0x6F}, false},                       // nor is U+0080
+      {"\xC2\x81", {0x21}, true},                        // 0x81 keeps its C1 value
+  };
+  for (const Case &c : cases) {
+    std::string out = "x";
+    EXPECT_EQ(utf8_to_ebcdic(c.utf8, &out), c.ok) << c.utf8;
+    EXPECT_EQ(Bytes(out.begin() + 1, out.end()), c.ebcdic) << c.utf8;
+  }
 }
 
 TEST(HostText, HostOrderPadsWithBlanks) {

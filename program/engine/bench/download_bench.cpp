@@ -27,8 +27,8 @@ std::string MixedRecord() {
   return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
-void Download(benchmark::State &state) {
-  const char type = static_cast<char>(state.range(0));
+// Named by the PC file type.
+void Download(benchmark::State &state, char type) {
   const std::string path = "/tmp/tarn_engine_bench.out";
   for (auto _ : state) {
     state.PauseTiming();
@@ -53,14 +53,12 @@ void Download(benchmark::State &state) {
   std::remove(path.c_str());
 }
 
-BENCHMARK(Download)
-    ->Arg('1')
-    ->Arg('2')
-    ->Arg('3')
-    ->Arg('4')
-    ->Arg('5')
-    ->Arg('6')
-    ->Arg('8')
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, ascii_text, '1')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random, '2')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_sequential, '3')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_random, '4')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dif, '5')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, no_conversion, '6')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
 
 }  // namespace

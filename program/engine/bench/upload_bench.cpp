@@ -45,8 +45,8 @@ void Prepare(char type, const std::string &path, const std::string &fdf) {
   r.UseFdf = kYes;
 }
 
-void Upload(benchmark::State &state) {
-  const char type = static_cast<char>(state.range(0));
+// Named by the PC file type.
+void Upload(benchmark::State &state, char type) {
   const std::string path = "/tmp/tarn_upload_bench.pc";
   const std::string fdf = "/tmp/tarn_upload_bench.fdf";
   Prepare(type, path, fdf);
@@ -67,14 +67,12 @@ void Upload(benchmark::State &state) {
   std::remove(fdf.c_str());
 }
 
-BENCHMARK(Upload)
-    ->Arg('1')
-    ->Arg('2')
-    ->Arg('3')
-    ->Arg('4')
-    ->Arg('5')
-    ->Arg('6')
-    ->Arg('8')
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, ascii_text, '1')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dos_random, '2')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, basic_sequential, '3')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, basic_random, '4')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dif, '5')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, no_conversion, '6')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
 
 }  // namespace
