@@ -338,6 +338,9 @@ TEST_F(Kvappc, SystemListAndUserId) {
 TEST_F(Kvappc, ConversationsThroughTheRouter) {
   Load("[Resident]\r\nAPPC=68\r\nKVAWIN=6F\r\nHooks=1\r\n");
   DWORD conversation = 0;
+  // A refused allocation gives its hook back at once.
+  EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Allocate(kTp, &conversation, 0, nullptr, 0, 0, Ebcdic("NOSUCH  ").c_str()));
+  EXPECT_EQ(52, primary_);
   ASSERT_EQ(FAPPC_OK, Allocate(kTp, &conversation, 0, nullptr, 0, 0, Ebcdic("KVHOST  ").c_str())) << primary_;
   EXPECT_NE(0u, conversation);
   EXPECT_EQ(0, primary_);

@@ -1,28 +1,19 @@
 #include "machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "charset.h"
+#include "ini_text.h"
 
 namespace tarn::dos {
 namespace {
 
-std::string trim(const std::string &s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using router::trim;
+using router::upper;
 
 // "SECTION.KEY" (upper case) -> value.
 std::map<std::string, std::string> parse_ini(const std::string &text) {

@@ -80,6 +80,18 @@ auto Locked(F f, decltype(f(*static_cast<Machine *>(nullptr))) failure) {
 
 WORD Failing(Machine &m, WORD service, WORD error) { return m.fails(service) ? error : 0; }
 
+// DPMI services 0007h and 0008h: one field of a descriptor.
+template <typename F>
+WORD SetDescriptor(WORD service, WORD selector, F set) {
+  return Locked([&](Machine &m) -> WORD {
+    if (WORD error = Failing(m, service, DPMI_INVALID_SELECTOR)) return error;
+    tarn::dos::Descriptor *d = m.descriptor(selector);
+    if (!d) return DPMI_INVALID_SELECTOR;
+    set(*d);
+    return 0;
+  }, WORD{DPMI_INVALID_SELECTOR});
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,23 +177,11 @@ WORD WINAPI DpmiFreeDescriptor(WORD selector) {
 }
 
 WORD WINAPI DpmiSetSegmentBase(WORD selector, DWORD base) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, 0x0007, DPMI_INVALID_SELECTOR)) return error;
-    tarn::dos::Descriptor *d = m.descriptor(selector);
-    if (!d) return DPMI_INVALID_SELECTOR;
-    d->base = base;
-    return 0;
-  }, WORD{DPMI_INVALID_SELECTOR});
+  return SetDescriptor(0x0007, selector, [&](tarn::dos::Descriptor &d) { d.base = base; });
 }
 
 WORD WINAPI DpmiSetSegmentLimit(WORD selector, DWORD limit) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, 0x0008, DPMI_INVALID_SELECTOR)) return error;
-    tarn::dos::Descriptor *d = m.descriptor(selector);
-    if (!d) return DPMI_INVALID_SELECTOR;
-    d->limit = limit;
-    return 0;
-  }, WORD{DPMI_INVALID_SELECTOR});
+  return SetDescriptor(0x0008, selector, [&](tarn::dos::Descriptor &d) { d.limit = limit; });
 }
 
 WORD WINAPI DpmiGetRealModeVector(BYTE interrupt, WORD *segment, WORD *offset) {

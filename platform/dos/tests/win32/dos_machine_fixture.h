@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tarnxfr_harness.h"
+
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,15 +25,8 @@ inline std::string WindowsFile(const char *name) {
   return std::string(dir) + "\\" + name;
 }
 
-inline std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using tarnxfr_test::ReadAll;
+using tarnxfr_test::WriteAll;
 
 // A file of the Windows directory, restored when the test ends.
 class SavedFile {
