@@ -109,6 +109,7 @@ WORD WINAPI GlobalDosFree(WORD selector) {
 
 WORD WINAPI AllocSelector(WORD selector) {
   return Locked([&](Machine &m) -> WORD {
+    if (m.fails(0x0000)) return 0;
     m.reclaim(Alive);
     const tarn::dos::Descriptor *source = selector ? m.descriptor(selector) : nullptr;
     if (selector && !source) return 0;
@@ -122,28 +123,16 @@ WORD WINAPI AllocSelector(WORD selector) {
   }, WORD{0});
 }
 
+// The selector services are the DPMI host's underneath.
 WORD WINAPI SetSelectorBase(WORD selector, DWORD base) {
-  return Locked([&](Machine &m) -> WORD {
-    tarn::dos::Descriptor *d = m.descriptor(selector);
-    if (!d) return 0;
-    d->base = base;
-    return selector;
-  }, WORD{0});
+  return DpmiSetSegmentBase(selector, base) == 0 ? selector : 0;
 }
 
 WORD WINAPI SetSelectorLimit(WORD selector, DWORD limit) {
-  return Locked([&](Machine &m) -> WORD {
-    tarn::dos::Descriptor *d = m.descriptor(selector);
-    if (!d) return selector;
-    d->limit = limit;
-    return 0;
-  }, selector);
+  return DpmiSetSegmentLimit(selector, limit) == 0 ? 0 : selector;
 }
 
-WORD WINAPI FreeSelector(WORD selector) {
-  return Locked([&](Machine &m) -> WORD { return !m.block_of(selector) && m.free_descriptor(selector) ? 0 : selector; },
-                selector);
-}
+WORD WINAPI FreeSelector(WORD selector) { return DpmiFreeDescriptor(selector) == 0 ? 0 : selector; }
 
 DWORD WINAPI GetWinFlags(void) {
   Machine *m = TheMachine();

@@ -88,4 +88,33 @@ TEST_F(BridgeRuns, DownloadAndUploadThroughStf) {
   EXPECT_EQ(nullptr, FindWindowA("APPCGhostClass", nullptr));
 }
 
+// The translation tables come from KVAPPC at start-up; each way of failing
+// stops the program with its message, in the log of a batch run.
+TEST_F(BridgeRuns, TranslationTableFailuresStopTheStart) {
+  const struct {
+    const char *machine, *message;
+  } cases[] = {
+      {"[Resident]\r\nSTF=61\r\n", "PC Support router has not been started."},
+      {"[Machine]\r\nFreeMemory=4096\r\n[Resident]\r\nSTF=61\r\nAPPC=68\r\nKVAWIN=6F\r\n",
+       "Unable to access IBM PC Support/400 router.\r\nInsufficient memory to perform function."},
+      {"[Machine]\r\nFailDpmi=300\r\n[Resident]\r\nSTF=61\r\nAPPC=68\r\nPCSWIN=103\r\n",
+       "Unable to access IBM PC Support/400 router.\r\nDPMI error."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.machine);
+    machine_.Write(c.machine);
+    const ProgramRun run = RunProgram(Pc("NEVER.TTO"), false);
+    EXPECT_TRUE(run.Exited);
+    EXPECT_EQ(0u, run.ExitCode);
+    for (const Box &box : run.Boxes) ADD_FAILURE() << "box: " << box.Text;
+    const std::string log = LogText();
+    EXPECT_NE(std::string::npos, log.find(std::string("\r\n") + c.message + "\r\n\r\nCompleted ")) << log;
+    // KVGHOST, which could not make the areas, is not told to end with the
+    // library: it is sent away here.
+    if (HWND ghost = FindWindowA("APPCGhostClass", nullptr))
+      PostMessageA(ghost, RegisterWindowMessageA("KVAPPC memory hook unique message"), 0, 0);
+    for (int i = 0; i < 100 && FindWindowA("APPCGhostClass", nullptr); ++i) Sleep(50);
+  }
+}
+
 }  // namespace

@@ -67,8 +67,11 @@ TEST_F(Dosxfr, FindsStfOnlyBetween60And69) {
       {"[Resident]\r\nSTF=5F\r\n", TF_RC_STF_NOT_LOADED},
       // The router's handler at 0x64 is no STF.EXE; STF.EXE after it is found.
       {"[Resident]\r\nAPPC=64\r\nSTF=66\r\n", TF_RC_NO_STATEMENT},
-      // A failing limit ends the search.
-      {"[Machine]\r\nFailDpmi=8\r\n[Resident]\r\nSTF=60\r\n", TF_RC_NO_STATEMENT},
+      // A failing limit ends the search; a selector that cannot be freed
+      // leaves the program unfound; without a selector there is no search.
+      {"[Machine]\r\nFailDpmi=8\r\n[Resident]\r\nSTF=60\r\n", TF_RC_STF_NOT_LOADED},
+      {"[Machine]\r\nFailDpmi=1\r\n[Resident]\r\nSTF=60\r\n", TF_RC_STF_NOT_LOADED},
+      {"[Machine]\r\nFailDpmi=0\r\n[Resident]\r\nSTF=60\r\n", TF_RC_STF_NOT_LOADED},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.ini);
