@@ -368,6 +368,21 @@ TEST_F(Kvappc, ConversationsThroughTheRouter) {
   EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Entry<decltype(&FAPPCCONFIRM)>("FAPPCCONFIRM")(conversation, &rts, &primary_, &secondary_));
   EXPECT_EQ(41, primary_);
 
+  // The host's start-up exchange: this side's level, then the host's reply
+  // (a logical record with the host's level in bytes 6 and 7).
+  const BYTE startUp[] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+  EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCSENDDATA)>("FAPPCSENDDATA")(conversation, sizeof startUp, startUp, &rts,
+                                                                        &primary_, &secondary_));
+  EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCPPRCV)>("FAPPCPPRCV")(conversation, &primary_, &secondary_));
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCRCVWAIT)>("FAPPCRCVWAIT")(conversation, 1, 64, buffer, &received, &rts,
+                                                                      &what, &primary_, &secondary_));
+  EXPECT_EQ(1, what);
+  ASSERT_GE(received, 8);
+  EXPECT_EQ(received, buffer[0] << 8 | buffer[1]);
+  EXPECT_EQ(0x14, buffer[6]);
+  EXPECT_EQ(0x14, buffer[7]);
+
   EXPECT_EQ(FAPPC_OK, Deallocate(conversation));
   EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Deallocate(conversation));
   EXPECT_EQ(50, primary_);
