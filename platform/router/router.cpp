@@ -4,23 +4,9 @@
 #include <cstdio>
 
 #include "appc_router.h"
+#include "ini_text.h"
 
 namespace tarn::router {
-namespace {
-
-std::string trim(const std::string &s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 const SystemEntry *SystemTable::find(const std::string &name) const {
   const std::string wanted = upper(trim(name));

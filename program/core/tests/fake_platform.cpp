@@ -31,6 +31,7 @@ const std::map<unsigned, std::string> kTexts = {
     {96, "Error reading file %s:"},
     {97, "Error writing file %s:"},
     {98, "Insufficient disk space."},
+    {129, "Unable to list host systems.\r\nReturn code = %u."},
     {130, "KV/Router has not been started."},
     {131, "PC Support/400 Transfer Function API (STF.EXE) is not started."},
     {132, "Unable to access IBM PC Support/400 router."},

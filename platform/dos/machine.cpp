@@ -1,0 +1,260 @@
+#include "machine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "charset.h"
+#include "ini_text.h"
+
+namespace tarn::dos {
+namespace {
+
+using router::trim;
+using router::upper;
+
+// "SECTION.KEY" (upper case) -> value.
+std::map<std::string, std::string> parse_ini(const std::string &text) {
+  std::map<std::string, std::string> values;
+  std::string section;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = upper(trim(line.substr(1, line.find(']') - 1)));
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string value = trim(line.substr(eq + 1));
+    values[section + "." + upper(trim(line.substr(0, eq)))] = value.substr(0, value.find(';'));
+  }
+  return values;
+}
+
+int hex_or(const std::map<std::string, std::string> &values, const char *key, int absent) {
+  const auto it = values.find(key);
+  if (it == values.end()) return absent;
+  const std::string value = trim(it->second);
+  if (value.empty()) return absent;
+  char *end = nullptr;
+  const long number = std::strtol(value.c_str(), &end, 16);
+  return *end == '\0' && number >= 0 && number <= 0xFFFF ? static_cast<int>(number) : absent;
+}
+
+constexpr uint16_t selector_of(size_t index) { return static_cast<uint16_t>(((index + 1) << 3) | 7); }
+
+}  // namespace
+
+Configuration parse_configuration(const std::string &text, bool present) {
+  Configuration c;
+  if (!present) return c;
+  const auto values = parse_ini(text);
+  const auto get = [&](const char *key) {
+    const auto it = values.find(key);
+    return it == values.end() ? std::string() : upper(trim(it->second));
+  };
+  const std::string mode = get("MACHINE.MODE");
+  if (mode == "REAL") c.mode = WindowsMode::Real;
+  if (mode == "STANDARD") c.mode = WindowsMode::Standard;
+  const std::string free = get("MACHINE.FREEMEMORY");
+  if (!free.empty()) c.freeMemory = static_cast<uint32_t>(std::strtoul(free.c_str(), nullptr, 10));
+  const std::string failing = get("MACHINE.FAILDPMI");
+  for (size_t p = 0; p < failing.size();) {
+    size_t comma = failing.find(',', p);
+    if (comma == std::string::npos) comma = failing.size();
+    const std::string item = trim(failing.substr(p, comma - p));
+    if (!item.empty()) c.failingServices.push_back(static_cast<uint16_t>(std::strtoul(item.c_str(), nullptr, 16)));
+    p = comma + 1;
+  }
+  c.stf = hex_or(values, "RESIDENT.STF", -1);
+  c.router = hex_or(values, "RESIDENT.APPC", -1);
+  c.kvawin = hex_or(values, "RESIDENT.KVAWIN", -1);
+  const std::string pcswin = get("RESIDENT.PCSWIN");
+  if (pcswin == "103") c.pcswin = PcswinAt::Router103;
+  if (pcswin == "3") c.pcswin = PcswinAt::Router003;
+  if (pcswin == "69:7") c.pcswin = PcswinAt::Int69At007;
+  if (pcswin == "69:F") c.pcswin = PcswinAt::Int69At00F;
+  c.hooks = static_cast<uint16_t>(std::min<int>(hex_or(values, "RESIDENT.HOOKS", c.hooks), kMaxHooks));
+  const auto user = values.find("RESIDENT.USERID");
+  if (user != values.end()) {
+    c.userId = trim(user->second).substr(0, kUserIdSize);
+    c.userIdSet = true;
+  }
+  return c;
+}
+
+void Machine::install(Program program, int interrupt, uint16_t segment, uint16_t offset) {
+  MachineControl &c = image_.control;
+  if (interrupt < 0 || interrupt > 0xFF || c.residentCount == kMaxResident) return;
+  c.resident[c.residentCount++] = {static_cast<uint8_t>(program), static_cast<uint8_t>(interrupt), segment, offset};
+  uint8_t *vector = image_.memory + interrupt * 4;
+  vector[0] = static_cast<uint8_t>(offset);
+  vector[1] = static_cast<uint8_t>(offset >> 8);
+  vector[2] = static_cast<uint8_t>(segment);
+  vector[3] = static_cast<uint8_t>(segment >> 8);
+  image_.memory[segment * 16u + offset] = 0xCF;  // IRET for anyone who jumps there
+}
+
+void Machine::boot(const Configuration &configuration) {
+  std::memset(&image_, 0, sizeof image_);
+  MachineControl &c = image_.control;
+  c.mode = static_cast<uint8_t>(configuration.mode);
+  for (uint16_t service : configuration.failingServices)
+    if (c.failingCount < 8) c.failing[c.failingCount++] = service;
+  c.arenaStart = kArenaStart;
+  c.arenaEnd = static_cast<uint16_t>(kArenaStart + std::min<uint32_t>(configuration.freeMemory / 16, kArenaEnd - kArenaStart));
+  c.hookCount = configuration.hooks;
+  c.userIdSet = configuration.userIdSet;
+  std::memcpy(c.userId, configuration.userId.data(), std::min(configuration.userId.size(), kUserIdSize));
+
+  const auto put = [this](uint16_t segment, uint16_t offset, const void *bytes, size_t n) {
+    std::memcpy(real(segment, offset, static_cast<uint32_t>(n)), bytes, n);
+  };
+  if (configuration.stf >= 0) {
+    install(Program::Stf, configuration.stf, kStfSegment, kStfEntry);
+    put(kStfSegment, kStfEntry + 15, "STF", 3);
+  }
+  if (configuration.router >= 0) {
+    install(Program::AppcRouter, configuration.router, kRouterSegment, kRouterEntry);
+    put(kRouterSegment, kRouterEntry + 5, "APPC", 4);
+    put(kRouterSegment, kRouterVersionOffset, kRouterVersion, 4);
+    put(kRouterSegment, kRouterEbcdicToAscii, charset::kEbcdicToOem, 256);
+    put(kRouterSegment, kRouterAsciiToEbcdic, charset::kOemToEbcdic, 256);
+    if (configuration.pcswin == PcswinAt::Router103) put(kRouterSegment, 0x103, "PCSWIN", 6);
+    if (configuration.pcswin == PcswinAt::Router003) put(kRouterSegment, 0x003, "PCSWIN", 6);
+  }
+  if (configuration.pcswin == PcswinAt::Int69At007 || configuration.pcswin == PcswinAt::Int69At00F) {
+    install(Program::Pcswin, 0x69, kPcswinSegment, 0x0040);
+    put(kPcswinSegment, configuration.pcswin == PcswinAt::Int69At007 ? 0x007 : 0x00F, "PCSWIN", 6);
+  }
+  if (configuration.kvawin >= 0) {
+    install(Program::Kvawin, configuration.kvawin, kKvawinSegment, kKvawinEntry);
+    put(kKvawinSegment, kKvawinEntry + 0x129, "KVAWIN", 6);
+  }
+  c.magic = kMachineMagic;
+}
+
+bool Machine::fails(uint16_t service) const {
+  const MachineControl &c = image_.control;
+  return std::find(c.failing, c.failing + c.failingCount, service) != c.failing + c.failingCount;
+}
+
+uint8_t *Machine::linear(uint32_t base, uint32_t length) {
+  if (base >= kMemorySize || length > kMemorySize - base) return nullptr;
+  return image_.memory + base;
+}
+
+uint8_t *Machine::real(uint16_t segment, uint16_t offset, uint32_t length) {
+  return linear(segment * 16u + offset, length);
+}
+
+void Machine::vector(uint8_t interrupt, uint16_t *segment, uint16_t *offset) const {
+  const uint8_t *v = image_.memory + interrupt * 4;
+  *offset = static_cast<uint16_t>(v[0] | v[1] << 8);
+  *segment = static_cast<uint16_t>(v[2] | v[3] << 8);
+}
+
+Program Machine::program_at(uint16_t segment, uint16_t offset) const {
+  const MachineControl &c = image_.control;
+  for (size_t i = 0; i < c.residentCount; ++i)
+    if (c.resident[i].segment == segment && c.resident[i].offset == offset) return static_cast<Program>(c.resident[i].program);
+  return Program::None;
+}
+
+uint16_t Machine::allocate_descriptor(uint32_t owner) {
+  for (size_t i = 0; i < kMaxDescriptors; ++i) {
+    Descriptor &d = image_.control.descriptors[i];
+    if (d.used) continue;
+    d = {0, 0, owner, 1};
+    return selector_of(i);
+  }
+  return 0;
+}
+
+Descriptor *Machine::descriptor(uint16_t selector) {
+  if ((selector & 7) != 7) return nullptr;
+  const size_t index = (selector >> 3);
+  if (index == 0 || index > kMaxDescriptors) return nullptr;
+  Descriptor &d = image_.control.descriptors[index - 1];
+  return d.used ? &d : nullptr;
+}
+
+bool Machine::free_descriptor(uint16_t selector) {
+  Descriptor *d = descriptor(selector);
+  if (!d) return false;
+  *d = Descriptor{};
+  return true;
+}
+
+uint8_t *Machine::through(uint16_t selector, uint32_t offset, uint32_t length) {
+  const Descriptor *d = descriptor(selector);
+  if (!d || length == 0 || offset > d->limit || length - 1 > d->limit - offset) return nullptr;
+  return linear(d->base + offset, length);
+}
+
+uint32_t Machine::dos_allocate(uint32_t bytes, uint32_t owner) {
+  MachineControl &c = image_.control;
+  if (bytes == 0 || bytes > kMemorySize) return 0;
+  const uint32_t paragraphs = (bytes + 15) / 16;
+  // First fit between the blocks in use, in address order.
+  std::vector<const DosBlock *> used;
+  DosBlock *slot = nullptr;
+  for (DosBlock &b : c.blocks) {
+    if (b.used) used.push_back(&b);
+    else if (!slot) slot = &b;
+  }
+  if (!slot) return 0;
+  std::sort(used.begin(), used.end(), [](const DosBlock *a, const DosBlock *b) { return a->segment < b->segment; });
+  uint32_t start = c.arenaStart;
+  for (const DosBlock *b : used) {
+    if (b->segment >= start + paragraphs) break;
+    start = std::max<uint32_t>(start, b->segment + b->paragraphs);
+  }
+  if (start + paragraphs > c.arenaEnd) return 0;
+  const uint16_t selector = allocate_descriptor(owner);
+  if (!selector) return 0;
+  Descriptor *d = descriptor(selector);
+  d->base = start * 16;
+  d->limit = bytes - 1;
+  *slot = {static_cast<uint16_t>(start), static_cast<uint16_t>(paragraphs), selector, owner, 1};
+  std::memset(image_.memory + start * 16, 0, paragraphs * 16);
+  return static_cast<uint32_t>(start) << 16 | selector;
+}
+
+const DosBlock *Machine::block_of(uint16_t selector) const {
+  for (const DosBlock &b : image_.control.blocks)
+    if (b.used && b.selector == selector) return &b;
+  return nullptr;
+}
+
+bool Machine::dos_free(uint16_t selector) {
+  DosBlock *b = const_cast<DosBlock *>(block_of(selector));
+  if (!b) return false;
+  *b = DosBlock{};
+  free_descriptor(selector);
+  return true;
+}
+
+void Machine::reclaim(const std::function<bool(uint32_t owner)> &alive) {
+  std::map<uint32_t, bool> known;
+  const auto ended = [&](uint32_t owner) {
+    auto it = known.find(owner);
+    if (it == known.end()) it = known.emplace(owner, alive(owner)).first;
+    return !it->second;
+  };
+  for (DosBlock &b : image_.control.blocks)
+    if (b.used && ended(b.owner)) b = DosBlock{};
+  for (Descriptor &d : image_.control.descriptors)
+    if (d.used && ended(d.owner)) d = Descriptor{};
+}
+
+std::string Machine::user_id() const { return std::string(image_.control.userId); }
+
+}  // namespace tarn::dos
