@@ -129,27 +129,27 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
   if (!at) return FdfError(IDS_FDF_NO_PCFL);
   int count = 0;
   for (; at && count < kFdfMaxFields; at = FindEntry(at, "\r\nPCFL")) {
-    FieldTemplate &entry = FieldTable[count++];
+    FieldTemplate &entry = CurrentRun.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
     if (TraceFDF) TraceField(window, count, entry);
     if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked)
       return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }
-  FieldCount = count;
-  LengthsFromDescription = true;
+  CurrentRun.FieldCount = count;
+  CurrentRun.LengthsFromDescription = true;
   return 0;
 }
 
 unsigned ParseFdf(HWND window) {
-  if (!DescriptionText || !FieldTable) return FdfError(IDS_FDF_NO_PCFDF);
+  if (!DescriptionText || !CurrentRun.Fields) return FdfError(IDS_FDF_NO_PCFDF);
   return ParseFdfText(window, DescriptionText, IntlDecimalSetting());
 }
 
 bool ReadFdf(HWND window) {
   const TransferRequest &request = CurrentRequest;
-  LastOpenError = 0;
-  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &LastOpenError);
+  CurrentRun.LastOpenError = 0;
+  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &CurrentRun.LastOpenError);
   if (file == kNoFile) return false;
   const int64_t size = PcFileSize(file);
   if (size < 0 || size >= kFdfSizeLimit) {
@@ -175,10 +175,10 @@ bool ReadFdf(HWND window) {
     ShowMessage(window, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  FieldCount = 0;
+  CurrentRun.FieldCount = 0;
   const unsigned code = ParseFdf(window);
   if (code != 0) {
-    FieldCount = 0;
+    CurrentRun.FieldCount = 0;
     ShowInvalid(window, code);
     return false;
   }

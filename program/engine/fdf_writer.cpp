@@ -21,8 +21,8 @@ std::string FdfText(char pcFileType) {
                   o.DateSeparator, o.DecimalSeparator);
     text += line;
   }
-  for (int i = 0; i < FieldCount; ++i) {
-    const FieldTemplate &field = FieldTable[i];
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    const FieldTemplate &field = CurrentRun.Fields[i];
     int n = std::snprintf(line, sizeof line, "PCFL %s %u ", field.Name, static_cast<unsigned>(field.PcDataType));
     AnsiToOemBytes(reinterpret_cast<uint8_t *>(line), static_cast<size_t>(n));
     text.append(line, static_cast<size_t>(n));
@@ -41,7 +41,7 @@ std::string FdfText(char pcFileType) {
 
 bool WriteFdf() {
   const std::string text = FdfText(CurrentRequest.PcFileType);
-  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &LastOpenError);
+  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &CurrentRun.LastOpenError);
   if (file == kNoFile) return false;
   const bool written = PcFileWrite(file, text.data(), text.size()) == static_cast<long>(text.size());
   const bool closed = PcFileClose(file);

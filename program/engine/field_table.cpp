@@ -11,34 +11,23 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
-FieldTemplate *FieldTable = nullptr;
-int FieldCount = 0;
-long HostRecordLength = 0;
-long PcRecordLength = 0;
-bool LengthsFromDescription = false;
-
 bool AllocateFieldTable(int count) {
   ReleaseFieldTable();
   // One entry at least, so that an answer without fields still has a table.
   const size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
-  FieldTable = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
-  if (!FieldTable) return false;
-  FieldCount = count > 0 ? count : 0;
+  CurrentRun.Fields = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
+  if (!CurrentRun.Fields) return false;
+  CurrentRun.FieldCount = count > 0 ? count : 0;
   return true;
 }
 
 void ReleaseFieldTable() {
-  std::free(FieldTable);
-  FieldTable = nullptr;
-  FieldCount = 0;
+  std::free(CurrentRun.Fields);
+  CurrentRun.Fields = nullptr;
+  CurrentRun.FieldCount = 0;
 }
 
 namespace {
-
-bool IsCharacter(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
 
 // Columns of a binary value's text: sign and digits of 2- and 4-byte integers.
 WORD BinaryWidth(WORD length) { return length == 2 ? 6 : length == 4 ? 11 : length; }
@@ -146,21 +135,21 @@ void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
 }  // namespace
 
 WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
-  HostRecordLength = 0;
-  PcRecordLength = 0;
-  for (int n = 0; n < FieldCount; ++n) {
+  CurrentRun.HostRecordLength = 0;
+  CurrentRun.PcRecordLength = 0;
+  for (int n = 0; n < CurrentRun.FieldCount; ++n) {
     const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
     if (rc != 0) return rc;
-    FieldTemplate &entry = FieldTable[n];
+    FieldTemplate &entry = CurrentRun.Fields[n];
     const WORD described = entry.PcLength;
     const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;
     TakeTemplate(entry, record);
-    HostRecordLength += entry.HostLength;
+    CurrentRun.HostRecordLength += entry.HostLength;
 
     const FieldMapping mapping = MapField(entry.HostDataType, entry.HostLength, entry.Scale, pcFileType);
     entry.PcDataType = mapping.PcDataType;
-    PcRecordLength += mapping.Extra;
-    if (LengthsFromDescription) {
+    CurrentRun.PcRecordLength += mapping.Extra;
+    if (CurrentRun.LengthsFromDescription) {
       entry.PcLength = described;
       if (described != mapping.PcLength) {
         const int textNumber = described > mapping.PcLength ? IDS_FIELD_TOO_LONG : IDS_FIELD_TOO_SHORT;
@@ -172,9 +161,9 @@ WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
     } else {
       entry.PcLength = mapping.PcLength;
     }
-    PcRecordLength += entry.PcLength;
+    CurrentRun.PcRecordLength += entry.PcLength;
     if (TraceTemplates) TraceTemplate(window, n + 1, entry);
   }
-  PcRecordLength += RecordExtra(pcFileType);
+  CurrentRun.PcRecordLength += RecordExtra(pcFileType);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
 #include "transfer_function.h"
+#include "transfer_run.h"
 
 // PC data types: how a field is written to (and read from) the PC file.
 enum PcDataTypeCode : WORD {
@@ -55,21 +56,18 @@ static_assert(sizeof(TemplateRecord) == 40, "TemplateRecord is 40 bytes");
 static_assert(offsetof(FieldTemplate, Scale) == sizeof(TemplateRecord),
               "a field entry starts with the TemplateRecord");
 
-// The table of the current statement.
-extern FieldTemplate *FieldTable;
-extern int FieldCount;
-// Sum of the host lengths, and the most bytes one record takes in the PC file.
-extern long HostRecordLength;
-extern long PcRecordLength;
-// PcLength of every entry came from a PC file description (uploads).
-extern bool LengthsFromDescription;
+// Host types whose data are characters: character, date, time, timestamp.
+inline bool IsCharacter(BYTE type) {
+  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
+         type == TF_HOST_TIMESTAMP;
+}
 
 // Releases the table and allocates `count` zero-filled entries; false when
 // no memory was obtained (the table is then empty).
 bool AllocateFieldTable(int count);
 void ReleaseFieldTable();
 
-// PC data type, computed PC length and the bytes it adds to PcRecordLength
+// PC data type, computed PC length and the bytes it adds to CurrentRun.PcRecordLength
 // besides the PC length (separators, quotes, DIF entry lines).
 struct FieldMapping {
   WORD PcDataType;
@@ -80,7 +78,7 @@ struct FieldMapping {
 // The mapping of one field (HostLength and Scale already split) for a PC file type.
 FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType);
 
-// Bytes added to PcRecordLength per record: CR LF for ASCII text and BASIC
+// Bytes added to CurrentRun.PcRecordLength per record: CR LF for ASCII text and BASIC
 // sequential, the tuple header for DIF.
 int RecordExtra(char pcFileType);
 
@@ -88,7 +86,7 @@ int RecordExtra(char pcFileType);
 // scale split off the length of binary, zoned and packed fields.
 void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 
-// Reads one template per field with TF_GET_TEMPLATE into FieldTable and
+// Reads one template per field with TF_GET_TEMPLATE into CurrentRun.Fields and
 // computes the PC data types and lengths for `pcFileType`. Returns 0, or the
 // return code of the failing call (the caller ends the transfer). A 0
 // result with TransferCancelled set: the user stopped at a length warning.

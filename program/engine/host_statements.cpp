@@ -170,7 +170,7 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
-  LengthsFromDescription = false;
+  CurrentRun.LengthsFromDescription = false;
   if (!AllocateFieldTable(fields)) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;

@@ -18,7 +18,7 @@ constexpr BYTE kCtrlZ = 26;
 // the trace off.
 void TraceLine(const char *line, int length) {
   char caption[80];
-  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", RecordsTransferred + 1,
+  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", CurrentRun.RecordsTransferred + 1,
                 static_cast<unsigned>(length));
   if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
 }
@@ -60,8 +60,8 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
       reader.EndOfFile = true;
       break;
     }
-    ++BytesTransferred;
-    ++BytesSinceUpdate;
+    ++CurrentRun.BytesTransferred;
+    ++CurrentRun.BytesSinceUpdate;
     const int previous = reader.Previous;
     reader.Previous = b;
     if (b == kCr) break;

@@ -30,7 +30,7 @@ int ReadPcByte(PcReader &reader, BYTE *byte);
 // and LF, NUL-terminated after at most `maximum` characters; the rest of a
 // longer line is dropped. At the end of the file EndOfFile is set, and a
 // final Ctrl-Z is not part of the line. Every byte read counts in
-// BytesTransferred and BytesSinceUpdate. Returns the characters stored, or
+// CurrentRun.BytesTransferred and CurrentRun.BytesSinceUpdate. Returns the characters stored, or
 // -1 on a read error.
 int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
 

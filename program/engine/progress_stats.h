@@ -42,7 +42,7 @@ void StatsEnd(HWND dialog);
 void PlayCompletionTones();
 
 // Appends the summary of a completed transfer to the log; nothing when no
-// bytes were transferred. Resets BytesTransferred.
+// bytes were transferred. Resets CurrentRun.BytesTransferred.
 void LogSummary();
 
 // Appends how the run ended, as the status line says it: "File received."

@@ -23,9 +23,7 @@
 namespace {
 
 // Run-wide conversion state.
-BYTE CharTable[256];   // PC character to EBCDIC; 0 where there is no translation
 BYTE EbcdicBlank = 0x40;
-char DecimalChar = '.';
 bool ExtraDataWarned = false;  // text 172, once per run
 
 // The record being built.
@@ -39,10 +37,6 @@ bool LineEnded = false;  // plain format: a character field met the end of its l
 // request buffer.
 char HexChars[2 * TF_REQUEST_BUFFER_SIZE + 1];
 
-bool IsCharacter(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
 bool IsNumeric(BYTE type) { return type == TF_HOST_BINARY || type == TF_HOST_ZONED || type == TF_HOST_PACKED; }
 
 char Type() { return In->PcFileType; }
@@ -96,7 +90,7 @@ size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
       if (c == '\0' && LineFile() && !NullMap()) LineEnded = true;
       break;
     }
-    const BYTE e = CharTable[static_cast<BYTE>(c)];
+    const BYTE e = CurrentRun.CharTable[static_cast<BYTE>(c)];
     if (e == 0) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
     area[taken++] = e;
     ++Cursor;
@@ -270,7 +264,7 @@ void StoreDecimalText(FieldTemplate &field, BYTE *area) {
   const char *text = nullptr;
   const size_t n = NumberText(field, &text);
   char decimal[kDecimalTextSize];
-  DecimalText(text, n, DecimalChar, field.Scale, decimal, sizeof decimal);
+  DecimalText(text, n, CurrentRun.DecimalChar, field.Scale, decimal, sizeof decimal);
   StoreDecimal(field, area, decimal);
 }
 
@@ -438,7 +432,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     if (text) {
       const char *number = nullptr;
       const size_t n = NumberText(field, &number);
-      StoreBinary(field, area, NumberTextValue(number, n, DecimalChar));
+      StoreBinary(field, area, NumberTextValue(number, n, CurrentRun.DecimalChar));
     } else if (type == kPcFileBasicRandom) {
       StoreBinary(field, area, BasicValue(field));
     } else {
@@ -476,7 +470,7 @@ int ShowRecordWarning(HWND window, unsigned text, const char *field) {
   char format[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(format, sizeof format, "%s", LoadText(text));
   char message[2 * TARN_TEXT_BUFFER_SIZE + 64];
-  const int64_t record = RecordsTransferred + 1;
+  const int64_t record = CurrentRun.RecordsTransferred + 1;
   const long shown = record > INT32_MAX ? INT32_MAX : static_cast<long>(record);
   std::snprintf(message, sizeof message, format, shown, field ? field : "");
   return ShowMessage(window, message, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
@@ -502,11 +496,11 @@ void PrepareUploadConversion() {
   BYTE pc[256];
   for (int c = 0; c < 256; ++c) pc[c] = static_cast<BYTE>(c);
   if (CurrentOptions.UseAnsi) AnsiToOemBytes(pc, sizeof pc);
-  for (int c = 0; c < 256; ++c) CharTable[c] = AsciiToEbcdicTable[pc[c]];
+  for (int c = 0; c < 256; ++c) CurrentRun.CharTable[c] = AsciiToEbcdicTable[pc[c]];
   EbcdicBlank = AsciiToEbcdicTable[static_cast<BYTE>(' ')];
-  DecimalChar = CurrentOptions.DecimalChar;
+  CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
   ExtraDataWarned = false;
-  for (int i = 0; i < FieldCount; ++i) FieldTable[i].WarnedMarks = 0;
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) CurrentRun.Fields[i].WarnedMarks = 0;
 }
 
 BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
@@ -519,13 +513,13 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
   const char type = Type();
   // Every field keeps its place: the null map follows the widest layout.
   const size_t full = static_cast<size_t>(MaxReceivedRecordLength(input.Format));
-  const size_t nullMapAt = nullMap ? full - static_cast<size_t>(FieldCount) : full;
+  const size_t nullMapAt = nullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
   std::memset(record, 0, full);
-  if (nullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(FieldCount));
+  if (nullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
 
   size_t offset = nullMap ? 2 : 0;
-  for (int i = 0; i < FieldCount; ++i) {
-    FieldTemplate &field = FieldTable[i];
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    FieldTemplate &field = CurrentRun.Fields[i];
     out.Field = field.Name;
     const bool allowsNull = nullMap && (field.Flags & TF_FLAG_HOST);
     bool missing = false;
@@ -579,8 +573,8 @@ size_t BuildDefaultRecord(BYTE *record, RecordFormat format) {
   const bool nullMap = format == RecordFormat::NullMap;
   const size_t full = static_cast<size_t>(MaxReceivedRecordLength(format));
   size_t offset = nullMap ? 2 : 0;
-  for (int i = 0; i < FieldCount; ++i) {
-    const FieldTemplate &field = FieldTable[i];
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    const FieldTemplate &field = CurrentRun.Fields[i];
     if (nullMap && (field.Flags & TF_FLAG_VARYING)) {
       StoreLittleEndian16(record + offset, field.HostLength);
       offset += 2;
@@ -589,7 +583,7 @@ size_t BuildDefaultRecord(BYTE *record, RecordFormat format) {
     offset += field.HostLength;
   }
   if (nullMap) {
-    std::memset(record + offset, kValueIndicator, static_cast<size_t>(FieldCount));
+    std::memset(record + offset, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
     StoreLittleEndian16(record, offset);
   }
   return full;

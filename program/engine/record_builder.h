@@ -51,7 +51,7 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record);
 size_t BuildDefaultRecord(BYTE *record, RecordFormat format);
 
 // A data warning of the record being read (texts 168 to 173): "Record" is
-// RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
+// CurrentRun.RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
 // Information icon, OK and Cancel; returns the button pressed.
 int ShowRecordWarning(HWND window, unsigned text, const char *field);
 

@@ -17,25 +17,14 @@
 
 namespace {
 
-// EBCDIC to the PC file's character set, one lookup per byte.
-BYTE CharTable[256];
-
-// The decimal character and file type of the run, read once per record loop.
-char DecimalChar = '.';
-
-bool IsCharacter(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
-
-bool Disk() { return RunOutputDevice == RunOutput::Disk; }
-bool Printing() { return RunOutputDevice == RunOutput::Printer; }
+bool Disk() { return CurrentRun.OutputDevice == RunOutput::Disk; }
+bool Printing() { return CurrentRun.OutputDevice == RunOutput::Printer; }
 
 void Write(const char *text, size_t n) { WriteOutput(text, n); }
 
 // The end of what was just written, as the ASCII text line end.
 void MarkLineEnd() {
-  if (Disk()) LineEnd = RecordBytes;
+  if (Disk()) CurrentRun.LineEnd = CurrentRun.RecordBytes;
 }
 
 void WriteQuoted(const char *text, size_t n) {
@@ -102,15 +91,15 @@ void WriteBasicNumber(const FieldTemplate &field, const char *text, int32_t inte
 // replaces the trimmed length.
 void WriteCharacter(BYTE *data, const FieldTemplate &field, size_t used, bool exact, bool isNull) {
   const size_t L = field.HostLength;
-  for (size_t k = 0; k < L; ++k) data[k] = CharTable[data[k]];
+  for (size_t k = 0; k < L; ++k) data[k] = CurrentRun.CharTable[data[k]];
   const char *text = reinterpret_cast<const char *>(data);
   size_t w = L;
   while (w > 0 && text[w - 1] == ' ') --w;
-  switch (RunPcFileType) {
+  switch (CurrentRun.PcFileType) {
     case kPcFileAsciiText: {
-      const size_t start = RecordBytes;
+      const size_t start = CurrentRun.RecordBytes;
       Write(text, L);
-      if (w > 0 && Disk()) LineEnd = start + w;
+      if (w > 0 && Disk()) CurrentRun.LineEnd = start + w;
       break;
     }
     case kPcFileBasicSequential:
@@ -127,7 +116,7 @@ void WriteCharacter(BYTE *data, const FieldTemplate &field, size_t used, bool ex
 
 void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) {
   const int L = field.HostLength;
-  switch (RunPcFileType) {
+  switch (CurrentRun.PcFileType) {
     case kPcFileAsciiText:
     case kPcFileBasicSequential:
     case kPcFileDif:
@@ -152,7 +141,7 @@ void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) {
 // Zoned and packed fields; `digits` holds count digit bytes in zoned form.
 void WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool isNull) {
   const int L = field.HostLength;
-  switch (RunPcFileType) {
+  switch (CurrentRun.PcFileType) {
     case kPcFileDosRandom:
       if (packed)
         EHNDT_PACKEDTODOS(nullptr, data, data, static_cast<SHORT>(L));
@@ -183,15 +172,15 @@ void WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool isNu
 }  // namespace
 
 void PrepareRecordConversion() {
-  std::memcpy(CharTable, EbcdicToAsciiTable, sizeof CharTable);
-  if (CurrentOptions.UseAnsi) OemToAnsiBytes(CharTable, sizeof CharTable);
-  DecimalChar = CurrentOptions.DecimalChar;
+  std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
+  if (CurrentOptions.UseAnsi) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
+  CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
 }
 
 void ZonedPackedToText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull) {
   char text[kNumberTextMax + 1];
-  const int n = FormatZonedPacked(text, digits, count, field.Scale, RunPcFileType, DecimalChar);
-  switch (RunPcFileType) {
+  const int n = FormatZonedPacked(text, digits, count, field.Scale, CurrentRun.PcFileType, CurrentRun.DecimalChar);
+  switch (CurrentRun.PcFileType) {
     case kPcFileAsciiText:
       if (Printing() && field.PcLength > n) WriteOutput(nullptr, field.PcLength - n);
       Write(text, n);
@@ -216,22 +205,22 @@ void ZonedPackedToText(const BYTE *digits, int count, const FieldTemplate &field
 
 void BinaryValueToText(int32_t integer, const FieldTemplate &field, bool isNull) {
   char text[kNumberTextMax];
-  switch (RunPcFileType) {
+  switch (CurrentRun.PcFileType) {
     case kPcFileAsciiText: {
-      const int n = FormatBinaryValue(text, integer, field.Scale, field.PcLength, '1', DecimalChar);
+      const int n = FormatBinaryValue(text, integer, field.Scale, field.PcLength, '1', CurrentRun.DecimalChar);
       Write(text, n);
       MarkLineEnd();
       break;
     }
     case kPcFileBasicSequential:
-      if (!isNull) Write(text, FormatBinaryValue(text, integer, field.Scale, 0, '3', DecimalChar));
+      if (!isNull) Write(text, FormatBinaryValue(text, integer, field.Scale, 0, '3', CurrentRun.DecimalChar));
       break;
     case kPcFileDif:
       Write("0,", 2);
       if (isNull)
         Write("0", 1);
       else
-        Write(text, FormatBinaryValue(text, integer, field.Scale, 0, '5', DecimalChar));
+        Write(text, FormatBinaryValue(text, integer, field.Scale, 0, '5', CurrentRun.DecimalChar));
       Write("\r\nV\r\n", 5);
       break;
     default:
@@ -241,21 +230,21 @@ void BinaryValueToText(int32_t integer, const FieldTemplate &field, bool isNull)
 
 long MaxReceivedRecordLength(RecordFormat format) {
   long length = 0;
-  for (int i = 0; i < FieldCount; ++i) {
-    length += FieldTable[i].HostLength;
-    if (format == RecordFormat::NullMap && (FieldTable[i].Flags & TF_FLAG_VARYING)) length += 2;
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    length += CurrentRun.Fields[i].HostLength;
+    if (format == RecordFormat::NullMap && (CurrentRun.Fields[i].Flags & TF_FLAG_VARYING)) length += 2;
   }
-  if (format == RecordFormat::NullMap) length += 2 + FieldCount;
+  if (format == RecordFormat::NullMap) length += 2 + CurrentRun.FieldCount;
   return length;
 }
 
 bool ConvertRecord(BYTE *record, size_t length, RecordFormat format) {
   const bool nullMap = format == RecordFormat::NullMap;
-  const char type = RunPcFileType;
+  const char type = CurrentRun.PcFileType;
   constexpr size_t kCapacity = TF_REQUEST_BUFFER_SIZE;
   if (length > kCapacity) length = kCapacity;
-  RecordBytes = 0;
-  LineEnd = 0;
+  CurrentRun.RecordBytes = 0;
+  CurrentRun.LineEnd = 0;
 
   if (type == kPcFileNoConversion && !nullMap) {
     WriteOutput(record, length);
@@ -266,11 +255,11 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat format) {
     size_t offset = 0;
     if (nullMap) {
       const size_t at = record[0] | (static_cast<size_t>(record[1]) << 8);
-      if (at + static_cast<size_t>(FieldCount) <= kCapacity) nulls = record + at;
+      if (at + static_cast<size_t>(CurrentRun.FieldCount) <= kCapacity) nulls = record + at;
       offset = 2;
     }
-    for (int i = 0; i < FieldCount; ++i) {
-      const FieldTemplate &field = FieldTable[i];
+    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+      const FieldTemplate &field = CurrentRun.Fields[i];
       const size_t L = field.HostLength;
       size_t used = L;  // E: the bytes of the field that hold its value
       bool varying = false;
@@ -337,14 +326,14 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat format) {
       return true;
     }
     if (type == kPcFileAsciiText) {
-      RecordBytes = LineEnd;
+      CurrentRun.RecordBytes = CurrentRun.LineEnd;
       Write("\r\n", 2);
     } else if (type == kPcFileBasicSequential) {
       Write("\r\n", 2);
     }
   }
-  if (EndRecord(RecordBytes) < 0) {
-    IoStatus = -1;
+  if (EndRecord(CurrentRun.RecordBytes) < 0) {
+    CurrentRun.IoStatus = -1;
     return false;
   }
   return true;
@@ -352,29 +341,29 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat format) {
 
 WORD ReceiveRecords(HWND window, RecordFormat format) {
   PrepareRecordConversion();
-  RunCallBlock.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
+  CurrentRun.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   for (;;) {
-    if (IoStatus == -1) return 0;
+    if (CurrentRun.IoStatus == -1) return 0;
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &RunCallBlock);
+    const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
     if (rc != 0) return rc;
-    if (BytesSinceUpdate >= 4096) {
-      BytesSinceUpdate = 0;
+    if (CurrentRun.BytesSinceUpdate >= 4096) {
+      CurrentRun.BytesSinceUpdate = 0;
       StatsRefresh(window);
     }
-    const size_t length = RunCallBlock.ReturnLength;
-    const int64_t received = format == RecordFormat::NullMap ? HostRecordLength : static_cast<int64_t>(length);
-    BytesTransferred += received;
-    BytesSinceUpdate += received;
-    if (RunOutputDevice != RunOutput::None) {
-      BYTE *record = reinterpret_cast<BYTE *>(RunCallBlock.ReturnAddress ? RunCallBlock.ReturnAddress
+    const size_t length = CurrentRun.Calls.ReturnLength;
+    const int64_t received = format == RecordFormat::NullMap ? CurrentRun.HostRecordLength : static_cast<int64_t>(length);
+    CurrentRun.BytesTransferred += received;
+    CurrentRun.BytesSinceUpdate += received;
+    if (CurrentRun.OutputDevice != RunOutput::None) {
+      BYTE *record = reinterpret_cast<BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress
                                                                           : RequestBuffer);
       const bool committed = ConvertRecord(record, length, format);
-      ++RecordsTransferred;
+      ++CurrentRun.RecordsTransferred;
       if (!committed) return 0;
     } else {
-      ++RecordsTransferred;
+      ++CurrentRun.RecordsTransferred;
     }
   }
 }

@@ -34,7 +34,7 @@ TEST_F(RunTest, CompletedRunReportsAndLogs) {
   EXPECT_EQ(ui.Tones, 1);
   EXPECT_NE(Program().Log.find("Number of bytes transferred: 100\r\n"), std::string::npos);
   EXPECT_NE(Program().Log.find("Number of records transferred: 5\r\n"), std::string::npos);
-  EXPECT_EQ(RecordsTransferred, 5);
+  EXPECT_EQ(CurrentRun.RecordsTransferred, 5);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
 }
@@ -100,11 +100,11 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
   SetUp();
   CurrentRequest.PcFile = "/dev/full";
   EXPECT_EQ(Run(kPcFileDosRandom), kRunFileError);
-  EXPECT_EQ(IoStatus, -1);
+  EXPECT_EQ(CurrentRun.IoStatus, -1);
   EXPECT_EQ(RecordCalls(), 3);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_FALSE(Said("File received."));
-  EXPECT_EQ(LastOpenError, 0);  // the open succeeded: the caller reports 4096
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);  // the open succeeded: the caller reports 4096
 
   // A failure at the last flush also skips the trailer and fails the run.
   SetUp();
@@ -117,7 +117,7 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
 TEST_F(RunTest, OutputFileThatCannotBeCreated) {
   CurrentRequest.PcFile = "/nonexistent-folder/out.txt";
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(LastOpenError, 3);
+  EXPECT_EQ(CurrentRun.LastOpenError, 3);
   EXPECT_EQ(RecordCalls(), 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
@@ -182,13 +182,13 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 78)};
   Program().FreeBytes = 70000;
   Program().Answers = {IDCANCEL};
-  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);  // PcRecordLength 80
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);  // CurrentRun.PcRecordLength 80
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Disk space for output file " + path +
                                             " may be insufficient:\r\n\r\nBytes required (max):\t80000\r\n"
                                             "Bytes available:\t\t70000");
-  EXPECT_EQ(RecordCount, 1000);
-  EXPECT_EQ(EstimatedBytes, 78000);
+  EXPECT_EQ(CurrentRun.RecordCount, 1000);
+  EXPECT_EQ(CurrentRun.EstimatedBytes, 78000);
   EXPECT_EQ(RecordCalls(), 2);  // the count record and the end of the count
   EXPECT_EQ(Host().OpenStatements, 0);
   ASSERT_EQ(Host().Statements.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
   Program().FreeBytes = 0;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(MessagesWith("Disk space"), 0u);
-  EXPECT_EQ(RecordCount, 5);
+  EXPECT_EQ(CurrentRun.RecordCount, 5);
 }
 
 TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
@@ -214,7 +214,7 @@ TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(MessagesWith("Disk space"), 0u);
   // The statistics end with what was received.
-  EXPECT_EQ(RecordCount, 5);
+  EXPECT_EQ(CurrentRun.RecordCount, 5);
 }
 
 TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
@@ -235,7 +235,7 @@ TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   ASSERT_EQ(Host().Statements.size(), 2u);
   EXPECT_EQ(Host().Statements[1], "SELECT * FROM LIB/FILE GROUP BY NAME HAVING NAME > 'A'");
-  EXPECT_EQ(RecordCount, 5);  // what was received
+  EXPECT_EQ(CurrentRun.RecordCount, 5);  // what was received
   CurrentRequest.GroupBy.clear();
   CurrentRequest.Having.clear();
 }
@@ -254,7 +254,7 @@ TEST_F(RunTest, NullDeviceReadsEverythingAndCreatesNothing) {
     CurrentRequest.SaveFdf = kYes;
     CurrentRequest.FdfFile = path + ".fdf";
     EXPECT_EQ(Run(kPcFileDif), kRunCompleted) << device;
-    EXPECT_EQ(RecordsTransferred, 5);
+    EXPECT_EQ(CurrentRun.RecordsTransferred, 5);
     EXPECT_FALSE(FileExists(device));
     EXPECT_FALSE(FileExists(path + ".fdf"));
     EXPECT_EQ(ui.Status.back(), "File received.");

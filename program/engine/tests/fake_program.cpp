@@ -160,9 +160,9 @@ void ResetFakeProgram(size_t ioBufferSize) {
   const uint8_t codes[] = {0x4B, 0x6B, 0x60, 0x7D, 0x7F, 0x61, 0x7A};
   for (int i = 0; punctuation[i]; ++i) AsciiToEbcdicTable[static_cast<uint8_t>(punctuation[i])] = codes[i];
   ReleaseFieldTable();
-  LengthsFromDescription = false;
+  CurrentRun.LengthsFromDescription = false;
   Printer = nullptr;
-  RunCallBlock = CallBlock();
+  CurrentRun.Calls = CallBlock();
 }
 
 const char *FakeText(unsigned number) {

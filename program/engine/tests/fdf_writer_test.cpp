@@ -61,7 +61,7 @@ TEST_F(FdfTest, NamesInTheOemCharacterSet) {
   Build(kPcFileDosRandom);
   OptionsSupported = false;
   // "ÄRGER" in ANSI (0xC4) is 0x8E in code page 437.
-  std::snprintf(FieldTable[1].Name, sizeof FieldTable[1].Name, "\xC4RGER");
+  std::snprintf(CurrentRun.Fields[1].Name, sizeof CurrentRun.Fields[1].Name, "\xC4RGER");
   EXPECT_EQ(FdfText(kPcFileDosRandom),
             "PCFDF\r\nPCFT 2\r\nPCFL CUSTNO 5 5\r\nPCFL \x8ERGER 1 20\r\nPCFL PRICE 5 7/2\r\n\x1A");
 }
@@ -70,11 +70,11 @@ TEST_F(FdfTest, UnwritableFileReportsItsCreateError) {
   Build(kPcFileAsciiText);
   CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(LastOpenError, 3);  // path not found
+  EXPECT_EQ(CurrentRun.LastOpenError, 3);  // path not found
   // A device that takes no data: created, but not written.
   CurrentRequest.FdfFile = "/dev/full";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);
 }
 
 TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {

@@ -205,9 +205,9 @@ TEST_F(OptionsTest, OpenBuildsTheFieldTable) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUSTNO", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 20)};
   CallBlock block;
   ASSERT_TRUE(OpenSelect(nullptr, kPcFileBasicSequential, StatementKind::Data, &block));
-  ASSERT_EQ(FieldCount, 2);
-  EXPECT_STREQ(FieldTable[1].Name, "NAME");
-  EXPECT_EQ(PcRecordLength, 6 + 1 + 20 + 3 + 2);
+  ASSERT_EQ(CurrentRun.FieldCount, 2);
+  EXPECT_STREQ(CurrentRun.Fields[1].Name, "NAME");
+  EXPECT_EQ(CurrentRun.PcRecordLength, 6 + 1 + 20 + 3 + 2);
   EXPECT_EQ(ui.Status.back(), "Opening AS/400 file . . .");
   EXPECT_EQ(Host().OpenStatements, 1);
 }

@@ -57,8 +57,8 @@ TEST_F(ReaderTest, LinesOfTextFiles) {
 
 TEST_F(ReaderTest, LongLinesAreCutAndCounted) {
   EXPECT_EQ(Lines("ABCDEFG\r\nHI\r\n", 4), (std::vector<std::string>{"ABCD", "HI"}));
-  EXPECT_EQ(BytesTransferred, 13);
-  EXPECT_EQ(BytesSinceUpdate, 13);
+  EXPECT_EQ(CurrentRun.BytesTransferred, 13);
+  EXPECT_EQ(CurrentRun.BytesSinceUpdate, 13);
   // A cut line at the end of the file keeps its last character: the Ctrl-Z was never stored.
   EXPECT_EQ(Lines("ABCDEFG\x1A", 4), (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(Lines("ABC\x1A", 4), (std::vector<std::string>{"ABC"}));
@@ -73,7 +73,7 @@ TEST_F(ReaderTest, LinesAcrossTheReadBuffer) {
     bytes += expected.back() + "\r\n";
   }
   EXPECT_EQ(Lines(bytes, 200), expected);
-  EXPECT_EQ(BytesTransferred, 10000);
+  EXPECT_EQ(CurrentRun.BytesTransferred, 10000);
 }
 
 TEST_F(ReaderTest, TraceShowsEachLineUntilCancelled) {

@@ -126,7 +126,7 @@ TEST_F(UploadTest, DifHeadingRowIsNotSentButCounted) {
   PcFile(heading + "BOT\r\n1,0\r\n\"AB\"\r\n0,12\r\nV\r\n-1,0\r\nEOD\r\n");
   ASSERT_EQ(Run(kPcFileDif), kRunCompleted);
   EXPECT_EQ(Sent(), (std::vector<std::string>{NullMapRecord({Hex("C1C2 F0F1F2")}, "00")}));
-  EXPECT_EQ(RecordsTransferred, 2);
+  EXPECT_EQ(CurrentRun.RecordsTransferred, 2);
 
   // A format error in the next record names it as record 2.
   SetUp();
@@ -253,7 +253,7 @@ TEST_F(UploadTest, WithoutDescriptionOnlyIntoOneCharacterField) {
 TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);  // no PC file
-  EXPECT_EQ(LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastOpenError, 2);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_TRUE(Sent().empty());
 
@@ -272,7 +272,7 @@ TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   CurrentRequest.PcFile = ::testing::TempDir();
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
