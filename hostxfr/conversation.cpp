@@ -15,10 +15,9 @@
 namespace tarn::hostxfr {
 namespace {
 
-// "016" in EBCDIC after 0x30: the host transfer server's transaction program.
-const char kTransactionProgram[] = "\x30\xF0\xF1\xF6";
-// Length, 0x14 0x08, 0xFF 0x03, this side's level 0x1414, 0x00 0x10.
-const BYTE kStartUpMessage[10] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+using conversation::kPcStartUpMessage;
+using conversation::kTransactionProgram;
+
 constexpr WORD kDeallocateType = 2;
 constexpr BYTE kFillLogicalRecord = 1;
 
@@ -159,8 +158,8 @@ bool HostTransfer::_SendStartUp(HostRequest &r) {
   if (code != APPC_OK) {
     TraceCode("_SendStartUp:: Flush Failure: %4.4x", code);
   } else {
-    std::memcpy(buffer, kStartUpMessage, sizeof kStartUpMessage);
-    code = router_.SendData(r.window, r.conversation, sizeof kStartUpMessage, buffer,
+    std::memcpy(buffer, kPcStartUpMessage, sizeof kPcStartUpMessage);
+    code = router_.SendData(r.window, r.conversation, sizeof kPcStartUpMessage, buffer,
                             &r.sendRequestToSend);
     if (code != APPC_OK) {
       TraceCode("_SendStartUp:: SendData Failure: %4.4x", code);

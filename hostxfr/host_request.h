@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "appc_router.h"
+#include "conversation_facts.h"
 #include "transfer_function.h"
 
 namespace tarn::hostxfr {
@@ -30,15 +31,13 @@ constexpr unsigned kMessageHeader = 4;
 constexpr unsigned kMaxUploadRecord = kDataMessageLimit - kMessageHeader - 1;
 
 constexpr DWORD kNoConversation = 0xFFFFFFFF;
-// A host that reports its verdict on an upload at the close marks its
-// start-up reply: byte 8 kHostMark, byte 9 with kHostVerdictAtClose set.
-// A host that does not mark it keeps send control with the PC after the
-// ERROR that ends an upload's data, and is not waited for.
-constexpr unsigned kHostMarkOffset = 8;
-constexpr BYTE kHostMark = 0xE3;
-constexpr BYTE kHostVerdictAtClose = 0x01;
-// Level from which the host takes OPTIONS, null maps and the 0x80 codes.
-constexpr int16_t kLevelNullMap = 0x1414;
+// A host that does not mark its start-up reply (kHostMark) keeps send
+// control with the PC after the ERROR that ends an upload's data, and is
+// not waited for.
+using conversation::kHostMark;
+using conversation::kHostMarkOffset;
+using conversation::kHostVerdictAtClose;
+using conversation::kLevelNullMap;
 
 enum StatementKind : uint16_t {
   kUnrecognised = 0,

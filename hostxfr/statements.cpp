@@ -8,10 +8,11 @@
 namespace tarn::hostxfr {
 namespace {
 
-constexpr BYTE kOpenedData = 0x01;     // SELECT, EXTRACT and unrecognised statements
-constexpr BYTE kOpenedCatalog = 0x41;  // EXTRACT
-constexpr BYTE kOpenedUpload = 0x80;   // REPLACE
-constexpr BYTE kOpenedOptions = 0x00;  // OPTIONS
+using conversation::kOpenedCatalog;
+using conversation::kOpenedData;
+using conversation::kOpenedOptions;
+using conversation::kOpenedUpload;
+
 constexpr unsigned kDescriptionHeader = 7;
 constexpr unsigned kNameSize = sizeof(TemplateRecord{}.name);
 

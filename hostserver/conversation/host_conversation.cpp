@@ -15,10 +15,12 @@
 
 namespace tarn::host {
 
-const std::vector<uint8_t> kTransferProgram = {0x30, 0xF0, 0xF1, 0xF6};
+const std::vector<uint8_t> kTransferProgram(conversation::kTransactionProgram,
+                                            conversation::kTransactionProgram +
+                                                conversation::kTransactionProgramLength);
 
 std::vector<uint8_t> startup_reply(uint16_t level) {
-  return {0x00, 0x0A, 0x14, 0x08, 0x00, 0x00, static_cast<uint8_t>(level),
+  return {0x00, 0x0A, conversation::kStartUpId[0], conversation::kStartUpId[1], 0x00, 0x00, static_cast<uint8_t>(level),
           static_cast<uint8_t>(level >> 8), kHostMark, kVerdictAtClose};
 }
 

@@ -5,7 +5,6 @@
 namespace tarn::host::db {
 
 bool is_numeric(HostType t) { return t == kBinary || t == kZoned || t == kPacked; }
-bool is_character(HostType t) { return t == kChar || t == kHex; }
 bool is_datetime(HostType t) { return t == kDate || t == kTime || t == kTimestamp; }
 
 std::string upper(std::string s) {

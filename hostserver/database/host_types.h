@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "transfer_function.h"
+
 namespace tarn::host::db {
 
 // Host data type codes as the PC sees them.
 enum HostType : uint8_t {
-  kHex = 0,
-  kBinary = 1,
-  kChar = 2,
-  kZoned = 3,
-  kPacked = 4,
-  kDate = 11,
-  kTime = 12,
-  kTimestamp = 13,
+  kHex = TF_HOST_HEX,
+  kBinary = TF_HOST_BINARY,
+  kChar = TF_HOST_CHARACTER,
+  kZoned = TF_HOST_ZONED,
+  kPacked = TF_HOST_PACKED,
+  kDate = TF_HOST_DATE,
+  kTime = TF_HOST_TIME,
+  kTimestamp = TF_HOST_TIMESTAMP,
 };
 
 constexpr uint8_t kFlagVarying = 0x40;
@@ -46,7 +48,6 @@ inline int packed_bytes(int digits) { return digits / 2 + 1; }
 inline int binary_digits(int bytes) { return bytes == 2 ? 4 : 9; }
 
 bool is_numeric(HostType t);
-bool is_character(HostType t);  // char and hex
 bool is_datetime(HostType t);
 // Checks a definition; on failure returns the reason.
 bool check_field(const FieldDef &f, std::string *why);

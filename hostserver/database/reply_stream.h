@@ -15,9 +15,9 @@
 namespace tarn::host::db {
 
 // Open reply status bytes (byte 4 of the first message).
-constexpr uint8_t kSelectAccepted = 0x01;
-constexpr uint8_t kExtractAccepted = 0x41;
-constexpr uint8_t kReplaceAccepted = 0x80;
+constexpr uint8_t kSelectAccepted = conversation::kOpenedData;
+constexpr uint8_t kExtractAccepted = conversation::kOpenedCatalog;
+constexpr uint8_t kReplaceAccepted = conversation::kOpenedUpload;
 
 class ReplyWriter {
  public:

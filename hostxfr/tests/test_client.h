@@ -51,7 +51,7 @@ inline void WINAPI CountingHook() {
   }
 }
 
-constexpr WORD kLevel = 0x1414;
+constexpr WORD kLevel = conversation::kLevelNullMap;
 constexpr WORD kOldLevel = 0x1410;
 
 class Client {

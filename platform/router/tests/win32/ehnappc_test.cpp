@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "appc_router.h"
+#include "conversation_facts.h"
 
 namespace {
 
 const char kSystem[] = "RTRTEST ";
-const char kProgram[] = "\x30\xF0\xF1\xF6";
+const char *const kProgram = tarn::conversation::kTransactionProgram;
 
 struct Router {
   HMODULE appc = LoadLibraryA("EHNAPPC.DLL");
