@@ -38,7 +38,6 @@ class HostTransfer {
   // Request table.
   HostRequest *Create(HWND window);
   HostRequest *Find(HWND window, DWORD conversation) const;
-  bool Contains(const HostRequest *request) const;
   void Remove(HostRequest *request);
   void Release(HostRequest *request);
   WORD EndAll(HWND window, const CallParameters &call);

@@ -37,12 +37,6 @@ HostRequest *HostTransfer::Find(HWND window, DWORD conversation) const {
   return nullptr;
 }
 
-bool HostTransfer::Contains(const HostRequest *request) const {
-  for (HostRequest *r = table_; r; r = r->next)
-    if (r == request) return true;
-  return false;
-}
-
 void HostTransfer::Remove(HostRequest *request) {
   for (HostRequest **link = &table_; *link; link = &(*link)->next) {
     if (*link == request) {

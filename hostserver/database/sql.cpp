@@ -42,14 +42,6 @@ Stmt &Stmt::bind(int i, const std::string &text) {
   sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   return *this;
 }
-Stmt &Stmt::bind_blob(int i, const std::string &bytes) {
-  sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-Stmt &Stmt::bind_null(int i) {
-  sqlite3_bind_null(stmt_, i);
-  return *this;
-}
 
 bool Stmt::step() {
   const int rc = sqlite3_step(stmt_);

@@ -40,8 +40,6 @@ class Stmt {
   Stmt &operator=(const Stmt &) = delete;
   Stmt &bind(int i, int64_t v);
   Stmt &bind(int i, const std::string &text);
-  Stmt &bind_blob(int i, const std::string &bytes);
-  Stmt &bind_null(int i);
   // true while a row is available; throws on error.
   bool step();
   void run() { step(); reset(); }

@@ -67,7 +67,6 @@ bool OpenLog(const char *path);
 void CloseLog();
 void WriteLog(const char *text);
 void WriteTimeStamp();
-bool LogIsOpen();
 
 // Windows Help on the help file of the language, falling back once to the US
 // help file. Help commands are those of WinHelp (HELP_CONTEXT, ...).

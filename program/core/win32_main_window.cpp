@@ -98,9 +98,7 @@ void Command(HWND window, WORD command) {
       ReadRequestFile(window);
       return;
     case IDM_START_TRANSFER:
-#ifdef TARN_HAVE_ENGINE
       StartTransfer(window);
-#endif
       if (BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:

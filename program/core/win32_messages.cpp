@@ -103,7 +103,6 @@ void CloseLog() {
 
 void WriteLog(const char *text) { LogBytes(text); }
 
-bool LogIsOpen() { return LogOpen; }
 
 void WriteTimeStamp() {
   SYSTEMTIME now;

@@ -302,9 +302,7 @@ bool StartupSteps(HINSTANCE instance) {
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
   }
-#ifdef TARN_HAVE_ENGINE
   RegisterGaugeClass(instance);
-#endif
   return true;
 }
 
