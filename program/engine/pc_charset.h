@@ -1,4 +1,5 @@
-// OEM and ANSI character sets of PC files, as Windows converts between them.
+// OEM/ANSI conversions of PC file bytes: Windows' own on Windows
+// (win32/pc_charset.cpp), the suite's tables elsewhere (posix/pc_charset.cpp).
 #ifndef TARN_PROGRAM_ENGINE_PC_CHARSET_H
 #define TARN_PROGRAM_ENGINE_PC_CHARSET_H
 
