@@ -113,9 +113,10 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
 void WriteTrailer(long tupleCountPosition) {
-  if (CurrentRun.PcFileType == kPcFileAsciiText || CurrentRun.PcFileType == kPcFileBasicSequential) {
+  const PcFileLayout &layout = CurrentRun.Format->Layout();
+  if (layout.LinePerRecord) {
     WriteOutput("\x1A", 1);
-  } else if (CurrentRun.PcFileType == kPcFileDif) {
+  } else if (layout.Cells) {
     const long end = PcFileTell(CurrentRun.OutputFile);
     char count[24];
     std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
@@ -165,16 +166,16 @@ long RunDownload(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
   StartRun();
 
-  // The run's own output device and file type; the request keeps its own.
+  // The run's own output device and PC file format; the request keeps its type.
   if (request.OutputDevice == kOutputPrinter) {
     CurrentRun.OutputDevice = RunOutput::Printer;
-    CurrentRun.PcFileType = kPcFileAsciiText;
+    CurrentRun.Format = &PcFileFormatOf(kPcFileAsciiText);
   } else if (IsNullDevice(request.PcFile)) {
     CurrentRun.OutputDevice = RunOutput::None;
-    CurrentRun.PcFileType = kPcFileNoConversion;
+    CurrentRun.Format = &PcFileFormatOf(kPcFileNoConversion);
   } else {
     CurrentRun.OutputDevice = RunOutput::Disk;
-    CurrentRun.PcFileType = request.PcFileType;
+    CurrentRun.Format = &PcFileFormatOf(request.PcFileType);
   }
   const bool disk = CurrentRun.OutputDevice == RunOutput::Disk;
 
@@ -182,9 +183,9 @@ long RunDownload(HWND dialog) {
   // not the rows the data statement returns: the count stays unknown, as it
   // does when the host refuses the count statement.
   if (GetRecordCount && request.GroupBy.empty() &&
-      OpenSelect(dialog, CurrentRun.PcFileType, StatementKind::Count, &CurrentRun.Calls))
+      OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Count, &CurrentRun.Calls))
     CountRecords(dialog);
-  if (!OpenSelect(dialog, CurrentRun.PcFileType, StatementKind::Data, &CurrentRun.Calls)) return kRunNotCompleted;
+  if (!OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Data, &CurrentRun.Calls)) return kRunNotCompleted;
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
   if (!RecordFits(dialog, format)) {
     CloseTransfer(dialog);
@@ -216,7 +217,7 @@ long RunDownload(HWND dialog) {
     return kRunFileError;
   }
   long tupleCountPosition = -1;
-  if (disk && CurrentRun.PcFileType == kPcFileDif) tupleCountPosition = WriteDifHeader();
+  if (disk && CurrentRun.Format->Layout().Cells) tupleCountPosition = WriteDifHeader();
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
   CurrentRun.BytesSinceUpdate = 0;

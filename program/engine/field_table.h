@@ -9,6 +9,7 @@
 
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
+#include "pc_file_format.h"
 #include "transfer_function.h"
 #include "transfer_run.h"
 
@@ -66,14 +67,6 @@ inline bool IsCharacter(BYTE type) {
 // no memory was obtained (the table is then empty).
 bool AllocateFieldTable(int count);
 void ReleaseFieldTable();
-
-// PC data type, computed PC length and the bytes it adds to CurrentRun.PcRecordLength
-// besides the PC length (separators, quotes, DIF entry lines).
-struct FieldMapping {
-  WORD PcDataType;
-  WORD PcLength;
-  WORD Extra;
-};
 
 // The mapping of one field (HostLength and Scale already split) for a PC file type.
 FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType);

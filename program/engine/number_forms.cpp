@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "transfer_request.h"
+
 int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
   if (length <= 0) return 0;
   // Byte b gives b with its nibbles swapped (digit low, next nibble high),
@@ -19,7 +21,7 @@ int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
 
 int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType,
                       char decimalChar) {
-  const bool column = pcFileType == '1';
+  const bool column = pcFileType == kPcFileAsciiText;
   const bool negative = count > 0 && NegativeSign(digits[count - 1] >> 4);
   int n = 0;
   if (negative || column) out[n++] = ' ';
@@ -63,7 +65,7 @@ int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char 
       }
     }
   }
-  if (decimalChar != '.' && (column || pcFileType == '3' || pcFileType == '5')) {
+  if (decimalChar != '.' && (column || pcFileType == kPcFileBasicSequential || pcFileType == kPcFileDif)) {
     for (int i = 0; i < n; ++i) {
       if (out[i] == '.') {
         out[i] = decimalChar;
@@ -135,7 +137,7 @@ int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcF
     n += scale;
   }
 
-  if (pcFileType == '1') {
+  if (pcFileType == kPcFileAsciiText) {
     if (width > kNumberWidthMax) width = kNumberWidthMax;
     const int pad = width > n ? width - n : 0;
     std::memset(out, ' ', pad);

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "number_forms.h"
 #include "output_sink.h"
+#include "pc_file_format.h"
 #include "pc_charset.h"
 #include "pc_numbers.h"
 #include "program_state.h"
@@ -39,13 +40,18 @@ char HexChars[2 * TF_REQUEST_BUFFER_SIZE + 1];
 
 bool IsNumeric(BYTE type) { return type == TF_HOST_BINARY || type == TF_HOST_ZONED || type == TF_HOST_PACKED; }
 
-char Type() { return In->PcFileType; }
 bool NullMap() { return In->Format == RecordFormat::NullMap; }
+// How the PC file lays out its records and fields.
+const PcFileLayout &Layout() { return PcFileFormatOf(In->PcFileType).Layout(); }
 // Text files, and the two of them that hold one record per line.
-bool TextFile() { return Type() == kPcFileAsciiText || Type() == kPcFileBasicSequential || Type() == kPcFileDif; }
-bool LineFile() { return Type() == kPcFileAsciiText || Type() == kPcFileBasicSequential; }
+bool TextFile() { return Layout().Text; }
+bool LineFile() { return Layout().LinePerRecord; }
 // Fields in fixed columns or at fixed offsets: each takes its PC length.
-bool FixedLayout() { return Type() == kPcFileAsciiText || !TextFile(); }
+bool FixedLayout() { return PcFileFormatOf(In->PcFileType).FixedLayout(); }
+// BASIC sequential: fields separated by commas, strings in quotes.
+bool CommaSeparated() { return Layout().CommaSeparated; }
+// DIF: one cell per field.
+bool Cells() { return Layout().Cells; }
 
 // The character at a position; the end of the line reads as 0.
 char At(size_t i) { return i < In->Length ? In->Line[i] : '\0'; }
@@ -74,8 +80,7 @@ size_t TrimmedLength(const BYTE *area, size_t n) {
 
 // Character copy. Returns the length up to the last non-blank character.
 size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
-  const char type = Type();
-  const bool quoted = type == kPcFileBasicSequential || (type == kPcFileDif && !NullMap());
+  const bool quoted = CommaSeparated() || (Cells() && !NullMap());
   const size_t L = field.HostLength;
   const size_t P = field.PcLength;
   const size_t start = Cursor;
@@ -111,7 +116,7 @@ size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
       ++Cursor;
     }
   }
-  if (type == kPcFileBasicSequential) SkipPastQuote();
+  if (CommaSeparated()) SkipPastQuote();
   if (FixedLayout()) EndFixedField(start, field);
   return TrimmedLength(area, L);
 }
@@ -125,7 +130,7 @@ int HexDigit(char c) {
 // Null-map format, text files: pairs of hexadecimal digits. Returns the
 // bytes up to the last valid pair; *anyValid false when there was none.
 size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
-  const bool quoted = Type() == kPcFileBasicSequential;
+  const bool quoted = CommaSeparated();
   const size_t L = field.HostLength;
   const size_t P = field.PcLength;
   const size_t start = Cursor;
@@ -163,7 +168,7 @@ size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
 // Plain format, text files: the hexadecimal text through EHNDT_ASCIITOHEX.
 // Bytes after a character that is not a hexadecimal digit stay zero.
 void HexText(const FieldTemplate &field, BYTE *area) {
-  const bool quoted = Type() == kPcFileBasicSequential || Type() == kPcFileDif;
+  const bool quoted = CommaSeparated() || Cells();
   const size_t L = field.HostLength;
   const size_t start = Cursor;
   if (quoted && At(Cursor) == '"') ++Cursor;
@@ -178,7 +183,7 @@ void HexText(const FieldTemplate &field, BYTE *area) {
   Cursor += n;
   std::memset(area, 0, L);
   EHNDT_ASCIITOHEX(nullptr, area, HexChars, static_cast<SHORT>(L));
-  if (Type() == kPcFileBasicSequential) SkipPastQuote();
+  if (CommaSeparated()) SkipPastQuote();
   if (FixedLayout()) EndFixedField(start, field);
 }
 
@@ -186,11 +191,12 @@ void HexText(const FieldTemplate &field, BYTE *area) {
 // BASIC sequential the value up to its comma, DIF the rest of the value
 // line. The cursor moves over it.
 size_t NumberText(const FieldTemplate &field, const char **text) {
-  const char type = Type();
+  const bool columns = Layout().Columns;
+  const bool commas = CommaSeparated();
   size_t n = 0;
   while (At(Cursor + n) != '\0') {
-    if (type == kPcFileAsciiText && n >= field.PcLength) break;
-    if (type == kPcFileBasicSequential && At(Cursor + n) == ',') break;
+    if (columns && n >= field.PcLength) break;
+    if (commas && At(Cursor + n) == ',') break;
     ++n;
   }
   *text = In->Line + Cursor;
@@ -291,15 +297,15 @@ void CopyUnchanged(const FieldTemplate &field, BYTE *area) {
 // A field of a type the host does not send: nothing is written, its place
 // in the PC record is passed over.
 void SkipField(const FieldTemplate &field) {
-  if (Type() == kPcFileBasicSequential) {
+  if (CommaSeparated()) {
     if (At(Cursor) == '"') {
       ++Cursor;
       SkipPastQuote();
     }
     while (At(Cursor) != '\0' && At(Cursor) != ',') ++Cursor;
-  } else if (Type() == kPcFileAsciiText) {
+  } else if (Layout().Columns) {
     EndFixedField(Cursor, field);
-  } else if (Type() != kPcFileDif) {
+  } else if (!Cells()) {
     Cursor += field.PcLength;
   }
 }
@@ -393,11 +399,11 @@ int EndDifValue(const FieldTemplate &field) {
 // a DIF return code (-1: read error). *used is the length a varying field
 // records, *none true when hexadecimal text held no valid pair.
 int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
-  const char type = Type();
+  const PcFileLayout &layout = Layout();
   const BYTE host = field.HostDataType;
   const size_t L = field.HostLength;
   DifCell cell;
-  if (type == kPcFileDif) {
+  if (layout.Cells) {
     const int rc = ReadDifCell(field, &cell);
     if (rc != 0) return rc;
     if (!cell.Convert) {
@@ -405,7 +411,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
       return 0;
     }
   }
-  if (type == kPcFileNoConversion) {
+  if (layout.HostForms) {
     CopyUnchanged(field, area);
     return 0;
   }
@@ -433,7 +439,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
       const char *number = nullptr;
       const size_t n = NumberText(field, &number);
       StoreBinary(field, area, NumberTextValue(number, n, CurrentRun.DecimalChar));
-    } else if (type == kPcFileBasicRandom) {
+    } else if (layout.BasicNumbers) {
       StoreBinary(field, area, BasicValue(field));
     } else {
       // DOS random: the PC holds the least significant byte first.
@@ -443,7 +449,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
   } else if (host == TF_HOST_ZONED || host == TF_HOST_PACKED) {
     if (text) {
       StoreDecimalText(field, area);
-    } else if (type == kPcFileBasicRandom) {
+    } else if (layout.BasicNumbers) {
       StoreDecimalValue(field, area, BasicValue(field));
     } else {
       const BYTE *source = FixedBytes(field, L);
@@ -455,7 +461,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
   } else {
     SkipField(field);
   }
-  if (type == kPcFileDif && cell.Number) return EndDifValue(field);
+  if (layout.Cells && cell.Number) return EndDifValue(field);
   return 0;
 }
 
@@ -510,7 +516,7 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
   LineEnded = false;
   BuiltRecord out;
   const bool nullMap = NullMap();
-  const char type = Type();
+  const bool commas = CommaSeparated();
   // Every field keeps its place: the null map follows the widest layout.
   const size_t full = static_cast<size_t>(MaxReceivedRecordLength(input.Format));
   const size_t nullMapAt = nullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
@@ -524,8 +530,8 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
     const bool allowsNull = nullMap && (field.Flags & TF_FLAG_HOST);
     bool missing = false;
     if (LineFile()) {
-      const bool comma = type == kPcFileBasicSequential && At(Cursor) == ',';
-      missing = nullMap ? type == kPcFileBasicSequential && (Cursor >= input.Length || comma) : LineEnded || comma;
+      const bool comma = commas && At(Cursor) == ',';
+      missing = nullMap ? commas && (Cursor >= input.Length || comma) : LineEnded || comma;
     }
     if (missing && !allowsNull) Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
     const bool varying = nullMap && (field.Flags & TF_FLAG_VARYING);
@@ -543,7 +549,7 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
         return out;
       }
     }
-    if (type == kPcFileBasicSequential && At(Cursor) == ',') ++Cursor;
+    if (commas && At(Cursor) == ',') ++Cursor;
     if ((missing || none) && allowsNull) record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
     if (varying) StoreLittleEndian16(record + lengthAt, used);
     offset += field.HostLength;
@@ -553,7 +559,7 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
     ExtraDataWarned = true;
     ShowRecordWarning(window, IDS_EXTRA_RECORD_DATA, nullptr);
   }
-  if (type == kPcFileDif) {
+  if (Cells()) {
     if (!ReadCellLine()) {
       out.DifError = -1;
       return out;

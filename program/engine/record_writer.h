@@ -35,11 +35,4 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
 // The longest record the table can arrive as, prefixes and null map included.
 long MaxReceivedRecordLength(RecordFormat format);
 
-// Writes a zoned value (digit bytes; the sign in the high nibble of the last)
-// in the form of the run's PC file type.
-void ZonedPackedToText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull);
-
-// Writes a binary field's value (integer * 10^-Scale) in the form of the run's PC file type.
-void BinaryValueToText(int32_t integer, const FieldTemplate &field, bool isNull);
-
 #endif

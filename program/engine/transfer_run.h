@@ -16,6 +16,7 @@
 #include "transfer_request.h"
 
 struct FieldTemplate;
+class PcFileFormat;
 
 // Where a run's records go. None: the PC file is the DOS null device, the
 // records are only received and counted.
@@ -38,10 +39,11 @@ struct TransferRun {
   int64_t RecordCount = -1;        // records announced by the count pass; -1 when not counted
   int64_t EstimatedBytes = -1;     // RecordCount * HostRecordLength; -1 when not counted
 
-  // The run's output: its device, and the PC file type its records are
-  // converted to (ASCII text when printing, no conversion for the null device).
+  // The run's output: its device, and the format of the PC file type its
+  // records are converted to (ASCII text when printing, no conversion for
+  // the null device), chosen by RunDownload.
   RunOutput OutputDevice = RunOutput::Disk;
-  char PcFileType = kPcFileAsciiText;
+  const PcFileFormat *Format = nullptr;
   // The output file, and the DOS error code of the last file open (0 after success).
   PcFileHandle OutputFile = kNoFile;
   int LastOpenError = 0;

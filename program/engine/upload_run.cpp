@@ -12,6 +12,7 @@
 #include "host_statements.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "pc_file_format.h"
 #include "pc_readers.h"
 #include "program_state.h"
 #include "progress_stats.h"
@@ -31,10 +32,11 @@ void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER
 // member stays as it was.
 void AbandonTransfer(HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSATION, &CurrentRun.Calls); }
 
-bool FixedLength(char type) {
-  return type == kPcFileDosRandom || type == kPcFileBasicRandom || type == kPcFileNoConversion ||
-         type == kPcFileDosRandomType2;
-}
+// Records of a fixed length: the PC file types that are not text.
+bool FixedLength(char type) { return !PcFileFormatOf(type).Layout().Text; }
+
+// DIF: cells in tuples, a header that counts them.
+bool CellFile(char type) { return PcFileFormatOf(type).Layout().Cells; }
 
 long ShownNumber(int64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<long>(value); }
 
@@ -94,7 +96,7 @@ bool ReadRecord(HWND dialog, UploadInput &input) {
   CurrentRun.ReadStatus = n;
   input.Length = static_cast<size_t>(n);
   input.Present = input.Length;
-  if (type == kPcFileDif) {
+  if (CellFile(type)) {
     if (DifKeyword(input.Line, "EOD", 3)) {
       CurrentRun.ReadStatus = 0;
       CurrentRun.Reader.EndOfFile = true;
@@ -120,7 +122,7 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
   input.Reader = &CurrentRun.Reader;
   input.Line = reinterpret_cast<char *>(IoBuffer);
   input.Capacity = static_cast<size_t>(CurrentRun.PcRecordLength);
-  input.HeadingRow = type == kPcFileDif;
+  input.HeadingRow = CellFile(type);
   const BYTE conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
 
@@ -218,7 +220,7 @@ long RunUpload(HWND dialog) {
     StartReading(CurrentRun.Reader, file);
     CurrentRun.EstimatedBytes = PcFileSize(file);
     if (FixedLength(type) && CurrentRun.PcRecordLength > 0 && CurrentRun.EstimatedBytes >= 0) CurrentRun.RecordCount = CurrentRun.EstimatedBytes / CurrentRun.PcRecordLength;
-    if (type == kPcFileDif) {
+    if (CellFile(type)) {
       const int rc = CheckDifHeader(CurrentRun.Reader, reinterpret_cast<char *>(IoBuffer), static_cast<size_t>(CurrentRun.PcRecordLength),
                                     &CurrentRun.RecordCount);
       if (rc > 0) ShowDifError(dialog, rc, 1, "?");
