@@ -125,7 +125,7 @@ bool HostTransfer::Connect(HostRequest &r) {
     r.returnCode = TF_RC_BAD_SYSTEM;
     return false;
   }
-  if (_Allocate(r) && _SendStartUp(r)) return true;
+  if (Allocate(r) && SendStartUp(r)) return true;
   *r.call.returnAddress = r.call.buffer;
   *r.call.returnLength = 0;
   *r.call.returnCodeSecond = 0;
@@ -133,7 +133,7 @@ bool HostTransfer::Connect(HostRequest &r) {
   return false;
 }
 
-bool HostTransfer::_Allocate(HostRequest &r) {
+bool HostTransfer::Allocate(HostRequest &r) {
   Trace("_Allocate:: Entry");
   DWORD id = 0;
   const WORD code = router_.Allocate(r.window, 0, 0, 0, r.systemName, kTransactionProgram, 0,
@@ -151,7 +151,7 @@ bool HostTransfer::_Allocate(HostRequest &r) {
 
 // Sends this side's level and reads the host's. A start-up that fails for
 // any reason but a local router failure also deallocates the conversation.
-bool HostTransfer::_SendStartUp(HostRequest &r) {
+bool HostTransfer::SendStartUp(HostRequest &r) {
   Trace("_SendStartUp:: Entry");
   BYTE *buffer = r.ConversationBuffer;
   WORD code = router_.Flush(r.window, r.conversation);
@@ -163,7 +163,7 @@ bool HostTransfer::_SendStartUp(HostRequest &r) {
                             &r.sendRequestToSend);
     if (code != APPC_OK) {
       TraceCode("_SendStartUp:: SendData Failure: %4.4x", code);
-    } else if ((code = _PrepareToReceive(r)) != APPC_OK) {
+    } else if ((code = PrepareToReceive(r)) != APPC_OK) {
       Trace("_SendStartUp:: PrepareToReceive Failure");
     } else {
       unsigned total;
@@ -184,12 +184,12 @@ bool HostTransfer::_SendStartUp(HostRequest &r) {
       }
     }
   }
-  if (!LocalFailure(code)) _Deallocate(r);
+  if (!LocalFailure(code)) Deallocate(r);
   return false;
 }
 
 // Hands send control to the host. Returns the router's code.
-WORD HostTransfer::_PrepareToReceive(HostRequest &r) {
+WORD HostTransfer::PrepareToReceive(HostRequest &r) {
   Trace("_PrepareToReceive:: Entry");
   const WORD code = router_.PrepareToReceive(r.window, r.conversation);
   if (code != APPC_OK) {
@@ -202,7 +202,7 @@ WORD HostTransfer::_PrepareToReceive(HostRequest &r) {
 }
 
 // Sends the statement in the RequestBuffer and receives the first reply.
-bool HostTransfer::_SendTransferRequest(HostRequest &r) {
+bool HostTransfer::SendTransferRequest(HostRequest &r) {
   Trace("_SendTransferRequest:: Entry");
   BYTE *buffer = r.ConversationBuffer;
   r.endOfData = false;
@@ -239,7 +239,7 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
   const bool sent = code == APPC_OK;
   if (!sent) {
     TraceCode("_SendTransferRequest:: SendData Failure: %4.4x", code);
-  } else if ((code = _PrepareToReceive(r)) != APPC_OK) {
+  } else if ((code = PrepareToReceive(r)) != APPC_OK) {
     Trace("_SendTransferRequest:: PrepareToReceive Failure");
   }
   if (code == APPC_PARTNER_ERROR) {
@@ -254,7 +254,7 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
     r.returnCode = sent ? TF_RC_CONVERSATION_FAILED : ConversationCode(code);
     return false;
   }
-  if (!_GetNextDataBuffer(r)) {
+  if (!GetNextDataBuffer(r)) {
     // A host that passes send control back without any reply has failed
     // the exchange; the buffer would still hold the statement.
     if (r.endOfData) r.returnCode = TF_RC_CONVERSATION_FAILED;
@@ -267,7 +267,7 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
 
 // Receives the next host message into the ConversationBuffer and sets the
 // position to its first byte after the header.
-bool HostTransfer::_GetNextDataBuffer(HostRequest &r) {
+bool HostTransfer::GetNextDataBuffer(HostRequest &r) {
   Trace("_GetNextDataBuffer::Entry");
   if (r.endOfData) {
     r.returnCode = TF_RC_END_OF_DATA;
@@ -340,7 +340,7 @@ bool HostTransfer::ReadErrorReport(HostRequest &r) {
 }
 
 // Sends the upload data message held in the buffer (position = its length).
-bool HostTransfer::_SendDataBuffer(HostRequest &r) {
+bool HostTransfer::SendDataBuffer(HostRequest &r) {
   Trace("_SendDataBuffer::Entry");
   BYTE *buffer = r.ConversationBuffer;
   PutHeader(buffer, r.position);
@@ -391,7 +391,7 @@ void HostTransfer::StatusReport(HostRequest &r) {
 // host that an upload's data are complete. Send control stays here, so the
 // next statement goes out without a request to send; only a host that
 // announced it at start-up is given send control for its verdict.
-void HostTransfer::_CloseRequest(HostRequest &r) {
+void HostTransfer::CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Entry");
   r.statementOpen = false;
   r.templatesAvailable = false;
@@ -405,7 +405,7 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
   // close: the member was not replaced.
   WORD refused = TF_RC_OK;
   if (r.kind == kReplace && r.uploadStarted && r.position > kMessageHeader) {
-    if (!_SendDataBuffer(r)) refused = r.returnCode;
+    if (!SendDataBuffer(r)) refused = r.returnCode;
     r.position = 0;
   }
   r.uploadStarted = false;
@@ -424,7 +424,7 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
   // and said so, gets send control; it hands it straight back once it has
   // stored the records, or first reports (ERROR, then its report) why not.
   if (r.kind == kReplace && r.verdictAtClose && code == APPC_OK) {
-    code = _PrepareToReceive(r);
+    code = PrepareToReceive(r);
     while (code == APPC_OK || code == APPC_NOTHING_YET || code == APPC_PARTNER_ERROR) {
       if (code == APPC_PARTNER_ERROR) {
         ReadErrorReport(r);
@@ -453,12 +453,12 @@ void HostTransfer::EndRequest(HostRequest &r) {
     r.statementOpen = false;
     r.uploadStarted = false;
   } else {
-    _CloseRequest(r);
+    CloseRequest(r);
   }
-  _Deallocate(r);
+  Deallocate(r);
 }
 
-bool HostTransfer::_Deallocate(HostRequest &r) {
+bool HostTransfer::Deallocate(HostRequest &r) {
   Trace("_Deallocate:: Entry");
   if (!r.conversationLive) return true;
   r.conversationLive = false;

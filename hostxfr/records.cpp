@@ -107,7 +107,7 @@ bool HostTransfer::DecodeRecord(HostRequest &r) {
     } else {
       while (r.runCount > 0) {
         while (r.position >= r.end)
-          if (!_GetNextDataBuffer(r)) return false;
+          if (!GetNextDataBuffer(r)) return false;
         unsigned take = r.end - r.position;
         if (take > r.runCount) take = r.runCount;
         std::memcpy(work + r.workFill, stream + r.position, take);
@@ -121,7 +121,7 @@ bool HostTransfer::DecodeRecord(HostRequest &r) {
   return true;
 }
 
-void HostTransfer::_RetrieveRecords(HostRequest &r) {
+void HostTransfer::RetrieveRecords(HostRequest &r) {
   if (!r.statementOpen) {
     r.returnCode = TF_RC_NO_STATEMENT;
     return;
@@ -240,7 +240,7 @@ WORD HostTransfer::ConvertToPc(HostRequest &r, BYTE *record, const BYTE *hostRec
   return result;
 }
 
-void HostTransfer::_SendRecords(HostRequest &r) {
+void HostTransfer::SendRecords(HostRequest &r) {
   if (!r.statementOpen) {
     r.returnCode = TF_RC_NO_STATEMENT;
     return;
@@ -312,7 +312,7 @@ void HostTransfer::_SendRecords(HostRequest &r) {
   }
 
   if (r.position + sendLength >= kDataMessageLimit) {
-    if (!_SendDataBuffer(r)) {
+    if (!SendDataBuffer(r)) {
       EndStatement(r, r.returnCode);
       return;
     }

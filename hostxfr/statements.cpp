@@ -84,7 +84,7 @@ void HostTransfer::Open(HostRequest &r) {
   r.templatesAvailable = false;
   r.uploadStarted = false;
   if (*r.call.conversationId == 0 && !Connect(r)) return;
-  if (!_SendTransferRequest(r)) return;
+  if (!SendTransferRequest(r)) return;
 
   const BYTE *reply = r.ConversationBuffer;
   // Byte 4 tells the success forms; a reply too short to hold a status is
@@ -110,12 +110,12 @@ void HostTransfer::Open(HostRequest &r) {
       if (r.returnCode != TF_RC_HOST_WARNING) break;
       // Accepted with a warning: the descriptions come in the next reply.
       TakeSendControl(r);
-      if (_PrepareToReceive(r) != APPC_OK) {
+      if (PrepareToReceive(r) != APPC_OK) {
         r.returnCode = TF_RC_CONVERSATION_FAILED;
         break;
       }
       const WORD warningLength = *r.call.returnLength;
-      if (!_GetNextDataBuffer(r)) {
+      if (!GetNextDataBuffer(r)) {
         if (r.endOfData) r.returnCode = TF_RC_CONVERSATION_FAILED;
         break;
       }
@@ -139,7 +139,7 @@ void HostTransfer::Open(HostRequest &r) {
       r.varyingFields = 0;
       r.position += 7;
       FreeFields(r);
-      _GetNextDataBuffer(r);  // takes send control back; its outcome is not the call's
+      GetNextDataBuffer(r);  // takes send control back; its outcome is not the call's
       *r.call.returnLength = 0;
       *r.call.returnCodeSecond = 0;
       r.returnCode = TF_RC_OK;
@@ -155,7 +155,7 @@ void HostTransfer::Open(HostRequest &r) {
 
 bool HostTransfer::ReadByte(HostRequest &r, BYTE &value) {
   while (r.position >= r.end)
-    if (!_GetNextDataBuffer(r)) return false;
+    if (!GetNextDataBuffer(r)) return false;
   value = r.ConversationBuffer[r.position++];
   return true;
 }
@@ -165,7 +165,7 @@ bool HostTransfer::ReadByte(HostRequest &r, BYTE &value) {
 bool HostTransfer::FillWork(HostRequest &r, uint32_t target) {
   while (r.workFill < target) {
     while (r.position >= r.end)
-      if (!_GetNextDataBuffer(r)) return false;
+      if (!GetNextDataBuffer(r)) return false;
     uint32_t take = r.end - r.position;
     if (take > target - r.workFill) take = target - r.workFill;
     std::memcpy(r.RecordWorkBuffer + r.workFill, r.ConversationBuffer + r.position, take);

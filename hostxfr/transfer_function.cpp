@@ -49,9 +49,9 @@ WORD HostTransfer::Call(HWND window, TF_WAIT_HOOK hook, DWORD *conversationId, B
   switch (function) {
     case TF_OPEN_TRANSFER: Open(*r); break;
     case TF_GET_TEMPLATE: NextTemplate(*r); break;
-    case TF_GET_RECORDS: _RetrieveRecords(*r); break;
-    case TF_CLOSE_TRANSFER: _CloseRequest(*r); break;
-    case TF_SEND_RECORDS: _SendRecords(*r); break;
+    case TF_GET_RECORDS: RetrieveRecords(*r); break;
+    case TF_CLOSE_TRANSFER: CloseRequest(*r); break;
+    case TF_SEND_RECORDS: SendRecords(*r); break;
     default: r->returnCode = TF_RC_UNKNOWN_FUNCTION; break;
   }
   r->busy = false;

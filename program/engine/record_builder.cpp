@@ -81,14 +81,14 @@ size_t TrimmedLength(const BYTE *area, size_t n) {
 // Character copy. Returns the length up to the last non-blank character.
 size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
   const bool quoted = CommaSeparated() || (Cells() && !NullMap());
-  const size_t L = field.HostLength;
-  const size_t P = field.PcLength;
+  const size_t hostLength = field.HostLength;
+  const size_t pcLength = field.PcLength;
   const size_t start = Cursor;
   if (quoted && At(Cursor) == '"') ++Cursor;
   const size_t first = Cursor;
   size_t taken = 0;
   bool ended = false;  // at the end of the line, or at the closing quote
-  while (taken < L && Cursor - first < P) {
+  while (taken < hostLength && Cursor - first < pcLength) {
     const char c = At(Cursor);
     if (c == '\0' || (quoted && c == '"')) {
       ended = true;
@@ -100,13 +100,13 @@ size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
     area[taken++] = e;
     ++Cursor;
   }
-  std::memset(area + taken, EbcdicBlank, L - taken);
+  std::memset(area + taken, EbcdicBlank, hostLength - taken);
   if (!ended) {
     // What follows the host length: blanks are passed over, anything else
     // is cut off. In fixed columns the field ends at its PC length; in
     // BASIC sequential and DIF it ends with its string.
     const bool delimited = !FixedLayout();
-    while (delimited || Cursor - first < P) {
+    while (delimited || Cursor - first < pcLength) {
       const char c = At(Cursor);
       if (c == '\0' || (quoted && c == '"')) break;
       if (c != ' ') {
@@ -118,7 +118,7 @@ size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
   }
   if (CommaSeparated()) SkipPastQuote();
   if (FixedLayout()) EndFixedField(start, field);
-  return TrimmedLength(area, L);
+  return TrimmedLength(area, hostLength);
 }
 
 int HexDigit(char c) {
@@ -131,14 +131,14 @@ int HexDigit(char c) {
 // bytes up to the last valid pair; *anyValid false when there was none.
 size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
   const bool quoted = CommaSeparated();
-  const size_t L = field.HostLength;
-  const size_t P = field.PcLength;
+  const size_t hostLength = field.HostLength;
+  const size_t pcLength = field.PcLength;
   const size_t start = Cursor;
   if (quoted && At(Cursor) == '"') ++Cursor;
   const size_t first = Cursor;
   size_t done = 0;
   size_t valid = 0;
-  while (done < L && Cursor - first < P) {
+  while (done < hostLength && Cursor - first < pcLength) {
     const char a = At(Cursor);
     if (a == '\0' || (quoted && a == '"')) break;
     const char b = At(Cursor + 1);
@@ -155,7 +155,7 @@ size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
     ++done;
     Cursor += pair ? 2 : 1;
   }
-  std::memset(area + done, 0, L - done);
+  std::memset(area + done, 0, hostLength - done);
   *anyValid = valid > 0;
   if (quoted) {
     if (At(Cursor) != '\0' && At(Cursor) != '"') Warn(field, kWarnedTooLong, IDS_FIELD_TOO_LONG);
@@ -169,10 +169,10 @@ size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
 // Bytes after a character that is not a hexadecimal digit stay zero.
 void HexText(const FieldTemplate &field, BYTE *area) {
   const bool quoted = CommaSeparated() || Cells();
-  const size_t L = field.HostLength;
+  const size_t hostLength = field.HostLength;
   const size_t start = Cursor;
   if (quoted && At(Cursor) == '"') ++Cursor;
-  const size_t limit = std::min<size_t>(field.PcLength, 2 * L);
+  const size_t limit = std::min<size_t>(field.PcLength, 2 * hostLength);
   size_t n = 0;
   for (; n < limit && n + 1 < sizeof HexChars; ++n) {
     const char c = At(Cursor + n);
@@ -181,8 +181,8 @@ void HexText(const FieldTemplate &field, BYTE *area) {
   }
   HexChars[n] = '\0';
   Cursor += n;
-  std::memset(area, 0, L);
-  EHNDT_ASCIITOHEX(nullptr, area, HexChars, static_cast<SHORT>(L));
+  std::memset(area, 0, hostLength);
+  EHNDT_ASCIITOHEX(nullptr, area, HexChars, static_cast<SHORT>(hostLength));
   if (CommaSeparated()) SkipPastQuote();
   if (FixedLayout()) EndFixedField(start, field);
 }
@@ -209,11 +209,11 @@ size_t NumberText(const FieldTemplate &field, const char **text) {
 const BYTE *FixedBytes(const FieldTemplate &field, size_t need) {
   static BYTE padded[TF_REQUEST_BUFFER_SIZE];
   const BYTE *at = reinterpret_cast<const BYTE *>(In->Line) + Cursor;
-  const size_t P = field.PcLength;
-  Cursor += P;
-  if (P >= need) return at;
-  std::memcpy(padded, at, P);
-  std::memset(padded + P, 0, need - P);
+  const size_t pcLength = field.PcLength;
+  Cursor += pcLength;
+  if (pcLength >= need) return at;
+  std::memcpy(padded, at, pcLength);
+  std::memset(padded + pcLength, 0, need - pcLength);
   return padded;
 }
 
@@ -236,18 +236,18 @@ long double BasicValue(const FieldTemplate &field) {
 // A binary field from a value, times 10 to the field's scale. A value
 // beyond the field's range gives warning 171 and the largest value of its sign.
 void StoreBinary(FieldTemplate &field, BYTE *area, long double value) {
-  const int L = field.HostLength;
-  if (L != 2 && L != 4) return;  // no such field from the host: left zero
+  const int hostLength = field.HostLength;
+  if (hostLength != 2 && hostLength != 4) return;  // no such field from the host: left zero
   long double integer = std::nearbyint(value * std::pow(10.0L, field.Scale));
-  const long double lowest = L == 2 ? -32768.0L : -2147483648.0L;
-  const long double highest = L == 2 ? 32767.0L : 2147483647.0L;
+  const long double lowest = hostLength == 2 ? -32768.0L : -2147483648.0L;
+  const long double highest = hostLength == 2 ? 32767.0L : 2147483647.0L;
   if (!(integer >= lowest && integer <= highest)) {
     Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
     integer = integer < lowest ? lowest : highest;
   }
   char text[24];
   std::snprintf(text, sizeof text, "%1.0Lf", integer);
-  if (L == 2)
+  if (hostLength == 2)
     EHNDT_ASCII6TOBIN2(nullptr, area, text);
   else
     EHNDT_ASCII11TOBIN4(nullptr, area, text);
@@ -255,10 +255,10 @@ void StoreBinary(FieldTemplate &field, BYTE *area, long double value) {
 
 // A zoned or packed field from a decimal text with as many decimals as its scale.
 void StoreDecimal(FieldTemplate &field, BYTE *area, const char *text) {
-  const SHORT L = static_cast<SHORT>(field.HostLength);
+  const SHORT hostLength = static_cast<SHORT>(field.HostLength);
   const SHORT rc = field.HostDataType == TF_HOST_PACKED
-                       ? EHNDT_ASCIITOPACKED(nullptr, area, text, L, field.Scale)
-                       : EHNDT_ASCIITOZONED(nullptr, area, text, L, field.Scale);
+                       ? EHNDT_ASCIITOPACKED(nullptr, area, text, hostLength, field.Scale)
+                       : EHNDT_ASCIITOZONED(nullptr, area, text, hostLength, field.Scale);
   if (rc == EHNDT_TOO_MANY_DIGITS) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
 }
 
@@ -401,7 +401,7 @@ int EndDifValue(const FieldTemplate &field) {
 int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
   const PcFileLayout &layout = Layout();
   const BYTE host = field.HostDataType;
-  const size_t L = field.HostLength;
+  const size_t hostLength = field.HostLength;
   DifCell cell;
   if (layout.Cells) {
     const int rc = ReadDifCell(field, &cell);
@@ -426,7 +426,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     *used = CopyCharacters(field, area);
   } else if (host == TF_HOST_HEX) {
     if (!text) {
-      std::memcpy(area, FixedBytes(field, L), L);
+      std::memcpy(area, FixedBytes(field, hostLength), hostLength);
     } else if (NullMap()) {
       bool valid = false;
       *used = HexPairs(field, area, &valid);
@@ -443,8 +443,8 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
       StoreBinary(field, area, BasicValue(field));
     } else {
       // DOS random: the PC holds the least significant byte first.
-      const BYTE *source = FixedBytes(field, L);
-      for (size_t k = 0; k < L; ++k) area[k] = source[L - 1 - k];
+      const BYTE *source = FixedBytes(field, hostLength);
+      for (size_t k = 0; k < hostLength; ++k) area[k] = source[hostLength - 1 - k];
     }
   } else if (host == TF_HOST_ZONED || host == TF_HOST_PACKED) {
     if (text) {
@@ -452,11 +452,11 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     } else if (layout.BasicNumbers) {
       StoreDecimalValue(field, area, BasicValue(field));
     } else {
-      const BYTE *source = FixedBytes(field, L);
+      const BYTE *source = FixedBytes(field, hostLength);
       if (host == TF_HOST_PACKED)
-        EHNDT_DOSTOPACKED(nullptr, area, source, static_cast<SHORT>(L));
+        EHNDT_DOSTOPACKED(nullptr, area, source, static_cast<SHORT>(hostLength));
       else
-        EHNDT_DOSTOZONED(nullptr, area, source, static_cast<SHORT>(L));
+        EHNDT_DOSTOZONED(nullptr, area, source, static_cast<SHORT>(hostLength));
     }
   } else {
     SkipField(field);
@@ -483,17 +483,17 @@ int ShowRecordWarning(HWND window, unsigned text, const char *field) {
 }
 
 void FillDefault(const FieldTemplate &field, BYTE *area) {
-  const size_t L = field.HostLength;
+  const size_t hostLength = field.HostLength;
   switch (field.HostDataType) {
     case TF_HOST_ZONED:
-      std::memset(area, 0xF0, L);
+      std::memset(area, 0xF0, hostLength);
       break;
     case TF_HOST_PACKED:
-      std::memset(area, 0, L);
-      if (L > 0) area[L - 1] = 0x0F;
+      std::memset(area, 0, hostLength);
+      if (hostLength > 0) area[hostLength - 1] = 0x0F;
       break;
     default:
-      std::memset(area, IsCharacter(field.HostDataType) ? EbcdicBlank : 0, L);
+      std::memset(area, IsCharacter(field.HostDataType) ? EbcdicBlank : 0, hostLength);
       break;
   }
 }
