@@ -26,9 +26,6 @@
 #define IDNO 7
 #endif
 
-// The product name: the caption of the program's messages and its title.
-extern const char kProgramTitle[];  // "Tarnview Transfer"
-
 // The text with that number from the language library, in one static buffer
 // of 255 characters that the next call overwrites. A number without a text
 // gives its four upper-case hexadecimal digits ("%04X").
@@ -71,9 +68,5 @@ void WriteTimeStamp();
 // Windows Help on the help file of the language, falling back once to the US
 // help file. Help commands are those of WinHelp (HELP_CONTEXT, ...).
 void ShowHelp(HWND owner, unsigned command, DWORD data);
-
-// The context number that F1 and the Help buttons show; 3 at start. A dialog
-// sets it for its lifetime and restores the previous value.
-extern DWORD HelpContext;
 
 #endif

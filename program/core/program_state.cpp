@@ -1,10 +1,6 @@
-// Definitions of the program-wide state shared by the core, the dialogs and
-// the transfer engine.
+// Definitions of the program-wide settings and flags shared by the core,
+// the dialogs and the transfer engine.
 #include "program_state.h"
-
-#include "messages.h"
-#include "transfer_client.h"
-#include "transfer_request.h"
 
 bool BatchMode = false;
 bool RouterReady = false;

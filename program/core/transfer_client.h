@@ -22,10 +22,6 @@ struct CallBlock {
   WORD ReturnCodeSecond = 0;     // out: secondary return code
 };
 
-// The program's one request buffer: statements and records go out in it,
-// templates, records and host message texts come back in it.
-extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
-
 // Calls EHNTF_STF with `function` (TF_*) and returns its return code, or
 // 20546 (TF_RC_ROUTER_NOT_RUNNING) without a call while the router is not
 // ready. `window` owns the messages of the call (0 before the main window
@@ -50,16 +46,5 @@ struct SentOptionsRecord {
   int DateFormat = 0;
   int DateSeparator = 0;
 };
-
-extern SentOptionsRecord SentOptions;
-extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
-extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
-extern bool TransferCancelled;    // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
-extern char HostMessage[512];     // last host message text, at most 511 characters
-extern bool TransferFunctionBusy; // a call is in progress
-
-// The router conversation and the system it was started for.
-extern DWORD ConversationId;
-extern std::string LastSystemName;
 
 #endif

@@ -139,8 +139,4 @@ char CodeChar(const char *table, int code);
 const char *TimeFormatName(int code);
 const char *DateFormatName(int code);
 
-// The current document and the program-wide options (one instance each).
-extern TransferRequest CurrentRequest;
-extern TransferOptions CurrentOptions;
-
 #endif

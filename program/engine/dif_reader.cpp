@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 

@@ -7,6 +7,7 @@
 #include "output_sink.h"
 #include "pc_charset.h"
 #include "pc_file.h"
+#include "program_state.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 

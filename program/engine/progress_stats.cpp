@@ -8,6 +8,7 @@
 #include "download_run.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "run_ui.h"
 #include "transfer_client.h"

@@ -5,6 +5,7 @@
 
 #include "download_run.h"
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 

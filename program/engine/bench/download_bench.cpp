@@ -8,6 +8,7 @@
 #include "../tests/fake_program.h"
 #include "download_run.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "transfer_request.h"
 
 namespace {

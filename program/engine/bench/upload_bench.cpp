@@ -8,6 +8,7 @@
 
 #include "../tests/fake_program.h"
 #include "download_run.h"
+#include "program_state.h"
 #include "transfer_request.h"
 #include "upload_run.h"
 

@@ -12,6 +12,7 @@
 
 #include "download_run.h"
 #include "fake_program.h"
+#include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
 

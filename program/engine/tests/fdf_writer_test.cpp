@@ -10,6 +10,7 @@
 #include "fake_program.h"
 #include "field_table.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "transfer_request.h"
 
 namespace {

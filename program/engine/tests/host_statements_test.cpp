@@ -7,6 +7,7 @@
 
 #include "fake_program.h"
 #include "field_table.h"
+#include "program_state.h"
 #include "run_ui.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "download_run.h"
 #include "fake_program.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "run_ui.h"
 

@@ -11,6 +11,7 @@
 
 #include "download_fixture.h"
 #include "fake_program.h"
+#include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
 #include "upload_run.h"

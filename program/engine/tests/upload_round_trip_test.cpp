@@ -3,6 +3,7 @@
 // record formats.
 #include "download_run.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "upload_fixture.h"
 
 namespace {
