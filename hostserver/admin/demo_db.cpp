@@ -17,16 +17,8 @@ namespace {
 
 FieldDef fd(const char *name, HostType type, int length, int digits, int scale, const char *text,
             bool nullable = false, bool varying = false) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = type == kZoned || type == kPacked ? packed_bytes(digits) : length;
-  f.digits = digits;
-  f.scale = scale;
-  f.text = text;
-  f.nullable = nullable;
-  f.varying = varying;
-  return f;
+  return field_def(name, type, type == kZoned || type == kPacked ? packed_bytes(digits) : length, digits, scale,
+                   nullable, varying, text);
 }
 
 // A small deterministic generator (64-bit LCG).

@@ -10,13 +10,7 @@ namespace tarn::host::db {
 namespace {
 
 FieldDef column(const char *name, HostType type, int length, const char *text) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = length;
-  if (type == kBinary) f.digits = binary_digits(length);
-  f.text = text;
-  return f;
+  return field_def(name, type, length, type == kBinary ? binary_digits(length) : 0, 0, false, false, text);
 }
 
 SqlValue padded(const std::string &s, size_t n) {

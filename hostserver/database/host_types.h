@@ -47,6 +47,21 @@ inline int packed_bytes(int digits) { return digits / 2 + 1; }
 // Default digits of a binary field of 2 or 4 bytes.
 inline int binary_digits(int bytes) { return bytes == 2 ? 4 : 9; }
 
+// A field definition from its parts; `length` as FieldDef keeps it.
+inline FieldDef field_def(const std::string &name, HostType type, int length, int digits = 0, int scale = 0,
+                          bool nullable = false, bool varying = false, const std::string &text = std::string()) {
+  FieldDef f;
+  f.name = name;
+  f.type = type;
+  f.length = length;
+  f.digits = digits;
+  f.scale = scale;
+  f.nullable = nullable;
+  f.varying = varying;
+  f.text = text;
+  return f;
+}
+
 bool is_numeric(HostType t);
 bool is_datetime(HostType t);
 // Checks a definition; on failure returns the reason.

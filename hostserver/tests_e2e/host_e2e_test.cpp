@@ -19,6 +19,7 @@
 #include "demo_db.h"
 #include "host_server.h"
 #include "pc_client.h"
+#include "temp_folder.h"
 
 namespace tarn::host {
 namespace {
@@ -29,9 +30,8 @@ using Bytes = std::vector<uint8_t>;
 // A host server on a fresh demonstration database in a folder of its own.
 class DemoHost {
  public:
-  explicit DemoHost(uint16_t level, long big_records = 20) : log_(std::tmpfile()) {
-    char pattern[] = "/tmp/tarn-host-e2e-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
+  explicit DemoHost(uint16_t level, long big_records = 20)
+      : dir_(make_temp_folder("tarn-host-e2e")), log_(std::tmpfile()) {
     std::string error;
     const std::string db = dir_ + "/host.db";
     if (dir_.empty() || !admin::build_demo_db(db, big_records, &error) ||
@@ -47,7 +47,7 @@ class DemoHost {
   ~DemoHost() {
     server_.reset();
     engine_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) remove_folder(dir_);
   }
   uint16_t port() const { return server_ ? server_->port() : 0; }
   size_t active_conversations() const { return server_ ? server_->active_conversations() : 0; }

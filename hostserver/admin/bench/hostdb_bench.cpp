@@ -12,12 +12,13 @@
 #include "charset.h"
 #include "database_engine.h"
 #include "demo_db.h"
+#include "temp_folder.h"
 
 namespace {
 
 std::string scratch() {
-  char dir[] = "/tmp/hostdb-bench-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
+  const std::string dir = tarn::host::make_temp_folder("hostdb-bench");
+  if (dir.empty()) std::abort();
   return dir;
 }
 
@@ -33,7 +34,7 @@ void BM_DemoDb(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_DemoDb)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -70,7 +71,7 @@ void BM_SelectStream(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_SelectStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -118,7 +119,7 @@ void BM_HostileStatement(benchmark::State &state) {
   }
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_HostileStatement)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
@@ -148,7 +149,7 @@ void BM_StopLongStatement(benchmark::State &state) {
   }
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_StopLongStatement)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "charset.h"
 #include "database_engine.h"
 #include "sql.h"
+#include "temp_folder.h"
 
 namespace tarn::host {
 namespace {
@@ -18,12 +19,11 @@ namespace {
 class Admin : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/hostadmin-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = make_temp_folder("hostadmin-test");
+    ASSERT_FALSE(dir_.empty());
     db_ = dir_ + "/host.db";
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override { remove_folder(dir_); }
 
   int tarnhost(std::vector<std::string> args) {
     args.insert(args.begin(), "tarnhost");

@@ -13,16 +13,13 @@
 #include <thread>
 
 #include "pc_client.h"
+#include "temp_folder.h"
 
 namespace tarn::host {
 namespace {
 
 using namespace testing;
 
-std::string temporary_dir() {
-  char pattern[] = "/tmp/tarnhost-test-XXXXXX";
-  return mkdtemp(pattern) ? pattern : "";
-}
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path);
@@ -60,7 +57,7 @@ pid_t spawn(const std::vector<std::string> &args, const std::string &stderr_path
 class Tarnhost : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = temporary_dir();
+    dir = make_temp_folder("tarnhost-test");
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/users") << "# allowed\nQUSER\n\ntester\n";
     ASSERT_EQ(wait_exit(spawn({"create-library", "--db", dir + "/host.db", "QGPL"}, dir + "/stderr")), 0);
@@ -70,7 +67,7 @@ class Tarnhost : public ::testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    std::system(("rm -rf " + dir).c_str());
+    remove_folder(dir);
   }
   // Starts the server with extra options; the port it listens on, or 0.
   uint16_t start(std::vector<std::string> extra) {

@@ -16,6 +16,7 @@
 #include "database_engine.h"
 #include "record_codec.h"
 #include "sql.h"
+#include "temp_folder.h"
 
 namespace tarn::host::db::test {
 
@@ -111,15 +112,7 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
 
 inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0,
                       bool nullable = false, bool varying = false) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = length;
-  f.digits = digits;
-  f.scale = scale;
-  f.nullable = nullable;
-  f.varying = varying;
-  return f;
+  return field_def(name, type, length, digits, scale, nullable, varying);
 }
 
 // Inserts a record of stored values (text, integers, blobs, NULL).
@@ -147,9 +140,8 @@ inline int64_t zoned_value(const uint8_t *p, int digits) {
 class HostDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/hostdb-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = make_temp_folder("hostdb-test");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/host.db";
     std::string error;
     ASSERT_TRUE(prepare_database(path_, true, &error)) << error;
@@ -159,7 +151,7 @@ class HostDb : public ::testing::Test {
     sessions_.clear();
     engine_.reset();
     plain_engine_.reset();
-    std::system(("rm -rf " + dir_).c_str());
+    remove_folder(dir_);
   }
   Catalogue catalogue() { return Catalogue(db_); }
   Session &session(uint16_t level = 0x1414, bool options = true) {
