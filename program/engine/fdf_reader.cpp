@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "field_table.h"
+#include "intl_settings.h"
 #include "messages.h"
 #include "options_rules.h"
 #include "output_sink.h"
@@ -73,16 +70,6 @@ unsigned ReadFieldEntry(const char *at, FieldTemplate &entry) {
   return 0;
 }
 
-char IntlDecimalSetting() {
-#ifdef _WIN32
-  char value[8] = "";
-  GetProfileStringA("Intl", "sDecimal", "", value, sizeof value);
-  return value[0];
-#else
-  return '\0';
-#endif
-}
-
 void ShowInvalid(HWND window, unsigned code) {
   char text[3 * TARN_TEXT_BUFFER_SIZE];
   char format[TARN_TEXT_BUFFER_SIZE + 1];
@@ -143,7 +130,7 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
 
 unsigned ParseFdf(HWND window) {
   if (!DescriptionText || !CurrentRun.Fields) return FdfError(IDS_FDF_NO_PCFDF);
-  return ParseFdfText(window, DescriptionText, IntlDecimalSetting());
+  return ParseFdfText(window, DescriptionText, IntlDecimalChar());
 }
 
 bool ReadFdf(HWND window) {

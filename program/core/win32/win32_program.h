@@ -40,9 +40,6 @@ extern OPENFILENAMEA FdfFileDialog;
 extern char PcFileBuffer[kPathBufferSize];
 extern char FdfFileBuffer[kPathBufferSize];
 
-// The first character of WIN.INI "Intl" sDecimal, or 0 when it has no text.
-char IntlDecimalChar();
-
 // Start-up and shutdown of the program.
 bool Startup(HINSTANCE instance);
 int Shutdown();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "messages.h"
+#include "intl_settings.h"
 #include "program_state.h"
 #include "recent_files.h"
 #include "request_text.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core_platform.h"
+#include "intl_settings.h"
 #include "log_text.h"
 #include "messages.h"
 #include "options_rules.h"
@@ -307,11 +308,6 @@ bool StartupSteps(HINSTANCE instance) {
 }
 
 }  // namespace
-
-char IntlDecimalChar() {
-  const std::string decimal = Intl("sDecimal");
-  return decimal.empty() ? '\0' : decimal[0];
-}
 
 bool Startup(HINSTANCE instance) {
   if (StartupSteps(instance)) return true;

@@ -1,0 +1,4 @@
+// No international settings outside Windows.
+#include "intl_settings.h"
+
+char IntlDecimalChar() { return '\0'; }
