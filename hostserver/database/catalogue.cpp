@@ -12,14 +12,7 @@ const char kSourceData[] = "SRCDTA";
 
 std::vector<FieldDef> source_fields(int record_length) {
   auto field = [](const char *name, HostType type, int length, int digits, int scale, const char *text) {
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.length = length;
-    f.digits = digits;
-    f.scale = scale;
-    f.text = text;
-    return f;
+    return field_def(name, type, length, digits, scale, false, false, text);
   };
   return {field(kSourceSequence, kZoned, 6, 6, 2, "Sequence number"), field(kSourceDate, kZoned, 6, 6, 0, "Date of change"),
           field(kSourceData, kChar, record_length - 12, 0, 0, "Source text")};
