@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 std::string Language = "US";
 std::string HelpFile = "TARNXFRH.US";
 
@@ -64,3 +66,5 @@ std::string LogHeader(bool batchMode, const std::string &commandLine) {
 }
 
 std::string LogTrailerStart() { return std::string("\r\n") + LoadText(IDS_LOG_COMPLETED) + " "; }
+
+}  // namespace tarn::program

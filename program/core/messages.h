@@ -9,6 +9,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 #ifndef _WIN32
 // Message box types and results, for the platform-free callers.
 #define MB_OK 0x0000u
@@ -68,5 +70,7 @@ void WriteTimeStamp();
 // Windows Help on the help file of the language, falling back once to the US
 // help file. Help commands are those of WinHelp (HELP_CONTEXT, ...).
 void ShowHelp(HWND owner, unsigned command, DWORD data);
+
+}  // namespace tarn::program
 
 #endif

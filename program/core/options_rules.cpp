@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tarn::program {
+
 namespace {
 
 // Reads up to `count` integers separated by `separator` (blanks allowed
@@ -154,3 +156,5 @@ std::string FormatWindowSetting(const WindowSetting &w) {
                 w.ShowCommand);
   return buffer;
 }
+
+}  // namespace tarn::program

@@ -2,6 +2,8 @@
 // the dialogs and the transfer engine.
 #include "program_state.h"
 
+namespace tarn::program {
+
 bool BatchMode = false;
 bool RouterReady = false;
 bool BridgeMode = false;
@@ -41,3 +43,5 @@ std::string LastSystemName;
 
 TransferRequest CurrentRequest;
 TransferOptions CurrentOptions;
+
+}  // namespace tarn::program

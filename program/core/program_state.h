@@ -14,6 +14,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Started with a request file on the command line: messages go to the log.
 extern bool BatchMode;
 // The router runs and a translation table was obtained; the Transfer Function
@@ -75,5 +77,7 @@ extern std::string LastSystemName;
 // The current document and the program-wide options (one instance each).
 extern TransferRequest CurrentRequest;
 extern TransferOptions CurrentOptions;
+
+}  // namespace tarn::program
 
 #endif

@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 BoundProvider Provider;
 
 namespace {
@@ -212,3 +214,5 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
   }
   PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
 }
+
+}  // namespace tarn::program

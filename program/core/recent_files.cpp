@@ -4,6 +4,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 RecentFileList RecentFiles;
 
 void RecentFileList::Add(const std::string &path) {
@@ -31,3 +33,5 @@ std::vector<RecentMenuItem> RecentMenuItems(
   if (items.empty()) items.push_back({110u, "File List", true});
   return items;
 }
+
+}  // namespace tarn::program

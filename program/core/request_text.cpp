@@ -6,6 +6,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 namespace {
 
 const char kCrLf[] = "\r\n";
@@ -301,3 +303,5 @@ bool WriteRequestLines(const std::vector<std::string> &lines, const LineConversi
   const char endOfFile = 0x1A;
   return write(&endOfFile, 1);
 }
+
+}  // namespace tarn::program

@@ -12,6 +12,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Largest request file that is read; a longer one is refused with this code.
 constexpr size_t kMaxRequestFileSize = 65534;
 constexpr unsigned kRequestFileTooLarge = 65535;
@@ -54,5 +56,7 @@ using RequestFileWrite = std::function<bool(const char *bytes, size_t count)>;
 using LineConversion = std::function<void(std::string &line)>;
 bool WriteRequestLines(const std::vector<std::string> &lines, const LineConversion &toOem,
                        const RequestFileWrite &write);
+
+}  // namespace tarn::program
 
 #endif

@@ -12,6 +12,8 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // The wait hook handed to the provider: lets the program's windows work while
 // the provider waits for the host.
 extern "C" void WINAPI CALLBACKFUNCTION(void) { DispatchPendingMessages(); }
@@ -267,3 +269,5 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TransferFunctionBusy = false;
   return rc;
 }
+
+}  // namespace tarn::program

@@ -12,6 +12,8 @@
 #include "tarn_wintypes.h"
 #include "transfer_function.h"
 
+namespace tarn::program {
+
 // The caller's record of one call. The three out members are set to zero at
 // the start of every call that is made.
 struct CallBlock {
@@ -46,5 +48,7 @@ struct SentOptionsRecord {
   int DateFormat = 0;
   int DateSeparator = 0;
 };
+
+}  // namespace tarn::program
 
 #endif

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+namespace tarn::program {
+
 const char kTimeSeparatorChars[] = ":., ND";
 const char kDateSeparatorChars[] = "/-., ND";
 const char kDecimalSeparatorChars[] = ".,D";
@@ -26,7 +28,7 @@ void SetNumberText(NumberText &field, const std::string &text) {
 }
 
 void ResetRequestFields(TransferRequest &request) {
-  const ::Direction direction = request.Direction;
+  const program::Direction direction = request.Direction;
   request = TransferRequest();
   request.Direction = direction;
 }
@@ -39,3 +41,5 @@ char CodeChar(const char *table, int code) {
 const char *TimeFormatName(int code) { return code >= 1 && code <= 7 ? kTimeFormatNames[code - 1] : ""; }
 
 const char *DateFormatName(int code) { return code >= 1 && code <= 10 ? kDateFormatNames[code - 1] : ""; }
+
+}  // namespace tarn::program

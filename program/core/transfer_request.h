@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarn::program {
+
 // Yes/no fields are the characters '1' and '2'.
 enum YesNo : char {
   kYes = '1',
@@ -70,7 +72,7 @@ constexpr size_t kMaxPathLength = 259;
 // One request. Single-character fields hold the code characters above and are
 // taken as they stand: out-of-range codes are kept, not rejected.
 struct TransferRequest {
-  ::Direction Direction = ::Direction::Download;
+  program::Direction Direction = program::Direction::Download;
   std::string Description;  // at most 40 characters
   std::string HostFile;     // download FROM (1472) or upload TO (44)
   std::string SystemName;   // at most 8; "" is the router's default system
@@ -138,5 +140,7 @@ char CodeChar(const char *table, int code);
 // The name of a code, or "" out of range.
 const char *TimeFormatName(int code);
 const char *DateFormatName(int code);
+
+}  // namespace tarn::program
 
 #endif

@@ -20,6 +20,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 bool IsNullDevice(const std::string &path) {
   auto equals = [&path](const char *name) {
     const size_t n = std::strlen(name);
@@ -247,3 +249,5 @@ long RunDownload(HWND dialog) {
   }
   return result;
 }
+
+}  // namespace tarn::program

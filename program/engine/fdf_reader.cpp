@@ -16,6 +16,8 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 // The text of the last description read (file size + 1 bytes).
@@ -171,3 +173,5 @@ bool ReadFdf(HWND window) {
   }
   return true;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Field entries read at most; further ones are ignored.
 constexpr int kFdfMaxFields = 256;
 // A description file must be smaller than this.
@@ -36,5 +38,7 @@ unsigned ParseFdf(HWND window);
 // be opened (CurrentRun.LastOpenError then holds the DOS error code; it is 0 in every
 // other case) or not be read in full (no message).
 bool ReadFdf(HWND window);
+
+}  // namespace tarn::program
 
 #endif

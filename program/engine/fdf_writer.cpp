@@ -11,6 +11,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 std::string FdfText(char pcFileType) {
   std::string text = "PCFDF\r\nPCFT ";
   text += pcFileType;
@@ -62,3 +64,5 @@ void DefaultFdfName() {
   TransferRequest &request = CurrentRequest;
   if (!request.PcFile.empty() && request.FdfFile.empty()) request.FdfFile = DefaultFdfNameFor(request.PcFile);
 }
+
+}  // namespace tarn::program

@@ -7,6 +7,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // The description text of the current field table: PCFDF, PCFT, PCFO (when
 // the host accepts options), one PCFL line per field, in the OEM character
 // set, ended by Ctrl-Z.
@@ -25,5 +27,7 @@ std::string DefaultFdfNameFor(const std::string &pcFile);
 // Sets the request's FdfFile to the default name when PcFile is set and
 // FdfFile is empty.
 void DefaultFdfName();
+
+}  // namespace tarn::program
 
 #endif

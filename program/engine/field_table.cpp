@@ -11,6 +11,8 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 bool AllocateFieldTable(int count) {
   ReleaseFieldTable();
   // One entry at least, so that an answer without fields still has a table.
@@ -104,3 +106,5 @@ WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
   CurrentRun.PcRecordLength += RecordExtra(pcFileType);
   return 0;
 }
+
+}  // namespace tarn::program

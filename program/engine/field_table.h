@@ -13,6 +13,8 @@
 #include "transfer_function.h"
 #include "transfer_run.h"
 
+namespace tarn::program {
+
 // PC data types: how a field is written to (and read from) the PC file.
 enum PcDataTypeCode : WORD {
   kPcText = 1,             // translated characters, or hex digits for hex data
@@ -84,5 +86,7 @@ void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 // return code of the failing call (the caller ends the transfer). A 0
 // result with TransferCancelled set: the user stopped at a length warning.
 WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType);
+
+}  // namespace tarn::program
 
 #endif

@@ -9,6 +9,8 @@
 #include "resource_ids.h"
 #include "run_ui.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Text number of "Transfer request length not valid.".
@@ -179,3 +181,5 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
   if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }
+
+}  // namespace tarn::program

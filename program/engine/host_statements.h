@@ -10,6 +10,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 enum class StatementKind { Data, Count };
 
 // The statement text of a download request, clauses as the user typed them.
@@ -32,5 +34,7 @@ bool SendOptions(HWND window);
 // table for `pcFileType`. True leaves the transfer open with the table
 // ready; false means it is closed (or never opened) and the run must end.
 bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock);
+
+}  // namespace tarn::program
 
 #endif

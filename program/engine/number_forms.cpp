@@ -6,6 +6,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
   if (length <= 0) return 0;
   // Byte b gives b with its nibbles swapped (digit low, next nibble high),
@@ -223,3 +225,5 @@ long double ScaledValue(int32_t integer, int scale) {
   if (scale <= 0) return static_cast<long double>(integer);
   return static_cast<long double>(integer) / std::pow(10.0L, scale);
 }
+
+}  // namespace tarn::program

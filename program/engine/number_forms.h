@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Room for any text these functions produce: 255 zoned digits or 509 packed
 // digits with sign and point, or a binary value with 255 decimals.
 constexpr int kNumberTextMax = 600;
@@ -53,5 +55,7 @@ void ToMbfDouble(long double value, BYTE out[8]);
 
 // integer * 10^-scale in extended precision.
 long double ScaledValue(int32_t integer, int scale);
+
+}  // namespace tarn::program
 
 #endif

@@ -7,6 +7,8 @@
 #include "print_output.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 PrintOutput *Printer = nullptr;
 
 namespace {
@@ -65,3 +67,5 @@ long FlushOutput() {
   CurrentRun.WritePosition = 0;
   return WriteBuffer(used) ? static_cast<long>(used) : -1;
 }
+
+}  // namespace tarn::program

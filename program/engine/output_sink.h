@@ -9,6 +9,8 @@
 #include "tarn_wintypes.h"
 #include "transfer_run.h"
 
+namespace tarn::program {
+
 // Appends count bytes to the current record (bytes == nullptr: blanks). The
 // printer takes them into its print line instead.
 void WriteOutput(const void *bytes, size_t count);
@@ -25,5 +27,7 @@ long EndRecord(size_t count);
 // Writes the committed part of IoBuffer to the output file in one write and
 // rewinds it. Returns the bytes written, or -1 (CurrentRun.IoStatus is then -1).
 long FlushOutput();
+
+}  // namespace tarn::program
 
 #endif

@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarn::program {
+
 // In place, n bytes.
 void OemToAnsiBytes(uint8_t *bytes, size_t n);
 void AnsiToOemBytes(uint8_t *bytes, size_t n);
+
+}  // namespace tarn::program
 
 #endif

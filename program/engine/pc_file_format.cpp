@@ -9,6 +9,8 @@
 #include "number_forms.h"
 #include "output_sink.h"
 
+namespace tarn::program {
+
 namespace {
 
 bool Disk() { return CurrentRun.OutputDevice == RunOutput::Disk; }
@@ -394,3 +396,5 @@ void PcFileFormat::WriteDecimal(BYTE *data, const FieldTemplate &field, bool pac
 void PcFileFormat::WriteOtherType(const FieldTemplate &field, const ReceivedField &value) const {
   WriteOutput(value.Data, field.HostLength);
 }
+
+}  // namespace tarn::program

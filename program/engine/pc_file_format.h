@@ -12,6 +12,8 @@
 #include "tarn_wintypes.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 struct FieldTemplate;
 
 // PC data type, computed PC length and the bytes it adds to PcRecordLength
@@ -85,5 +87,7 @@ class PcFileFormat {
 // The format of a PC file type code (kPcFile*); an unknown code gives that
 // of ASCII text.
 const PcFileFormat &PcFileFormatOf(char pcFileType);
+
+}  // namespace tarn::program
 
 #endif

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tarn::program {
+
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -137,3 +139,5 @@ long double FromMbfDouble(const BYTE b[8]) {
   const long double value = std::ldexp(static_cast<long double>(mantissa), b[7] - 128 - 56);
   return (b[6] & 0x80) ? -value : value;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr BYTE kCr = 13;
@@ -77,3 +79,5 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
   if (TraceFileIO) TraceLine(buffer, length);
   return length;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 #include "pc_file.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 constexpr size_t kPcReadBufferSize = 4096;
 
 // The PC file being read and its read buffer.
@@ -33,5 +35,7 @@ int ReadPcByte(PcReader &reader, BYTE *byte);
 // CurrentRun.BytesTransferred and CurrentRun.BytesSinceUpdate. Returns the characters stored, or
 // -1 on a read error.
 int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
+
+}  // namespace tarn::program
 
 #endif

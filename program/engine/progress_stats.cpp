@@ -13,6 +13,8 @@
 #include "run_ui.h"
 #include "transfer_client.h"
 
+namespace tarn::program {
+
 TransferStatistics Stats;
 
 namespace {
@@ -211,3 +213,5 @@ void LogOutcome(bool download, long result) {
   WriteLog(LoadText(text));
   WriteLog("\r\n");
 }
+
+}  // namespace tarn::program

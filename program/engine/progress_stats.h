@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 struct TransferStatistics {
   bool Active = false;
   double StartTime = 0;        // seconds with milliseconds
@@ -50,5 +52,7 @@ void LogSummary();
 // the user cancelled, and otherwise (the failure is in the log already)
 // that the transfer did not complete.
 void LogOutcome(bool download, long result);
+
+}  // namespace tarn::program
 
 #endif

@@ -21,6 +21,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Run-wide conversion state.
@@ -594,3 +596,5 @@ size_t BuildDefaultRecord(BYTE *record, RecordFormat format) {
   }
   return full;
 }
+
+}  // namespace tarn::program

@@ -12,6 +12,8 @@
 #include "record_writer.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Null-map byte of a field that has a value.
 constexpr BYTE kValueIndicator = 0xF0;
 
@@ -59,5 +61,7 @@ int ShowRecordWarning(HWND window, unsigned text, const char *field);
 // zero for numbers (zoned and packed in their valid zero forms), zero bytes
 // otherwise.
 void FillDefault(const FieldTemplate &field, BYTE *area);
+
+}  // namespace tarn::program
 
 #endif

@@ -13,6 +13,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 void PrepareRecordConversion() {
   std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
   if (CurrentOptions.UseAnsi) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
@@ -115,3 +117,5 @@ WORD ReceiveRecords(HWND window, RecordFormat format) {
     }
   }
 }
+
+}  // namespace tarn::program

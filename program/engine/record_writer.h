@@ -10,6 +10,8 @@
 #include "field_table.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 enum class RecordFormat {
   Plain,    // conversion code 0: the fields back to back
   NullMap,  // conversion code 0x80: null-map offset, length-prefixed varying fields, null map
@@ -34,5 +36,7 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
 
 // The longest record the table can arrive as, prefixes and null map included.
 long MaxReceivedRecordLength(RecordFormat format);
+
+}  // namespace tarn::program
 
 #endif

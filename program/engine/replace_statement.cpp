@@ -1,6 +1,8 @@
 // Building the REPLACE statement.
 #include "replace_statement.h"
 
+namespace tarn::program {
+
 namespace {
 
 // A quoted text piece, the text as typed: an apostrophe in it is written
@@ -59,3 +61,5 @@ std::string BuildReplaceStatement(const TransferRequest &request, const FieldTem
   }
   return text;
 }
+
+}  // namespace tarn::program

@@ -9,6 +9,8 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Separator codes that stand for a comma.
@@ -78,3 +80,5 @@ bool CheckTransferStart(HWND owner) {
   }
   return CheckPcFileType(owner) && !CheckBasicSeparators(owner);
 }
+
+}  // namespace tarn::program

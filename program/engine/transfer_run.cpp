@@ -1,6 +1,8 @@
 // The run in progress.
 #include "transfer_run.h"
 
+namespace tarn::program {
+
 TransferRun CurrentRun;
 
 void StartRun() {
@@ -12,3 +14,5 @@ void StartRun() {
   CurrentRun.LineEnd = CurrentRun.WritePosition = CurrentRun.RecordBytes = 0;
   CurrentRun.ReadStatus = 0;
 }
+
+}  // namespace tarn::program

@@ -15,6 +15,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 struct FieldTemplate;
 class PcFileFormat;
 
@@ -75,5 +77,7 @@ extern TransferRun CurrentRun;
 // Resets the counters, the output cursors and the file state of CurrentRun
 // for a new run.
 void StartRun();
+
+}  // namespace tarn::program
 
 #endif

@@ -23,6 +23,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls); }
@@ -256,3 +258,5 @@ long RunUpload(HWND dialog) {
   LogSummary();
   return kRunCompleted;
 }
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 FakePlatform Fake;
 
 namespace {
@@ -121,3 +123,5 @@ void DispatchPendingMessages() {
   ++Fake.Dispatches;
   if (Fake.OnDispatch) Fake.OnDispatch();
 }
+
+}  // namespace tarn::program

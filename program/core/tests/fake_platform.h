@@ -11,6 +11,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 struct ShownMessage {
   std::string Text;
   std::string Caption;  // "(default)" for a box without caption
@@ -35,5 +37,7 @@ extern FakePlatform Fake;
 
 // Resets the fake and the program-wide state the core keeps between calls.
 void ResetFakePlatform();
+
+}  // namespace tarn::program
 
 #endif

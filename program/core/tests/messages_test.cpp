@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 TEST(FileErrors, TextOfTheCode) {
@@ -85,3 +87,5 @@ TEST(LogText, HeaderAndTimeStamp) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

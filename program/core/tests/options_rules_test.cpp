@@ -4,6 +4,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 namespace {
 
 TransferOptions Defaults() {
@@ -119,3 +121,5 @@ TEST(Settings, YesAndRouterNames) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

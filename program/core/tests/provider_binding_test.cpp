@@ -10,6 +10,8 @@
 #include "program_state.h"
 #include "provider_binding.h"
 
+namespace tarn::program {
+
 namespace {
 
 WORD WINAPI Stf(HWND, TF_WAIT_HOOK, DWORD *, BYTE, char *, WORD, WORD, const char *, BYTE, char **, WORD *,
@@ -215,3 +217,5 @@ TEST(TranslationTables, FromTheRouterLibrary) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -3,6 +3,8 @@
 
 #include "recent_files.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::vector<std::string> Entries(const RecentFileList &list) {
@@ -60,3 +62,5 @@ TEST(RecentFiles, MenuItems) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -13,6 +13,8 @@
 #include "options_rules.h"
 #include "request_text.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::string ReadFixture(const std::string &name) {
@@ -317,3 +319,5 @@ TEST(RequestFile, DefaultDownloadHasSelectStarAndTheOptionsLine) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

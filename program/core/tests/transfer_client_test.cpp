@@ -13,6 +13,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct ProviderCall {
@@ -411,3 +413,5 @@ TEST_F(TransferClient, RequestsThatDoNotFitAreRefusedBeforeTheCall) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -18,6 +18,8 @@
 #include "transfer_request.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 char CurrentRequestPath[kPathBufferSize];
 char CurrentFileTitle[kPathBufferSize];
 
@@ -230,3 +232,5 @@ void BuildRecentMenu() {
   }
   if (MainWindow) DrawMenuBar(MainWindow);
 }
+
+}  // namespace tarn::program

@@ -12,6 +12,8 @@
 #include "transfer_request.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 extern "C" BOOL WINAPI Ctl3dColorChange(void);
 
 namespace {
@@ -174,3 +176,5 @@ LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam) {
   CallNextHookEx(FilterHook, code, wParam, lParam);
   return 0;
 }
+
+}  // namespace tarn::program

@@ -20,6 +20,8 @@
 #include "transfer_request.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 extern "C" {
 BOOL WINAPI Ctl3dRegister(HINSTANCE instance);
 BOOL WINAPI Ctl3dAutoSubclass(HINSTANCE instance);
@@ -341,3 +343,5 @@ int Shutdown() {
   Ctl3dRegistered = false;
   return 0;
 }
+
+}  // namespace tarn::program

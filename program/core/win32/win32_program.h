@@ -11,6 +11,8 @@
 #include "options_rules.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Private window messages.
 constexpr UINT WM_TARN_START_TRANSFER = 0x2400;  // a dialog starts its transfer
 constexpr UINT WM_TARN_DISPLAY_DONE = 0x2401;    // the display dialog finishes
@@ -63,5 +65,7 @@ extern HHOOK FilterHook;
 // Provided by the transfer engine when it is part of the program.
 void StartTransfer(HWND owner);
 BOOL RegisterGaugeClass(HINSTANCE instance);
+
+}  // namespace tarn::program
 
 #endif

@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr size_t kRecords = 100000;
@@ -63,3 +65,5 @@ BENCHMARK_CAPTURE(Download, no_conversion, '6')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Download, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tarn::program

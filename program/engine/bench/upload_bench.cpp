@@ -12,6 +12,8 @@
 #include "transfer_request.h"
 #include "upload_run.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr size_t kRecords = 20000;
@@ -77,3 +79,5 @@ BENCHMARK_CAPTURE(Upload, no_conversion, '6')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Upload, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 
 #include "pc_file.h"
 
+namespace tarn::program {
+
 namespace {
 
 // The DOS error code nearest to an errno value.
@@ -95,3 +97,5 @@ long PcFileTell(PcFileHandle file) {
 }
 
 bool PcFileClose(PcFileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+}  // namespace tarn::program

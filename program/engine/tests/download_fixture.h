@@ -16,6 +16,8 @@
 #include "run_ui.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Bytes from hexadecimal pairs; blanks between them are ignored.
 inline std::string Hex(const char *text) {
   std::string out;
@@ -109,5 +111,7 @@ class DownloadTest : public ::testing::Test {
   std::string path;
   size_t bufferSize = 32768;  // IoBuffer of the next SetUp
 };
+
+}  // namespace tarn::program
 
 #endif

@@ -7,6 +7,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 class RunTest : public DownloadTest {
@@ -374,3 +376,5 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
   }
   CurrentRequest = TransferRequest();
 }
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 FakeHost TheHost;
@@ -313,3 +315,5 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return TF_RC_UNKNOWN_FUNCTION;
   }
 }
+
+}  // namespace tarn::program

@@ -7,6 +7,8 @@
 #include "program_state.h"
 #include "upload_fixture.h"
 
+namespace tarn::program {
+
 namespace {
 
 class FdfReaderTest : public UploadTest {
@@ -158,3 +160,5 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

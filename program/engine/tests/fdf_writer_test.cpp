@@ -13,6 +13,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::string ReadFile(const std::string &path) {
@@ -107,3 +109,5 @@ TEST(DefaultFdfNameTest, OnlyWhenThereIsNoDescriptionName) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

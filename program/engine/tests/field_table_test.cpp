@@ -10,6 +10,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct MappingCase {
@@ -184,3 +186,5 @@ TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

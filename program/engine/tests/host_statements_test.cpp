@@ -10,6 +10,8 @@
 #include "program_state.h"
 #include "run_ui.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct StatementCase {
@@ -214,3 +216,5 @@ TEST_F(OptionsTest, OpenBuildsTheFieldTable) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 
 #include "number_forms.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct DecimalCase {
@@ -86,3 +88,5 @@ TEST(PcNumbers, MicrosoftBinaryFormat) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

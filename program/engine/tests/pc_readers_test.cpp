@@ -6,6 +6,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 class ReaderTest : public UploadTest {
@@ -128,3 +130,5 @@ TEST_F(ReaderTest, DifHeaderCheck) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

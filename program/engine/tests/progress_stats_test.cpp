@@ -14,6 +14,8 @@
 #include "resource_ids.h"
 #include "run_ui.h"
 
+namespace tarn::program {
+
 namespace {
 
 class DialogUi : public RunUi {
@@ -164,3 +166,5 @@ TEST_F(StatsTest, LogSaysHowTheRunEnded) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

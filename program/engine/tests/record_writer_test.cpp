@@ -7,6 +7,8 @@
 #include "print_output.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Fields of every host type and one record of them:
@@ -179,3 +181,5 @@ TEST_F(WriterTest, PrintingConvertsAsAsciiTextAndLeavesTheRequest) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace tarn::program {
+
 namespace {
 
 struct StatementCase {
@@ -59,3 +61,5 @@ TEST(ReplaceStatement, EveryCreateForm) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 #include "program_state.h"
 #include "upload_fixture.h"
 
+namespace tarn::program {
+
 namespace {
 
 class RoundTripTest : public UploadTest {
@@ -77,3 +79,5 @@ TEST_F(RoundTripTest, ThirtyOneDigitsComeBackExactly) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -9,6 +9,8 @@
 #include "program_state.h"
 #include "upload_fixture.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::string Warning(unsigned text, int record, const char *field) {
@@ -402,3 +404,5 @@ TEST_F(UploadTest, RecordsThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

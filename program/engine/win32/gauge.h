@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 // Gauge messages.
 constexpr UINT GAUGE_SETRANGE = WM_USER + 0;     // wParam range; repaints
 constexpr UINT GAUGE_GETRANGE = WM_USER + 1;
@@ -28,5 +30,7 @@ LRESULT CALLBACK GAUGEWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM l
 // Registers the class once per program; the display's colour depth picks
 // the default colours. False when the class could not be registered.
 BOOL RegisterGaugeClass(HINSTANCE instance);
+
+}  // namespace tarn::program
 
 #endif

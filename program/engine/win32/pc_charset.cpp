@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 void OemToAnsiBytes(uint8_t *bytes, size_t n) {
   OemToCharBuffA(reinterpret_cast<LPCSTR>(bytes), reinterpret_cast<LPSTR>(bytes), static_cast<DWORD>(n));
 }
@@ -10,3 +12,5 @@ void OemToAnsiBytes(uint8_t *bytes, size_t n) {
 void AnsiToOemBytes(uint8_t *bytes, size_t n) {
   CharToOemBuffA(reinterpret_cast<LPCSTR>(bytes), reinterpret_cast<LPSTR>(bytes), static_cast<DWORD>(n));
 }
+
+}  // namespace tarn::program

@@ -3,6 +3,8 @@
 
 #include "pc_file.h"
 
+namespace tarn::program {
+
 namespace {
 
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -64,3 +66,5 @@ long PcFileTell(PcFileHandle file) {
 }
 
 bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
+
+}  // namespace tarn::program

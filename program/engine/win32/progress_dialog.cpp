@@ -21,6 +21,8 @@
 #include "upload_run.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 TransferRuns Runs = {RunUpload, nullptr};
 
 namespace {
@@ -138,3 +140,5 @@ void StartTransfer(HWND owner) {
   }
   if (result == -1) MessageBeep(0);
 }
+
+}  // namespace tarn::program

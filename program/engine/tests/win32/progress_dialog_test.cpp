@@ -16,6 +16,8 @@
 #include "transfer_request.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 // The program's instance handles, which the Windows side of the core owns.
 HINSTANCE ProgramInstance = nullptr;
 HINSTANCE LanguageLibrary = nullptr;
@@ -147,3 +149,5 @@ TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program
