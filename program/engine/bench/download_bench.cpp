@@ -56,13 +56,13 @@ void Download(benchmark::State &state, char type) {
   std::remove(path.c_str());
 }
 
-BENCHMARK_CAPTURE(Download, ascii_text, '1')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dos_random, '2')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, basic_sequential, '3')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, basic_random, '4')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dif, '5')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, no_conversion, '6')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, ascii_text, kPcFileAsciiText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random, kPcFileDosRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_sequential, kPcFileBasicSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_random, kPcFileBasicRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dif, kPcFileDif)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, no_conversion, kPcFileNoConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random_type_2, kPcFileDosRandomType2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -70,13 +70,13 @@ void Upload(benchmark::State &state, char type) {
   std::remove(fdf.c_str());
 }
 
-BENCHMARK_CAPTURE(Upload, ascii_text, '1')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, dos_random, '2')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, basic_sequential, '3')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, basic_random, '4')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, dif, '5')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, no_conversion, '6')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Upload, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, ascii_text, kPcFileAsciiText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dos_random, kPcFileDosRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, basic_sequential, kPcFileBasicSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, basic_random, kPcFileBasicRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dif, kPcFileDif)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, no_conversion, kPcFileNoConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, dos_random_type_2, kPcFileDosRandomType2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
