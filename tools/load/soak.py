@@ -296,7 +296,7 @@ def load(args):
         deadline = time.time() + args.limit
         results = {}
         failures = []
-        downloaded = [0]
+        downloaded, sent = [0], [0]
         lock = threading.Lock()
 
         def client(c):
@@ -322,6 +322,8 @@ def load(args):
                             if counted != args.records:
                                 raise ConversationError("COUNT(*) %d after %d records" % (counted, args.records))
                             last_version = k
+                            with lock:
+                                sent[0] += args.records
                     finally:
                         pc.close()
                 except (ConversationError, OSError) as e:
@@ -356,8 +358,9 @@ def load(args):
         rss = [s[1] for s in samples]
         print("load: %d clients at once, %d conversations in %.1f s (%.1f per second)" % (
             args.clients, conversations, took, conversations / took))
-        print("load: %d records downloaded and counted, %d uploaded and found in their members" % (
-            downloaded[0], uploaded))
+        print("load: %d records downloaded and counted; %d uploaded, each upload counted by its conversation; "
+              "the last upload of every client (%d records) found record by record in its member" % (
+                  downloaded[0], sent[0], uploaded))
         if rss:
             third = max(1, len(rss) // 3)
             print("load: tarnhost resident memory %d KiB at the start, %d KiB peak, %d KiB at the end; "
