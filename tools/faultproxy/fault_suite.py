@@ -11,6 +11,9 @@ a message. For each fault:
   - an upload leaves the host member as it was (old records only);
   - the next request, on a new conversation, works.
 
+The protocol carries no checksum: a data byte corrupted on the way arrives
+as data, and such a run completes with the changed value ("undetectable").
+
     fault_suite.py [--short] [--table FILE]
 
 --short runs a few cases (the test suite's version); --pending the cases
@@ -309,17 +312,22 @@ class Suite:
                 problems.append("DIF file: " + wrong)
             pc_note = "no file" if dif is None else "DIF consistent"
             if done and dif != self.clean_dif:
-                # The protocol has no checksum: a changed data byte arrives as data.
-                pc_note += ", data differ (undetectable)"
+                if action == "corrupt":
+                    pc_note += ", data differ (undetectable)"
+                else:
+                    problems.append("completed download with other data")
         else:
             if read(os.path.join(PCDIR, "CUST.TXT"), "rb") != self.pc_upload:
                 problems.append("PC file changed")
             pc_note = "PC file unchanged"
             member = dump_member()
-            if done:
-                member_note = "member new" if member == self.new_member else "member WRONG"
-                if member != self.new_member:
-                    problems.append("completed upload left a wrong member")
+            if done and member == self.new_member:
+                member_note = "member new"
+            elif done and action == "corrupt":
+                member_note = "member new, data differ (undetectable)"
+            elif done:
+                member_note = "member WRONG"
+                problems.append("completed upload left a wrong member")
             elif member == self.old_member:
                 member_note = "member old"
             else:
