@@ -31,8 +31,6 @@ PcReader Reader;
 // the data, -1 once the run has failed on the PC file.
 int RunStatus = 0;
 
-void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock); }
-
 // Ends an open upload that is not to take effect: the conversation ends
 // without the close that tells the host the data are complete, so the
 // member stays as it was.
@@ -196,7 +194,9 @@ long RunUpload(HWND dialog) {
   } else if (opened == TF_RC_HOST_WARNING) {
     hostFields = RunCallBlock.ReturnCodeSecond;
   } else {
-    CloseTransfer(dialog);
+    // Whether the host holds the statement open after a failed open is not
+    // known here (a garbled reply): the upload is abandoned, never closed.
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
   DispatchPendingMessages();

@@ -16,13 +16,10 @@ as data, and such a run completes with the changed value ("undetectable").
 
     fault_suite.py [--short] [--table FILE]
 
---short runs a few cases (the test suite's version); --pending the cases
-that wait for the upload close and the REPLACE commit rule; without either,
-every message of both runs is tried (./tarn fuzz --faults). The table of
-cases and outcomes is printed and, with --table, written as Markdown. Exit
-code 0 when every case passed, 1 when one failed, 77 (a skip for CTest)
-when the only failures are those pending ones: an upload broken in its data
-that ends without a message, a host member changed by a broken upload.
+--short runs a few cases (the test suite's version); without it, every
+message of both runs is tried (./tarn fuzz --faults). The table of cases and
+outcomes is printed and, with --table, written as Markdown. Exit code 0 when
+every case passed, 1 when one failed.
 Needs the native tarnhost and faultproxy and the Windows deliverables of
 $TARN_BUILD (default build/). Changes EHNAPPC.INI, TARN.INI and TARNXFR.LOG
 of the prefix's Windows directory and puts them back at the end.
@@ -235,7 +232,6 @@ class Suite:
         self.servers = servers
         self.rows = []
         self.failures = 0
-        self.pending = 0
         os.makedirs(PCDIR, exist_ok=True)
         write(os.path.join(WINDIR, "EHNAPPC.INI"),
               "[Systems]\r\nFAULT=127.0.0.1:%d\r\nDIRECT=127.0.0.1:%d\r\n[Router]\r\nDefault=FAULT\r\nUserId=QUSER\r\n"
@@ -289,7 +285,6 @@ class Suite:
             problems.append("did not end in %d s" % RUN_LIMIT)
         if not fired:
             problems.append("fault point not reached")
-        pending = []
         if done and not errors:
             outcome = "completed"
         elif done and len(errors) == 1:
@@ -298,9 +293,6 @@ class Suite:
             outcome = "reported: %s; completed on a new conversation" % errors[0]
         elif len(errors) == 1:
             outcome = "reported: " + errors[0]
-        elif not errors and not messages and kind == "upload":
-            outcome = "not reported: the close's return code is not shown"
-            pending.append("upload close")
         else:
             outcome = "reported %d times: %s" % (len(errors), " / ".join(messages) or "nothing")
             problems.append("not reported once")
@@ -332,7 +324,7 @@ class Suite:
                 member_note = "member old"
             else:
                 member_note = "member CHANGED"
-                pending.append("REPLACE commit rule")
+                problems.append("broken upload changed the member")
         # The next request, on a new conversation, through the same proxy.
         next_ended, next_lines = run_tarnxfr(request)
         next_ok = next_ended and completed(next_lines)
@@ -345,9 +337,6 @@ class Suite:
         if problems:
             verdict = "FAIL: " + "; ".join(problems)
             self.failures += 1
-        elif pending:
-            verdict = "PENDING: " + ", ".join(pending)
-            self.pending += 1
         else:
             verdict = "ok"
         point = "%s %s %d" % (direction, where, index) if where != "send" else "%s SEND %d" % (direction, index)
@@ -356,19 +345,19 @@ class Suite:
                           "ok" if next_ok else "FAILED", verdict))
         say("%-8s %-22s %-12s %-50s %s" % (self.rows[-1][:4] + (verdict,)))
 
-    def plan_cases(self, short, pending):
+    def plan_cases(self, short):
         cases = []
-        if pending:
-            # Waiting for work in progress: an upload whose data are lost is
-            # not reported, and a REPLACE ended before its data empties the
-            # member.
-            return [("upload", "pc->host", "inside", 3, "cut"), ("upload", "host->pc", "before", 2, "report")]
         if short:
             cases = [("download", "host->pc", "before", 4, "cut"), ("download", "host->pc", "inside", 5, "cut"),
                      ("download", "host->pc", "before", 5, "report"), ("download", "pc->host", "inside", 3, "cut"),
                      ("download", "host->pc", "before", 3, "stall", 2),
                      ("upload", "pc->host", "inside", 2, "cut"), ("upload", "pc->host", "before", 1, "corrupt"),
-                     ("upload", "host->pc", "before", 2, "cut"), ("upload", "pc->host", "before", 3, "stall", 2)]
+                     ("upload", "host->pc", "before", 2, "cut"), ("upload", "pc->host", "before", 3, "stall", 2),
+                     # Records lost inside the last data message: the close reports it.
+                     ("upload", "pc->host", "inside", 3, "cut"),
+                     # A REPLACE reply that reads as a refusal: the upload is
+                     # abandoned, not closed, so the host keeps the member.
+                     ("upload", "host->pc", "before", 2, "report")]
             return cases
         for kind in ("download", "upload"):
             shape = self.shape[kind]
@@ -399,7 +388,6 @@ class Suite:
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--short", action="store_true")
-    parser.add_argument("--pending", action="store_true")
     parser.add_argument("--table")
     args = parser.parse_args(argv[1:])
     for program in (TARNHOST, PROXY, TARNXFR):
@@ -412,7 +400,7 @@ def main(argv):
         say("messages per conversation: download %s, upload %s" % (
             {d: len(v) for d, v in suite.shape["download"].items()},
             {d: len(v) for d, v in suite.shape["upload"].items()}))
-        for c in suite.plan_cases(args.short, args.pending):
+        for c in suite.plan_cases(args.short):
             suite.case(*c)
     finally:
         servers.stop()
@@ -421,15 +409,8 @@ def main(argv):
     if args.table:
         write(args.table, table)
     say(table)
-    say("%d cases, %d failed, %d pending" % (len(suite.rows), suite.failures, suite.pending))
-    if suite.failures:
-        return 1
-    if suite.pending:
-        say("SKIPPED: %d cases wait for the upload close and the REPLACE commit rule, which are not in this "
-            "tree yet (an upload broken in its data is not reported; a REPLACE ended before its data empties "
-            "the member)" % suite.pending)
-        return 77
-    return 0
+    say("%d cases, %d failed" % (len(suite.rows), suite.failures))
+    return 1 if suite.failures else 0
 
 
 if __name__ == "__main__":

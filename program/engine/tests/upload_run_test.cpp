@@ -356,13 +356,14 @@ TEST_F(UploadTest, HostAnswers) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(Sent(), (std::vector<std::string>{NullMapRecord({Hex("C140")}, "0")}));
 
-  // Any other code: closed, nothing sent.
+  // Any other code: abandoned (whether the host holds the statement open
+  // is not known), nothing sent.
   SetUp();
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};
   PcFile("A\r\n");
   Host().OpenRc = TF_RC_HOST_ERROR;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
-  EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
+  EXPECT_EQ(Host().Functions.back(), TF_END_CONVERSATION);
   EXPECT_TRUE(Sent().empty());
 
   // Cancel at a description length that differs from the host's.
