@@ -39,8 +39,15 @@ if(TARN_WIN32)
 else()
   set(TARN_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
   option(TARN_SANITIZE "Build the native tree with AddressSanitizer and UBSan" ON)
+  # The fuzzing tree (clang): every library instrumented for libFuzzer's
+  # coverage, with AddressSanitizer and UBSan; the fuzz targets link libFuzzer.
+  option(TARN_FUZZ "Build the libFuzzer targets of fuzz/ (clang only)" OFF)
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-  if(TARN_SANITIZE)
+  if(TARN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined -gline-tables-only)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(TARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
   endif()

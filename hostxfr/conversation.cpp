@@ -395,6 +395,7 @@ void HostTransfer::CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Entry");
   r.statementOpen = false;
   r.templatesAvailable = false;
+  r.replaceUnclosed = false;
   r.returnCode = TF_RC_OK;
   if (!r.conversationLive) {
     Trace("_CloseRequest::Exit");
@@ -443,13 +444,16 @@ void HostTransfer::CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Exit");
 }
 
-// Ends the request's conversation. An upload still open is abandoned, not
-// closed: neither its held records nor the ERROR that would end its data
-// go out, so the host leaves the member (and what the statement created)
-// as it was. Any other statement is closed first. A failing deallocation
-// changes nothing: the request ends all the same.
+// Ends the request's conversation. An upload not closed is abandoned: its
+// held records and the ERROR that would end its data do not go out, so the
+// host leaves the member (and what the statement created) as it was. That
+// holds too when its open failed, since a garbled reply leaves unknown
+// whether the host holds the statement open. Any other statement is closed
+// first. A failing deallocation changes nothing: the request ends all the
+// same.
 void HostTransfer::EndRequest(HostRequest &r) {
-  if (r.kind == kReplace && r.statementOpen) {
+  if (r.replaceUnclosed) {
+    r.replaceUnclosed = false;
     r.statementOpen = false;
     r.uploadStarted = false;
   } else {

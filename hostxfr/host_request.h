@@ -85,6 +85,7 @@ struct HostRequest {
   bool statementOpen;
   bool templatesAvailable;
   bool uploadStarted;       // a data message is being filled from offset 4
+  bool replaceUnclosed;     // a REPLACE went out and was neither closed nor abandoned
   bool conversationLive;    // allocated and not yet deallocated
   bool verdictAtClose;      // the host announced its verdict on uploads at the close
   BYTE WhatReceived;

@@ -84,6 +84,7 @@ void HostTransfer::Open(HostRequest &r) {
   r.templatesAvailable = false;
   r.uploadStarted = false;
   if (*r.call.conversationId == 0 && !Connect(r)) return;
+  r.replaceUnclosed = r.kind == kReplace;
   if (!SendTransferRequest(r)) return;
 
   const BYTE *reply = r.ConversationBuffer;

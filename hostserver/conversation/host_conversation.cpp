@@ -81,13 +81,20 @@ std::string hex(const std::vector<uint8_t> &bytes) {
   return s;
 }
 
-// The statement as the log shows it: ANSI, control characters as '.', cut short.
+// A text of the PC as the log shows it: control characters as '.', so that
+// every event stays one line.
+std::string printable(std::string s) {
+  for (char &c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  return s;
+}
+
+// The statement as the log shows it: ANSI, printable, cut short.
 std::string statement_text(const uint8_t *text, size_t n) {
   constexpr size_t kShown = 160;
   std::string s(n < kShown ? n : kShown, ' ');
   charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&s[0]), s.size());
-  for (char &c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  s = printable(s);
   if (n > kShown) s += "...";
   return s;
 }
@@ -330,7 +337,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     result = router::kAllocateSecurityError;
   else if (resource_failure)
     result = router::kAllocateResourceFailure;
-  log.write(number, "allocate system '" + fields.system + "' user '" + fields.user + "' program " +
+  log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) + "' program " +
                         hex(fields.tp) + ": " +
                         (result == 0   ? "accepted"
                          : result == 1 ? "refused, transaction program not found"

@@ -312,5 +312,24 @@ TEST_F(Upload, EndingTheConversationAbandonsAnOpenUpload) {
   EXPECT_EQ(router.calls, (std::vector<std::string>{"SendError", "Deallocate"}));
 }
 
+TEST_F(Upload, EndingTheConversationAfterAFailedOpenSendsNoError) {
+  // A refused or garbled REPLACE reply leaves unknown whether the host holds
+  // the statement open: ending the conversation must not end its data.
+  const std::vector<std::pair<const char *, Bytes>> replies = {
+      {"host refusal", StatusMessage(0x3000, "IWS9815 File exists.")},
+      {"reply too short", Message({0x80})},
+  };
+  for (const auto &[name, reply] : replies) {
+    SCOPED_TRACE(name);
+    Uploader t;
+    t.ScriptConnect(kOldLevel);
+    t.ScriptReply({reply});
+    ASSERT_NE(t.Open("REPLACE LIB/FILE(MBR)"), TF_RC_OK);
+    t.router.calls.clear();
+    EXPECT_EQ(t.Call(TF_END_CONVERSATION), TF_RC_OK);
+    EXPECT_EQ(t.router.calls, std::vector<std::string>{"Deallocate"});
+  }
+}
+
 }  // namespace
 }  // namespace tarn::hostxfr::testing

@@ -139,7 +139,9 @@ void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &bloc
       // The conversation is gone: the next open starts a new one.
       LastSystemName.clear();
       SentOptions.SystemName.clear();
-      if (function == TF_CLOSE_TRANSFER) return;
+      // A download's close after its data is no news; an upload's close
+      // that fails means its records were not stored, and the user is told.
+      if (function == TF_CLOSE_TRANSFER && CurrentRequest.Direction != Direction::Upload) return;
       GeneralReport(window, function, rc, block);
       return;
     case TF_RC_HOST_WARNING:

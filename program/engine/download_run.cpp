@@ -183,10 +183,15 @@ long RunDownload(HWND dialog) {
 
   // With GROUP BY the count statement would count the rows before grouping,
   // not the rows the data statement returns: the count stays unknown, as it
-  // does when the host refuses the count statement.
-  if (GetRecordCount && request.GroupBy.empty() &&
-      OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Count, &CurrentRun.Calls))
-    CountRecords(dialog);
+  // does when the host refuses the count statement. Any other failure of it
+  // (the conversation, Cancel) ends the run, reported once.
+  if (GetRecordCount && request.GroupBy.empty()) {
+    WORD countCode = 0;
+    if (OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Count, &CurrentRun.Calls, &countCode))
+      CountRecords(dialog);
+    else if (!IsHostRefusal(countCode))
+      return kRunNotCompleted;
+  }
   if (!OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Data, &CurrentRun.Calls)) return kRunNotCompleted;
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
   if (!RecordFits(dialog, format)) {

@@ -150,7 +150,10 @@ bool SendOptions(HWND window) {
   return false;
 }
 
-bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock) {
+bool IsHostRefusal(WORD rc) { return rc == TF_RC_HOST_ERROR || rc == TF_RC_HOST_ERROR_OFFSET; }
+
+bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock, WORD *openCode) {
+  if (openCode) *openCode = 0;
   if (!SendOptions(window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
   if (TransferCancelled) return false;
@@ -162,6 +165,7 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
   SuppressHostMessage = kind == StatementKind::Count;
   WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, callBlock);
   SuppressHostMessage = false;
+  if (openCode) *openCode = rc;
   if (rc != 0) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;

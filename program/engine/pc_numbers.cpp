@@ -80,6 +80,14 @@ char DigitAt(const ScannedNumber &s, long k) { return k >= 0 && k < s.Count ? s.
 long double NumberTextValue(const char *text, size_t n, char decimalChar) {
   const ScannedNumber s = Scan(text, n, decimalChar);
   if (s.Count == 0) return 0;
+  // A whole number of up to 15 digits is exact in any floating-point
+  // precision: taken from its digits, the value is the one strtold gives.
+  if (s.Point >= s.Count && s.Point <= 15) {
+    long long whole = 0;
+    for (int i = 0; i < s.Point; ++i) whole = whole * 10 + (i < s.Count ? s.Digits[i] - '0' : 0);
+    const long double value = static_cast<long double>(whole);
+    return s.Negative ? -value : value;
+  }
   char number[kMaxDigits + 32];
   int k = std::snprintf(number, sizeof number, "%s0.", s.Negative ? "-" : "");
   for (int i = 0; i < s.Count; ++i) number[k++] = s.Digits[i];

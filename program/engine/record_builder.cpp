@@ -2,6 +2,7 @@
 #include "record_builder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -240,15 +241,16 @@ long double BasicValue(const FieldTemplate &field) {
 void StoreBinary(FieldTemplate &field, BYTE *area, long double value) {
   const int hostLength = field.HostLength;
   if (hostLength != 2 && hostLength != 4) return;  // no such field from the host: left zero
-  long double integer = std::nearbyint(value * std::pow(10.0L, field.Scale));
+  long double integer = std::rint(field.Scale == 0 ? value : value * std::pow(10.0L, field.Scale));
   const long double lowest = hostLength == 2 ? -32768.0L : -2147483648.0L;
   const long double highest = hostLength == 2 ? 32767.0L : 2147483647.0L;
   if (!(integer >= lowest && integer <= highest)) {
     Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
     integer = integer < lowest ? lowest : highest;
   }
+  // A whole number within 32 bits now: its digits without a long-double text.
   char text[24];
-  std::snprintf(text, sizeof text, "%1.0Lf", integer);
+  *std::to_chars(text, text + sizeof text - 1, static_cast<long long>(integer)).ptr = '\0';
   if (hostLength == 2)
     EHNDT_ASCII6TOBIN2(nullptr, area, text);
   else

@@ -27,8 +27,6 @@ namespace tarn::program {
 
 namespace {
 
-void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls); }
-
 // Ends an open upload that is not to take effect: the conversation ends
 // without the close that tells the host the data are complete, so the
 // member stays as it was.
@@ -190,7 +188,9 @@ long RunUpload(HWND dialog) {
   } else if (opened == TF_RC_HOST_WARNING) {
     hostFields = CurrentRun.Calls.ReturnCodeSecond;
   } else {
-    CloseTransfer(dialog);
+    // Whether the host holds the statement open after a failed open is not
+    // known here (a garbled reply): the upload is abandoned, never closed.
+    AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
   DispatchPendingMessages();

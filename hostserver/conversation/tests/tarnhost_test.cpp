@@ -121,6 +121,17 @@ TEST_F(Tarnhost, ServesConversationsAndStopsOnSigterm) {
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
 }
 
+// The PC's names cannot start lines of their own in the log.
+TEST_F(Tarnhost, LogKeepsEachEventOnOneLine) {
+  const uint16_t port = start({});
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(Pc(port, "A\r\nFORGED").startup().size(), 10u);
+  EXPECT_EQ(stop(), 0);
+  const std::string log = read_file(dir + "/log");
+  EXPECT_NE(log.find("user 'A..FORGED'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nFORGED"), std::string::npos) << log;
+}
+
 TEST_F(Tarnhost, PlaysAnOlderHost) {
   const uint16_t port = start({"--level", "0x1300", "--no-options"});
   ASSERT_NE(port, 0);

@@ -229,6 +229,16 @@ TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   EXPECT_TRUE(Program().Messages.empty());
   EXPECT_EQ(Host().OpenStatements, 0);
 
+  // A count that fails for any other reason ends the run: the data
+  // statement is not sent.
+  for (WORD rc : {WORD(TF_RC_CONNECT_FAILED), WORD(TF_RC_HOST_ENDED), WORD(TF_RC_CONVERSATION_FAILED)}) {
+    SetUp();
+    GetRecordCount = true;
+    Host().CountOpenRc = rc;
+    EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted) << rc;
+    for (const std::string &statement : Host().Statements) EXPECT_NE(statement, "SELECT * FROM LIB/FILE") << rc;
+  }
+
   SetUp();
   GetRecordCount = true;
   CurrentRequest.GroupBy = "NAME";

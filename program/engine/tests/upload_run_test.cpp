@@ -121,6 +121,38 @@ TEST_F(UploadTest, NumbersIntoHostFields) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(171, 2, "B2"), Warning(171, 2, "B4"), Warning(171, 3, "Z")}));
 }
 
+TEST_F(UploadTest, BinaryFieldsFromNumberTextsRoundAsTheyAlwaysHave) {
+  // Whole numbers come from their digits, the others through long double:
+  // the halves that this rounds either way, the limits of each field, and
+  // whole numbers of 15 digits and of 16 (the shortcut stops at 15).
+  struct Case {
+    const char *text;
+    const char *sent;  // B2 scale 1, B4 scale 0, B4 scale 2
+  };
+  const Case cases[] = {
+      {"0.15", "0002 00000000 0000000F"},          {"0.35", "0004 00000000 00000023"},
+      {"0.45", "0004 00000000 0000002D"},          {"0.55", "0006 00000001 00000037"},
+      {"2.5", "0019 00000002 000000FA"},           {"-2.5", "FFE7 FFFFFFFE FFFFFF06"},
+      {"3.5", "0023 00000004 0000015E"},           {"1.005", "000A 00000001 00000064"},
+      {"25E-1", "0019 00000002 000000FA"},         {"1.5E3", "3A98 000005DC 000249F0"},
+      {"-0", "0000 00000000 00000000"},            {"000123", "04CE 0000007B 0000300C"},
+      {"3276", "7FF8 00000CCC 0004FFB0"},          {"-3277", "8000 FFFFF333 FFFAFFEC"},
+      {"2147483647", "7FFF 7FFFFFFF 7FFFFFFF"},    {"-2147483649", "8000 80000000 80000000"},
+      {"1E14", "7FFF 7FFFFFFF 7FFFFFFF"},          {"-1E15", "8000 80000000 80000000"},
+  };
+  std::string file;
+  for (const Case &c : cases) file += std::string(c.text) + "," + c.text + "," + c.text + "\r\n";
+  PlainRecords();
+  Description("PCFDF\r\nPCFT 3\r\nPCFL S 2 7/1\r\nPCFL W 2 11\r\nPCFL C 2 12/2\r\n");
+  Host().Templates = {MakeTemplate(TF_HOST_BINARY, "S", 2, 1), MakeTemplate(TF_HOST_BINARY, "W", 4),
+                      MakeTemplate(TF_HOST_BINARY, "C", 4, 2)};
+  PcFile(file);
+  ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_EQ(sent.size(), std::size(cases));
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], Hex(cases[i].sent)) << cases[i].text;
+}
+
 TEST_F(UploadTest, DifHeadingRowIsNotSentButCounted) {
   Description("PCFDF\r\nPCFT 5\r\nPCFL NAME 1 2\r\nPCFL QTY 2 4\r\n");
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 2), MakeTemplate(TF_HOST_ZONED, "QTY", 3)};
@@ -358,13 +390,14 @@ TEST_F(UploadTest, HostAnswers) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(Sent(), (std::vector<std::string>{NullMapRecord({Hex("C140")}, "0")}));
 
-  // Any other code: closed, nothing sent.
+  // Any other code: abandoned (whether the host holds the statement open
+  // is not known), nothing sent.
   SetUp();
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};
   PcFile("A\r\n");
   Host().OpenRc = TF_RC_HOST_ERROR;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
-  EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
+  EXPECT_EQ(Host().Functions.back(), TF_END_CONVERSATION);
   EXPECT_TRUE(Sent().empty());
 
   // Cancel at a description length that differs from the host's.

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of a fuzz target into a folder.
+
+    seeds.py TARGET FOLDER
+
+The seeds come from the test fixtures of the tree (request files, PC file
+descriptions and PC files, the statements of the host tests) and, for the
+protocol targets, from a few conversations built here the way the tests
+build them.
+"""
+import glob
+import hashlib
+import os
+import re
+import struct
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def files(*patterns):
+    out = []
+    for p in patterns:
+        out += sorted(glob.glob(os.path.join(ROOT, p)))
+    return [open(f, "rb").read() for f in out]
+
+
+def statements():
+    found = set()
+    for f in glob.glob(os.path.join(ROOT, "hostserver/**/tests*/*.cpp"), recursive=True) + \
+            glob.glob(os.path.join(ROOT, "hostxfr/tests/e2e/*.cpp")):
+        for m in re.finditer(r'"((?:SELECT|EXTRACT|REPLACE|OPTIONS)[^"\\]*)"', open(f, encoding="utf-8").read()):
+            found.add(m.group(1))
+    return sorted(s.encode("cp1252", "replace") for s in found)
+
+
+def ebcdic(text):
+    return text.encode("cp037")
+
+
+def message(body):
+    return struct.pack(">H", len(body) + 4) + b"\x14\x08" + body
+
+
+def frame(kind, payload=b""):
+    return struct.pack(">BBH", kind, 0, len(payload)) + payload
+
+
+def description(kind, byte3, byte4, digits, flags, name):
+    n = ebcdic(name)
+    return struct.pack(">HBBBBB", 7 + len(n), kind, byte3, byte4, digits, flags | len(n)) + n
+
+
+def literal(data):
+    out = b""
+    for i in range(0, len(data), 63):
+        chunk = data[i:i + 63]
+        out += bytes([len(chunk)]) + chunk
+    return out
+
+
+def hostxfr_reply():
+    fields = description(2, 0, 5, 0, 0, "NAME") + description(3, 2, 5, 5, 0, "AMT") + \
+             description(2, 0, 8, 0, 0x40, "NOTE")
+    record = literal(ebcdic("ABCDE")) + literal(b"\xF0\xF1\xF2\xF3\xD4") + \
+             literal(b"\x00\x03") + literal(ebcdic("XYZ")) + bytes([0x85]) + bytes([0xC3, 0xF0])
+    stream = fields + record * 3
+    seeds = []
+    for mode, form, conv, body in ((0, 1, 1, 0), (0, 1, 0x81, 16), (0x10, 1, 2, 0), (1, 0x41, 0, 0),
+                                   (2, 0x80, 1, 0), (3, 0, 0, 0), (4, 1, 17, 7)):
+        seeds.append(bytes([mode, form, 3, conv, body]) + stream)
+    # A status report instead of the open reply.
+    text = ebcdic("IWS9812 File FILE in library LIB not found.")
+    seeds.append(bytes([0x08, 0, 0, 0, 0]) + bytes([12 + len(text)]) +
+                 message(b"\x31\x00\x00\x00\x00\x00" + struct.pack(">H", len(text)) + text)[:255])
+    return seeds
+
+
+def conversation(*statements_and_data):
+    out = frame(0x01, b"S1      " + b"QUSER     " + b"\x30\xF0\xF1\xF6")
+    out += frame(0x10, bytes.fromhex("000A1408FF0314140010")) + frame(0x11)
+    for item in statements_and_data:
+        out += item
+    return out
+
+
+def host_frames():
+    select = frame(0x10, message(ebcdic("SELECT * FROM DEMO/TYPES"))) + frame(0x11)
+    replace = frame(0x10, message(ebcdic("REPLACE * INTO LIB/FILE"))) + frame(0x11)
+    data = frame(0x10, message(b"\xF1" * 20)) + frame(0x10, message(b"\xF2" * 21))
+    return [
+        conversation(select, frame(0x12), frame(0x14, b"\x02")),
+        conversation(replace, frame(0x12), data, frame(0x13, b"\x00"), frame(0x14, b"\x00")),
+        conversation(select, frame(0x13, b"\x01"), frame(0x15), frame(0x14, b"\x09")),
+        conversation(frame(0x10, message(ebcdic("OPTIONS")[:3])), frame(0x10, ebcdic("OPTIONS")[3:]), frame(0x11)),
+    ]
+
+
+def data_message():
+    return [bytes([k]) + bytes(range(256)) * 2 for k in (0, 1, 2, 3, 0x11, 0x23)] + \
+           [bytes([k]) + b"\xF0" * 300 for k in (0, 1, 2, 3)]
+
+
+def kvdtw():
+    texts = [b"123.45", b"-9", b"  +17", b"1,5", b"99999999999", b"ABCDEF", b"0F1a", b"-", b"", b"12 34-"]
+    return [bytes([routine, length, decimals]) + t
+            for routine in range(6) for (length, decimals) in ((7, 2), (3, 0), (1, 0)) for t in texts]
+
+
+def upload_readers():
+    # Byte 0: the PC file type (index into the fuzzer's list), then the file.
+    seeds = []
+    for index, pattern in ((0, "program/tests/download/expected/type1.txt"),
+                           (2, "program/tests/download/expected/type3*.bas"),
+                           (4, "program/tests/download/expected/type5*.dif"),
+                           (4, "program/tests/download/expected/empty.dif")):
+        for content in files(pattern):
+            seeds.append(bytes([index]) + content)
+            seeds.append(bytes([index | 0x18]) + content)
+    for index in (1, 3, 5, 6):
+        seeds.append(bytes([index]) + bytes(range(48)) * 4)
+    return seeds
+
+
+TARGETS = {
+    "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
+                                  "program/tests/download/*.tto"),
+    "fdf": lambda: files("program/tests/download/expected/*.fdf"),
+    "upload_readers": upload_readers,
+    "hostxfr_reply": hostxfr_reply,
+    "host_frames": host_frames,
+    "statement_parser": statements,
+    "statement_engine": statements,
+    "data_message": data_message,
+    "kvdtw": kvdtw,
+}
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] not in TARGETS:
+        sys.stderr.write(__doc__ + "\ntargets: " + " ".join(TARGETS) + "\n")
+        return 2
+    os.makedirs(argv[2], exist_ok=True)
+    for seed in TARGETS[argv[1]]():
+        name = "seed-" + hashlib.sha1(seed).hexdigest()[:16]
+        with open(os.path.join(argv[2], name), "wb") as f:
+            f.write(seed)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
