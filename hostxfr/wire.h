@@ -29,10 +29,7 @@ inline unsigned FieldLength(BYTE type, BYTE high, BYTE low) {
 inline unsigned FieldLength(const FieldNode &f) {
   return FieldLength(f.type, f.lengthHigh, f.lengthLow);
 }
-inline bool IsCharacterType(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
+using conversation::IsCharacterType;
 
 inline bool LevelAtLeastNullMap(const HostRequest &r) {
   return static_cast<int16_t>(r.HostLevel) >= kLevelNullMap;

@@ -1,12 +1,15 @@
 // Facts of the conversation between a Transfer Function provider and the
 // host transfer server that both ends (HOSTXFR, tarnhost) and their test
 // clients share: the transaction program, the start-up exchange, the open
-// reply codes and the level from which the host takes null maps.
+// reply codes, the level from which the host takes null maps and which host
+// types carry characters.
 #ifndef TARN_INCLUDE_CONVERSATION_FACTS_H
 #define TARN_INCLUDE_CONVERSATION_FACTS_H
 
 #include <cstddef>
 #include <cstdint>
+
+#include "transfer_function.h"
 
 namespace tarn::conversation {
 
@@ -39,6 +42,11 @@ inline constexpr uint8_t kOpenedData = 0x01;     // SELECT, EXTRACT and unrecogn
 inline constexpr uint8_t kOpenedCatalog = 0x41;  // EXTRACT
 inline constexpr uint8_t kOpenedUpload = 0x80;   // REPLACE
 inline constexpr uint8_t kOpenedOptions = 0x00;  // OPTIONS
+
+// Host data types whose data are characters: character, date, time, timestamp.
+inline constexpr bool IsCharacterType(uint8_t type) {
+  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME || type == TF_HOST_TIMESTAMP;
+}
 
 }  // namespace tarn::conversation
 

@@ -9,6 +9,7 @@
 
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
+#include "conversation_facts.h"
 #include "pc_file_format.h"
 #include "transfer_function.h"
 #include "transfer_run.h"
@@ -59,11 +60,7 @@ static_assert(sizeof(TemplateRecord) == 40, "TemplateRecord is 40 bytes");
 static_assert(offsetof(FieldTemplate, Scale) == sizeof(TemplateRecord),
               "a field entry starts with the TemplateRecord");
 
-// Host types whose data are characters: character, date, time, timestamp.
-inline bool IsCharacter(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
+using conversation::IsCharacterType;
 
 // Releases the table and allocates `count` zero-filled entries; false when
 // no memory was obtained (the table is then empty).

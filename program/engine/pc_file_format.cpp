@@ -298,7 +298,7 @@ FieldMapping PcFileFormat::Map(BYTE hostDataType, WORD hostLength, SHORT scale) 
     if (l.Text) return {kPcText, static_cast<WORD>(2 * length), l.StringExtra};
     return {kPcBytes, length, 0};
   }
-  if (IsCharacter(hostDataType)) {
+  if (IsCharacterType(hostDataType)) {
     if (l.HostForms) return {kPcEbcdic, length, 0};
     return {kPcText, length, l.StringExtra};
   }
@@ -343,7 +343,7 @@ void PcFileFormat::WriteField(const FieldTemplate &field, const ReceivedField &v
     case TF_HOST_PACKED: WriteDecimal(value.Data, field, true, value.IsNull); return;
     default: break;
   }
-  if (!IsCharacter(field.HostDataType)) {
+  if (!IsCharacterType(field.HostDataType)) {
     WriteOtherType(field, value);
     return;
   }

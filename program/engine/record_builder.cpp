@@ -382,7 +382,7 @@ int ReadDifCell(const FieldTemplate &field, DifCell *cell) {
     Cursor = 2;
     return 0;
   }
-  if (!NullMap() && (IsCharacter(host) || host == TF_HOST_HEX)) {
+  if (!NullMap() && (IsCharacterType(host) || host == TF_HOST_HEX)) {
     if (!string) return host == TF_HOST_HEX ? kDifHexNotString : kDifCharNotString;
     if (!stringRead && !ReadCellLine()) return -1;
     return 0;
@@ -426,7 +426,7 @@ int ConvertField(FieldTemplate &field, BYTE *area, size_t *used, bool *none) {
     return 0;
   }
   const bool text = TextFile();
-  if (IsCharacter(host)) {
+  if (IsCharacterType(host)) {
     *used = CopyCharacters(field, area);
   } else if (host == TF_HOST_HEX) {
     if (!text) {
@@ -497,7 +497,7 @@ void FillDefault(const FieldTemplate &field, BYTE *area) {
       if (hostLength > 0) area[hostLength - 1] = 0x0F;
       break;
     default:
-      std::memset(area, IsCharacter(field.HostDataType) ? EbcdicBlank : 0, hostLength);
+      std::memset(area, IsCharacterType(field.HostDataType) ? EbcdicBlank : 0, hostLength);
       break;
   }
 }
