@@ -67,6 +67,10 @@ struct TransferRun {
   // no translation) and the decimal character, taken once per run.
   BYTE CharTable[256] = {};
   char DecimalChar = '.';
+  // Upload: the EBCDIC blank of the table, and whether text 172 (data beyond
+  // the last field) was shown, once per run.
+  BYTE EbcdicBlank = 0x40;
+  bool ExtraDataWarned = false;
 
   // The call block of the run's Transfer Function calls.
   CallBlock Calls{};
