@@ -1,7 +1,7 @@
 // Helpers shared by the data transform routines: sign nibbles, the local
 // work area and 16-bit position results.
-#ifndef TARN_TRANSFORM_COMMON_H
-#define TARN_TRANSFORM_COMMON_H
+#ifndef TARN_DATATRANSFORM_TRANSFORM_COMMON_H
+#define TARN_DATATRANSFORM_TRANSFORM_COMMON_H
 
 #include <vector>
 

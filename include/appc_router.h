@@ -2,8 +2,8 @@
    host transfer server and EBCDIC/PC translation. HOSTXFR binds the EHNAPPC
    operations by ordinal (given beside each); TARNXFR binds by name.
    Results are 16-bit, 0 = success, unless stated. */
-#ifndef TARN_APPC_ROUTER_H
-#define TARN_APPC_ROUTER_H
+#ifndef TARN_INCLUDE_APPC_ROUTER_H
+#define TARN_INCLUDE_APPC_ROUTER_H
 
 #include "tarn_wintypes.h"
 

@@ -2,8 +2,8 @@
    functions, on top of the emulator's DOS-resident APPC router. Ordinals are
    given beside each export; names may be looked up in any case. Results are
    16-bit; primary and secondary point to the caller's return code variables. */
-#ifndef TARN_APPC_VERBS_H
-#define TARN_APPC_VERBS_H
+#ifndef TARN_INCLUDE_APPC_VERBS_H
+#define TARN_INCLUDE_APPC_VERBS_H
 
 #include "tarn_wintypes.h"
 

@@ -1,7 +1,7 @@
 /* Transfer Function API: the one entry point EHNTF_STF through which
    AS/400 data moves, and the marker EHNTF_TARN of this suite's provider. */
-#ifndef TARN_TRANSFER_FUNCTION_H
-#define TARN_TRANSFER_FUNCTION_H
+#ifndef TARN_INCLUDE_TRANSFER_FUNCTION_H
+#define TARN_INCLUDE_TRANSFER_FUNCTION_H
 
 #include "tarn_wintypes.h"
 

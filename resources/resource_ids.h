@@ -3,8 +3,8 @@
    command numbers and the string numbers the program asks for by meaning.
    Included by the resource scripts (RC_INVOKED) and by the program's C/C++
    code. */
-#ifndef TARN_RESOURCE_IDS_H
-#define TARN_RESOURCE_IDS_H
+#ifndef TARN_RESOURCES_RESOURCE_IDS_H
+#define TARN_RESOURCES_RESOURCE_IDS_H
 
 /* ------------------------------------------------------------------------
    Resource names. The scripts use them as bare names; the program passes

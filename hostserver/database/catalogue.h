@@ -2,8 +2,8 @@
 // with their fields, and members. Each file keeps its records in one SQLite
 // table "data_<id>" whose column "m" names the member and whose columns
 // "c1".."cn" hold the fields; the rowid keeps arrival order.
-#ifndef TARN_HOSTDB_CATALOGUE_H
-#define TARN_HOSTDB_CATALOGUE_H
+#ifndef TARN_HOSTSERVER_DATABASE_CATALOGUE_H
+#define TARN_HOSTSERVER_DATABASE_CATALOGUE_H
 
 #include <cstdint>
 #include <optional>

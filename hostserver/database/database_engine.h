@@ -1,6 +1,6 @@
 // The statement engine over the host database (one SQLite file).
-#ifndef TARN_HOSTSERVER_DATABASE_ENGINE_H
-#define TARN_HOSTSERVER_DATABASE_ENGINE_H
+#ifndef TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
+#define TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // Numbers of the host's binary, zoned and packed fields. A value travels as
 // its unscaled integer (123.45 in a field with 2 decimal positions is 12345)
 // held as sign and decimal digits, so that 31-digit values stay exact.
-#ifndef TARN_HOSTDB_DECIMAL_H
-#define TARN_HOSTDB_DECIMAL_H
+#ifndef TARN_HOSTSERVER_DATABASE_DECIMAL_H
+#define TARN_HOSTSERVER_DATABASE_DECIMAL_H
 
 #include <cstdint>
 #include <string>

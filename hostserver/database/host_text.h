@@ -2,8 +2,8 @@
 // text in SQLite (so that dumps and CSV files are readable). The mapping runs
 // EBCDIC 37 -> ANSI 1252 -> Unicode and is bijective over all 256 bytes, so
 // every byte of a field survives a round trip.
-#ifndef TARN_HOSTDB_HOST_TEXT_H
-#define TARN_HOSTDB_HOST_TEXT_H
+#ifndef TARN_HOSTSERVER_DATABASE_HOST_TEXT_H
+#define TARN_HOSTSERVER_DATABASE_HOST_TEXT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Host field types and the field definitions of the catalogue.
-#ifndef TARN_HOSTDB_HOST_TYPES_H
-#define TARN_HOSTDB_HOST_TYPES_H
+#ifndef TARN_HOSTSERVER_DATABASE_HOST_TYPES_H
+#define TARN_HOSTSERVER_DATABASE_HOST_TYPES_H
 
 #include <cstdint>
 #include <string>

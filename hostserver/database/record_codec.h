@@ -1,7 +1,7 @@
 // Host records <-> SQLite values: one result row into the bytes the PC
 // receives, one uploaded record into the values to store.
-#ifndef TARN_HOSTDB_RECORD_CODEC_H
-#define TARN_HOSTDB_RECORD_CODEC_H
+#ifndef TARN_HOSTSERVER_DATABASE_RECORD_CODEC_H
+#define TARN_HOSTSERVER_DATABASE_RECORD_CODEC_H
 
 #include <sqlite3.h>
 

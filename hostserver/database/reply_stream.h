@@ -2,8 +2,8 @@
 // descriptions and the run-length coded record stream, written as one byte
 // stream split into logical records of at most kMaxMessage bytes, each with
 // its 4-byte header.
-#ifndef TARN_HOSTDB_REPLY_STREAM_H
-#define TARN_HOSTDB_REPLY_STREAM_H
+#ifndef TARN_HOSTSERVER_DATABASE_REPLY_STREAM_H
+#define TARN_HOSTSERVER_DATABASE_REPLY_STREAM_H
 
 #include <cstdint>
 #include <vector>

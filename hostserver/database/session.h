@@ -1,6 +1,6 @@
 // One conversation's statements against the host database.
-#ifndef TARN_HOSTDB_SESSION_H
-#define TARN_HOSTDB_SESSION_H
+#ifndef TARN_HOSTSERVER_DATABASE_SESSION_H
+#define TARN_HOSTSERVER_DATABASE_SESSION_H
 
 #include <memory>
 #include <string>

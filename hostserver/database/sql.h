@@ -1,7 +1,7 @@
 // A thin layer over the SQLite C interface: one connection, prepared
 // statements with bound parameters, transactions.
-#ifndef TARN_HOSTDB_SQL_H
-#define TARN_HOSTDB_SQL_H
+#ifndef TARN_HOSTSERVER_DATABASE_SQL_H
+#define TARN_HOSTSERVER_DATABASE_SQL_H
 
 #include <sqlite3.h>
 

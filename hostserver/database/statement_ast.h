@@ -1,6 +1,6 @@
 // Syntax trees of the host statements (SELECT, EXTRACT, REPLACE, OPTIONS).
-#ifndef TARN_HOSTDB_STATEMENT_AST_H
-#define TARN_HOSTDB_STATEMENT_AST_H
+#ifndef TARN_HOSTSERVER_DATABASE_STATEMENT_AST_H
+#define TARN_HOSTSERVER_DATABASE_STATEMENT_AST_H
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
    the interrupt vectors and the descriptors are one for every program of
    the machine. A selector's memory is reached with DosSelectorPointer, the
    stand-in for a far pointer selector:offset. */
-#ifndef TARN_DOS_MACHINE_H
-#define TARN_DOS_MACHINE_H
+#ifndef TARN_PLATFORM_DOS_DOS_MACHINE_H
+#define TARN_PLATFORM_DOS_DOS_MACHINE_H
 
 #include "tarn_wintypes.h"
 

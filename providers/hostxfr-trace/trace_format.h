@@ -4,8 +4,8 @@
 // reader can walk the file in either direction. All numbers little-endian,
 // pointers as their 32-bit values. The tracing build of HOSTXFR writes this
 // layout and trcdump reads it; both take it from here.
-#ifndef TARN_HOSTXFR_TRACE_TRACE_FORMAT_H
-#define TARN_HOSTXFR_TRACE_TRACE_FORMAT_H
+#ifndef TARN_PROVIDERS_HOSTXFR_TRACE_TRACE_FORMAT_H
+#define TARN_PROVIDERS_HOSTXFR_TRACE_TRACE_FORMAT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Test fixtures: a scratch host database, a reply channel that keeps the
 // messages, and a decoder of the reply stream written independently of the
 // engine's encoder.
-#ifndef TARN_HOSTDB_TESTS_HOST_FIXTURE_H
-#define TARN_HOSTDB_TESTS_HOST_FIXTURE_H
+#ifndef TARN_HOSTSERVER_DATABASE_TESTS_HOST_FIXTURE_H
+#define TARN_HOSTSERVER_DATABASE_TESTS_HOST_FIXTURE_H
 
 #include <gtest/gtest.h>
 #include <unistd.h>

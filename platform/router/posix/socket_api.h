@@ -1,6 +1,6 @@
 // The POSIX socket headers.
-#ifndef TARN_PLATFORM_ROUTER_SOCKET_API_H
-#define TARN_PLATFORM_ROUTER_SOCKET_API_H
+#ifndef TARN_PLATFORM_ROUTER_POSIX_SOCKET_API_H
+#define TARN_PLATFORM_ROUTER_POSIX_SOCKET_API_H
 
 #include <arpa/inet.h>
 #include <netdb.h>

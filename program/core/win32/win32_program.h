@@ -1,7 +1,7 @@
 // Windows-side state and operations of TARNXFR that the main window, the
 // request dialogs and the transfer runs share.
-#ifndef TARN_PROGRAM_CORE_WIN32_PROGRAM_H
-#define TARN_PROGRAM_CORE_WIN32_PROGRAM_H
+#ifndef TARN_PROGRAM_CORE_WIN32_WIN32_PROGRAM_H
+#define TARN_PROGRAM_CORE_WIN32_WIN32_PROGRAM_H
 
 #include <windows.h>
 #include <commdlg.h>
