@@ -14,7 +14,8 @@ using namespace tarn;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 32763) return 0;
   host::StatementEngine &engine = fuzz::DemoEngine();
-  const host::SessionInfo info{"S1", "QUSER", uint16_t(conversation::kLevelNullMap), uint16_t(conversation::kLevelNullMap)};
+  const host::SessionInfo info{"S1", "QUSER", uint16_t(conversation::kLevelNullMap),
+                               uint16_t(conversation::kLevelNullMap)};
   std::unique_ptr<host::Session> session = engine.open_session(info);
   std::vector<uint8_t> ebcdic(size);
   charset::ansi_to_ebcdic(data, ebcdic.data(), size);

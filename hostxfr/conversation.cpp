@@ -24,9 +24,7 @@ constexpr BYTE kFillLogicalRecord = 1;
 bool HostEnded(WORD code) { return code == APPC_DEALLOCATED || code == APPC_ABENDED; }
 // Router failures 50..59 are local: nothing to deallocate.
 bool LocalFailure(WORD code) { return code >= 50 && code <= 59; }
-WORD ConversationCode(WORD code) {
-  return HostEnded(code) ? TF_RC_HOST_ENDED : TF_RC_CONVERSATION_FAILED;
-}
+WORD ConversationCode(WORD code) { return HostEnded(code) ? TF_RC_HOST_ENDED : TF_RC_CONVERSATION_FAILED; }
 
 void PutHeader(BYTE *message, unsigned length) {
   PutBE16(message, length);
@@ -54,9 +52,8 @@ void HostTransfer::TraceCode(const char *format, unsigned code) {
 WORD HostTransfer::Receive(HostRequest &r, BYTE *into, WORD maxLength) {
   BYTE what = r.WhatReceived;
   WORD length = 0;
-  const WORD code = router_.ReceiveImmediate(r.window, r.conversation, kFillLogicalRecord,
-                                             maxLength, into, &what, &r.receiveRequestToSend,
-                                             &length);
+  const WORD code = router_.ReceiveImmediate(r.window, r.conversation, kFillLogicalRecord, maxLength, into, &what,
+                                             &r.receiveRequestToSend, &length);
   r.receivedLength = 0;
   if (code == APPC_OK) {
     r.WhatReceived = what;
@@ -90,9 +87,7 @@ bool HostTransfer::ReceiveWhole(HostRequest &r, WORD &code, unsigned &total, boo
 void HostTransfer::TakeSendControl(HostRequest &r) {
   if (r.WhatReceived == APPC_WR_SEND) return;
   const unsigned at = r.end;
-  while (Receive(r, r.ConversationBuffer + at, WORD(kConversationBufferSize - at)) ==
-         APPC_NOTHING_YET)
-    CallHook(r);
+  while (Receive(r, r.ConversationBuffer + at, WORD(kConversationBufferSize - at)) == APPC_NOTHING_YET) CallHook(r);
 }
 
 // "SYSTEM(name)" gives up to 8 characters of name, blank padded; NULL and
@@ -136,8 +131,7 @@ bool HostTransfer::Connect(HostRequest &r) {
 bool HostTransfer::Allocate(HostRequest &r) {
   Trace("_Allocate:: Entry");
   DWORD id = 0;
-  const WORD code = router_.Allocate(r.window, 0, 0, 0, r.systemName, kTransactionProgram, 0,
-                                     0, 0, &id);
+  const WORD code = router_.Allocate(r.window, 0, 0, 0, r.systemName, kTransactionProgram, 0, 0, 0, &id);
   if (code != APPC_OK) {
     TraceCode("_Allocate:: Allocate Failure: %4.4x", code);
     return false;
@@ -159,8 +153,7 @@ bool HostTransfer::SendStartUp(HostRequest &r) {
     TraceCode("_SendStartUp:: Flush Failure: %4.4x", code);
   } else {
     std::memcpy(buffer, kPcStartUpMessage, sizeof kPcStartUpMessage);
-    code = router_.SendData(r.window, r.conversation, sizeof kPcStartUpMessage, buffer,
-                            &r.sendRequestToSend);
+    code = router_.SendData(r.window, r.conversation, sizeof kPcStartUpMessage, buffer, &r.sendRequestToSend);
     if (code != APPC_OK) {
       TraceCode("_SendStartUp:: SendData Failure: %4.4x", code);
     } else if ((code = PrepareToReceive(r)) != APPC_OK) {
@@ -231,11 +224,10 @@ bool HostTransfer::SendTransferRequest(HostRequest &r) {
 
   const WORD length = r.call.requestLength;
   WORD converted = 0;
-  router_.ConvertTextToHost(r.window, reinterpret_cast<const BYTE *>(r.call.buffer),
-                            buffer + kMessageHeader, length, &converted);
+  router_.ConvertTextToHost(r.window, reinterpret_cast<const BYTE *>(r.call.buffer), buffer + kMessageHeader, length,
+                            &converted);
   PutHeader(buffer, length + kMessageHeader);
-  WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader), buffer,
-                               &r.sendRequestToSend);
+  WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader), buffer, &r.sendRequestToSend);
   const bool sent = code == APPC_OK;
   if (!sent) {
     TraceCode("_SendTransferRequest:: SendData Failure: %4.4x", code);
@@ -344,8 +336,7 @@ bool HostTransfer::SendDataBuffer(HostRequest &r) {
   Trace("_SendDataBuffer::Entry");
   BYTE *buffer = r.ConversationBuffer;
   PutHeader(buffer, r.position);
-  const WORD code = router_.SendData(r.window, r.conversation, r.position, buffer,
-                                     &r.sendRequestToSend);
+  const WORD code = router_.SendData(r.window, r.conversation, r.position, buffer, &r.sendRequestToSend);
   if (code == APPC_OK) {
     r.returnCode = TF_RC_OK;
     Trace("_SendDataBuffer::Exit");

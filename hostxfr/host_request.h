@@ -49,11 +49,11 @@ enum StatementKind : uint16_t {
 
 // One field of the open statement, in host order.
 struct FieldNode {
-  BYTE type;          // host data type, bit 7 cleared
-  BYTE lengthLow;     // types 1, 3, 4: byte length; else the length's low byte
-  BYTE lengthHigh;    // types 1, 3, 4: decimal positions; else the length's high byte
+  BYTE type;        // host data type, bit 7 cleared
+  BYTE lengthLow;   // types 1, 3, 4: byte length; else the length's low byte
+  BYTE lengthHigh;  // types 1, 3, 4: decimal positions; else the length's high byte
   BYTE digits;
-  BYTE flags;         // TF_FLAG_VARYING, TF_FLAG_HOST
+  BYTE flags;  // TF_FLAG_VARYING, TF_FLAG_HOST
   BYTE spare;
   FieldNode *next;
 };
@@ -65,7 +65,7 @@ struct CallParameters {
   DWORD *conversationId;
   BYTE function;
   char *buffer;
-  WORD bufferLength;   // kept, never read
+  WORD bufferLength;  // kept, never read
   WORD requestLength;
   const char *system;
   BYTE conversion;
@@ -81,13 +81,13 @@ struct HostRequest {
   HWND window;
   CallParameters call;
   bool busy;
-  bool endOfData;           // the host passed send control back: no more data
+  bool endOfData;  // the host passed send control back: no more data
   bool statementOpen;
   bool templatesAvailable;
-  bool uploadStarted;       // a data message is being filled from offset 4
-  bool replaceUnclosed;     // a REPLACE went out and was neither closed nor abandoned
-  bool conversationLive;    // allocated and not yet deallocated
-  bool verdictAtClose;      // the host announced its verdict on uploads at the close
+  bool uploadStarted;     // a data message is being filled from offset 4
+  bool replaceUnclosed;   // a REPLACE went out and was neither closed nor abandoned
+  bool conversationLive;  // allocated and not yet deallocated
+  bool verdictAtClose;    // the host announced its verdict on uploads at the close
   BYTE WhatReceived;
   BYTE sendRequestToSend;
   BYTE receiveRequestToSend;
@@ -97,8 +97,8 @@ struct HostRequest {
   char systemName[APPC_SYSTEM_NAME_SIZE];
   FieldNode *fieldsHead;
   FieldNode *fieldsTail;
-  WORD position;            // next byte to read (download) or to fill (upload)
-  WORD end;                 // length of the message in the ConversationBuffer
+  WORD position;  // next byte to read (download) or to fill (upload)
+  WORD end;       // length of the message in the ConversationBuffer
   StatementKind kind;
   WORD fieldCount;
   WORD templatesDelivered;

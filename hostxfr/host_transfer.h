@@ -25,10 +25,9 @@ class HostTransfer {
   HostTransfer &operator=(const HostTransfer &) = delete;
 
   // EHNTF_STF.
-  WORD Call(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-            BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-            WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-            char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond);
+  WORD Call(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+            char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+            BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond);
 
   // Releases every request without a word to the router (library unload).
   void ReleaseAll();

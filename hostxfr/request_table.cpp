@@ -6,8 +6,7 @@
 
 namespace tarn::hostxfr {
 
-HostTransfer::HostTransfer(Router &router, Platform &platform)
-    : router_(router), platform_(platform) {}
+HostTransfer::HostTransfer(Router &router, Platform &platform) : router_(router), platform_(platform) {}
 
 HostTransfer::~HostTransfer() { ReleaseAll(); }
 

@@ -30,8 +30,7 @@ StatementKind DetermineStatementKind(const char *text, WORD length) {
   static const struct {
     const char *word;
     StatementKind kind;
-  } kWords[] = {{"SELECT", kSelect}, {"EXTRACT", kExtract}, {"REPLACE", kReplace},
-                {"OPTIONS", kOptions}};
+  } kWords[] = {{"SELECT", kSelect}, {"EXTRACT", kExtract}, {"REPLACE", kReplace}, {"OPTIONS", kOptions}};
   if (length <= 8) return kUnrecognised;
   for (unsigned i = 0; i + 8 < length; ++i) {
     if (text[i] == ' ') continue;

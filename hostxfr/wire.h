@@ -26,18 +26,12 @@ inline bool IsNumericType(BYTE type) {
 inline unsigned FieldLength(BYTE type, BYTE high, BYTE low) {
   return IsNumericType(type) ? low : unsigned(high) << 8 | low;
 }
-inline unsigned FieldLength(const FieldNode &f) {
-  return FieldLength(f.type, f.lengthHigh, f.lengthLow);
-}
+inline unsigned FieldLength(const FieldNode &f) { return FieldLength(f.type, f.lengthHigh, f.lengthLow); }
 using conversation::IsCharacterType;
 
-inline bool LevelAtLeastNullMap(const HostRequest &r) {
-  return static_cast<int16_t>(r.HostLevel) >= kLevelNullMap;
-}
+inline bool LevelAtLeastNullMap(const HostRequest &r) { return static_cast<int16_t>(r.HostLevel) >= kLevelNullMap; }
 // Only SELECT answers of a level 0x1414 host end each record with a null map.
-inline bool HostSendsNullMap(const HostRequest &r) {
-  return r.kind == kSelect && LevelAtLeastNullMap(r);
-}
+inline bool HostSendsNullMap(const HostRequest &r) { return r.kind == kSelect && LevelAtLeastNullMap(r); }
 
 }  // namespace tarn::hostxfr
 

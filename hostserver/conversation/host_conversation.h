@@ -26,9 +26,8 @@ std::vector<uint8_t> startup_reply(uint16_t level);
 
 // Runs the conversation on the calling thread until it ends.
 // resource_failure: answer ALLOCATE with result 4 (the server is full).
-void serve_conversation(router::Conversation &conversation, StatementEngine &engine,
-                        const ServerOptions &options, ConversationLog &log, unsigned number,
-                        bool resource_failure);
+void serve_conversation(router::Conversation &conversation, StatementEngine &engine, const ServerOptions &options,
+                        ConversationLog &log, unsigned number, bool resource_failure);
 
 }  // namespace tarn::host
 

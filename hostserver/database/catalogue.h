@@ -58,8 +58,8 @@ class Catalogue {
   // library "" or "*LIBL" or "*USRLIBL": the first library of the list
   // holding the file. Throws IWS9811 / IWS9812.
   FileInfo resolve_file(const std::string &library, const std::string &name, int offset = -1);
-  FileInfo create_file(const std::string &library, const std::string &name, bool source,
-                       const std::string &text, const std::string &pubaut, const std::vector<FieldDef> &fields);
+  FileInfo create_file(const std::string &library, const std::string &name, bool source, const std::string &text,
+                       const std::string &pubaut, const std::vector<FieldDef> &fields);
 
   std::vector<MemberInfo> members(const FileInfo &file);
   std::optional<MemberInfo> member(const FileInfo &file, const std::string &name);

@@ -41,7 +41,8 @@ std::string database_error_text(const SqlError &e) {
   };
   static const Known kKnown[] = {
       {"parser stack overflow", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
-      {"Expression tree is too large", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
+      {"Expression tree is too large",
+       "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
       {"too many SQL variables", "IWS9840 Statement too complex: it has too many constants."},
       {"too many terms", "IWS9840 Statement too complex: it has too many terms."},
       {"too many columns", "IWS9840 Statement too complex: it has too many fields."},
@@ -53,11 +54,16 @@ std::string database_error_text(const SqlError &e) {
     if (e.message.rfind(k.sqlite, 0) == 0) return k.host;
   switch (e.code) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "IWS9899 The host database is in use; try again later.";
-    case SQLITE_NOMEM: return "IWS9899 The host has not enough storage to run the statement.";
-    case SQLITE_FULL: return "IWS9899 The host database is full.";
-    case SQLITE_INTERRUPT: return "IWS9843 Statement stopped.";
-    default: return "IWS9899 Database error while running the statement.";
+    case SQLITE_LOCKED:
+      return "IWS9899 The host database is in use; try again later.";
+    case SQLITE_NOMEM:
+      return "IWS9899 The host has not enough storage to run the statement.";
+    case SQLITE_FULL:
+      return "IWS9899 The host database is full.";
+    case SQLITE_INTERRUPT:
+      return "IWS9843 Statement stopped.";
+    default:
+      return "IWS9899 Database error while running the statement.";
   }
 }
 
@@ -119,11 +125,16 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
 
 void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
   switch (statement_kind(ansi)) {
-    case StatementKind::kSelect: return select(ansi, reply);
-    case StatementKind::kExtract: return extract(ansi, reply);
-    case StatementKind::kReplace: return replace(ansi, reply);
-    case StatementKind::kOptions: return options(ansi, reply);
-    case StatementKind::kUnknown: break;
+    case StatementKind::kSelect:
+      return select(ansi, reply);
+    case StatementKind::kExtract:
+      return extract(ansi, reply);
+    case StatementKind::kReplace:
+      return replace(ansi, reply);
+    case StatementKind::kOptions:
+      return options(ansi, reply);
+    case StatementKind::kUnknown:
+      break;
   }
   const size_t at = ansi.find_first_not_of(' ');
   throw HostError("IWS9800 Statement not recognized: SELECT, EXTRACT, REPLACE or OPTIONS expected.",
@@ -212,7 +223,8 @@ void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
 void HostSession::options(const std::string &ansi, ReplyChannel &reply) {
   if (!options_.options_supported) {
     const size_t at = ansi.find_first_not_of(' ');
-    throw HostError("IWS2501 OPTIONS statement not supported on this system.", at == std::string::npos ? 0 : static_cast<int>(at));
+    throw HostError("IWS2501 OPTIONS statement not supported on this system.",
+                    at == std::string::npos ? 0 : static_cast<int>(at));
   }
   const OptionsStatement o = parse_options(ansi);
   if (o.ignore_decimal_errors) ignore_decimal_errors_ = *o.ignore_decimal_errors;
@@ -288,7 +300,8 @@ std::vector<uint8_t> HostSession::end_statement() {
     Transaction tx(db_);
     Stmt clear(db_, "DELETE FROM " + f.table() + " WHERE m = ?");
     clear.bind(1, up->member.id).run();
-    Stmt copy(db_, "INSERT INTO " + f.table() + "(" + columns + ") SELECT " + values + " FROM temp.upload u ORDER BY u.rowid");
+    Stmt copy(db_, "INSERT INTO " + f.table() + "(" + columns + ") SELECT " + values +
+                       " FROM temp.upload u ORDER BY u.rowid");
     for (size_t i = 0; i < params.size(); ++i) bind_value(copy.handle(), static_cast<int>(i + 1), params[i]);
     copy.run();
     tx.commit();

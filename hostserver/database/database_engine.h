@@ -18,8 +18,7 @@ struct DatabaseOptions {
 bool prepare_database(const std::string &path, bool create, std::string *error);
 
 // Opens the database at path. On failure returns null and sets *error.
-std::unique_ptr<StatementEngine> open_database_engine(const std::string &path,
-                                                      const DatabaseOptions &options,
+std::unique_ptr<StatementEngine> open_database_engine(const std::string &path, const DatabaseOptions &options,
                                                       std::string *error);
 
 }  // namespace tarn::host

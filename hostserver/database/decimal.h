@@ -17,7 +17,7 @@ struct Decimal {
   // Parses an optional sign and decimal digits. Returns false otherwise.
   static bool parse_integer(const std::string &text, Decimal *out);
   bool fits_int64() const;
-  int64_t to_int64() const;  // only when fits_int64()
+  int64_t to_int64() const;       // only when fits_int64()
   std::string to_string() const;  // "-12345"
   bool is_zero() const { return digits == "0"; }
 };

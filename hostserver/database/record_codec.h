@@ -44,7 +44,7 @@ bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTime
 void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out);
 
 struct UploadForm {
-  bool null_map = false;      // level 0x1414 and above: length prefixes and null map
+  bool null_map = false;  // level 0x1414 and above: length prefixes and null map
   bool ignore_decimal_errors = false;
   DateTimeForms forms;
 };
@@ -52,8 +52,8 @@ struct UploadForm {
 size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadForm &form);
 // Decodes one uploaded record. Throws HostError naming the field and the
 // record number (1-based) when it is not valid.
-std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields,
-                                    const UploadForm &form, int64_t record_number);
+std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
+                                    int64_t record_number);
 
 }  // namespace tarn::host::db
 

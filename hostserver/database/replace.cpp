@@ -25,7 +25,8 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
       for (const FieldDef &f : ref.fields)
         if (f.name == s.fields[i]) found = &f;
       if (!found)
-        throw HostError("IWS9809 Field " + s.fields[i] + " not found in reference file " + ref.qualified() + ".", s.field_offsets[i]);
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in reference file " + ref.qualified() + ".",
+                        s.field_offsets[i]);
       out.push_back(*found);
     }
     return out;
@@ -48,7 +49,8 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
     for (const std::string &lib : catalogue.library_list(into.library == "*USRLIBL"))
       if ((existing = catalogue.file(lib, into.file))) break;
   } else {
-    if (!catalogue.library(into.library)) throw HostError("IWS9811 Library " + into.library + " not found.", into.offset);
+    if (!catalogue.library(into.library))
+      throw HostError("IWS9811 Library " + into.library + " not found.", into.offset);
     existing = catalogue.file(into.library, into.file);
   }
   if (existing && s.create_file)
@@ -71,7 +73,8 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
         int k = -1;
         for (int c = 0; c < 3; ++c)
           if (fields[c].name == s.fields[i]) k = c;
-        if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
+        if (k < 0)
+          throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
         up->described.push_back(fields[k]);
         up->columns.push_back(k);
       }
@@ -84,23 +87,26 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
       int k = -1;
       for (size_t c = 0; c < fields.size(); ++c)
         if (fields[c].name == s.fields[i]) k = static_cast<int>(c);
-      if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
+      if (k < 0)
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
       up->described.push_back(fields[k]);
       up->columns.push_back(k);
     }
   }
   for (size_t i = 0; i < up->columns.size(); ++i)
     for (size_t k = 0; k < i; ++k)
-      if (up->columns[k] == up->columns[i]) throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
+      if (up->columns[k] == up->columns[i])
+        throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
   if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
 
   // Checked: now create what was asked for.
   Transaction tx(db);
-  FileInfo file = existing ? *existing
-                           : catalogue.create_file(into.library, into.file, source, s.file_text, s.pubaut, fields);
+  FileInfo file =
+      existing ? *existing : catalogue.create_file(into.library, into.file, source, s.file_text, s.pubaut, fields);
   std::optional<MemberInfo> member = catalogue.member(file, into.member);
   if (!member) {
-    if (!s.create_member && !(s.create_file && into.member.empty())) catalogue.resolve_member(file, into.member, into.offset);
+    if (!s.create_member && !(s.create_file && into.member.empty()))
+      catalogue.resolve_member(file, into.member, into.offset);
     const std::string name = into.member.empty() || into.member == "*FIRST" ? file.name : into.member;
     member = catalogue.create_member(file, name, s.member_text);
     up->created_member = true;

@@ -42,7 +42,10 @@ class Stmt {
   Stmt &bind(int i, const std::string &text);
   // true while a row is available; throws on error.
   bool step();
-  void run() { step(); reset(); }
+  void run() {
+    step();
+    reset();
+  }
   void reset();
   int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string text(int col) const;

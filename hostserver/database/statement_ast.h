@@ -43,7 +43,7 @@ struct Expr {
 struct FileRef {
   std::string library;  // "" when not given
   std::string file;
-  std::string member;   // "" when not given
+  std::string member;  // "" when not given
   int offset = 0;
 };
 

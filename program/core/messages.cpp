@@ -52,8 +52,8 @@ void ShowHelp(HWND owner, unsigned command, DWORD data) {
 
 std::string FormatTimeStamp(const LocalTime &t) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d %02d:%02d:%02d", t.Month, t.Day, t.Year % 100,
-                t.Hour, t.Minute, t.Second);
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d %02d:%02d:%02d", t.Month, t.Day, t.Year % 100, t.Hour, t.Minute,
+                t.Second);
   return buffer;
 }
 

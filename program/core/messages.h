@@ -13,19 +13,19 @@ namespace tarn::program {
 
 #ifndef _WIN32
 // Message box types and results, for the platform-free callers.
-#define MB_OK 0x0000u
-#define MB_OKCANCEL 0x0001u
-#define MB_YESNOCANCEL 0x0003u
-#define MB_YESNO 0x0004u
-#define MB_ICONSTOP 0x0010u
-#define MB_ICONHAND 0x0010u
-#define MB_ICONQUESTION 0x0020u
+#define MB_OK              0x0000u
+#define MB_OKCANCEL        0x0001u
+#define MB_YESNOCANCEL     0x0003u
+#define MB_YESNO           0x0004u
+#define MB_ICONSTOP        0x0010u
+#define MB_ICONHAND        0x0010u
+#define MB_ICONQUESTION    0x0020u
 #define MB_ICONEXCLAMATION 0x0030u
 #define MB_ICONINFORMATION 0x0040u
-#define IDOK 1
-#define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
+#define IDOK               1
+#define IDCANCEL           2
+#define IDYES              6
+#define IDNO               7
 #endif
 
 // The text with that number from the language library, in one static buffer

@@ -65,11 +65,11 @@ extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
 
 // The state of the Transfer Function client.
 extern SentOptionsRecord SentOptions;
-extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
-extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
-extern bool TransferCancelled;    // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
-extern char HostMessage[512];     // last host message text, at most 511 characters
-extern bool TransferFunctionBusy; // a call is in progress
+extern bool OptionsSupported;      // the host accepts OPTIONS; set on every new conversation
+extern bool SuppressHostMessage;   // keep the host's message in HostMessage without showing it
+extern bool TransferCancelled;     // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
+extern char HostMessage[512];      // last host message text, at most 511 characters
+extern bool TransferFunctionBusy;  // a call is in progress
 // The router conversation and the system it was started for.
 extern DWORD ConversationId;
 extern std::string LastSystemName;

@@ -117,8 +117,7 @@ bool BindBridge(ProviderLoader &loader, BoundProvider &b) {
   BridgeMode = true;
 
   void *entries[2];
-  if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries))
-    return false;
+  if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries)) return false;
   b.GetXlat = EntryAs<PFN_FAPPCGETXLAT>(entries[0]);
   b.SysList = EntryAs<PFN_FAPPCSYSLIST>(entries[1]);
   return true;

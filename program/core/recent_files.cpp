@@ -22,8 +22,8 @@ void RecentFileList::Add(const std::string &path) {
   Entries[0] = entry;
 }
 
-std::vector<RecentMenuItem> RecentMenuItems(
-    const RecentFileList &list, const std::function<std::string(const std::string &)> &fileTitle) {
+std::vector<RecentMenuItem> RecentMenuItems(const RecentFileList &list,
+                                            const std::function<std::string(const std::string &)> &fileTitle) {
   std::vector<RecentMenuItem> items;
   for (int i = 0; i < kRecentFileCount && !list.Entries[i].empty(); ++i) {
     char text[128];

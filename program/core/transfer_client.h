@@ -17,11 +17,11 @@ namespace tarn::program {
 // The caller's record of one call. The three out members are set to zero at
 // the start of every call that is made.
 struct CallBlock {
-  WORD RequestLength = 0;        // bytes of RequestBuffer that hold the request
-  BYTE Conversion = 0;           // TF_CONV_* code
-  char *ReturnAddress = nullptr; // out: where the returned data starts
-  WORD ReturnLength = 0;         // out
-  WORD ReturnCodeSecond = 0;     // out: secondary return code
+  WORD RequestLength = 0;         // bytes of RequestBuffer that hold the request
+  BYTE Conversion = 0;            // TF_CONV_* code
+  char *ReturnAddress = nullptr;  // out: where the returned data starts
+  WORD ReturnLength = 0;          // out
+  WORD ReturnCodeSecond = 0;      // out: secondary return code
 };
 
 // Calls EHNTF_STF with `function` (TF_*) and returns its return code, or

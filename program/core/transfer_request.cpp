@@ -10,8 +10,7 @@ const char kTimeSeparatorChars[] = ":., ND";
 const char kDateSeparatorChars[] = "/-., ND";
 const char kDecimalSeparatorChars[] = ".,D";
 const char *const kTimeFormatNames[7] = {"HMS", "ISO", "USA", "EUR", "JIS", "DDS", "DFT"};
-const char *const kDateFormatNames[10] = {"MDY", "DMY", "YMD", "JUL", "ISO",
-                                          "USA", "EUR", "JIS", "DDS", "DFT"};
+const char *const kDateFormatNames[10] = {"MDY", "DMY", "YMD", "JUL", "ISO", "USA", "EUR", "JIS", "DDS", "DFT"};
 
 void SetNumberText(NumberText &field, const std::string &text) {
   // The leading decimal number after optional blanks, as atoi reads it.

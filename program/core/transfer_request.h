@@ -129,9 +129,9 @@ struct TransferOptions {
 };
 
 // Code tables: code n is entry n - 1.
-extern const char kTimeSeparatorChars[];     // ":., ND"
-extern const char kDateSeparatorChars[];     // "/-., ND"
-extern const char kDecimalSeparatorChars[];  // ".,D"
+extern const char kTimeSeparatorChars[];        // ":., ND"
+extern const char kDateSeparatorChars[];        // "/-., ND"
+extern const char kDecimalSeparatorChars[];     // ".,D"
 extern const char *const kTimeFormatNames[7];   // "HMS" ... "DFT"
 extern const char *const kDateFormatNames[10];  // "MDY" ... "DFT"
 

@@ -73,8 +73,8 @@ void CountRecords(HWND dialog) {
       known = false;
       break;
     }
-    const BYTE *r = reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress
-                                                                               : RequestBuffer);
+    const BYTE *r =
+        reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
     const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
                        (static_cast<uint32_t>(r[2]) << 8) | r[3];
     count += static_cast<int32_t>(u);
@@ -88,7 +88,8 @@ bool RecordFits(HWND dialog, RecordFormat format) {
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
-  } else if (CurrentRun.OutputDevice == RunOutput::Disk && (!IoBuffer || CurrentRun.PcRecordLength > static_cast<long>(IoBufferSize))) {
+  } else if (CurrentRun.OutputDevice == RunOutput::Disk &&
+             (!IoBuffer || CurrentRun.PcRecordLength > static_cast<long>(IoBufferSize))) {
     FormatText(text, sizeof text, IDS_RECORD_EXCEEDS_BUFFER, CurrentRequest.PcFile.c_str(),
                ShownNumber(CurrentRun.PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
@@ -212,7 +213,8 @@ long RunDownload(HWND dialog) {
   }
   if (disk && request.SaveFdf == kYes && !WriteFdf()) {
     CloseTransfer(dialog);
-    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
     return kRunNotCompleted;
   }
   if (CurrentRun.OutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {

@@ -121,8 +121,7 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
     FieldTemplate &entry = CurrentRun.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
     if (TraceFDF) TraceField(window, count, entry);
-    if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked)
-      return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
+    if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked) return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }
   CurrentRun.FieldCount = count;

@@ -18,9 +18,7 @@ constexpr int64_t kFdfSizeLimit = 65535;
 // Error code of a description text: the message number (101-109) in the
 // low byte, and for 107-109 the field number (the first PCFL entry is 1)
 // from bit 8 up.
-constexpr unsigned FdfError(unsigned message, int field = 0) {
-  return message | (static_cast<unsigned>(field) << 8);
-}
+constexpr unsigned FdfError(unsigned message, int field = 0) { return message | (static_cast<unsigned>(field) << 8); }
 
 // Parses a NUL-terminated description text (ANSI) into the current request's
 // PcFileType, the transfer options and the field table, which must have room

@@ -29,8 +29,7 @@ const char *Entry(const char *const *table, int count, int code) {
 DWORD OptionsConversation = 0;
 
 bool OptionsUnchanged(const TransferRequest &request, const TransferOptions &options) {
-  return ConversationId != 0 && ConversationId == OptionsConversation &&
-         request.SystemName == SentOptions.SystemName &&
+  return ConversationId != 0 && ConversationId == OptionsConversation && request.SystemName == SentOptions.SystemName &&
          options.IgnoreDecimalErrors == SentOptions.IgnoreDecimalErrors &&
          options.TimeFormat == SentOptions.TimeFormat && options.TimeSeparator == SentOptions.TimeSeparator &&
          options.DateFormat == SentOptions.DateFormat && options.DateSeparator == SentOptions.DateSeparator;

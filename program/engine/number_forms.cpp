@@ -21,8 +21,7 @@ int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
   return 2 * length - 1;
 }
 
-int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType,
-                      char decimalChar) {
+int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType, char decimalChar) {
   const bool column = pcFileType == kPcFileAsciiText;
   const bool negative = count > 0 && NegativeSign(digits[count - 1] >> 4);
   int n = 0;
@@ -117,8 +116,7 @@ void ReplacePoint(char *text, int n, char decimalChar) {
 
 }  // namespace
 
-int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType,
-                      char decimalChar) {
+int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType, char decimalChar) {
   if (scale < 0) scale = 0;
   if (scale > 255) scale = 255;
   const bool negative = integer < 0;

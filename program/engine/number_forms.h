@@ -31,8 +31,7 @@ inline bool NegativeSign(int nibble) { return nibble == 0xB || nibble == 0xD; }
 // fixed column); the other types give the shortest text ("-12.3", ".5", "12.").
 // ASCII text, BASIC sequential and DIF use decimalChar for the point. Returns the text length;
 // the text is not terminated.
-int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType,
-                      char decimalChar);
+int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType, char decimalChar);
 
 // A binary field's integer: big-endian signed 2 or 4 bytes; any other length gives 0.
 int32_t BinaryFieldValue(const BYTE *field, int length);
@@ -41,8 +40,7 @@ int32_t BinaryFieldValue(const BYTE *field, int length);
 // columns with `scale` decimals, the 0 before the point of a value between
 // -1 and 1 blanked. BASIC sequential and DIF: shortest text without trailing fraction
 // zeros ("12.", "-.05"); "0" for zero. Returns the text length (not terminated).
-int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType,
-                      char decimalChar);
+int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType, char decimalChar);
 
 // Two upper-case hexadecimal digits per byte. Returns 2 * n.
 int HexText(char *out, const BYTE *bytes, int n);

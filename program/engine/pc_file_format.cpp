@@ -64,14 +64,13 @@ void WriteBasicNumber(const FieldTemplate &field, const char *text, int32_t inte
   BYTE bytes[8];
   switch (field.PcDataType) {
     case kPcBasicInteger: {
-      const long value = text ? std::strtol(text, nullptr, 10)
-                              : static_cast<long>(std::trunc(ScaledValue(integer, field.Scale)));
+      const long value =
+          text ? std::strtol(text, nullptr, 10) : static_cast<long>(std::trunc(ScaledValue(integer, field.Scale)));
       WriteLittleEndian16(static_cast<int>(static_cast<uint16_t>(value)));
       break;
     }
     case kPcBasicSingle:
-      ToMbfSingle(text ? std::strtof(text, nullptr) : static_cast<float>(ScaledValue(integer, field.Scale)),
-                  bytes);
+      ToMbfSingle(text ? std::strtof(text, nullptr) : static_cast<float>(ScaledValue(integer, field.Scale)), bytes);
       WriteOutput(bytes, 4);
       break;
     case kPcBasicDouble:
@@ -279,14 +278,22 @@ const PcFileFormat kUnknownFormat('\0', kBinaryRecords);
 
 const PcFileFormat &PcFileFormatOf(char pcFileType) {
   switch (pcFileType) {
-    case kPcFileAsciiText: return kAsciiTextFormat;
-    case kPcFileDosRandom: return kDosRandomFormat;
-    case kPcFileBasicSequential: return kBasicSequentialFormat;
-    case kPcFileBasicRandom: return kBasicRandomFormat;
-    case kPcFileDif: return kDifFormat;
-    case kPcFileNoConversion: return kNoConversionFormat;
-    case kPcFileDosRandomType2: return kDosRandomType2Format;
-    default: return kUnknownFormat;
+    case kPcFileAsciiText:
+      return kAsciiTextFormat;
+    case kPcFileDosRandom:
+      return kDosRandomFormat;
+    case kPcFileBasicSequential:
+      return kBasicSequentialFormat;
+    case kPcFileBasicRandom:
+      return kBasicRandomFormat;
+    case kPcFileDif:
+      return kDifFormat;
+    case kPcFileNoConversion:
+      return kNoConversionFormat;
+    case kPcFileDosRandomType2:
+      return kDosRandomType2Format;
+    default:
+      return kUnknownFormat;
   }
 }
 
@@ -337,11 +344,20 @@ FieldMapping PcFileFormat::Map(BYTE hostDataType, WORD hostLength, SHORT scale) 
 
 void PcFileFormat::WriteField(const FieldTemplate &field, const ReceivedField &value) const {
   switch (field.HostDataType) {
-    case TF_HOST_HEX: WriteHex(field, value); return;
-    case TF_HOST_BINARY: WriteBinary(value.Data, field, value.IsNull); return;
-    case TF_HOST_ZONED: WriteDecimal(value.Data, field, false, value.IsNull); return;
-    case TF_HOST_PACKED: WriteDecimal(value.Data, field, true, value.IsNull); return;
-    default: break;
+    case TF_HOST_HEX:
+      WriteHex(field, value);
+      return;
+    case TF_HOST_BINARY:
+      WriteBinary(value.Data, field, value.IsNull);
+      return;
+    case TF_HOST_ZONED:
+      WriteDecimal(value.Data, field, false, value.IsNull);
+      return;
+    case TF_HOST_PACKED:
+      WriteDecimal(value.Data, field, true, value.IsNull);
+      return;
+    default:
+      break;
   }
   if (!IsCharacterType(field.HostDataType)) {
     WriteOtherType(field, value);

@@ -26,25 +26,25 @@ struct FieldMapping {
 
 // How the records and fields of a PC file type are laid out.
 struct PcFileLayout {
-  bool Text;           // characters: ASCII text, BASIC sequential, DIF
-  bool LinePerRecord;  // one line per record: ASCII text, BASIC sequential
-  bool Columns;        // fields in fixed text columns: ASCII text
-  bool CommaSeparated; // fields separated by commas, strings quoted: BASIC sequential
-  bool Cells;          // one DIF entry per field, a tuple per record: DIF
-  bool BasicNumbers;   // numbers in BASIC's binary forms: BASIC random
-  bool HostForms;      // fields left as the host sent them: no conversion
-  int RecordExtra;     // bytes a record adds besides its fields (line end, tuple header)
+  bool Text;            // characters: ASCII text, BASIC sequential, DIF
+  bool LinePerRecord;   // one line per record: ASCII text, BASIC sequential
+  bool Columns;         // fields in fixed text columns: ASCII text
+  bool CommaSeparated;  // fields separated by commas, strings quoted: BASIC sequential
+  bool Cells;           // one DIF entry per field, a tuple per record: DIF
+  bool BasicNumbers;    // numbers in BASIC's binary forms: BASIC random
+  bool HostForms;       // fields left as the host sent them: no conversion
+  int RecordExtra;      // bytes a record adds besides its fields (line end, tuple header)
   // Bytes a field adds besides its PC length: strings, numbers, other types.
   WORD StringExtra, NumberExtra, OtherExtra;
 };
 
 // One field of a received record as the record writer hands it over.
 struct ReceivedField {
-  BYTE *Data;      // the field's host bytes, converted in place where the format needs
-  size_t Used;     // null-map format: the bytes that hold the value (the varying length)
-  bool Varying;    // Used replaces the trimmed length
+  BYTE *Data;    // the field's host bytes, converted in place where the format needs
+  size_t Used;   // null-map format: the bytes that hold the value (the varying length)
+  bool Varying;  // Used replaces the trimmed length
   bool IsNull;
-  bool NullMap;    // the record came in the null-map format
+  bool NullMap;  // the record came in the null-map format
 };
 
 class PcFileFormat {

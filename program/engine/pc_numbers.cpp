@@ -134,8 +134,8 @@ int DecimalText(const char *text, size_t n, char decimalChar, int scale, char *o
 long double FromMbfSingle(const BYTE b[4]) {
   if (b[3] == 0) return 0;
   // 0.1fff... x 2^(exponent - 128), the leading 1 implied by the sign bit's place.
-  const unsigned long mantissa = 0x800000ul | (static_cast<unsigned long>(b[2] & 0x7F) << 16) |
-                                 (static_cast<unsigned long>(b[1]) << 8) | b[0];
+  const unsigned long mantissa =
+      0x800000ul | (static_cast<unsigned long>(b[2] & 0x7F) << 16) | (static_cast<unsigned long>(b[1]) << 8) | b[0];
   const long double value = std::ldexp(static_cast<long double>(mantissa), b[3] - 128 - 24);
   return (b[2] & 0x80) ? -value : value;
 }

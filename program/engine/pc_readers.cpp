@@ -20,8 +20,8 @@ constexpr BYTE kCtrlZ = 26;
 // the trace off.
 void TraceLine(const char *line, int length) {
   char caption[80];
-  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", CurrentRun.RecordsTransferred + 1,
-                static_cast<unsigned>(length));
+  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u",
+                CurrentRun.RecordsTransferred + 1, static_cast<unsigned>(length));
   if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
 }
 

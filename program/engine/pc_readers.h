@@ -16,9 +16,9 @@ constexpr size_t kPcReadBufferSize = 4096;
 struct PcReader {
   PcFileHandle File = kNoFile;
   BYTE Buffer[kPcReadBufferSize];
-  size_t Fill = 0;       // bytes in Buffer
-  size_t Position = 0;   // next byte to deliver
-  int Previous = -1;     // the byte delivered last; -1 before the first
+  size_t Fill = 0;      // bytes in Buffer
+  size_t Position = 0;  // next byte to deliver
+  int Previous = -1;    // the byte delivered last; -1 before the first
   bool EndOfFile = false;
 };
 

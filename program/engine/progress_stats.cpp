@@ -38,8 +38,8 @@ void SetDuration(HWND dialog, int control, int64_t seconds, bool hoursOfDay) {
   int64_t hours = seconds / 3600;
   if (hoursOfDay) hours %= 24;
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60));
   SetText(dialog, control, text);
 }
 
@@ -106,7 +106,8 @@ void StatsRefresh(HWND dialog) {
     SetText(dialog, IDC_ST_RECORD_COUNT, "");
   }
   if (CurrentRun.EstimatedBytes > 0)
-    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE, static_cast<int>(CurrentRun.BytesTransferred * 100 / CurrentRun.EstimatedBytes));
+    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE,
+                          static_cast<int>(CurrentRun.BytesTransferred * 100 / CurrentRun.EstimatedBytes));
 
   if (Stats.RateBaseBytes < 0) {
     if (Stats.RefreshCount < 2) return;

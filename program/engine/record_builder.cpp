@@ -299,8 +299,10 @@ class RecordBuilder {
         const BYTE *b = FixedBytes(field, 2);
         return static_cast<int16_t>(b[0] | (b[1] << 8));
       }
-      case kPcBasicSingle: return FromMbfSingle(FixedBytes(field, 4));
-      case kPcBasicDouble: return FromMbfDouble(FixedBytes(field, 8));
+      case kPcBasicSingle:
+        return FromMbfSingle(FixedBytes(field, 4));
+      case kPcBasicDouble:
+        return FromMbfDouble(FixedBytes(field, 8));
       default:
         FixedBytes(field, 0);
         return 0;

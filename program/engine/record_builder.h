@@ -31,10 +31,10 @@ struct UploadInput {
 
 // The outcome of building one record.
 struct BuiltRecord {
-  size_t Length = 0;          // bytes of the finished record
-  int DifError = 0;           // DIF return code that ended it (7 to 13), 0 none, -1 read error
-  const char *Field = "?";    // the field at the DIF error
-  bool Send = true;           // false for a DIF heading row
+  size_t Length = 0;        // bytes of the finished record
+  int DifError = 0;         // DIF return code that ended it (7 to 13), 0 none, -1 read error
+  const char *Field = "?";  // the field at the DIF error
+  bool Send = true;         // false for a DIF heading row
 };
 
 // For a run: the character table (PC character set to EBCDIC, through the

@@ -103,12 +103,13 @@ WORD ReceiveRecords(HWND window, RecordFormat format) {
       StatsRefresh(window);
     }
     const size_t length = CurrentRun.Calls.ReturnLength;
-    const int64_t received = format == RecordFormat::NullMap ? CurrentRun.HostRecordLength : static_cast<int64_t>(length);
+    const int64_t received =
+        format == RecordFormat::NullMap ? CurrentRun.HostRecordLength : static_cast<int64_t>(length);
     CurrentRun.BytesTransferred += received;
     CurrentRun.BytesSinceUpdate += received;
     if (CurrentRun.OutputDevice != RunOutput::None) {
-      BYTE *record = reinterpret_cast<BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress
-                                                                          : RequestBuffer);
+      BYTE *record =
+          reinterpret_cast<BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
       const bool committed = ConvertRecord(record, length, format);
       ++CurrentRun.RecordsTransferred;
       if (!committed) return 0;

@@ -42,11 +42,20 @@ std::string BuildReplaceStatement(const TransferRequest &request, const FieldTem
     }
     text += ") ";
     switch (request.PublicAuthority) {
-      case kAuthorityReadWrite: text += "PUBAUT(READ/WRITE) "; break;
-      case kAuthorityReadOnly: text += "PUBAUT(READ) "; break;
-      case kAuthorityAll: text += "PUBAUT(ALL) "; break;
-      case kAuthorityNone: text += "PUBAUT(NONE) "; break;
-      default: break;
+      case kAuthorityReadWrite:
+        text += "PUBAUT(READ/WRITE) ";
+        break;
+      case kAuthorityReadOnly:
+        text += "PUBAUT(READ) ";
+        break;
+      case kAuthorityAll:
+        text += "PUBAUT(ALL) ";
+        break;
+      case kAuthorityNone:
+        text += "PUBAUT(NONE) ";
+        break;
+      default:
+        break;
     }
     if (!request.FileText.empty()) AppendQuoted(text, "FILETEXT", request.FileText);
   } else {

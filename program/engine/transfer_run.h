@@ -49,8 +49,8 @@ struct TransferRun {
   // The output file, and the DOS error code of the last file open (0 after success).
   PcFileHandle OutputFile = kNoFile;
   int LastOpenError = 0;
-  int IoStatus = 0;       // -1 after a failed write; else the last write result
-  size_t LineEnd = 0;     // ASCII text: where the current record's line is cut
+  int IoStatus = 0;    // -1 after a failed write; else the last write result
+  size_t LineEnd = 0;  // ASCII text: where the current record's line is cut
   // IoBuffer use: committed bytes before WritePosition; RecordBytes of the
   // record being built after it.
   size_t WritePosition = 0;

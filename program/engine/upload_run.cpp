@@ -172,14 +172,16 @@ long RunUpload(HWND dialog) {
   const bool described = request.UseFdf == kYes;
   if (described && !ReadFdf(dialog)) {
     if (CurrentRun.LastOpenError != 0)
-      ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+      ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(),
+                      IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
     return kRunNotCompleted;
   }
   // From NUL nothing is read: without a description the field table is that
   // of no conversion. The request keeps its PC file type.
   const char type = fromNul && !described ? static_cast<char>(kPcFileNoConversion) : request.PcFileType;
 
-  const std::string statement = BuildReplaceStatement(request, CurrentRun.Fields, described ? CurrentRun.FieldCount : 0, described);
+  const std::string statement =
+      BuildReplaceStatement(request, CurrentRun.Fields, described ? CurrentRun.FieldCount : 0, described);
   if (!PlaceStatement(dialog, statement, &CurrentRun.Calls)) return kRunNotCompleted;
   const WORD opened = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &CurrentRun.Calls);
   int hostFields = 0;
@@ -221,10 +223,11 @@ long RunUpload(HWND dialog) {
     }
     StartReading(CurrentRun.Reader, file);
     CurrentRun.EstimatedBytes = PcFileSize(file);
-    if (FixedLength(type) && CurrentRun.PcRecordLength > 0 && CurrentRun.EstimatedBytes >= 0) CurrentRun.RecordCount = CurrentRun.EstimatedBytes / CurrentRun.PcRecordLength;
+    if (FixedLength(type) && CurrentRun.PcRecordLength > 0 && CurrentRun.EstimatedBytes >= 0)
+      CurrentRun.RecordCount = CurrentRun.EstimatedBytes / CurrentRun.PcRecordLength;
     if (CellFile(type)) {
-      const int rc = CheckDifHeader(CurrentRun.Reader, reinterpret_cast<char *>(IoBuffer), static_cast<size_t>(CurrentRun.PcRecordLength),
-                                    &CurrentRun.RecordCount);
+      const int rc = CheckDifHeader(CurrentRun.Reader, reinterpret_cast<char *>(IoBuffer),
+                                    static_cast<size_t>(CurrentRun.PcRecordLength), &CurrentRun.RecordCount);
       if (rc > 0) ShowDifError(dialog, rc, 1, "?");
       if (rc != 0) CurrentRun.ReadStatus = -1;
     }

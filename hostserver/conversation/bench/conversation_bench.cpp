@@ -35,9 +35,7 @@ class BenchSession : public Session {
 
 class BenchEngine : public StatementEngine {
  public:
-  std::unique_ptr<Session> open_session(const SessionInfo &) override {
-    return std::make_unique<BenchSession>();
-  }
+  std::unique_ptr<Session> open_session(const SessionInfo &) override { return std::make_unique<BenchSession>(); }
 };
 
 struct Host {

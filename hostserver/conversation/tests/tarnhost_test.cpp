@@ -20,7 +20,6 @@ namespace {
 
 using namespace testing;
 
-
 std::string read_file(const std::string &path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -71,8 +70,8 @@ class Tarnhost : public ::testing::Test {
   }
   // Starts the server with extra options; the port it listens on, or 0.
   uint16_t start(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"serve", "--db", dir + "/host.db", "--listen", "127.0.0.1:0",
-                                     "--port-file", dir + "/port", "--log", dir + "/log"};
+    std::vector<std::string> args = {"serve",       "--db",        dir + "/host.db", "--listen",  "127.0.0.1:0",
+                                     "--port-file", dir + "/port", "--log",          dir + "/log"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid = spawn(args, dir + "/stderr");
     for (int i = 0; i < 500; ++i) {
@@ -115,9 +114,9 @@ TEST_F(Tarnhost, ServesConversationsAndStopsOnSigterm) {
   for (int i = 0; i < 100 && !open_at_stop.c->ended(); ++i) open_at_stop.c->poll(50);
   EXPECT_TRUE(open_at_stop.c->ended());
   const std::string log = read_file(dir + "/log");
-  for (const char *expected : {"listening on 127.0.0.1:", "user 'TESTER'", "accepted",
-                               "statement: SELECT * FROM QGPL/NOSUCHFILE", "user 'INTRUDER'",
-                               "refused, user not allowed", "conversation ended", "stopped"})
+  for (const char *expected :
+       {"listening on 127.0.0.1:", "user 'TESTER'", "accepted", "statement: SELECT * FROM QGPL/NOSUCHFILE",
+        "user 'INTRUDER'", "refused, user not allowed", "conversation ended", "stopped"})
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
 }
 

@@ -91,7 +91,12 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
   i = 3;
   for (int k = 0; k < count; ++k) {
     const size_t len = stream.at(i) << 8 | stream.at(i + 1);
-    Description d{stream.at(i + 2), stream.at(i + 3), stream.at(i + 4), stream.at(i + 5), static_cast<uint8_t>(stream.at(i + 6) & 0xC0), ""};
+    Description d{stream.at(i + 2),
+                  stream.at(i + 3),
+                  stream.at(i + 4),
+                  stream.at(i + 5),
+                  static_cast<uint8_t>(stream.at(i + 6) & 0xC0),
+                  ""};
     d.name = ansi(stream.data() + i + 7, stream.at(i + 6) & 0x3F);
     EXPECT_EQ(len, 7 + d.name.size());
     r.fields.push_back(d);
@@ -101,17 +106,26 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
     const uint8_t c = stream[i++];
     const size_t n = c & 0x3F;
     switch (c >> 6) {
-      case 0: r.data.insert(r.data.end(), stream.begin() + i, stream.begin() + i + n); i += n; break;
-      case 2: r.data.insert(r.data.end(), n, 0x40); break;
-      case 3: r.data.insert(r.data.end(), n, stream.at(i++)); break;
-      default: r.bad_run = true; return r;
+      case 0:
+        r.data.insert(r.data.end(), stream.begin() + i, stream.begin() + i + n);
+        i += n;
+        break;
+      case 2:
+        r.data.insert(r.data.end(), n, 0x40);
+        break;
+      case 3:
+        r.data.insert(r.data.end(), n, stream.at(i++));
+        break;
+      default:
+        r.bad_run = true;
+        return r;
     }
   }
   return r;
 }
 
-inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0,
-                      bool nullable = false, bool varying = false) {
+inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0, bool nullable = false,
+                      bool varying = false) {
   return field_def(name, type, length, digits, scale, nullable, varying);
 }
 

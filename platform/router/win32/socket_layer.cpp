@@ -40,8 +40,7 @@ int wait_socket(intptr_t s, bool for_write, int timeout_ms) {
   fd_set err;
   FD_ZERO(&err);
   FD_SET(native(s), &err);
-  const int n = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &err,
-                       timeout_ms < 0 ? nullptr : &tv);
+  const int n = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &err, timeout_ms < 0 ? nullptr : &tv);
   if (n == SOCKET_ERROR) return -1;
   if (n == 0) return 0;
   // A failed connect shows in the exception set; a reader sees it on recv.

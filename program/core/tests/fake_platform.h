@@ -22,7 +22,7 @@ struct ShownMessage {
 
 struct FakePlatform {
   std::vector<ShownMessage> Messages;
-  std::vector<int> Answers;  // answers of the message routine, in order; then IDOK
+  std::vector<int> Answers;            // answers of the message routine, in order; then IDOK
   std::vector<std::string> HelpCalls;  // "file command data"
   std::vector<std::string> HelpFilesThatWork;
   std::string RecordTrace;

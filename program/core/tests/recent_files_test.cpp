@@ -7,9 +7,7 @@ namespace tarn::program {
 
 namespace {
 
-std::vector<std::string> Entries(const RecentFileList &list) {
-  return {list.Entries, list.Entries + kRecentFileCount};
-}
+std::vector<std::string> Entries(const RecentFileList &list) { return {list.Entries, list.Entries + kRecentFileCount}; }
 
 TEST(RecentFiles, MostRecentFirst) {
   RecentFileList list;

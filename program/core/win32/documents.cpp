@@ -79,9 +79,7 @@ bool AskSaveName(HWND window) {
   return chosen;
 }
 
-void TakeFileTitle() {
-  lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle);
-}
+void TakeFileTitle() { lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle); }
 
 // The file's whole text, or false after reporting why not.
 bool ReadFileText(HWND window, std::string &text) {

@@ -94,7 +94,9 @@ class Win32Loader : public ProviderLoader {
     const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), path, sizeof path);
     return std::string(path, length < sizeof path ? length : 0);
   }
-  void StopBox(const std::string &text) override { PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP); }
+  void StopBox(const std::string &text) override {
+    PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
+  }
 };
 
 // A filter list: for each entry a format with its text and two NULs for its
@@ -139,8 +141,8 @@ void DescribeFileDialogs() {
                          {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
                          {"%s (*.dif)%c*.dif%c", IDS_FILTER_DIF},
                          {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
-  fdfFilter = FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION},
-                          {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
+  fdfFilter =
+      FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION}, {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
   DescribeFileDialog(RequestFileDialog, requestFilter, CurrentRequestPath, "tto", 1);
   DescribeFileDialog(PcFileDialog, pcFilter, PcFileBuffer, nullptr, 4);
   DescribeFileDialog(FdfFileDialog, fdfFilter, FdfFileBuffer, "fdf", 1);

@@ -24,7 +24,7 @@ extern HINSTANCE ProgramInstance;
 extern HINSTANCE LanguageLibrary;  // texts, menu and dialog templates
 extern HMENU MainMenu;
 extern HACCEL Accelerators;
-extern HCURSOR BusyCursor;         // shown by the main window while set
+extern HCURSOR BusyCursor;              // shown by the main window while set
 extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
 extern std::string CommandLine;
 extern WindowSetting Placement;

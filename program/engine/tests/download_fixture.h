@@ -24,10 +24,14 @@ inline std::string Hex(const char *text) {
   int high = -1;
   for (const char *p = text; *p; ++p) {
     int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else continue;
+    if (*p >= '0' && *p <= '9')
+      v = *p - '0';
+    else if (*p >= 'A' && *p <= 'F')
+      v = *p - 'A' + 10;
+    else if (*p >= 'a' && *p <= 'f')
+      v = *p - 'a' + 10;
+    else
+      continue;
     if (high < 0) {
       high = v;
     } else {

@@ -54,8 +54,8 @@ TEST_F(RunTest, EmptyDifDownloadCountsTheHeaderTuple) {
 }
 
 TEST_F(RunTest, FileEndsWithEndOfFileByteOnlyForTextTypes) {
-  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDosRandom, kPcFileBasicRandom,
-                    kPcFileNoConversion, kPcFileDosRandomType2, kPcFileDif}) {
+  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDosRandom, kPcFileBasicRandom, kPcFileNoConversion,
+                    kPcFileDosRandomType2, kPcFileDif}) {
     SetUp();
     ASSERT_EQ(Run(type), kRunCompleted);
     const std::string out = Output();
@@ -125,9 +125,7 @@ TEST_F(RunTest, OutputFileThatCannotBeCreated) {
 }
 
 TEST_F(RunTest, ExistingFileIsReplacedOnlyWhenAllowed) {
-  {
-    std::ofstream(path) << "old";
-  }
+  { std::ofstream(path) << "old"; }
   CurrentRequest.ReplaceFile = kNo;
   Program().Answers = {IDCANCEL};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
@@ -364,7 +362,7 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
       {Direction::Download, kOutputDisk, kNo, '0', false},   {Direction::Download, kOutputDisk, kNo, 'A', false},
       {Direction::Upload, kOutputDisk, kNo, '7', false},     {Direction::Download, kOutputDisk, kNo, '8', true},
       {Direction::Download, kOutputPrinter, kNo, '7', true},  // the printer takes ASCII text
-      {Direction::Upload, kOutputDisk, kYes, '7', true},     // the description names the type
+      {Direction::Upload, kOutputDisk, kYes, '7', true},      // the description names the type
   };
   for (const Case &c : cases) {
     ResetFakeProgram();
@@ -379,7 +377,8 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
     EXPECT_EQ(CheckTransferStart(nullptr), c.starts) << c.type;
     if (!c.starts) {
       ASSERT_EQ(Program().Messages.size(), 1u);
-      EXPECT_EQ(Program().Messages[0].Text, std::string("PC file type ") + c.type + " is not valid.  Request Cancelled.");
+      EXPECT_EQ(Program().Messages[0].Text,
+                std::string("PC file type ") + c.type + " is not valid.  Request Cancelled.");
     } else {
       EXPECT_TRUE(Program().Messages.empty());
     }

@@ -129,7 +129,9 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
   EXPECT_TRUE(Program().Messages.empty());
 
   // Valid, in the OEM character set: 0x8E is an A with diaeresis.
-  Description("PCFDF\r\nPCFT 5\r\nPCFL K\x8E" "Y 1 4\r\n\x1A");
+  Description(
+      "PCFDF\r\nPCFT 5\r\nPCFL K\x8E"
+      "Y 1 4\r\n\x1A");
   ASSERT_TRUE(ReadFdf(nullptr));
   EXPECT_EQ(CurrentRun.LastOpenError, 0);
   EXPECT_EQ(CurrentRun.FieldCount, 1);

@@ -57,7 +57,8 @@ TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
 TEST_F(FdfTest, NoOptionsWithoutHostSupportNoScaleForBasicRandom) {
   Build(kPcFileBasicRandom);
   OptionsSupported = false;
-  EXPECT_EQ(FdfText(kPcFileBasicRandom), "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
+  EXPECT_EQ(FdfText(kPcFileBasicRandom),
+            "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
 }
 
 TEST_F(FdfTest, NamesInTheOemCharacterSet) {

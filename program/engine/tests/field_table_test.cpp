@@ -78,7 +78,8 @@ TEST(FieldMapping, EveryHostTypeAndPcFileType) {
   };
   for (const MappingCase &c : cases) {
     const FieldMapping m = MapField(c.hostType, c.length, c.scale, c.pcFileType);
-    EXPECT_EQ(m.PcDataType, c.pcDataType) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
+    EXPECT_EQ(m.PcDataType, c.pcDataType)
+        << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
     EXPECT_EQ(m.PcLength, c.pcLength) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
     EXPECT_EQ(m.Extra, c.extra) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
   }

@@ -31,8 +31,7 @@ TEST(SelectStatement, ClausesAsTyped) {
   const std::vector<StatementCase> cases = {
       {"*", "LIB/FILE", "", '1', "AMT > 0", "", "", "NAME", "SELECT * FROM LIB/FILE WHERE AMT > 0 ORDER BY NAME",
        "SELECT COUNT(*) FROM LIB/FILE WHERE AMT > 0"},
-      {"*", "A, B", "A.K = B.K", '2', "AMT > 0", "", "", "",
-       "SELECT * FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)",
+      {"*", "A, B", "A.K = B.K", '2', "AMT > 0", "", "", "", "SELECT * FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)",
        "SELECT COUNT(*) FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)"},
       // Join without WHERE: no AND clause; missing fields returned: no *INNER.
       {"A.X, B.Y", "A, B", "A.K = B.K", '1', "", "", "", "", "SELECT A.X, B.Y FROM A, B WHERE A.K = B.K",

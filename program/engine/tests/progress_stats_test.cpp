@@ -72,7 +72,7 @@ TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
   EXPECT_EQ(ui.Text(IDC_ST_BYTES_DONE), "      5000");
   At(1002.5, 100, 10000);
   EXPECT_FALSE(ui.Has(IDC_ST_BYTES_PER_SECOND));  // no rates in the first two refreshes
-  At(1002.9, 120, 12000);                          // within a second: nothing
+  At(1002.9, 120, 12000);                         // within a second: nothing
   EXPECT_EQ(ui.Text(IDC_ST_RECORDS_DONE), "       100");
 
   At(1003.5, 150, 15000);  // 3.5 s from the start

@@ -39,8 +39,7 @@ bool PcFileExists(const char *path) { return GetFileAttributesA(path) != INVALID
 
 long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
   DWORD written = 0;
-  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0)
-    return -1;
+  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0) return -1;
   return static_cast<long>(written);
 }
 
