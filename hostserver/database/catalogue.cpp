@@ -225,18 +225,6 @@ MemberInfo Catalogue::create_member(const FileInfo &file, const std::string &nam
   return MemberInfo{db_.last_rowid(), name, text, created};
 }
 
-void Catalogue::remove_member(const FileInfo &file, const MemberInfo &member) {
-  Stmt(db_, "DELETE FROM " + file.table() + " WHERE m = ?").bind(1, member.id).run();
-  Stmt(db_, "DELETE FROM tarn_member WHERE id = ?").bind(1, member.id).run();
-}
-
-void Catalogue::remove_file(const FileInfo &file) {
-  db_.exec("DROP TABLE IF EXISTS " + file.table());
-  for (const char *table : {"tarn_field", "tarn_member"})
-    Stmt(db_, std::string("DELETE FROM ") + table + " WHERE file_id = ?").bind(1, file.id).run();
-  Stmt(db_, "DELETE FROM tarn_file WHERE id = ?").bind(1, file.id).run();
-}
-
 int64_t Catalogue::record_count(const FileInfo &file, const MemberInfo &member) {
   Stmt s(db_, "SELECT COUNT(*) FROM " + file.table() + " WHERE m = ?");
   s.bind(1, member.id);

@@ -66,10 +66,6 @@ class Catalogue {
   // name "" or "*FIRST": the oldest member. Throws IWS9813.
   MemberInfo resolve_member(const FileInfo &file, const std::string &name, int offset = -1);
   MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
-  // Take back what a statement created that did not complete: a member with
-  // its records, or a file with its fields, members and records.
-  void remove_member(const FileInfo &file, const MemberInfo &member);
-  void remove_file(const FileInfo &file);
   int64_t record_count(const FileInfo &file, const MemberInfo &member);
 
  private:

@@ -39,6 +39,37 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
   return {f};
 }
 
+// The INSERT of one record. Fields that are not sent take their defaults
+// (null where allowed); a source file numbers its records when the PC sends
+// only the text.
+void prepare_insert(Db &db, Upload *up) {
+  const FileInfo &f = up->file;
+  std::vector<std::string> sources(f.fields.size());
+  for (size_t i = 0; i < up->columns.size(); ++i) sources[up->columns[i]] = "?" + std::to_string(i + 2);
+  int parameters = static_cast<int>(up->columns.size()) + 1;
+  std::vector<std::pair<int, SqlValue>> defaults;
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    if (!sources[c].empty()) continue;
+    if (f.source && f.fields[c].name == kSourceSequence) {
+      sources[c] = "?" + std::to_string(++parameters);
+      up->sequence_parameter = parameters;
+    } else if (f.fields[c].nullable) {
+      sources[c] = "NULL";
+    } else {
+      sources[c] = "?" + std::to_string(++parameters);
+      defaults.emplace_back(parameters, default_value(f.fields[c]));
+    }
+  }
+  std::string columns = "m", values = "?1";
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    columns += ", c" + std::to_string(c + 1);
+    values += ", " + sources[c];
+  }
+  up->insert = std::make_unique<Stmt>(db, "INSERT INTO " + f.table() + "(" + columns + ") VALUES(" + values + ")");
+  up->insert->bind(1, up->member.id);
+  for (const auto &[parameter, value] : defaults) bind_value(up->insert->handle(), parameter, value);
+}
+
 }  // namespace
 
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue) {
@@ -95,7 +126,7 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
 
   // Checked: now create what was asked for.
-  Transaction tx(db);
+  up->transaction = std::make_unique<Transaction>(db);
   FileInfo file = existing ? *existing
                            : catalogue.create_file(into.library, into.file, source, s.file_text, s.pubaut, fields);
   std::optional<MemberInfo> member = catalogue.member(file, into.member);
@@ -103,12 +134,11 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
     if (!s.create_member && !(s.create_file && into.member.empty())) catalogue.resolve_member(file, into.member, into.offset);
     const std::string name = into.member.empty() || into.member == "*FIRST" ? file.name : into.member;
     member = catalogue.create_member(file, name, s.member_text);
-    up->created_member = true;
   }
-  tx.commit();
-  up->created_file = !existing;
   up->file = file;
   up->member = *member;
+  Stmt(db, "DELETE FROM " + file.table() + " WHERE m = ?").bind(1, member->id).run();
+  prepare_insert(db, up.get());
   return up;
 }
 

@@ -15,9 +15,14 @@
 
 namespace tarn::host::db {
 
-// An open REPLACE: the records arrive in a temporary table and replace the
-// member's records only when the statement ends.
+// An open REPLACE: one write transaction from the statement to its end. It
+// creates what the statement asks for, clears the member and stores each
+// record straight into the file's table; the commit at the end makes them
+// the member's. Anything else (a refusal, a deallocation, a lost
+// connection, a stopped server) rolls all of it back, what the statement
+// created included.
 struct Upload {
+  std::unique_ptr<Transaction> transaction;  // first: ends after the statement below
   FileInfo file;
   MemberInfo member;
   std::vector<FieldDef> described;
@@ -25,9 +30,12 @@ struct Upload {
   UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
-  // What the statement created: taken back unless the upload completes.
-  bool created_file = false;
-  bool created_member = false;
+  // INSERT of one record: the member, then the described fields in order,
+  // then the defaults of the others bound once.
+  std::unique_ptr<Stmt> insert;
+  int sequence_parameter = 0;  // a source file's record number, when not sent
+  std::vector<SqlValue> values;  // the record being stored
+  std::string store_error;  // SQLite's text once a record could not be stored
 };
 
 class HostSession : public Session {
@@ -49,7 +57,7 @@ class HostSession : public Session {
   void replace(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
   void abandon_upload();
-  void discard(const Upload &up);
+  void store(Upload &up);
 
   std::string path_;
   DatabaseOptions options_;
@@ -73,7 +81,8 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
 
-// REPLACE: checks the statement, creates what it asks for and opens the upload.
+// REPLACE: checks the statement, then, in the upload's transaction, creates
+// what it asks for, clears the member and prepares the INSERT of its records.
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue);
 
 }  // namespace tarn::host::db

@@ -20,10 +20,11 @@ bool Db::open(const std::string &path, bool create, std::string *error) {
 
 void Db::exec(const std::string &sql) {
   char *msg = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
     std::string m = msg ? msg : "SQL error";
     sqlite3_free(msg);
-    throw SqlError(m);
+    throw SqlError(m, rc & 0xFF);
   }
 }
 

@@ -45,6 +45,11 @@ class Stmt {
   // true while a row is available; throws on error.
   bool step();
   void run() { step(); reset(); }
+  // Runs it again and again with new values: the values not bound anew stay.
+  void run_keeping_bindings() {
+    step();
+    sqlite3_reset(stmt_);
+  }
   void reset();
   int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string text(int col) const;

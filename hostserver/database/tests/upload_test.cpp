@@ -1,6 +1,8 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host_fixture.h"
 
@@ -106,6 +108,33 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_TRUE(s.data(m.data(), m.size()).empty());
   s.end_conversation();
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+}
+
+TEST_F(Uploads, OthersReadOnWhileAnUploadIsOpenAndWritersWaitForIt) {
+  // The upload writes in one transaction from REPLACE to its end: readers
+  // see the member as it was, and a second REPLACE waits for the first. When
+  // the wait is over before the first ends, it is told the host is in use.
+  Session &first = session();
+  ASSERT_EQ(open(first, "REPLACE * INTO SALES/ITEM CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  const Bytes m = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01")});
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  Session &reader = session();
+  EXPECT_EQ(select(reader, "SELECT ID, DESCR FROM SALES/ITEM").data, ebcdic(std::string("001\0\3old   00", 13)));
+
+  const char *const second_member = "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ";
+  Session &second = session();
+  EXPECT_EQ(fails(second, second_member).text, "IWS9899 The host database is in use; try again later.");
+  EXPECT_FALSE(catalogue().member(item_, "M2"));
+
+  Bytes late_reply;
+  std::thread late([&] { late_reply = open(second, second_member); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(first.end_statement().empty());
+  late.join();
+  ASSERT_EQ(late_reply.size() > 4 ? late_reply[4] : 0, 0x80) << report_of(late_reply).text;
+  EXPECT_TRUE(second.end_statement().empty());
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01"}));
+  EXPECT_TRUE(catalogue().member(item_, "M2"));
 }
 
 TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
@@ -233,18 +262,20 @@ TEST_F(Uploads, CreatesSourceAndDataFiles) {
   // A data file whose fields come from a reference file, with a member text.
   reply = open(s, "REPLACE PRICE,ID INTO SALES/NEW CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(READ)  CRTMBR(YES) MBRTEXT('Weekly') ");
   ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  EXPECT_FALSE(c.file("SALES", "NEW"));  // others see it once the upload is stored
+  s.end_statement();
   const FileInfo made = *c.file("SALES", "NEW");
   ASSERT_EQ(made.fields.size(), 2u);
   EXPECT_EQ(made.fields[0].name, "PRICE");
   EXPECT_EQ(made.fields[0].type, kPacked);
   EXPECT_EQ(c.member(made, "NEW")->text, "Weekly");
-  s.end_statement();
 
   // A new member of an existing file; a data file of one character field.
   EXPECT_EQ(open(s, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Second') ")[4], 0x80);
-  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
   s.end_statement();
+  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
   EXPECT_EQ(open(s, "REPLACE * INTO SALES/LINES CRTFILE(YES) FILETYPE(DATA) RCDLEN(40) PUBAUT(READ/WRITE)  CRTMBR(YES) ")[4], 0x80);
+  s.end_statement();
   EXPECT_EQ(c.file("SALES", "LINES")->fields[0].length, 40);
 }
 
