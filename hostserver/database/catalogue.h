@@ -58,6 +58,10 @@ class Catalogue {
   // library "" or "*LIBL" or "*USRLIBL": the first library of the list
   // holding the file. Throws IWS9811 / IWS9812.
   FileInfo resolve_file(const std::string &library, const std::string &name, int offset = -1);
+  // The fields a new file would have, lengths following from types; throws
+  // unless the file can be created.
+  std::vector<FieldDef> new_file_fields(const std::string &library, const std::string &name,
+                                        const std::vector<FieldDef> &given);
   FileInfo create_file(const std::string &library, const std::string &name, bool source,
                        const std::string &text, const std::string &pubaut, const std::vector<FieldDef> &fields);
 

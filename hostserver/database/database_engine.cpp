@@ -240,7 +240,7 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
     for (size_t at = 4; at < length; at += up.record_length) {
       decode_record(message + at, up.described, up.form, up.records + 1, &up.values);
       ++up.records;
-      if (up.store_error.empty()) store(up);
+      if (up.store_error.empty()) stage(up);
     }
   } catch (const HostError &e) {
     return reject(e.what(), -1);
@@ -250,11 +250,11 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   return {};
 }
 
-// A record that cannot be stored refuses the upload when it ends, with the
+// A record that cannot be staged refuses the upload when it ends, with the
 // rest of the data still checked as they come.
-void HostSession::store(Upload &up) {
+void HostSession::stage(Upload &up) {
   sqlite3_stmt *insert = up.insert->handle();
-  for (size_t i = 0; i < up.values.size(); ++i) bind_value(insert, static_cast<int>(i + 2), up.values[i], SQLITE_STATIC);
+  for (size_t i = 0; i < up.values.size(); ++i) bind_value(insert, static_cast<int>(i + 1), up.values[i], SQLITE_STATIC);
   if (up.sequence_parameter) sqlite3_bind_int64(insert, up.sequence_parameter, std::min<int64_t>(up.records * 100, 999999));
   try {
     up.insert->run_keeping_bindings();
@@ -266,23 +266,30 @@ void HostSession::store(Upload &up) {
 std::vector<uint8_t> HostSession::end_statement() {
   if (!upload_) return {};
   const std::unique_ptr<Upload> up = std::move(upload_);
+  std::vector<uint8_t> refusal;
+  up->insert.reset();
   if (up->store_error.empty()) {
     try {
-      up->insert.reset();
-      up->transaction->commit();
-      return {};
+      up->staging->commit();
+      store_upload(*up, db_, catalogue_);
     } catch (const SqlError &e) {
       up->store_error = e.what();
+    } catch (const HostError &e) {
+      refusal = error_report(e.what(), -1);
     }
   }
-  return error_report("IWS9899 Database error: " + up->store_error + ". Member " + up->member.name + " of file " +
-                          up->file.qualified() + " not changed.",
-                      -1);
+  if (!up->store_error.empty())
+    refusal = error_report("IWS9899 Database error: " + up->store_error + ". Member " + up->member_name +
+                               " of file " + up->file.qualified() + " not changed.",
+                           -1);
+  up->staging.reset();
+  sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
+  return refusal;
 }
 
 void HostSession::end_conversation() { abandon_upload(); }
 
-// Rolls back all the upload did.
+// Rolls back the staging, and with it the staging table.
 void HostSession::abandon_upload() { upload_.reset(); }
 
 namespace {

@@ -15,27 +15,31 @@
 
 namespace tarn::host::db {
 
-// An open REPLACE: one write transaction from the statement to its end. It
-// creates what the statement asks for, clears the member and stores each
-// record straight into the file's table; the commit at the end makes them
-// the member's. Anything else (a refusal, a deallocation, a lost
-// connection, a stopped server) rolls all of it back, what the statement
-// created included.
+// An open REPLACE. Its records are staged in the conversation's own
+// temporary table, in a transaction on the temporary schema only, so that
+// other conversations read and write the database meanwhile. When the data
+// end, one short write transaction creates what the statement asks for,
+// clears the member and copies the staged records into it. Anything else (a
+// refusal, a deallocation, a lost connection, a stopped server) drops the
+// staging and leaves the database as it was: others never see a file or
+// member of an upload that is not stored.
 struct Upload {
-  std::unique_ptr<Transaction> transaction;  // first: ends after the statement below
-  FileInfo file;
-  MemberInfo member;
+  FileInfo file;  // id 0 while the upload is to create it
+  FileRef into;
+  bool may_create_member = false;
+  std::string member_name, member_text;  // the member's name as reported, and a new one's text
   std::vector<FieldDef> described;
   std::vector<int> columns;  // file column (0-based) of each described field
   UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
-  // INSERT of one record: the member, then the described fields in order,
-  // then the defaults of the others bound once.
+  std::unique_ptr<Transaction> staging;  // first: ends after the statement below
+  // INSERT of one staged record: the described fields in order, then the
+  // defaults of the others bound once.
   std::unique_ptr<Stmt> insert;
   int sequence_parameter = 0;  // a source file's record number, when not sent
-  std::vector<SqlValue> values;  // the record being stored
-  std::string store_error;  // SQLite's text once a record could not be stored
+  std::vector<SqlValue> values;  // the record being staged
+  std::string store_error;  // SQLite's text once a record could not be staged
 };
 
 class HostSession : public Session {
@@ -57,7 +61,7 @@ class HostSession : public Session {
   void replace(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
   void abandon_upload();
-  void store(Upload &up);
+  void stage(Upload &up);
 
   std::string path_;
   DatabaseOptions options_;
@@ -81,9 +85,12 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
 
-// REPLACE: checks the statement, then, in the upload's transaction, creates
-// what it asks for, clears the member and prepares the INSERT of its records.
+// REPLACE: checks the statement and opens the staging of its records.
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue);
+// The end of the data: in one write transaction, creates what the statement
+// asks for and replaces the member's records by the staged ones. Throws
+// HostError or SqlError, changing nothing.
+void store_upload(const Upload &up, Db &db, Catalogue &catalogue);
 
 }  // namespace tarn::host::db
 

@@ -71,7 +71,7 @@ std::string Stmt::text(int col) const {
   return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
 }
 
-Transaction::Transaction(Db &db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db &db, Kind kind) : db_(db) { db_.exec(kind == kImmediate ? "BEGIN IMMEDIATE" : "BEGIN"); }
 Transaction::~Transaction() {
   if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -61,10 +61,13 @@ class Stmt {
   sqlite3_stmt *stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// BEGIN ... COMMIT, rolled back unless committed. An immediate one takes the
+// write lock at once; a deferred one takes each database's locks only when a
+// statement first uses it.
 class Transaction {
  public:
-  explicit Transaction(Db &db);
+  enum Kind { kImmediate, kDeferred };
+  explicit Transaction(Db &db, Kind kind = kImmediate);
   ~Transaction();
   void commit();
 

@@ -196,10 +196,11 @@ TEST_F(Tarnhost, AnUploadCutShortByStopOrKillChangesNothing) {
         const auto open = pc.statement(statement);
         ASSERT_EQ(open.size(), 1u);
         ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
-        // Records until they spill from the host's cache into the log.
+        // Records well past the host's cache; staged apart from the
+        // database, they leave its log as it was.
         const off_t before = file_size(wal);
-        for (int i = 0; i < 20000 && file_size(wal) < before + (4 << 20); ++i) ASSERT_EQ(pc.send(full), APPC_OK);
-        ASSERT_GE(file_size(wal), before + (4 << 20));
+        for (int i = 0; i < 1500; ++i) ASSERT_EQ(pc.send(full), APPC_OK);
+        EXPECT_LT(file_size(wal), before + (1 << 20));
         if (signal == SIGTERM) {
           EXPECT_EQ(stop(), 0);
         } else {

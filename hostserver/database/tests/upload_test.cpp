@@ -1,8 +1,6 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "host_fixture.h"
 
@@ -110,31 +108,31 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
-TEST_F(Uploads, OthersReadOnWhileAnUploadIsOpenAndWritersWaitForIt) {
-  // The upload writes in one transaction from REPLACE to its end: readers
-  // see the member as it was, and a second REPLACE waits for the first. When
-  // the wait is over before the first ends, it is told the host is in use.
+TEST_F(Uploads, OthersReadAndUploadWhileAnUploadIsOpen) {
+  // An upload stages its records apart from the database until its data
+  // end: readers see the member as it was, other writers and uploads go on
+  // at once, and an upload that stalls holds nobody.
   Session &first = session();
   ASSERT_EQ(open(first, "REPLACE * INTO SALES/ITEM CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
   const Bytes m = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01")});
   EXPECT_TRUE(first.data(m.data(), m.size()).empty());
   Session &reader = session();
   EXPECT_EQ(select(reader, "SELECT ID, DESCR FROM SALES/ITEM").data, ebcdic(std::string("001\0\3old   00", 13)));
+  sqlite3_busy_timeout(db_.handle(), 0);  // a write lock held elsewhere fails at once
+  EXPECT_NO_THROW(db_.exec("BEGIN IMMEDIATE; CREATE TABLE probe(x); COMMIT"));
 
-  const char *const second_member = "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ";
   Session &second = session();
-  EXPECT_EQ(fails(second, second_member).text, "IWS9899 The host database is in use; try again later.");
-  EXPECT_FALSE(catalogue().member(item_, "M2"));
+  const Bytes reply = open(second, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ");
+  ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  const Bytes m2 = message({record(8, "ink", {0x00, 0x10, 0x0F}, "2024-03-02")});
+  EXPECT_TRUE(second.data(m2.data(), m2.size()).empty());
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  EXPECT_TRUE(second.end_statement().empty());  // while the first is still open
+  EXPECT_EQ(rows(item_, "M2"), (std::vector<std::string>{"8|ink|100|2024-03-02"}));
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 
-  Bytes late_reply;
-  std::thread late([&] { late_reply = open(second, second_member); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(first.end_statement().empty());
-  late.join();
-  ASSERT_EQ(late_reply.size() > 4 ? late_reply[4] : 0, 0x80) << report_of(late_reply).text;
-  EXPECT_TRUE(second.end_statement().empty());
-  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01"}));
-  EXPECT_TRUE(catalogue().member(item_, "M2"));
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "7|pen|250|2024-03-01"}));
 }
 
 TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
