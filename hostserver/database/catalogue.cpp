@@ -149,9 +149,8 @@ FileInfo Catalogue::resolve_file(const std::string &library, const std::string &
   throw HostError("IWS9812 File " + name + " in library " + library + " not found.", offset);
 }
 
-FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
-                                const std::string &text, const std::string &pubaut,
-                                const std::vector<FieldDef> &given) {
+std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, const std::string &name,
+                                                 const std::vector<FieldDef> &given) {
   // The byte length of numbers and date forms follows from their type.
   std::vector<FieldDef> fields = given;
   for (FieldDef &f : fields) {
@@ -172,6 +171,14 @@ FileInfo Catalogue::create_file(const std::string &library, const std::string &n
     for (size_t k = 0; k < i; ++k)
       if (fields[k].name == fields[i].name) throw HostError("IWS9816 Field " + fields[i].name + " is defined twice.");
   }
+  return fields;
+}
+
+FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
+                                const std::string &text, const std::string &pubaut,
+                                const std::vector<FieldDef> &given) {
+  const std::vector<FieldDef> fields = new_file_fields(library, name, given);
+  const auto lib = this->library(library);
   Stmt s(db_, "INSERT INTO tarn_file(library_id, name, source, text, pubaut, created) VALUES(?, ?, ?, ?, ?, ?)");
   s.bind(1, lib->id).bind(2, name).bind(3, int64_t{source}).bind(4, text).bind(5, pubaut).bind(6, now_text()).run();
   FileInfo f{db_.last_rowid(), library, name, source, text, pubaut, fields};
@@ -232,18 +239,6 @@ MemberInfo Catalogue::create_member(const FileInfo &file, const std::string &nam
   Stmt s(db_, "INSERT INTO tarn_member(file_id, name, text, created) VALUES(?, ?, ?, ?)");
   s.bind(1, file.id).bind(2, name).bind(3, text).bind(4, created).run();
   return MemberInfo{db_.last_rowid(), name, text, created};
-}
-
-void Catalogue::remove_member(const FileInfo &file, const MemberInfo &member) {
-  Stmt(db_, "DELETE FROM " + file.table() + " WHERE m = ?").bind(1, member.id).run();
-  Stmt(db_, "DELETE FROM tarn_member WHERE id = ?").bind(1, member.id).run();
-}
-
-void Catalogue::remove_file(const FileInfo &file) {
-  db_.exec("DROP TABLE IF EXISTS " + file.table());
-  for (const char *table : {"tarn_field", "tarn_member"})
-    Stmt(db_, std::string("DELETE FROM ") + table + " WHERE file_id = ?").bind(1, file.id).run();
-  Stmt(db_, "DELETE FROM tarn_file WHERE id = ?").bind(1, file.id).run();
 }
 
 int64_t Catalogue::record_count(const FileInfo &file, const MemberInfo &member) {

@@ -78,11 +78,16 @@ uint8_t ansi_of(uint32_t cp, bool *ok) {
 }  // namespace
 
 std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n) {
-  const auto &cp = tables().ebcdic_cp;
   std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], &out);
+  ebcdic_to_utf8(bytes, n, &out);
   return out;
+}
+
+void ebcdic_to_utf8(const uint8_t *bytes, size_t n, std::string *out) {
+  const auto &cp = tables().ebcdic_cp;
+  out->clear();
+  out->reserve(n);
+  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], out);
 }
 
 size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok) {

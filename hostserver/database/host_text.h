@@ -13,6 +13,8 @@ namespace tarn::host::db {
 
 // EBCDIC bytes -> UTF-8 text.
 std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n);
+// The same into *out, replacing what it held (its storage is reused).
+void ebcdic_to_utf8(const uint8_t *bytes, size_t n, std::string *out);
 // UTF-8 text -> EBCDIC bytes appended to out. Returns false when the text
 // holds a character outside the host set (it is then stored as 0x3F).
 bool utf8_to_ebcdic(const std::string &text, std::string *out);

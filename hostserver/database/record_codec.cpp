@@ -10,7 +10,7 @@
 
 namespace tarn::host::db {
 
-void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v) {
+void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destructor_type keep) {
   switch (v.kind) {
     case SqlValue::kNull:
       sqlite3_bind_null(stmt, index);
@@ -19,10 +19,10 @@ void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v) {
       sqlite3_bind_int64(stmt, index, v.i);
       break;
     case SqlValue::kText:
-      sqlite3_bind_text(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(stmt, index, v.s.data(), static_cast<int>(v.s.size()), keep);
       break;
     case SqlValue::kBlob:
-      sqlite3_bind_blob(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(stmt, index, v.s.data(), static_cast<int>(v.s.size()), keep);
       break;
   }
 }
@@ -224,32 +224,44 @@ size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadFor
   return n + (form.null_map ? fields.size() : 0);
 }
 
-std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
-                                    int64_t record_number) {
-  std::vector<SqlValue> values;
-  values.reserve(fields.size());
+namespace {
+
+void set_text(const uint8_t *p, size_t n, SqlValue *v) {
+  v->kind = SqlValue::kText;
+  ebcdic_to_utf8(p, n, &v->s);
+}
+
+}  // namespace
+
+void decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
+                   int64_t record_number, std::vector<SqlValue> *values) {
+  values->resize(fields.size());
   const uint8_t *p = record;
-  const std::string where = " in record " + std::to_string(record_number) + ".";
-  for (const FieldDef &f : fields) {
+  // Only a record that is refused needs its place in words.
+  auto where = [record_number] { return " in record " + std::to_string(record_number) + "."; };
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef &f = fields[i];
+    SqlValue &value = (*values)[i];
     const int n = wire_length(f, form.forms) - (f.varying ? 2 : 0);
     int used = n;
     if (f.varying && form.null_map) {
       used = p[0] << 8 | p[1];
       p += 2;
       if (used > n)
-        throw HostError("IWS9822 Length " + std::to_string(used) + " of field " + f.name + " is too long" + where);
+        throw HostError("IWS9822 Length " + std::to_string(used) + " of field " + f.name + " is too long" + where());
     }
     switch (f.type) {
       case kChar:
-        values.push_back(SqlValue::text(ebcdic_to_utf8(p, used)));
+        set_text(p, used, &value);
         break;
       case kHex:
-        values.push_back(SqlValue::blob(std::string(reinterpret_cast<const char *>(p), used)));
+        value.kind = SqlValue::kBlob;
+        value.s.assign(reinterpret_cast<const char *>(p), used);
         break;
       case kBinary: {
         Decimal d;
         decode_binary(p, f.length, &d);
-        values.push_back(number_value(d));
+        value = number_value(d);
         break;
       }
       case kZoned:
@@ -257,29 +269,29 @@ std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<Fie
         Decimal d;
         const int bad = f.type == kZoned ? decode_zoned(p, f.digits, &d) : decode_packed(p, f.digits, &d);
         if (bad >= 0) {
-          if (!form.ignore_decimal_errors) throw HostError("IWS9820 Decimal data error in field " + f.name + where);
+          if (!form.ignore_decimal_errors) throw HostError("IWS9820 Decimal data error in field " + f.name + where());
           d = Decimal();
         }
-        values.push_back(number_value(d));
+        value = number_value(d);
         break;
       }
       default: {
-        const std::string t = ebcdic_to_utf8(p, n);
-        std::string stored;
+        std::string t;
+        ebcdic_to_utf8(p, n, &t);
         if (t.find_first_not_of(' ') == std::string::npos) {
-          values.push_back(default_value(f));
+          value = default_value(f);
           break;
         }
-        const bool ok = f.type == kDate   ? parse_date(t, form.forms, &stored)
-                        : f.type == kTime ? parse_time(t, form.forms, &stored)
-                                          : parse_timestamp(t, &stored);
+        value.kind = SqlValue::kText;
+        const bool ok = f.type == kDate   ? parse_date(t, form.forms, &value.s)
+                        : f.type == kTime ? parse_time(t, form.forms, &value.s)
+                                          : parse_timestamp(t, &value.s);
         if (!ok)
           throw HostError("IWS9821 Value '" + t + "' of field " + f.name + " is not a valid " +
                           (f.type == kDate   ? "date"
                            : f.type == kTime ? "time"
                                              : "timestamp") +
-                          where);
-        values.push_back(SqlValue::text(stored));
+                          where());
       }
     }
     p += n;
@@ -288,11 +300,10 @@ std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<Fie
     for (size_t i = 0; i < fields.size(); ++i, ++p) {
       if (*p == 0xF0) continue;
       if (*p != 0xF1) throw HostError("IWS9823 Null map of record " + std::to_string(record_number) + " is not valid.");
-      if (!fields[i].nullable) throw HostError("IWS9824 Field " + fields[i].name + " cannot be null" + where);
-      values[i] = SqlValue();
+      if (!fields[i].nullable) throw HostError("IWS9824 Field " + fields[i].name + " cannot be null" + where());
+      (*values)[i].kind = SqlValue::kNull;
     }
   }
-  return values;
 }
 
 }  // namespace tarn::host::db

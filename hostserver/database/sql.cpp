@@ -20,10 +20,11 @@ bool Db::open(const std::string &path, bool create, std::string *error) {
 
 void Db::exec(const std::string &sql) {
   char *msg = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
     std::string m = msg ? msg : "SQL error";
     sqlite3_free(msg);
-    throw SqlError(m);
+    throw SqlError(m, rc & 0xFF);
   }
 }
 
@@ -62,7 +63,7 @@ std::string Stmt::text(int col) const {
   return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
 }
 
-Transaction::Transaction(Db &db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db &db, Kind kind) : db_(db) { db_.exec(kind == kImmediate ? "BEGIN IMMEDIATE" : "BEGIN"); }
 Transaction::~Transaction() {
   if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -46,6 +46,11 @@ class Stmt {
     step();
     reset();
   }
+  // Runs it again and again with new values: the values not bound anew stay.
+  void run_keeping_bindings() {
+    step();
+    sqlite3_reset(stmt_);
+  }
   void reset();
   int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string text(int col) const;
@@ -57,10 +62,13 @@ class Stmt {
   sqlite3_stmt *stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// BEGIN ... COMMIT, rolled back unless committed. An immediate one takes the
+// write lock at once; a deferred one takes each database's locks only when a
+// statement first uses it.
 class Transaction {
  public:
-  explicit Transaction(Db &db);
+  enum Kind { kImmediate, kDeferred };
+  explicit Transaction(Db &db, Kind kind = kImmediate);
   ~Transaction();
   void commit();
 

@@ -115,6 +115,33 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
+TEST_F(Uploads, OthersReadAndUploadWhileAnUploadIsOpen) {
+  // An upload stages its records apart from the database until its data
+  // end: readers see the member as it was, other writers and uploads go on
+  // at once, and an upload that stalls holds nobody.
+  Session &first = session();
+  ASSERT_EQ(open(first, "REPLACE * INTO SALES/ITEM CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  const Bytes m = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01")});
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  Session &reader = session();
+  EXPECT_EQ(select(reader, "SELECT ID, DESCR FROM SALES/ITEM").data, ebcdic(std::string("001\0\3old   00", 13)));
+  sqlite3_busy_timeout(db_.handle(), 0);  // a write lock held elsewhere fails at once
+  EXPECT_NO_THROW(db_.exec("BEGIN IMMEDIATE; CREATE TABLE probe(x); COMMIT"));
+
+  Session &second = session();
+  const Bytes reply = open(second, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ");
+  ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  const Bytes m2 = message({record(8, "ink", {0x00, 0x10, 0x0F}, "2024-03-02")});
+  EXPECT_TRUE(second.data(m2.data(), m2.size()).empty());
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  EXPECT_TRUE(second.end_statement().empty());  // while the first is still open
+  EXPECT_EQ(rows(item_, "M2"), (std::vector<std::string>{"8|ink|100|2024-03-02"}));
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+
+  EXPECT_TRUE(first.end_statement().empty());
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "7|pen|250|2024-03-01"}));
+}
+
 TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
   // A new file (with its member) and a new member belong to the upload: a
   // broken conversation, refused data or a store that fails leaves neither
@@ -247,20 +274,22 @@ TEST_F(Uploads, CreatesSourceAndDataFiles) {
                "REPLACE PRICE,ID INTO SALES/NEW CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(READ)  "
                "CRTMBR(YES) MBRTEXT('Weekly') ");
   ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  EXPECT_FALSE(c.file("SALES", "NEW"));  // others see it once the upload is stored
+  s.end_statement();
   const FileInfo made = *c.file("SALES", "NEW");
   ASSERT_EQ(made.fields.size(), 2u);
   EXPECT_EQ(made.fields[0].name, "PRICE");
   EXPECT_EQ(made.fields[0].type, kPacked);
   EXPECT_EQ(c.member(made, "NEW")->text, "Weekly");
-  s.end_statement();
 
   // A new member of an existing file; a data file of one character field.
   EXPECT_EQ(open(s, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Second') ")[4], 0x80);
-  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
   s.end_statement();
+  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
   EXPECT_EQ(
       open(s, "REPLACE * INTO SALES/LINES CRTFILE(YES) FILETYPE(DATA) RCDLEN(40) PUBAUT(READ/WRITE)  CRTMBR(YES) ")[4],
       0x80);
+  s.end_statement();
   EXPECT_EQ(c.file("SALES", "LINES")->fields[0].length, 40);
 }
 
