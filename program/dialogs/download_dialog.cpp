@@ -66,6 +66,9 @@ void StoreFields(HWND dialog) {
   if (missing != r.MissingFields || device != r.OutputDevice) r.Modified = true;
   r.MissingFields = missing;
   r.OutputDevice = device;
+  // Stored with the fields, not only at Run, so that a request saved
+  // without a run names its description file for a later batch run.
+  DefaultFdfName();
 }
 
 void ApplyJoinByRule(HWND dialog) {
@@ -121,7 +124,6 @@ void OutputOptions(HWND dialog) {
 
 void Run(HWND dialog) {
   StoreFields(dialog);
-  DefaultFdfName();
   const TransferRequest &r = CurrentRequest;
   if (r.HostFile.empty()) return Refuse(dialog, LoadText(IDS_NEED_FROM_HOST_FILE), IDC_HOSTFILE);
   if (IsWindowEnabled(GetDlgItem(dialog, IDC_DL_JOINBY)) && r.JoinBy.empty())
