@@ -382,3 +382,61 @@ TEST_F(RequestDialogs, AboutBox) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tarnxfr_test;
+
+class FileDialogs : public RequestDialogs {};
+
+// The common dialogs of the request dialogs: Cancel keeps the field, OK
+// puts the chosen path in.
+TEST_F(FileDialogs, PcFileOfADownload) {
+  Dialog dialog = NewRequest();
+  dialog.Type(IDC_PCFILE, "C:\\TARNDLG\\OLD.TXT");
+  dialog.Press(IDC_PCFILE_BROWSE);
+  CancelFile("TO PC File");
+  dialog.Settle();
+  EXPECT_EQ("C:\\TARNDLG\\OLD.TXT", dialog.Text(IDC_PCFILE));
+  EXPECT_EQ(IDC_DL_OPTIONS, dialog.Focus());
+  dialog.Press(IDC_PCFILE_BROWSE);
+  ChooseFile("TO PC File", "C:\\TARNDLG\\NEW.TXT");
+  dialog.Settle();
+  EXPECT_EQ("C:\\TARNDLG\\NEW.TXT", dialog.Text(IDC_PCFILE));
+}
+
+TEST_F(FileDialogs, PcFileAndDescriptionOfAnUpload) {
+  WriteAll("C:\\TARNDLG\\STOCK.TXT", "A\r\n");
+  WriteAll("C:\\TARNDLG\\STOCK.FDF", "PCFDF\r\nPCFT 2\r\nPCFL ITEM 1 7\r\n");
+  WriteAll("C:\\TARNDLG\\OTHER.FDF", "PCFDF\r\nPCFT 6\r\nPCFL ITEM 1 7\r\n");
+  Dialog dialog = NewRequest(IDM_OPTIONS_UPLOAD);
+  dialog.Press(IDC_PCFILE_BROWSE);
+  CancelFile("FROM PC File");
+  dialog.Settle();
+  EXPECT_EQ("", dialog.Text(IDC_PCFILE));
+  dialog.Press(IDC_PCFILE_BROWSE);
+  ChooseFile("FROM PC File", "C:\\TARNDLG\\STOCK.TXT");
+  dialog.Settle();
+  EXPECT_EQ("C:\\TARNDLG\\STOCK.TXT", dialog.Text(IDC_PCFILE));
+  EXPECT_EQ("C:\\TARNDLG\\STOCK.FDF", dialog.Text(IDC_FDF_FILE));
+  EXPECT_TRUE(dialog.Checked(IDC_PCFT_DOS_RANDOM));
+  dialog.Press(IDC_FDF_BROWSE);
+  CancelFile("Use PC File Description");
+  dialog.Settle();
+  EXPECT_EQ("C:\\TARNDLG\\STOCK.FDF", dialog.Text(IDC_FDF_FILE));
+  dialog.Press(IDC_FDF_BROWSE);
+  ChooseFile("Use PC File Description", "C:\\TARNDLG\\OTHER.FDF");
+  dialog.Settle();
+  EXPECT_EQ("C:\\TARNDLG\\OTHER.FDF", dialog.Text(IDC_FDF_FILE));
+  EXPECT_TRUE(dialog.Checked(IDC_PCFT_NO_CONVERSION));
+}
+
+TEST_F(FileDialogs, OpenRequestCancelled) {
+  Launch();
+  Command(IDM_FILE_OPEN);
+  CancelFile("Open Transfer Request File");
+  EXPECT_EQ("Tarnview Transfer - (untitled)", TextOf(main_));
+  EXPECT_EQ(nullptr, FindWindowOf("#32770", kDownloadCaption));
+}
+
+}  // namespace
