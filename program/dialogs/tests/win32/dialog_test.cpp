@@ -440,3 +440,28 @@ TEST_F(FileDialogs, OpenRequestCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tarnxfr_test;
+
+// F1 in the main window gives the help contents, in its menus the context
+// of the program (3 while no dialog is open).
+TEST_F(RequestDialogs, F1InTheMainWindowAndItsMenus) {
+  CatchHelp();
+  Launch();
+  PostMessageA(main_, WM_KEYDOWN, VK_F1, 0);
+  EXPECT_TRUE(WaitFor([&] { return HelpShown().size() == 1; }));
+  PostMessageA(main_, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  PumpFor(300);
+  PostMessageA(main_, WM_KEYDOWN, VK_F1, 0);
+  EXPECT_TRUE(WaitFor([&] { return HelpShown().size() == 2; }));
+  SendMessageA(main_, WM_CANCELMODE, 0, 0);
+  const std::vector<HelpRequest> shown = HelpShown();
+  ASSERT_EQ(2u, shown.size());
+  EXPECT_EQ(static_cast<unsigned>(HELP_CONTENTS), shown[0].Command);
+  EXPECT_EQ(static_cast<unsigned>(HELP_CONTEXT), shown[1].Command);
+  EXPECT_EQ(3u, shown[1].Data);
+}
+
+}  // namespace
