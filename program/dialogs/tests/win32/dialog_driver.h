@@ -160,24 +160,12 @@ class DrivenTarnxfr : public Tarnxfr {
     return nullptr;
   }
 
-  // A message box of the program: a dialog with its text in control
-  // 0xFFFF and nothing else but its icon (0x440) and its buttons.
-  static BOOL CALLBACK NotInABox(HWND child, LPARAM found) {
-    const int id = GetDlgCtrlID(child);
-    if (id == 0xFFFF || id == 0x440 || (id >= IDOK && id <= IDHELP)) return TRUE;
-    *reinterpret_cast<bool *>(found) = true;
-    return FALSE;
-  }
+  // A message box of the program.
   HWND FindBox() const {
     WindowsOf of{process_.dwProcessId, {}};
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
-    for (HWND window : of.Windows) {
-      HWND text = GetDlgItem(window, 0xFFFF);
-      if (ClassOf(window) != "#32770" || !text || Dialog::Text(text).empty()) continue;
-      bool other = false;
-      EnumChildWindows(window, NotInABox, reinterpret_cast<LPARAM>(&other));
-      if (!other) return window;
-    }
+    for (HWND window : of.Windows)
+      if (IsMessageBox(window)) return window;
     return nullptr;
   }
 

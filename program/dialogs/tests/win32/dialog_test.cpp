@@ -465,3 +465,44 @@ TEST_F(RequestDialogs, F1InTheMainWindowAndItsMenus) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tarnxfr_test;
+
+// A BASIC sequential upload is refused while a separator is a comma; the
+// PC's default decimal separator is no comma of the request.
+TEST_F(RequestDialogs, BasicSequentialRefusesCommaSeparators) {
+  const struct {
+    const char *Options;
+    bool Refused;
+  } cases[] = {
+      {"1,1,1,2,2,2", true},   // decimal comma
+      {"1,3,1,2,1,2", true},   // time separator comma
+      {"1,1,1,4,1,2", true},   // date separator comma
+      {"1,1,1,2,3,2", false},  // decimal: the PC's default
+  };
+  WriteAll("C:\\TARNDLG\\P.TXT", "A\r\n");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Options);
+    Settings(std::string("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nOptions=") + c.Options + "\r\n");
+    Dialog dialog = NewRequest(IDM_OPTIONS_UPLOAD);
+    dialog.Type(IDC_PCFILE, "C:\\TARNDLG\\P.TXT");
+    dialog.Type(IDC_HOSTFILE, "SALES/PARTS");
+    dialog.Click(IDC_UL_USE_FDF);  // off
+    dialog.Click(IDC_PCFT_BASIC_SEQUENTIAL);
+    dialog.Press(IDC_RUN);
+    const char kRefusal[] =
+        "Commas are not allowed as date, time, or decimal separators when transferring BASIC Sequential files.";
+    if (c.Refused) {
+      EXPECT_EQ(kRefusal, AnswerBox().Text);
+    } else {
+      // The run starts; whatever it says, it is not the refusal.
+      ASSERT_TRUE(WaitFor([&] { return FindBox() || FindWindowOf("#32770", "File Transfer Progress - PC to AS/400 (Upload)"); }));
+      if (FindBox()) EXPECT_NE(kRefusal, AnswerBox().Text);
+    }
+    Stop();
+  }
+}
+
+}  // namespace
