@@ -293,8 +293,8 @@ void Downloads::CancelledDownload(bool batch) {
   const std::string requestPath = Pc("BIG.TTO");
   WriteAll(requestPath, RequestText(request));
   DeleteFileA(request.PcFile.c_str());
-  // Interactive: opened from the File menu's recent files, then run the way
-  // the request dialog's Run button runs it.
+  // Interactive: opened from the File menu's recent files into the request
+  // dialog, then run with its Run button.
   Settings(std::string(kSettings) + "File1=" + requestPath + "\r\n");
 
   std::string caption, recordCount;
