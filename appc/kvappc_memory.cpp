@@ -78,7 +78,8 @@ void Detect(State &s) {
       if (DpmiGetRealModeVector(static_cast<BYTE>(interrupt), &segment, &offset) != 0) break;
       if (SignatureAt(selector, segment, offset + 5u, "APPC", 4, &failed)) {
         s.RouterInterrupt = static_cast<BYTE>(interrupt);
-        if (const BYTE *version = DosSelectorPointer(selector, offset + 9u, 4)) std::memcpy(s.RouterVersion, version, 4);
+        if (const BYTE *version = DosSelectorPointer(selector, offset + 9u, 4))
+          std::memcpy(s.RouterVersion, version, 4);
         routerSegment = segment;
         break;
       }

@@ -31,7 +31,7 @@ struct State {
   char RouterVersion[4];  // blanks until a router is found
   BYTE SupportInterrupt;  // KVAWIN's
   BYTE Kvawin;
-  UINT HookMessage;       // "KVAPPC memory hook unique message"
+  UINT HookMessage;  // "KVAPPC memory hook unique message"
   Area Stack, Request, Data;
   WORD HookHead;
   HookEntry Hooks[kMaxHooks];

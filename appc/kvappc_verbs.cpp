@@ -186,16 +186,19 @@ WORD WINAPI FAPPCVER(BYTE *version) {
 }
 
 WORD WINAPI FAPPCALLOCATE(WORD bufferSize, WORD argument2, WORD argument3, const char *partnerSystem,
-                          const char *tpName, WORD initLength, const BYTE *initData, DWORD *conversation,
-                          WORD *primary, DWORD *secondary) {
+                          const char *tpName, WORD initLength, const BYTE *initData, DWORD *conversation, WORD *primary,
+                          DWORD *secondary) {
   State *s;
   BYTE *area, *data;
   if (WORD rc = Start(s, area, data)) return rc;
   const size_t tpLength = tpName ? strnlen(tpName, FAPPC_MAX_TP_NAME + 1) : 0;
   DWORD refusal = 0;
-  if (argument2 > 2) refusal = FAPPC_SEC_BAD_ARGUMENT_2;
-  else if (argument3 > 2) refusal = FAPPC_SEC_BAD_ARGUMENT_3;
-  else if (tpLength == 0 || tpLength > FAPPC_MAX_TP_NAME) refusal = FAPPC_SEC_BAD_TP_NAME;
+  if (argument2 > 2)
+    refusal = FAPPC_SEC_BAD_ARGUMENT_2;
+  else if (argument3 > 2)
+    refusal = FAPPC_SEC_BAD_ARGUMENT_3;
+  else if (tpLength == 0 || tpLength > FAPPC_MAX_TP_NAME)
+    refusal = FAPPC_SEC_BAD_TP_NAME;
   if (refusal) {
     Set(conversation, DWORD{0});
     return Refuse(primary, secondary, refusal);
@@ -231,8 +234,10 @@ WORD WINAPI FAPPCALLOCATE(WORD bufferSize, WORD argument2, WORD argument3, const
   std::memcpy(&id, block + 0x22, 4);
   Set(conversation, id);
   // A refused allocation gives its hook back at once.
-  if (hook && rc == FAPPC_OK) kvappc::RecordHook(*s, id, hook);
-  else if (hook) kvappc::ReleaseHook(*s, hook);
+  if (hook && rc == FAPPC_OK)
+    kvappc::RecordHook(*s, id, hook);
+  else if (hook)
+    kvappc::ReleaseHook(*s, hook);
   return rc;
 }
 
@@ -260,8 +265,8 @@ WORD WINAPI FAPPCFLUSH(DWORD conversation, WORD *primary, DWORD *secondary) {
   return PlainVerb(conversation, 6, primary, secondary);
 }
 
-WORD WINAPI FAPPCGETATTR(DWORD conversation, BYTE *value, char *firstName, char *secondName, char *text,
-                         WORD *primary, DWORD *secondary) {
+WORD WINAPI FAPPCGETATTR(DWORD conversation, BYTE *value, char *firstName, char *secondName, char *text, WORD *primary,
+                         DWORD *secondary) {
   return ConversationVerb(conversation, 7, 110, primary, secondary, kNothing,
                           [&](const BYTE *block, const BYTE *, State &) {
                             Set(value, block[0x2F]);

@@ -1,7 +1,7 @@
 // Helpers shared by the data transform routines: sign nibbles, the local
 // work area and 16-bit position results.
-#ifndef TARN_TRANSFORM_COMMON_H
-#define TARN_TRANSFORM_COMMON_H
+#ifndef TARN_DATATRANSFORM_TRANSFORM_COMMON_H
+#define TARN_DATATRANSFORM_TRANSFORM_COMMON_H
 
 #include <vector>
 
@@ -39,9 +39,7 @@ class WorkArea {
 
 // Positions are reported as 16-bit results; a text longer than that reports
 // the greatest position, which still reads as a bad character.
-inline SHORT PositionResult(long position) {
-  return static_cast<SHORT>(position > 32767 ? 32767 : position);
-}
+inline SHORT PositionResult(long position) { return static_cast<SHORT>(position > 32767 ? 32767 : position); }
 
 }  // namespace tarn_dtw
 

@@ -9,6 +9,7 @@
 
 #include "catalogue.h"
 #include "charset.h"
+#include "conversation_facts.h"
 #include "demo_host.h"
 #include "record_codec.h"
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool rawLength = choice & 0x20;
 
   host::StatementEngine &engine = fuzz::DemoEngine();
-  const host::SessionInfo info{"S1", "QUSER", uint16_t(nullMap ? 0x1414 : 0x1300), 0x1414};
+  const host::SessionInfo info{"S1", "QUSER", uint16_t(nullMap ? conversation::kLevelNullMap : 0x1300),
+                               uint16_t(conversation::kLevelNullMap)};
   std::unique_ptr<host::Session> session = engine.open_session(info);
   const std::string text = kTargets[which].statement;
   std::vector<uint8_t> ebcdic(text.size());

@@ -7,6 +7,8 @@
 #include "fdf_reader.h"
 #include "field_table.h"
 
+using namespace tarn::program;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size >= static_cast<size_t>(kFdfSizeLimit)) return 0;
   static const bool ready = [] {

@@ -114,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     open = WriteAll(pair[0], data + at, n);
     at += n;
     if (open && type == router::kFrameAllocate) open = frames.AwaitFrame({router::kFrameAllocated});
-    if (open && type == router::kFrameSend)
-      open = frames.AwaitFrame({router::kFrameSend, router::kFrameDeallocate});
+    if (open && type == router::kFrameSend) open = frames.AwaitFrame({router::kFrameSend, router::kFrameDeallocate});
   }
   if (open) WriteAll(pair[0], data + at, size - at);
   shutdown(pair[0], SHUT_WR);

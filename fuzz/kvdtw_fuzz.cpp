@@ -24,11 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   BYTE binary[4];
   const auto *bytes = reinterpret_cast<const BYTE *>(source.data());
   switch (routine) {
-    case 0: EHNDT_ASCIITOZONED(nullptr, target.data(), source.data(), length, decimals); break;
-    case 1: EHNDT_ASCIITOPACKED(nullptr, target.data(), source.data(), length, decimals); break;
-    case 2: EHNDT_ASCII6TOBIN2(nullptr, binary, source.data()); break;
-    case 3: EHNDT_ASCII11TOBIN4(nullptr, binary, source.data()); break;
-    case 4: EHNDT_ASCIITOHEX(nullptr, target.data(), source.data(), length); break;
+    case 0:
+      EHNDT_ASCIITOZONED(nullptr, target.data(), source.data(), length, decimals);
+      break;
+    case 1:
+      EHNDT_ASCIITOPACKED(nullptr, target.data(), source.data(), length, decimals);
+      break;
+    case 2:
+      EHNDT_ASCII6TOBIN2(nullptr, binary, source.data());
+      break;
+    case 3:
+      EHNDT_ASCII11TOBIN4(nullptr, binary, source.data());
+      break;
+    case 4:
+      EHNDT_ASCIITOHEX(nullptr, target.data(), source.data(), length);
+      break;
     case 5:
       EHNDT_DOSTOZONED(nullptr, target.data(), bytes, length);
       EHNDT_DOSTOPACKED(nullptr, target.data(), bytes, length);

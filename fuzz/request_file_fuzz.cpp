@@ -6,6 +6,8 @@
 #include "request_text.h"
 #include "transfer_request.h"
 
+using namespace tarn::program;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > kMaxRequestFileSize) return 0;
   std::string text(reinterpret_cast<const char *>(data), size);

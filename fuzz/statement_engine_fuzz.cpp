@@ -6,6 +6,7 @@
 #include <string>
 
 #include "charset.h"
+#include "conversation_facts.h"
 #include "demo_host.h"
 
 using namespace tarn;
@@ -13,7 +14,8 @@ using namespace tarn;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 32763) return 0;
   host::StatementEngine &engine = fuzz::DemoEngine();
-  const host::SessionInfo info{"S1", "QUSER", 0x1414, 0x1414};
+  const host::SessionInfo info{"S1", "QUSER", uint16_t(conversation::kLevelNullMap),
+                               uint16_t(conversation::kLevelNullMap)};
   std::unique_ptr<host::Session> session = engine.open_session(info);
   std::vector<uint8_t> ebcdic(size);
   charset::ansi_to_ebcdic(data, ebcdic.data(), size);

@@ -21,11 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   try {
     switch (statement_kind(ansi)) {
-      case StatementKind::kSelect: parse_select(ansi); break;
-      case StatementKind::kExtract: parse_extract(ansi); break;
-      case StatementKind::kReplace: parse_replace(ansi); break;
-      case StatementKind::kOptions: parse_options(ansi); break;
-      case StatementKind::kUnknown: break;
+      case StatementKind::kSelect:
+        parse_select(ansi);
+        break;
+      case StatementKind::kExtract:
+        parse_extract(ansi);
+        break;
+      case StatementKind::kReplace:
+        parse_replace(ansi);
+        break;
+      case StatementKind::kOptions:
+        parse_options(ansi);
+        break;
+      case StatementKind::kUnknown:
+        break;
     }
   } catch (const std::exception &) {
   }

@@ -10,14 +10,17 @@
 #include <string>
 
 #include "fake_program.h"
+#include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
 #include "upload_run.h"
 
+using namespace tarn::program;
+
 namespace {
 
-const char kTypes[] = {kPcFileAsciiText, kPcFileDosRandom, kPcFileBasicSequential, kPcFileBasicRandom,
-                       kPcFileDif,       kPcFileNoConversion, kPcFileDosRandomType2, kPcFileDif};
+const char kTypes[] = {kPcFileAsciiText, kPcFileDosRandom,    kPcFileBasicSequential, kPcFileBasicRandom,
+                       kPcFileDif,       kPcFileNoConversion, kPcFileDosRandomType2,  kPcFileDif};
 
 class QuietUi : public RunUi {
  public:
@@ -42,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (choice & 0x10) {
     Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 20)};
   } else {
-    Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 6), MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),
-                        MakeTemplate(TF_HOST_PACKED, "QTY", 4, 1),  MakeTemplate(TF_HOST_BINARY, "NUM", 4),
-                        MakeTemplate(TF_HOST_HEX, "RAW", 3),        MakeTemplate(TF_HOST_DATE, "DAY", 10),
+    Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
+                        MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),
+                        MakeTemplate(TF_HOST_PACKED, "QTY", 4, 1),
+                        MakeTemplate(TF_HOST_BINARY, "NUM", 4),
+                        MakeTemplate(TF_HOST_HEX, "RAW", 3),
+                        MakeTemplate(TF_HOST_DATE, "DAY", 10),
                         MakeTemplate(TF_HOST_CHARACTER, "NOTE", 8, 0, 0x40)};
   }
   const std::string path = PcFilePath();

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "conversation_facts.h"
+
 namespace tarn::host {
 
 // Largest host message: a logical record of at most 32767 bytes.
 constexpr size_t kMaxMessage = 32767;
 
-// Levels are 16-bit values that the PC compares as signed numbers; from
-// this level on, records carry length prefixes and a null map.
-constexpr int16_t kLevelNullMap = 0x1414;
+// From level kLevelNullMap on, records carry length prefixes and a null map.
+using conversation::kLevelNullMap;
 inline bool level_has_null_map(uint16_t level) { return static_cast<int16_t>(level) >= kLevelNullMap; }
 // A level a host may announce: positive as the PC reads it.
 inline bool valid_host_level(uint16_t level) { return level >= 1 && level <= 0x7FFF; }

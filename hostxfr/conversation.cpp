@@ -15,19 +15,16 @@
 namespace tarn::hostxfr {
 namespace {
 
-// "016" in EBCDIC after 0x30: the host transfer server's transaction program.
-const char kTransactionProgram[] = "\x30\xF0\xF1\xF6";
-// Length, 0x14 0x08, 0xFF 0x03, this side's level 0x1414, 0x00 0x10.
-const BYTE kStartUpMessage[10] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+using conversation::kPcStartUpMessage;
+using conversation::kTransactionProgram;
+
 constexpr WORD kDeallocateType = 2;
 constexpr BYTE kFillLogicalRecord = 1;
 
 bool HostEnded(WORD code) { return code == APPC_DEALLOCATED || code == APPC_ABENDED; }
 // Router failures 50..59 are local: nothing to deallocate.
 bool LocalFailure(WORD code) { return code >= 50 && code <= 59; }
-WORD ConversationCode(WORD code) {
-  return HostEnded(code) ? TF_RC_HOST_ENDED : TF_RC_CONVERSATION_FAILED;
-}
+WORD ConversationCode(WORD code) { return HostEnded(code) ? TF_RC_HOST_ENDED : TF_RC_CONVERSATION_FAILED; }
 
 void PutHeader(BYTE *message, unsigned length) {
   PutBE16(message, length);
@@ -55,9 +52,8 @@ void HostTransfer::TraceCode(const char *format, unsigned code) {
 WORD HostTransfer::Receive(HostRequest &r, BYTE *into, WORD maxLength) {
   BYTE what = r.WhatReceived;
   WORD length = 0;
-  const WORD code = router_.ReceiveImmediate(r.window, r.conversation, kFillLogicalRecord,
-                                             maxLength, into, &what, &r.receiveRequestToSend,
-                                             &length);
+  const WORD code = router_.ReceiveImmediate(r.window, r.conversation, kFillLogicalRecord, maxLength, into, &what,
+                                             &r.receiveRequestToSend, &length);
   r.receivedLength = 0;
   if (code == APPC_OK) {
     r.WhatReceived = what;
@@ -91,9 +87,7 @@ bool HostTransfer::ReceiveWhole(HostRequest &r, WORD &code, unsigned &total, boo
 void HostTransfer::TakeSendControl(HostRequest &r) {
   if (r.WhatReceived == APPC_WR_SEND) return;
   const unsigned at = r.end;
-  while (Receive(r, r.ConversationBuffer + at, WORD(kConversationBufferSize - at)) ==
-         APPC_NOTHING_YET)
-    CallHook(r);
+  while (Receive(r, r.ConversationBuffer + at, WORD(kConversationBufferSize - at)) == APPC_NOTHING_YET) CallHook(r);
 }
 
 // "SYSTEM(name)" gives up to 8 characters of name, blank padded; NULL and
@@ -126,7 +120,7 @@ bool HostTransfer::Connect(HostRequest &r) {
     r.returnCode = TF_RC_BAD_SYSTEM;
     return false;
   }
-  if (_Allocate(r) && _SendStartUp(r)) return true;
+  if (Allocate(r) && SendStartUp(r)) return true;
   *r.call.returnAddress = r.call.buffer;
   *r.call.returnLength = 0;
   *r.call.returnCodeSecond = 0;
@@ -134,11 +128,10 @@ bool HostTransfer::Connect(HostRequest &r) {
   return false;
 }
 
-bool HostTransfer::_Allocate(HostRequest &r) {
+bool HostTransfer::Allocate(HostRequest &r) {
   Trace("_Allocate:: Entry");
   DWORD id = 0;
-  const WORD code = router_.Allocate(r.window, 0, 0, 0, r.systemName, kTransactionProgram, 0,
-                                     0, 0, &id);
+  const WORD code = router_.Allocate(r.window, 0, 0, 0, r.systemName, kTransactionProgram, 0, 0, 0, &id);
   if (code != APPC_OK) {
     TraceCode("_Allocate:: Allocate Failure: %4.4x", code);
     return false;
@@ -152,19 +145,18 @@ bool HostTransfer::_Allocate(HostRequest &r) {
 
 // Sends this side's level and reads the host's. A start-up that fails for
 // any reason but a local router failure also deallocates the conversation.
-bool HostTransfer::_SendStartUp(HostRequest &r) {
+bool HostTransfer::SendStartUp(HostRequest &r) {
   Trace("_SendStartUp:: Entry");
   BYTE *buffer = r.ConversationBuffer;
   WORD code = router_.Flush(r.window, r.conversation);
   if (code != APPC_OK) {
     TraceCode("_SendStartUp:: Flush Failure: %4.4x", code);
   } else {
-    std::memcpy(buffer, kStartUpMessage, sizeof kStartUpMessage);
-    code = router_.SendData(r.window, r.conversation, sizeof kStartUpMessage, buffer,
-                            &r.sendRequestToSend);
+    std::memcpy(buffer, kPcStartUpMessage, sizeof kPcStartUpMessage);
+    code = router_.SendData(r.window, r.conversation, sizeof kPcStartUpMessage, buffer, &r.sendRequestToSend);
     if (code != APPC_OK) {
       TraceCode("_SendStartUp:: SendData Failure: %4.4x", code);
-    } else if ((code = _PrepareToReceive(r)) != APPC_OK) {
+    } else if ((code = PrepareToReceive(r)) != APPC_OK) {
       Trace("_SendStartUp:: PrepareToReceive Failure");
     } else {
       unsigned total;
@@ -185,12 +177,12 @@ bool HostTransfer::_SendStartUp(HostRequest &r) {
       }
     }
   }
-  if (!LocalFailure(code)) _Deallocate(r);
+  if (!LocalFailure(code)) Deallocate(r);
   return false;
 }
 
 // Hands send control to the host. Returns the router's code.
-WORD HostTransfer::_PrepareToReceive(HostRequest &r) {
+WORD HostTransfer::PrepareToReceive(HostRequest &r) {
   Trace("_PrepareToReceive:: Entry");
   const WORD code = router_.PrepareToReceive(r.window, r.conversation);
   if (code != APPC_OK) {
@@ -203,7 +195,7 @@ WORD HostTransfer::_PrepareToReceive(HostRequest &r) {
 }
 
 // Sends the statement in the RequestBuffer and receives the first reply.
-bool HostTransfer::_SendTransferRequest(HostRequest &r) {
+bool HostTransfer::SendTransferRequest(HostRequest &r) {
   Trace("_SendTransferRequest:: Entry");
   BYTE *buffer = r.ConversationBuffer;
   r.endOfData = false;
@@ -232,15 +224,14 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
 
   const WORD length = r.call.requestLength;
   WORD converted = 0;
-  router_.ConvertTextToHost(r.window, reinterpret_cast<const BYTE *>(r.call.buffer),
-                            buffer + kMessageHeader, length, &converted);
+  router_.ConvertTextToHost(r.window, reinterpret_cast<const BYTE *>(r.call.buffer), buffer + kMessageHeader, length,
+                            &converted);
   PutHeader(buffer, length + kMessageHeader);
-  WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader), buffer,
-                               &r.sendRequestToSend);
+  WORD code = router_.SendData(r.window, r.conversation, WORD(length + kMessageHeader), buffer, &r.sendRequestToSend);
   const bool sent = code == APPC_OK;
   if (!sent) {
     TraceCode("_SendTransferRequest:: SendData Failure: %4.4x", code);
-  } else if ((code = _PrepareToReceive(r)) != APPC_OK) {
+  } else if ((code = PrepareToReceive(r)) != APPC_OK) {
     Trace("_SendTransferRequest:: PrepareToReceive Failure");
   }
   if (code == APPC_PARTNER_ERROR) {
@@ -255,7 +246,7 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
     r.returnCode = sent ? TF_RC_CONVERSATION_FAILED : ConversationCode(code);
     return false;
   }
-  if (!_GetNextDataBuffer(r)) {
+  if (!GetNextDataBuffer(r)) {
     // A host that passes send control back without any reply has failed
     // the exchange; the buffer would still hold the statement.
     if (r.endOfData) r.returnCode = TF_RC_CONVERSATION_FAILED;
@@ -268,7 +259,7 @@ bool HostTransfer::_SendTransferRequest(HostRequest &r) {
 
 // Receives the next host message into the ConversationBuffer and sets the
 // position to its first byte after the header.
-bool HostTransfer::_GetNextDataBuffer(HostRequest &r) {
+bool HostTransfer::GetNextDataBuffer(HostRequest &r) {
   Trace("_GetNextDataBuffer::Entry");
   if (r.endOfData) {
     r.returnCode = TF_RC_END_OF_DATA;
@@ -341,12 +332,11 @@ bool HostTransfer::ReadErrorReport(HostRequest &r) {
 }
 
 // Sends the upload data message held in the buffer (position = its length).
-bool HostTransfer::_SendDataBuffer(HostRequest &r) {
+bool HostTransfer::SendDataBuffer(HostRequest &r) {
   Trace("_SendDataBuffer::Entry");
   BYTE *buffer = r.ConversationBuffer;
   PutHeader(buffer, r.position);
-  const WORD code = router_.SendData(r.window, r.conversation, r.position, buffer,
-                                     &r.sendRequestToSend);
+  const WORD code = router_.SendData(r.window, r.conversation, r.position, buffer, &r.sendRequestToSend);
   if (code == APPC_OK) {
     r.returnCode = TF_RC_OK;
     Trace("_SendDataBuffer::Exit");
@@ -392,7 +382,7 @@ void HostTransfer::StatusReport(HostRequest &r) {
 // host that an upload's data are complete. Send control stays here, so the
 // next statement goes out without a request to send; only a host that
 // announced it at start-up is given send control for its verdict.
-void HostTransfer::_CloseRequest(HostRequest &r) {
+void HostTransfer::CloseRequest(HostRequest &r) {
   Trace("_CloseRequest::Entry");
   r.statementOpen = false;
   r.templatesAvailable = false;
@@ -407,7 +397,7 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
   // close: the member was not replaced.
   WORD refused = TF_RC_OK;
   if (r.kind == kReplace && r.uploadStarted && r.position > kMessageHeader) {
-    if (!_SendDataBuffer(r)) refused = r.returnCode;
+    if (!SendDataBuffer(r)) refused = r.returnCode;
     r.position = 0;
   }
   r.uploadStarted = false;
@@ -426,7 +416,7 @@ void HostTransfer::_CloseRequest(HostRequest &r) {
   // and said so, gets send control; it hands it straight back once it has
   // stored the records, or first reports (ERROR, then its report) why not.
   if (r.kind == kReplace && r.verdictAtClose && code == APPC_OK) {
-    code = _PrepareToReceive(r);
+    code = PrepareToReceive(r);
     while (code == APPC_OK || code == APPC_NOTHING_YET || code == APPC_PARTNER_ERROR) {
       if (code == APPC_PARTNER_ERROR) {
         ReadErrorReport(r);
@@ -458,12 +448,12 @@ void HostTransfer::EndRequest(HostRequest &r) {
     r.statementOpen = false;
     r.uploadStarted = false;
   } else {
-    _CloseRequest(r);
+    CloseRequest(r);
   }
-  _Deallocate(r);
+  Deallocate(r);
 }
 
-bool HostTransfer::_Deallocate(HostRequest &r) {
+bool HostTransfer::Deallocate(HostRequest &r) {
   Trace("_Deallocate:: Entry");
   if (!r.conversationLive) return true;
   r.conversationLive = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "appc_router.h"
+#include "conversation_facts.h"
 #include "transfer_function.h"
 
 namespace tarn::hostxfr {
@@ -30,15 +31,13 @@ constexpr unsigned kMessageHeader = 4;
 constexpr unsigned kMaxUploadRecord = kDataMessageLimit - kMessageHeader - 1;
 
 constexpr DWORD kNoConversation = 0xFFFFFFFF;
-// A host that reports its verdict on an upload at the close marks its
-// start-up reply: byte 8 kHostMark, byte 9 with kHostVerdictAtClose set.
-// A host that does not mark it keeps send control with the PC after the
-// ERROR that ends an upload's data, and is not waited for.
-constexpr unsigned kHostMarkOffset = 8;
-constexpr BYTE kHostMark = 0xE3;
-constexpr BYTE kHostVerdictAtClose = 0x01;
-// Level from which the host takes OPTIONS, null maps and the 0x80 codes.
-constexpr int16_t kLevelNullMap = 0x1414;
+// A host that does not mark its start-up reply (kHostMark) keeps send
+// control with the PC after the ERROR that ends an upload's data, and is
+// not waited for.
+using conversation::kHostMark;
+using conversation::kHostMarkOffset;
+using conversation::kHostVerdictAtClose;
+using conversation::kLevelNullMap;
 
 enum StatementKind : uint16_t {
   kUnrecognised = 0,
@@ -50,11 +49,11 @@ enum StatementKind : uint16_t {
 
 // One field of the open statement, in host order.
 struct FieldNode {
-  BYTE type;          // host data type, bit 7 cleared
-  BYTE lengthLow;     // types 1, 3, 4: byte length; else the length's low byte
-  BYTE lengthHigh;    // types 1, 3, 4: decimal positions; else the length's high byte
+  BYTE type;        // host data type, bit 7 cleared
+  BYTE lengthLow;   // types 1, 3, 4: byte length; else the length's low byte
+  BYTE lengthHigh;  // types 1, 3, 4: decimal positions; else the length's high byte
   BYTE digits;
-  BYTE flags;         // TF_FLAG_VARYING, TF_FLAG_HOST
+  BYTE flags;  // TF_FLAG_VARYING, TF_FLAG_HOST
   BYTE spare;
   FieldNode *next;
 };
@@ -66,7 +65,7 @@ struct CallParameters {
   DWORD *conversationId;
   BYTE function;
   char *buffer;
-  WORD bufferLength;   // kept, never read
+  WORD bufferLength;  // kept, never read
   WORD requestLength;
   const char *system;
   BYTE conversion;
@@ -82,13 +81,13 @@ struct HostRequest {
   HWND window;
   CallParameters call;
   bool busy;
-  bool endOfData;           // the host passed send control back: no more data
+  bool endOfData;  // the host passed send control back: no more data
   bool statementOpen;
   bool templatesAvailable;
-  bool uploadStarted;       // a data message is being filled from offset 4
-  bool replaceUnclosed;     // a REPLACE went out and was neither closed nor abandoned
-  bool conversationLive;    // allocated and not yet deallocated
-  bool verdictAtClose;      // the host announced its verdict on uploads at the close
+  bool uploadStarted;     // a data message is being filled from offset 4
+  bool replaceUnclosed;   // a REPLACE went out and was neither closed nor abandoned
+  bool conversationLive;  // allocated and not yet deallocated
+  bool verdictAtClose;    // the host announced its verdict on uploads at the close
   BYTE WhatReceived;
   BYTE sendRequestToSend;
   BYTE receiveRequestToSend;
@@ -98,8 +97,8 @@ struct HostRequest {
   char systemName[APPC_SYSTEM_NAME_SIZE];
   FieldNode *fieldsHead;
   FieldNode *fieldsTail;
-  WORD position;            // next byte to read (download) or to fill (upload)
-  WORD end;                 // length of the message in the ConversationBuffer
+  WORD position;  // next byte to read (download) or to fill (upload)
+  WORD end;       // length of the message in the ConversationBuffer
   StatementKind kind;
   WORD fieldCount;
   WORD templatesDelivered;

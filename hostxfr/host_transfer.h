@@ -25,10 +25,9 @@ class HostTransfer {
   HostTransfer &operator=(const HostTransfer &) = delete;
 
   // EHNTF_STF.
-  WORD Call(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-            BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-            WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-            char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond);
+  WORD Call(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+            char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+            BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond);
 
   // Releases every request without a word to the router (library unload).
   void ReleaseAll();
@@ -38,7 +37,6 @@ class HostTransfer {
   // Request table.
   HostRequest *Create(HWND window);
   HostRequest *Find(HWND window, DWORD conversation) const;
-  bool Contains(const HostRequest *request) const;
   void Remove(HostRequest *request);
   void Release(HostRequest *request);
   WORD EndAll(HWND window, const CallParameters &call);
@@ -52,17 +50,19 @@ class HostTransfer {
   void TakeSendControl(HostRequest &r);
   bool ResolveSystemName(HostRequest &r);
   bool Connect(HostRequest &r);
-  bool _Allocate(HostRequest &r);
-  bool _SendStartUp(HostRequest &r);
-  WORD _PrepareToReceive(HostRequest &r);
-  bool _SendTransferRequest(HostRequest &r);
-  bool _GetNextDataBuffer(HostRequest &r);
+  // The conversation steps; their trace texts name them with a leading
+  // underscore ("_Allocate:: Entry").
+  bool Allocate(HostRequest &r);
+  bool SendStartUp(HostRequest &r);
+  WORD PrepareToReceive(HostRequest &r);
+  bool SendTransferRequest(HostRequest &r);
+  bool GetNextDataBuffer(HostRequest &r);
   bool ReadErrorReport(HostRequest &r);
-  bool _SendDataBuffer(HostRequest &r);
+  bool SendDataBuffer(HostRequest &r);
   void StatusReport(HostRequest &r);
-  void _CloseRequest(HostRequest &r);
+  void CloseRequest(HostRequest &r);
   void EndRequest(HostRequest &r);
-  bool _Deallocate(HostRequest &r);
+  bool Deallocate(HostRequest &r);
 
   // Statements, templates and records.
   void Open(HostRequest &r);
@@ -77,9 +77,9 @@ class HostTransfer {
   bool ReadByte(HostRequest &r, BYTE &value);
   bool FillWork(HostRequest &r, uint32_t target);
   bool DecodeRecord(HostRequest &r);
-  void _RetrieveRecords(HostRequest &r);
+  void RetrieveRecords(HostRequest &r);
   WORD ConvertToPc(HostRequest &r, BYTE *record, const BYTE *hostRecord);
-  void _SendRecords(HostRequest &r);
+  void SendRecords(HostRequest &r);
   WORD ConvertToHost(HostRequest &r, BYTE *record);
 
   Router &router_;

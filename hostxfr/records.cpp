@@ -38,9 +38,7 @@ bool ConversionAccepted(const HostRequest &r, BYTE conversion) {
 }
 
 // Codes whose untranslatable characters come down as "?".
-bool MarksUntranslatable(BYTE code) {
-  return code == TF_CONV_TRANSLATE_Q || code == TF_CONV_DOS_SIGN_Q;
-}
+bool MarksUntranslatable(BYTE code) { return code == TF_CONV_TRANSLATE_Q || code == TF_CONV_DOS_SIGN_Q; }
 // Codes that write the DOS sign 0x70-0x79 and leave packed fields as sent.
 bool DosSign(BYTE code) { return code == TF_CONV_DOS_SIGN || code == TF_CONV_DOS_SIGN_Q; }
 
@@ -107,7 +105,7 @@ bool HostTransfer::DecodeRecord(HostRequest &r) {
     } else {
       while (r.runCount > 0) {
         while (r.position >= r.end)
-          if (!_GetNextDataBuffer(r)) return false;
+          if (!GetNextDataBuffer(r)) return false;
         unsigned take = r.end - r.position;
         if (take > r.runCount) take = r.runCount;
         std::memcpy(work + r.workFill, stream + r.position, take);
@@ -121,7 +119,7 @@ bool HostTransfer::DecodeRecord(HostRequest &r) {
   return true;
 }
 
-void HostTransfer::_RetrieveRecords(HostRequest &r) {
+void HostTransfer::RetrieveRecords(HostRequest &r) {
   if (!r.statementOpen) {
     r.returnCode = TF_RC_NO_STATEMENT;
     return;
@@ -138,8 +136,7 @@ void HostTransfer::_RetrieveRecords(HostRequest &r) {
   const uint32_t dataLength = r.hostRecordLength - (hostNullMap ? r.fieldCount : 0);
   const uint32_t recordLength = nullMapForm ? 2 + dataLength + r.fieldCount : r.pcRecordLength;
   // The record must fit the caller's buffer in the form asked for.
-  if (r.hostRecordLength > kMaxHostRecord || dataLength > kMaxRecord ||
-      recordLength > kMaxRecord) {
+  if (r.hostRecordLength > kMaxHostRecord || dataLength > kMaxRecord || recordLength > kMaxRecord) {
     r.returnCode = TF_RC_RECORD_TOO_LONG;
     return;
   }
@@ -148,8 +145,7 @@ void HostTransfer::_RetrieveRecords(HostRequest &r) {
     return;
   }
   // Records without bytes would be handed out for ever: none are.
-  if (r.hostRecordLength == 0 ||
-      (r.position >= r.end && r.endOfData && r.workFill == 0 && r.runState == kRunNone)) {
+  if (r.hostRecordLength == 0 || (r.position >= r.end && r.endOfData && r.workFill == 0 && r.runState == kRunNone)) {
     r.returnCode = TF_RC_END_OF_DATA;
     return;
   }
@@ -223,8 +219,8 @@ WORD HostTransfer::ConvertToPc(HostRequest &r, BYTE *record, const BYTE *hostRec
           done += unsigned(at);
           field[done - 1] = '?';
           if (done >= length) break;
-          at = router_.ConvertDataToPc(r.window, hostRecord + hostOffset + done, field + done,
-                                       WORD(length - done), &converted);
+          at = router_.ConvertDataToPc(r.window, hostRecord + hostOffset + done, field + done, WORD(length - done),
+                                       &converted);
         }
       } else if (f->type == TF_HOST_ZONED) {
         EHNDT_ZONEDTODOS(r.window, field, field, SHORT(length));
@@ -240,7 +236,7 @@ WORD HostTransfer::ConvertToPc(HostRequest &r, BYTE *record, const BYTE *hostRec
   return result;
 }
 
-void HostTransfer::_SendRecords(HostRequest &r) {
+void HostTransfer::SendRecords(HostRequest &r) {
   if (!r.statementOpen) {
     r.returnCode = TF_RC_NO_STATEMENT;
     return;
@@ -312,7 +308,7 @@ void HostTransfer::_SendRecords(HostRequest &r) {
   }
 
   if (r.position + sendLength >= kDataMessageLimit) {
-    if (!_SendDataBuffer(r)) {
+    if (!SendDataBuffer(r)) {
       EndStatement(r, r.returnCode);
       return;
     }
@@ -347,9 +343,8 @@ WORD HostTransfer::ConvertToHost(HostRequest &r, BYTE *record) {
         if (at == APPC_CONVERT_NO_ROUTER) return TF_RC_ROUTER_NOT_RUNNING;
         if (at != 0) result = TF_RC_UNTRANSLATABLE_OUT;
       } else if (f->type == TF_HOST_ZONED || f->type == TF_HOST_PACKED) {
-        const SHORT bad = f->type == TF_HOST_ZONED
-                              ? EHNDT_DOSTOZONED(r.window, field, field, SHORT(length))
-                              : EHNDT_DOSTOPACKED(r.window, field, field, SHORT(length));
+        const SHORT bad = f->type == TF_HOST_ZONED ? EHNDT_DOSTOZONED(r.window, field, field, SHORT(length))
+                                                   : EHNDT_DOSTOPACKED(r.window, field, field, SHORT(length));
         if (bad != 0) {
           result = TF_RC_BAD_DECIMAL;
           *r.call.returnCodeSecond = WORD(offset + bad);

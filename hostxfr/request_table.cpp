@@ -6,8 +6,7 @@
 
 namespace tarn::hostxfr {
 
-HostTransfer::HostTransfer(Router &router, Platform &platform)
-    : router_(router), platform_(platform) {}
+HostTransfer::HostTransfer(Router &router, Platform &platform) : router_(router), platform_(platform) {}
 
 HostTransfer::~HostTransfer() { ReleaseAll(); }
 
@@ -35,12 +34,6 @@ HostRequest *HostTransfer::Find(HWND window, DWORD conversation) const {
   for (HostRequest *r = table_; r; r = r->next)
     if (r->conversation == conversation && r->window == window) return r;
   return nullptr;
-}
-
-bool HostTransfer::Contains(const HostRequest *request) const {
-  for (HostRequest *r = table_; r; r = r->next)
-    if (r == request) return true;
-  return false;
 }
 
 void HostTransfer::Remove(HostRequest *request) {

@@ -8,10 +8,11 @@
 namespace tarn::hostxfr {
 namespace {
 
-constexpr BYTE kOpenedData = 0x01;     // SELECT, EXTRACT and unrecognised statements
-constexpr BYTE kOpenedCatalog = 0x41;  // EXTRACT
-constexpr BYTE kOpenedUpload = 0x80;   // REPLACE
-constexpr BYTE kOpenedOptions = 0x00;  // OPTIONS
+using conversation::kOpenedCatalog;
+using conversation::kOpenedData;
+using conversation::kOpenedOptions;
+using conversation::kOpenedUpload;
+
 constexpr unsigned kDescriptionHeader = 7;
 constexpr unsigned kNameSize = sizeof(TemplateRecord{}.name);
 
@@ -29,8 +30,7 @@ StatementKind DetermineStatementKind(const char *text, WORD length) {
   static const struct {
     const char *word;
     StatementKind kind;
-  } kWords[] = {{"SELECT", kSelect}, {"EXTRACT", kExtract}, {"REPLACE", kReplace},
-                {"OPTIONS", kOptions}};
+  } kWords[] = {{"SELECT", kSelect}, {"EXTRACT", kExtract}, {"REPLACE", kReplace}, {"OPTIONS", kOptions}};
   if (length <= 8) return kUnrecognised;
   for (unsigned i = 0; i + 8 < length; ++i) {
     if (text[i] == ' ') continue;
@@ -84,7 +84,7 @@ void HostTransfer::Open(HostRequest &r) {
   r.uploadStarted = false;
   if (*r.call.conversationId == 0 && !Connect(r)) return;
   r.replaceUnclosed = r.kind == kReplace;
-  if (!_SendTransferRequest(r)) return;
+  if (!SendTransferRequest(r)) return;
 
   const BYTE *reply = r.ConversationBuffer;
   // Byte 4 tells the success forms; a reply too short to hold a status is
@@ -110,12 +110,12 @@ void HostTransfer::Open(HostRequest &r) {
       if (r.returnCode != TF_RC_HOST_WARNING) break;
       // Accepted with a warning: the descriptions come in the next reply.
       TakeSendControl(r);
-      if (_PrepareToReceive(r) != APPC_OK) {
+      if (PrepareToReceive(r) != APPC_OK) {
         r.returnCode = TF_RC_CONVERSATION_FAILED;
         break;
       }
       const WORD warningLength = *r.call.returnLength;
-      if (!_GetNextDataBuffer(r)) {
+      if (!GetNextDataBuffer(r)) {
         if (r.endOfData) r.returnCode = TF_RC_CONVERSATION_FAILED;
         break;
       }
@@ -139,7 +139,7 @@ void HostTransfer::Open(HostRequest &r) {
       r.varyingFields = 0;
       r.position += 7;
       FreeFields(r);
-      _GetNextDataBuffer(r);  // takes send control back; its outcome is not the call's
+      GetNextDataBuffer(r);  // takes send control back; its outcome is not the call's
       *r.call.returnLength = 0;
       *r.call.returnCodeSecond = 0;
       r.returnCode = TF_RC_OK;
@@ -155,7 +155,7 @@ void HostTransfer::Open(HostRequest &r) {
 
 bool HostTransfer::ReadByte(HostRequest &r, BYTE &value) {
   while (r.position >= r.end)
-    if (!_GetNextDataBuffer(r)) return false;
+    if (!GetNextDataBuffer(r)) return false;
   value = r.ConversationBuffer[r.position++];
   return true;
 }
@@ -165,7 +165,7 @@ bool HostTransfer::ReadByte(HostRequest &r, BYTE &value) {
 bool HostTransfer::FillWork(HostRequest &r, uint32_t target) {
   while (r.workFill < target) {
     while (r.position >= r.end)
-      if (!_GetNextDataBuffer(r)) return false;
+      if (!GetNextDataBuffer(r)) return false;
     uint32_t take = r.end - r.position;
     if (take > target - r.workFill) take = target - r.workFill;
     std::memcpy(r.RecordWorkBuffer + r.workFill, r.ConversationBuffer + r.position, take);

@@ -4,20 +4,17 @@
 
 namespace tarn::hostxfr {
 
-WORD HostTransfer::Call(HWND window, TF_WAIT_HOOK hook, DWORD *conversationId, BYTE function,
-                        char *buffer, WORD bufferLength, WORD requestLength,
-                        const char *system, BYTE conversion, char **returnAddress,
-                        WORD *returnLength, WORD *returnCodeSecond) {
+WORD HostTransfer::Call(HWND window, TF_WAIT_HOOK hook, DWORD *conversationId, BYTE function, char *buffer,
+                        WORD bufferLength, WORD requestLength, const char *system, BYTE conversion,
+                        char **returnAddress, WORD *returnLength, WORD *returnCodeSecond) {
   if (router_.IsRouterActive(window) == 0) return TF_RC_ROUTER_NOT_RUNNING;
   if (!platform_.CanWrite(buffer, TF_REQUEST_BUFFER_SIZE)) return TF_RC_BAD_BUFFER;
   if (!platform_.CanWrite(returnAddress, sizeof *returnAddress)) return TF_RC_BAD_RETURN_ADDRESS;
   if (!platform_.CanWrite(returnLength, sizeof *returnLength)) return TF_RC_BAD_RETURN_LENGTH;
-  if (!platform_.CanWrite(returnCodeSecond, sizeof *returnCodeSecond))
-    return TF_RC_BAD_RETURN_SECOND;
+  if (!platform_.CanWrite(returnCodeSecond, sizeof *returnCodeSecond)) return TF_RC_BAD_RETURN_SECOND;
 
-  const CallParameters call{hook,       conversationId, function,      buffer,
-                            bufferLength, requestLength, system,        conversion,
-                            returnAddress, returnLength, returnCodeSecond};
+  const CallParameters call{hook,   conversationId, function,      buffer,       bufferLength,    requestLength,
+                            system, conversion,     returnAddress, returnLength, returnCodeSecond};
   if (function == TF_END_ALL) return EndAll(window, call);
 
   // An open also writes the new identifier there.
@@ -47,12 +44,24 @@ WORD HostTransfer::Call(HWND window, TF_WAIT_HOOK hook, DWORD *conversationId, B
   }
 
   switch (function) {
-    case TF_OPEN_TRANSFER: Open(*r); break;
-    case TF_GET_TEMPLATE: NextTemplate(*r); break;
-    case TF_GET_RECORDS: _RetrieveRecords(*r); break;
-    case TF_CLOSE_TRANSFER: _CloseRequest(*r); break;
-    case TF_SEND_RECORDS: _SendRecords(*r); break;
-    default: r->returnCode = TF_RC_UNKNOWN_FUNCTION; break;
+    case TF_OPEN_TRANSFER:
+      Open(*r);
+      break;
+    case TF_GET_TEMPLATE:
+      NextTemplate(*r);
+      break;
+    case TF_GET_RECORDS:
+      RetrieveRecords(*r);
+      break;
+    case TF_CLOSE_TRANSFER:
+      CloseRequest(*r);
+      break;
+    case TF_SEND_RECORDS:
+      SendRecords(*r);
+      break;
+    default:
+      r->returnCode = TF_RC_UNKNOWN_FUNCTION;
+      break;
   }
   r->busy = false;
 

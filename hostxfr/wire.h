@@ -26,21 +26,12 @@ inline bool IsNumericType(BYTE type) {
 inline unsigned FieldLength(BYTE type, BYTE high, BYTE low) {
   return IsNumericType(type) ? low : unsigned(high) << 8 | low;
 }
-inline unsigned FieldLength(const FieldNode &f) {
-  return FieldLength(f.type, f.lengthHigh, f.lengthLow);
-}
-inline bool IsCharacterType(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
+inline unsigned FieldLength(const FieldNode &f) { return FieldLength(f.type, f.lengthHigh, f.lengthLow); }
+using conversation::IsCharacterType;
 
-inline bool LevelAtLeastNullMap(const HostRequest &r) {
-  return static_cast<int16_t>(r.HostLevel) >= kLevelNullMap;
-}
+inline bool LevelAtLeastNullMap(const HostRequest &r) { return static_cast<int16_t>(r.HostLevel) >= kLevelNullMap; }
 // Only SELECT answers of a level 0x1414 host end each record with a null map.
-inline bool HostSendsNullMap(const HostRequest &r) {
-  return r.kind == kSelect && LevelAtLeastNullMap(r);
-}
+inline bool HostSendsNullMap(const HostRequest &r) { return r.kind == kSelect && LevelAtLeastNullMap(r); }
 
 }  // namespace tarn::hostxfr
 

@@ -2,8 +2,8 @@
    forms (zoned, packed, binary), the DOS forms of zoned and packed decimal,
    and ASCII text. Every routine is exported by name; the window handle is
    not used. Lengths and decimal positions are signed 16-bit values. */
-#ifndef TARN_DATA_TRANSFORM_H
-#define TARN_DATA_TRANSFORM_H
+#ifndef TARN_INCLUDE_DATA_TRANSFORM_H
+#define TARN_INCLUDE_DATA_TRANSFORM_H
 
 #include "tarn_wintypes.h"
 

@@ -1,8 +1,8 @@
 /* Windows types for the published headers. On Windows they come from
    <windows.h>; native builds of the platform-free code get equivalents of the
    same sizes, with WINAPI empty. */
-#ifndef TARN_WINTYPES_H
-#define TARN_WINTYPES_H
+#ifndef TARN_INCLUDE_TARN_WINTYPES_H
+#define TARN_INCLUDE_TARN_WINTYPES_H
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 /* Transfer Function API: the one entry point EHNTF_STF through which
    AS/400 data moves, and the marker EHNTF_TARN of this suite's provider. */
-#ifndef TARN_TRANSFER_FUNCTION_H
-#define TARN_TRANSFER_FUNCTION_H
+#ifndef TARN_INCLUDE_TRANSFER_FUNCTION_H
+#define TARN_INCLUDE_TRANSFER_FUNCTION_H
 
 #include "tarn_wintypes.h"
 
@@ -10,38 +10,38 @@ extern "C" {
 #endif
 
 /* Function codes (bFunction). */
-#define TF_OPEN_TRANSFER     1
-#define TF_GET_TEMPLATE      2
-#define TF_GET_RECORDS       3
-#define TF_CLOSE_TRANSFER    4
-#define TF_END_ALL           5
-#define TF_SEND_RECORDS      6
-#define TF_END_CONVERSATION  7
+#define TF_OPEN_TRANSFER    1
+#define TF_GET_TEMPLATE     2
+#define TF_GET_RECORDS      3
+#define TF_CLOSE_TRANSFER   4
+#define TF_END_ALL          5
+#define TF_SEND_RECORDS     6
+#define TF_END_CONVERSATION 7
 
 /* Size of the caller's RequestBuffer. */
 #define TF_REQUEST_BUFFER_SIZE 4096
 
 /* Host data types (TemplateRecord byte 0). */
-#define TF_HOST_HEX        0
-#define TF_HOST_BINARY     1
-#define TF_HOST_CHARACTER  2
-#define TF_HOST_ZONED      3
-#define TF_HOST_PACKED     4
-#define TF_HOST_DATE       11
-#define TF_HOST_TIME       12
-#define TF_HOST_TIMESTAMP  13
+#define TF_HOST_HEX       0
+#define TF_HOST_BINARY    1
+#define TF_HOST_CHARACTER 2
+#define TF_HOST_ZONED     3
+#define TF_HOST_PACKED    4
+#define TF_HOST_DATE      11
+#define TF_HOST_TIME      12
+#define TF_HOST_TIMESTAMP 13
 
 /* TemplateRecord flags (byte 34). */
-#define TF_FLAG_VARYING    0x40
-#define TF_FLAG_HOST       0x80
+#define TF_FLAG_VARYING 0x40
+#define TF_FLAG_HOST    0x80
 
 /* Conversion codes (bConversion). Bit 0x80 selects the null-map record form. */
-#define TF_CONV_NONE            0
-#define TF_CONV_TRANSLATE       1
-#define TF_CONV_TRANSLATE_Q     2   /* untranslatable characters become '?' */
-#define TF_CONV_DOS_SIGN        17  /* zoned sign written 0x70-0x79, packed left in host form */
-#define TF_CONV_DOS_SIGN_Q      18
-#define TF_CONV_NULL_MAP        0x80
+#define TF_CONV_NONE        0
+#define TF_CONV_TRANSLATE   1
+#define TF_CONV_TRANSLATE_Q 2  /* untranslatable characters become '?' */
+#define TF_CONV_DOS_SIGN    17 /* zoned sign written 0x70-0x79, packed left in host form */
+#define TF_CONV_DOS_SIGN_Q  18
+#define TF_CONV_NULL_MAP    0x80
 
 /* Return codes. */
 #define TF_RC_OK                  0
@@ -80,28 +80,26 @@ extern "C" {
 /* TemplateRecord: one field description, 40 bytes. */
 #pragma pack(push, 1)
 typedef struct TemplateRecord {
-  BYTE hostType;          /* host data type */
-  BYTE length[2];         /* types 1, 3, 4: bytes, decimal positions; else length, little-endian */
-  char name[30];          /* ASCII, blank padded, not terminated */
-  BYTE digits;            /* types 1, 3, 4; else 0 */
-  BYTE flags;             /* TF_FLAG_VARYING, TF_FLAG_HOST */
-  BYTE reserved[5];       /* zero */
+  BYTE hostType;    /* host data type */
+  BYTE length[2];   /* types 1, 3, 4: bytes, decimal positions; else length, little-endian */
+  char name[30];    /* ASCII, blank padded, not terminated */
+  BYTE digits;      /* types 1, 3, 4; else 0 */
+  BYTE flags;       /* TF_FLAG_VARYING, TF_FLAG_HOST */
+  BYTE reserved[5]; /* zero */
 } TemplateRecord;
 #pragma pack(pop)
 
 /* Wait hook: called each time the provider waits for the host. */
-typedef void (WINAPI *TF_WAIT_HOOK)(void);
+typedef void(WINAPI *TF_WAIT_HOOK)(void);
 
-WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-                      BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-                      WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-                      char **lplpachReturnAddress, WORD *lpnReturnLength,
-                      WORD *lpnReturnCodeSecond);
+WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+                      char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+                      BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond);
 WORD WINAPI EHNTF_TARN(void);
 
-typedef WORD (WINAPI *PFN_EHNTF_STF)(HWND, TF_WAIT_HOOK, DWORD *, BYTE, char *, WORD, WORD,
-                                     const char *, BYTE, char **, WORD *, WORD *);
-typedef WORD (WINAPI *PFN_EHNTF_TARN)(void);
+typedef WORD(WINAPI *PFN_EHNTF_STF)(HWND, TF_WAIT_HOOK, DWORD *, BYTE, char *, WORD, WORD, const char *, BYTE, char **,
+                                    WORD *, WORD *);
+typedef WORD(WINAPI *PFN_EHNTF_TARN)(void);
 
 #ifdef __cplusplus
 }

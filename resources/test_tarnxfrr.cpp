@@ -22,52 +22,52 @@ HMODULE g_program;  // TARNXFR's own resources, built into a module for the test
 INT_PTR CALLBACK IdleDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 class Environment : public ::testing::Environment {
-   public:
-    void SetUp() override {
-        g_library = LoadLibraryA("TARNXFRR.US");
-        ASSERT_NE(g_library, nullptr) << "LoadLibrary error " << GetLastError();
-        g_program = LoadLibraryExA("TARNXFR_RC.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(g_program, nullptr) << "LoadLibrary error " << GetLastError();
-        // The progress dialog needs the gauge class; the program registers the
-        // real one, a plain window stands in for it here.
-        WNDCLASSA wc = {};
-        wc.style = CS_GLOBALCLASS;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = TARN_GAUGE_CLASS;
-        ASSERT_TRUE(RegisterClassA(&wc));
-    }
-    void TearDown() override {
-        FreeLibrary(g_program);
-        FreeLibrary(g_library);
-    }
+ public:
+  void SetUp() override {
+    g_library = LoadLibraryA("TARNXFRR.US");
+    ASSERT_NE(g_library, nullptr) << "LoadLibrary error " << GetLastError();
+    g_program = LoadLibraryExA("TARNXFR_RC.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(g_program, nullptr) << "LoadLibrary error " << GetLastError();
+    // The progress dialog needs the gauge class; the program registers the
+    // real one, a plain window stands in for it here.
+    WNDCLASSA wc = {};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = TARN_GAUGE_CLASS;
+    ASSERT_TRUE(RegisterClassA(&wc));
+  }
+  void TearDown() override {
+    FreeLibrary(g_program);
+    FreeLibrary(g_library);
+  }
 };
 const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::string LoadText(UINT number) {
-    char buffer[TARN_TEXT_BUFFER_SIZE];
-    int length = LoadStringA(g_library, number, buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? length : 0);
+  char buffer[TARN_TEXT_BUFFER_SIZE];
+  int length = LoadStringA(g_library, number, buffer, sizeof buffer);
+  return std::string(buffer, length > 0 ? length : 0);
 }
 
 std::string WindowText(HWND window) {
-    char buffer[512];
-    int length = GetWindowTextA(window, buffer, sizeof buffer);
-    return std::string(buffer, length);
+  char buffer[512];
+  int length = GetWindowTextA(window, buffer, sizeof buffer);
+  return std::string(buffer, length);
 }
 
 std::string ClassOf(HWND window) {
-    char buffer[64];
-    int length = GetClassNameA(window, buffer, sizeof buffer);
-    return std::string(buffer, length);
+  char buffer[64];
+  int length = GetClassNameA(window, buffer, sizeof buffer);
+  return std::string(buffer, length);
 }
 
 // ---------------------------------------------------------------------------
 // Texts
 
 struct TextCase {
-    UINT number;
-    const char *text;
+  UINT number;
+  const char *text;
 };
 
 const TextCase kTexts[] = {
@@ -84,7 +84,8 @@ const TextCase kTexts[] = {
     {109, "\r\nInvalid length in field definition (PCFL) entry.\r\nMinimum field length is 1.\r\nField number = %d."},
     {111, "DIF file %s format is invalid.\r\nReturn Code = %u, Record = %ld, Field = %s."},
     {119, "Invalid value for Record length:\r\nValue must be between %d and %d."},
-    {137, "Disk space for output file %s may be insufficient:\r\n\r\nBytes required (max):\t%ld\r\nBytes available:\t\t%ld"},
+    {137,
+     "Disk space for output file %s may be insufficient:\r\n\r\nBytes required (max):\t%ld\r\nBytes available:\t\t%ld"},
     {144, "Output file %s already exists.  Replace?"},
     {146, "File received."},
     {153, "Cancelling file transfer.  Please wait . . ."},
@@ -111,159 +112,158 @@ const TextCase kTexts[] = {
 };
 
 TEST(Texts, LoadStringGivesEachTextExactly) {
-    for (const TextCase &c : kTexts) EXPECT_EQ(LoadText(c.number), c.text) << "text " << c.number;
+  for (const TextCase &c : kTexts) EXPECT_EQ(LoadText(c.number), c.text) << "text " << c.number;
 }
 
 TEST(Texts, NumbersWithoutTextHaveNone) {
-    // Gaps the program reports as four hex digits: unused load error codes,
-    // end of data, DOS errors 14, 37-49 and 73-79, and unknown numbers.
-    const UINT absent[] = {1, 4, 7, 9, 17, 18, 22, 32, 8191, 4096, 4110, 4133, 4145, 4169, 4175, 10000};
-    for (UINT number : absent) EXPECT_EQ(LoadText(number), "") << "text " << number;
+  // Gaps the program reports as four hex digits: unused load error codes,
+  // end of data, DOS errors 14, 37-49 and 73-79, and unknown numbers.
+  const UINT absent[] = {1, 4, 7, 9, 17, 18, 22, 32, 8191, 4096, 4110, 4133, 4145, 4169, 4175, 10000};
+  for (UINT number : absent) EXPECT_EQ(LoadText(number), "") << "text " << number;
 }
 
 // Reads every string block of the module: the library holds exactly the
 // texts of its table, and none is too long for the 255-character buffer.
 BOOL CALLBACK CountBlockTexts(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
-    auto *lengths = reinterpret_cast<std::vector<size_t> *>(param);
-    HRSRC found = FindResourceA(module, name, type);
-    const WCHAR *p = static_cast<const WCHAR *>(LockResource(LoadResource(module, found)));
-    for (int i = 0; i < 16 && p; i++) {
-        if (*p) lengths->push_back(*p);
-        p += 1 + *p;
-    }
-    return TRUE;
+  auto *lengths = reinterpret_cast<std::vector<size_t> *>(param);
+  HRSRC found = FindResourceA(module, name, type);
+  const WCHAR *p = static_cast<const WCHAR *>(LockResource(LoadResource(module, found)));
+  for (int i = 0; i < 16 && p; i++) {
+    if (*p) lengths->push_back(*p);
+    p += 1 + *p;
+  }
+  return TRUE;
 }
 
 TEST(Texts, TableHoldsAllTextsAndEachFitsTheBuffer) {
-    std::vector<size_t> lengths;
-    ASSERT_TRUE(EnumResourceNamesA(g_library, reinterpret_cast<LPCSTR>(RT_STRING), CountBlockTexts,
-                                   reinterpret_cast<LONG_PTR>(&lengths)));
-    EXPECT_EQ(lengths.size(), 253u);
-    for (size_t length : lengths) EXPECT_LT(length, size_t(TARN_TEXT_BUFFER_SIZE));
+  std::vector<size_t> lengths;
+  ASSERT_TRUE(EnumResourceNamesA(g_library, reinterpret_cast<LPCSTR>(RT_STRING), CountBlockTexts,
+                                 reinterpret_cast<LONG_PTR>(&lengths)));
+  EXPECT_EQ(lengths.size(), 253u);
+  for (size_t length : lengths) EXPECT_LT(length, size_t(TARN_TEXT_BUFFER_SIZE));
 }
 
 // ---------------------------------------------------------------------------
 // Menu, accelerator, icon, version
 
 struct MenuItem {
-    const char *text;  // nullptr: separator
-    UINT id;           // 0 for a popup
-    UINT state;        // MFS_CHECKED, MF_DISABLED or 0
+  const char *text;  // nullptr: separator
+  UINT id;           // 0 for a popup
+  UINT state;        // MFS_CHECKED, MF_DISABLED or 0
 };
 
 void ExpectMenu(HMENU menu, const std::vector<MenuItem> &items, const char *where) {
-    ASSERT_EQ(GetMenuItemCount(menu), int(items.size())) << where;
-    for (size_t i = 0; i < items.size(); i++) {
-        char text[64] = "";
-        MENUITEMINFOA info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = sizeof text;
-        ASSERT_TRUE(GetMenuItemInfoA(menu, UINT(i), TRUE, &info)) << where << " item " << i;
-        if (!items[i].text) {
-            EXPECT_TRUE(info.fType & MFT_SEPARATOR) << where << " item " << i;
-            continue;
-        }
-        EXPECT_STREQ(text, items[i].text) << where << " item " << i;
-        EXPECT_EQ(info.hSubMenu != nullptr, items[i].id == 0) << where << " item " << i;
-        if (items[i].id) {
-            EXPECT_EQ(info.wID, items[i].id) << where << " item " << i;
-        }
-        EXPECT_EQ(info.fState & (MFS_CHECKED | MF_DISABLED), items[i].state) << where << " item " << i;
+  ASSERT_EQ(GetMenuItemCount(menu), int(items.size())) << where;
+  for (size_t i = 0; i < items.size(); i++) {
+    char text[64] = "";
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    ASSERT_TRUE(GetMenuItemInfoA(menu, UINT(i), TRUE, &info)) << where << " item " << i;
+    if (!items[i].text) {
+      EXPECT_TRUE(info.fType & MFT_SEPARATOR) << where << " item " << i;
+      continue;
     }
+    EXPECT_STREQ(text, items[i].text) << where << " item " << i;
+    EXPECT_EQ(info.hSubMenu != nullptr, items[i].id == 0) << where << " item " << i;
+    if (items[i].id) {
+      EXPECT_EQ(info.wID, items[i].id) << where << " item " << i;
+    }
+    EXPECT_EQ(info.fState & (MFS_CHECKED | MF_DISABLED), items[i].state) << where << " item " << i;
+  }
 }
 
 TEST(Menu, MainMenuByTheNameTheProgramUses) {
-    HMENU menu = LoadMenuA(g_library, TARN_MENU_NAME);  // the resource is TARNXFRMENU
-    ASSERT_NE(menu, nullptr);
-    ExpectMenu(menu, {{"&File", 0, 0}, {"&Edit", IDM_EDIT, 0}, {"&Options", 0, 0}, {"&Help", 0, 0}}, "bar");
-    ExpectMenu(GetSubMenu(menu, 0),
-               {{"&New", 100, 0},
-                {"&Open...", 101, 0},
-                {"&Save", 102, 0},
-                {"Save &As...", 103, 0},
-                {nullptr, 0, 0},
-                {"", 107, MF_DISABLED},
-                {"E&xit", 105, 0}},
-               "File");
-    ExpectMenu(GetSubMenu(menu, 2),
-               {{"&Download", 400, MFS_CHECKED}, {"&Upload", 401, 0}, {nullptr, 0, 0}, {"&Options", 450, 0}},
-               "Options");
-    ExpectMenu(GetSubMenu(menu, 3),
-               {{"&Contents", 500, 0},
-                {"&Search for Help On...", 501, 0},
-                {"&How to Use Help", 504, 0},
-                {nullptr, 0, 0},
-                {"&About...", 506, 0}},
-               "Help");
-    DestroyMenu(menu);
+  HMENU menu = LoadMenuA(g_library, TARN_MENU_NAME);  // the resource is TARNXFRMENU
+  ASSERT_NE(menu, nullptr);
+  ExpectMenu(menu, {{"&File", 0, 0}, {"&Edit", IDM_EDIT, 0}, {"&Options", 0, 0}, {"&Help", 0, 0}}, "bar");
+  ExpectMenu(GetSubMenu(menu, 0),
+             {{"&New", 100, 0},
+              {"&Open...", 101, 0},
+              {"&Save", 102, 0},
+              {"Save &As...", 103, 0},
+              {nullptr, 0, 0},
+              {"", 107, MF_DISABLED},
+              {"E&xit", 105, 0}},
+             "File");
+  ExpectMenu(GetSubMenu(menu, 2),
+             {{"&Download", 400, MFS_CHECKED}, {"&Upload", 401, 0}, {nullptr, 0, 0}, {"&Options", 450, 0}}, "Options");
+  ExpectMenu(GetSubMenu(menu, 3),
+             {{"&Contents", 500, 0},
+              {"&Search for Help On...", 501, 0},
+              {"&How to Use Help", 504, 0},
+              {nullptr, 0, 0},
+              {"&About...", 506, 0}},
+             "Help");
+  DestroyMenu(menu);
 }
 
 TEST(ProgramResources, F1IsTheOnlyAccelerator) {
-    HACCEL table = LoadAcceleratorsA(g_program, TARN_ACCEL_NAME);  // the resource is TARNXFRACC
-    ASSERT_NE(table, nullptr);
-    ACCEL entries[4];
-    ASSERT_EQ(CopyAcceleratorTableA(table, entries, 4), 1);
-    EXPECT_TRUE(entries[0].fVirt & FVIRTKEY);
-    EXPECT_EQ(entries[0].fVirt & (FSHIFT | FCONTROL | FALT), 0);
-    EXPECT_EQ(entries[0].key, VK_F1);
-    EXPECT_EQ(entries[0].cmd, IDM_HELP_CONTENTS);
-    DestroyAcceleratorTable(table);
+  HACCEL table = LoadAcceleratorsA(g_program, TARN_ACCEL_NAME);  // the resource is TARNXFRACC
+  ASSERT_NE(table, nullptr);
+  ACCEL entries[4];
+  ASSERT_EQ(CopyAcceleratorTableA(table, entries, 4), 1);
+  EXPECT_TRUE(entries[0].fVirt & FVIRTKEY);
+  EXPECT_EQ(entries[0].fVirt & (FSHIFT | FCONTROL | FALT), 0);
+  EXPECT_EQ(entries[0].key, VK_F1);
+  EXPECT_EQ(entries[0].cmd, IDM_HELP_CONTENTS);
+  DestroyAcceleratorTable(table);
 }
 
 #pragma pack(push, 2)
 struct GroupIconEntry {
-    BYTE width, height, colours, reserved;
-    WORD planes, bits;
-    DWORD bytes;
-    WORD id;
+  BYTE width, height, colours, reserved;
+  WORD planes, bits;
+  DWORD bytes;
+  WORD id;
 };
 #pragma pack(pop)
 
 TEST(Icons, BaseIconIs32By32With16ColoursInBothModules) {
-    for (HMODULE module : {g_library, g_program}) {
-        HRSRC found = FindResourceA(module, TARN_ICON_NAME, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
-        ASSERT_NE(found, nullptr);
-        const WORD *dir = static_cast<const WORD *>(LockResource(LoadResource(module, found)));
-        ASSERT_EQ(dir[2], 1);  // one image
-        const auto *entry = reinterpret_cast<const GroupIconEntry *>(dir + 3);
-        EXPECT_EQ(entry->width, 32);
-        EXPECT_EQ(entry->height, 32);
-        EXPECT_EQ(entry->colours, 16);
-        EXPECT_EQ(entry->bits, 4);
-    }
-    HICON icon = static_cast<HICON>(LoadImageA(g_library, TARN_ICON_NAME, IMAGE_ICON, 32, 32, 0));
-    EXPECT_NE(icon, nullptr);
-    DestroyIcon(icon);
+  for (HMODULE module : {g_library, g_program}) {
+    HRSRC found = FindResourceA(module, TARN_ICON_NAME, reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+    ASSERT_NE(found, nullptr);
+    const WORD *dir = static_cast<const WORD *>(LockResource(LoadResource(module, found)));
+    ASSERT_EQ(dir[2], 1);  // one image
+    const auto *entry = reinterpret_cast<const GroupIconEntry *>(dir + 3);
+    EXPECT_EQ(entry->width, 32);
+    EXPECT_EQ(entry->height, 32);
+    EXPECT_EQ(entry->colours, 16);
+    EXPECT_EQ(entry->bits, 4);
+  }
+  HICON icon = static_cast<HICON>(LoadImageA(g_library, TARN_ICON_NAME, IMAGE_ICON, 32, 32, 0));
+  EXPECT_NE(icon, nullptr);
+  DestroyIcon(icon);
 }
 
 TEST(Library, DescribesItselfAsTheLanguageLibrary) {
-    char path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(g_library, path, sizeof path), 0u);
-    DWORD handle = 0, size = GetFileVersionInfoSizeA(path, &handle);
-    ASSERT_GT(size, 0u);
-    std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
-    char *value = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\FileDescription",
-                               reinterpret_cast<void **>(&value), &length));
-    EXPECT_STREQ(value, "Language DLL for TARNXFR");
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\InternalName",
-                               reinterpret_cast<void **>(&value), &length));
-    EXPECT_STREQ(value, "TARNXFRR");
+  char path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(g_library, path, sizeof path), 0u);
+  DWORD handle = 0, size = GetFileVersionInfoSizeA(path, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
+  char *value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\FileDescription",
+                             reinterpret_cast<void **>(&value), &length));
+  EXPECT_STREQ(value, "Language DLL for TARNXFR");
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\040904E4\\InternalName", reinterpret_cast<void **>(&value),
+                             &length));
+  EXPECT_STREQ(value, "TARNXFRR");
 }
 
 // ---------------------------------------------------------------------------
 // Dialog templates
 
 struct DialogCase {
-    HMODULE *module;
-    const char *name;
-    const char *caption;
-    short width, height;
-    bool modal_popup;  // visible pop-up with caption and system menu
+  HMODULE *module;
+  const char *name;
+  const char *caption;
+  short width, height;
+  bool modal_popup;  // visible pop-up with caption and system menu
 };
 
 const DialogCase kDialogs[] = {
@@ -281,68 +281,68 @@ const DialogCase kDialogs[] = {
 
 // Reads a name-or-ordinal field of a dialog template and steps over it.
 const WORD *SkipNameOrOrdinal(const WORD *p) {
-    if (*p == 0xFFFF) return p + 2;
-    while (*p++) {
-    }
-    return p;
+  if (*p == 0xFFFF) return p + 2;
+  while (*p++) {
+  }
+  return p;
 }
 
 std::string Narrow(const WORD *p) {
-    std::string s;
-    while (*p) s += char(*p++);
-    return s;
+  std::string s;
+  while (*p) s += char(*p++);
+  return s;
 }
 
 TEST(Dialogs, TemplatesHaveTheirSizeCaptionFontAndStyle) {
-    for (const DialogCase &c : kDialogs) {
-        SCOPED_TRACE(c.name);
-        HRSRC found = FindResourceA(*c.module, c.name, reinterpret_cast<LPCSTR>(RT_DIALOG));
-        ASSERT_NE(found, nullptr);
-        const auto *dlg = static_cast<const DLGTEMPLATE *>(LockResource(LoadResource(*c.module, found)));
-        EXPECT_EQ(dlg->cx, c.width);
-        EXPECT_EQ(dlg->cy, c.height);
-        const DWORD popup = DS_MODALFRAME | WS_POPUP | WS_CAPTION;
-        EXPECT_EQ(dlg->style & popup, popup);
-        EXPECT_EQ((dlg->style & (WS_VISIBLE | WS_SYSMENU)) == (WS_VISIBLE | WS_SYSMENU), c.modal_popup);
-        ASSERT_TRUE(dlg->style & DS_SETFONT);
-        const WORD *p = SkipNameOrOrdinal(SkipNameOrOrdinal(reinterpret_cast<const WORD *>(dlg + 1)));
-        EXPECT_EQ(Narrow(p), c.caption);
-        p = SkipNameOrOrdinal(p);
-        EXPECT_EQ(*p, 8);  // points
-        EXPECT_EQ(Narrow(p + 1), "MS Sans Serif");
-    }
+  for (const DialogCase &c : kDialogs) {
+    SCOPED_TRACE(c.name);
+    HRSRC found = FindResourceA(*c.module, c.name, reinterpret_cast<LPCSTR>(RT_DIALOG));
+    ASSERT_NE(found, nullptr);
+    const auto *dlg = static_cast<const DLGTEMPLATE *>(LockResource(LoadResource(*c.module, found)));
+    EXPECT_EQ(dlg->cx, c.width);
+    EXPECT_EQ(dlg->cy, c.height);
+    const DWORD popup = DS_MODALFRAME | WS_POPUP | WS_CAPTION;
+    EXPECT_EQ(dlg->style & popup, popup);
+    EXPECT_EQ((dlg->style & (WS_VISIBLE | WS_SYSMENU)) == (WS_VISIBLE | WS_SYSMENU), c.modal_popup);
+    ASSERT_TRUE(dlg->style & DS_SETFONT);
+    const WORD *p = SkipNameOrOrdinal(SkipNameOrOrdinal(reinterpret_cast<const WORD *>(dlg + 1)));
+    EXPECT_EQ(Narrow(p), c.caption);
+    p = SkipNameOrOrdinal(p);
+    EXPECT_EQ(*p, 8);  // points
+    EXPECT_EQ(Narrow(p + 1), "MS Sans Serif");
+  }
 }
 
 // A dialog created modeless from its template, destroyed at the end.
 class Dialog {
-   public:
-    Dialog(HMODULE module, const char *name) : window_(CreateDialogParamA(module, name, nullptr, IdleDialogProc, 0)) {}
-    ~Dialog() {
-        if (window_) DestroyWindow(window_);
-    }
-    HWND get() const { return window_; }
-    HWND item(int id) const { return GetDlgItem(window_, id); }
-    RECT Units(int x, int y, int w, int h) const {
-        RECT r = {x, y, x + w, y + h};
-        MapDialogRect(window_, &r);
-        return r;
-    }
+ public:
+  Dialog(HMODULE module, const char *name) : window_(CreateDialogParamA(module, name, nullptr, IdleDialogProc, 0)) {}
+  ~Dialog() {
+    if (window_) DestroyWindow(window_);
+  }
+  HWND get() const { return window_; }
+  HWND item(int id) const { return GetDlgItem(window_, id); }
+  RECT Units(int x, int y, int w, int h) const {
+    RECT r = {x, y, x + w, y + h};
+    MapDialogRect(window_, &r);
+    return r;
+  }
 
-   private:
-    HWND window_;
+ private:
+  HWND window_;
 };
 
 TEST(Dialogs, EachCreatesWithItsCaptionAndClientSize) {
-    for (const DialogCase &c : kDialogs) {
-        SCOPED_TRACE(c.name);
-        Dialog dialog(*c.module, c.name);
-        ASSERT_NE(dialog.get(), nullptr) << "CreateDialog error " << GetLastError();
-        EXPECT_EQ(WindowText(dialog.get()), c.caption);
-        RECT client, expected = dialog.Units(0, 0, c.width, c.height);
-        GetClientRect(dialog.get(), &client);
-        EXPECT_EQ(client.right, expected.right);
-        EXPECT_EQ(client.bottom, expected.bottom);
-    }
+  for (const DialogCase &c : kDialogs) {
+    SCOPED_TRACE(c.name);
+    Dialog dialog(*c.module, c.name);
+    ASSERT_NE(dialog.get(), nullptr) << "CreateDialog error " << GetLastError();
+    EXPECT_EQ(WindowText(dialog.get()), c.caption);
+    RECT client, expected = dialog.Units(0, 0, c.width, c.height);
+    GetClientRect(dialog.get(), &client);
+    EXPECT_EQ(client.right, expected.right);
+    EXPECT_EQ(client.bottom, expected.bottom);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -351,10 +351,10 @@ TEST(Dialogs, EachCreatesWithItsCaptionAndClientSize) {
 enum Kind { kLabel, kEdit, kPush, kDefault, kRadio, kCheck, kGroup, kList, kCombo, kGauge };
 
 struct ControlCase {
-    const char *dialog;
-    int id;  // IDC_STATIC: found by its text
-    Kind kind;
-    const char *text;  // nullptr: not checked
+  const char *dialog;
+  int id;  // IDC_STATIC: found by its text
+  Kind kind;
+  const char *text;  // nullptr: not checked
 };
 
 const ControlCase kControls[] = {
@@ -659,94 +659,104 @@ const ControlCase kControls[] = {
 
 // Finds a control without an id by its kind and text.
 HWND FindUnnumbered(HWND dialog, const char *text) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgCtrlID(child) == kNoId && WindowText(child) == text) return child;
-    return nullptr;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetDlgCtrlID(child) == kNoId && WindowText(child) == text) return child;
+  return nullptr;
 }
 
 bool HasKind(HWND control, Kind kind) {
-    const std::string cls = ClassOf(control);
-    const LONG style = GetWindowLongA(control, GWL_STYLE);
-    const LONG button = style & BS_TYPEMASK;
-    auto is = [&](const char *name) { return !lstrcmpiA(cls.c_str(), name); };
-    switch (kind) {
-        case kLabel: return is("Static");
-        case kEdit: return is("Edit");
-        case kPush: return is("Button") && button == BS_PUSHBUTTON;
-        case kDefault: return is("Button") && button == BS_DEFPUSHBUTTON;
-        case kRadio: return is("Button") && button == BS_AUTORADIOBUTTON;
-        case kCheck: return is("Button") && button == BS_AUTOCHECKBOX;
-        case kGroup: return is("Button") && button == BS_GROUPBOX;
-        case kList: return is("ListBox");
-        case kCombo: return is("ComboBox") && (style & 3) == CBS_DROPDOWN;
-        case kGauge: return is(TARN_GAUGE_CLASS);
-    }
-    return false;
+  const std::string cls = ClassOf(control);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  const LONG button = style & BS_TYPEMASK;
+  auto is = [&](const char *name) { return !lstrcmpiA(cls.c_str(), name); };
+  switch (kind) {
+    case kLabel:
+      return is("Static");
+    case kEdit:
+      return is("Edit");
+    case kPush:
+      return is("Button") && button == BS_PUSHBUTTON;
+    case kDefault:
+      return is("Button") && button == BS_DEFPUSHBUTTON;
+    case kRadio:
+      return is("Button") && button == BS_AUTORADIOBUTTON;
+    case kCheck:
+      return is("Button") && button == BS_AUTOCHECKBOX;
+    case kGroup:
+      return is("Button") && button == BS_GROUPBOX;
+    case kList:
+      return is("ListBox");
+    case kCombo:
+      return is("ComboBox") && (style & 3) == CBS_DROPDOWN;
+    case kGauge:
+      return is(TARN_GAUGE_CLASS);
+  }
+  return false;
 }
 
 TEST(Controls, EachHasItsIdKindAndText) {
-    for (const DialogCase &d : kDialogs) {
-        Dialog dialog(*d.module, d.name);
-        ASSERT_NE(dialog.get(), nullptr) << d.name;
-        for (const ControlCase &c : kControls) {
-            if (strcmp(c.dialog, d.name)) continue;
-            SCOPED_TRACE(std::string(c.dialog) + " control " + std::to_string(c.id) + (c.text ? " " : "") +
-                         (c.text ? c.text : ""));
-            HWND control = c.id == IDC_STATIC ? FindUnnumbered(dialog.get(), c.text) : dialog.item(c.id);
-            ASSERT_NE(control, nullptr);
-            EXPECT_TRUE(HasKind(control, c.kind)) << "class " << ClassOf(control) << " style " << std::hex
-                                                  << GetWindowLongA(control, GWL_STYLE);
-            if (c.text) {
-                EXPECT_EQ(WindowText(control), c.text);
-            }
-        }
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    ASSERT_NE(dialog.get(), nullptr) << d.name;
+    for (const ControlCase &c : kControls) {
+      if (strcmp(c.dialog, d.name)) continue;
+      SCOPED_TRACE(std::string(c.dialog) + " control " + std::to_string(c.id) + (c.text ? " " : "") +
+                   (c.text ? c.text : ""));
+      HWND control = c.id == IDC_STATIC ? FindUnnumbered(dialog.get(), c.text) : dialog.item(c.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_TRUE(HasKind(control, c.kind))
+          << "class " << ClassOf(control) << " style " << std::hex << GetWindowLongA(control, GWL_STYLE);
+      if (c.text) {
+        EXPECT_EQ(WindowText(control), c.text);
+      }
     }
+  }
 }
 
 TEST(Controls, NoDialogUsesAnIdTwice) {
-    for (const DialogCase &d : kDialogs) {
-        Dialog dialog(*d.module, d.name);
-        std::set<int> seen;
-        for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            int id = GetDlgCtrlID(child);
-            if (id != kNoId) {
-                EXPECT_TRUE(seen.insert(id).second) << d.name << " id " << id;
-            }
-        }
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    std::set<int> seen;
+    for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      int id = GetDlgCtrlID(child);
+      if (id != kNoId) {
+        EXPECT_TRUE(seen.insert(id).second) << d.name << " id " << id;
+      }
     }
+  }
 }
 
 TEST(Controls, SpecialisedStylesTheProgramRelies) {
-    Dialog browse(g_library, IDDT_BROWSE_FILES), fields(g_library, IDDT_FIELD_CRITERIA),
-        display(g_library, IDDT_DISPLAY_OUTPUT), about(g_library, IDDT_ABOUTBOX);
-    // Owner-drawn row lists keep their rows' text as item data and take tab stops.
-    for (HWND list : {browse.item(IDC_BF_ROWS), fields.item(IDC_FC_FIELDS)}) {
-        LONG style = GetWindowLongA(list, GWL_STYLE);
-        EXPECT_TRUE(style & LBS_OWNERDRAWFIXED);
-        EXPECT_FALSE(style & LBS_HASSTRINGS);
-        EXPECT_TRUE(style & LBS_USETABSTOPS);
-        EXPECT_TRUE(style & LBS_NOTIFY);
-    }
-    for (HWND list : {browse.item(IDC_BF_HEADINGS), fields.item(IDC_FC_HEADINGS)})
-        EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & LBS_USETABSTOPS);
-    // The name being browsed keeps its selection visible.
-    EXPECT_TRUE(GetWindowLongA(browse.item(IDC_BF_NAME), GWL_STYLE) & ES_NOHIDESEL);
-    // The heading line and the data area take tab stops and line scrolling:
-    // multi-line, read-only.
-    for (int id : {IDC_DISP_HEADING, IDC_DISP_DATA}) {
-        LONG style = GetWindowLongA(display.item(id), GWL_STYLE);
-        EXPECT_TRUE(style & ES_MULTILINE) << id;
-        EXPECT_TRUE(style & ES_READONLY) << id;
-    }
-    // The About box shows BASEICON from the library.
-    EXPECT_NE(SendMessageA(about.item(IDC_ABOUT_ICON), STM_GETICON, 0, 0), 0);
+  Dialog browse(g_library, IDDT_BROWSE_FILES), fields(g_library, IDDT_FIELD_CRITERIA),
+      display(g_library, IDDT_DISPLAY_OUTPUT), about(g_library, IDDT_ABOUTBOX);
+  // Owner-drawn row lists keep their rows' text as item data and take tab stops.
+  for (HWND list : {browse.item(IDC_BF_ROWS), fields.item(IDC_FC_FIELDS)}) {
+    LONG style = GetWindowLongA(list, GWL_STYLE);
+    EXPECT_TRUE(style & LBS_OWNERDRAWFIXED);
+    EXPECT_FALSE(style & LBS_HASSTRINGS);
+    EXPECT_TRUE(style & LBS_USETABSTOPS);
+    EXPECT_TRUE(style & LBS_NOTIFY);
+  }
+  for (HWND list : {browse.item(IDC_BF_HEADINGS), fields.item(IDC_FC_HEADINGS)})
+    EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & LBS_USETABSTOPS);
+  // The name being browsed keeps its selection visible.
+  EXPECT_TRUE(GetWindowLongA(browse.item(IDC_BF_NAME), GWL_STYLE) & ES_NOHIDESEL);
+  // The heading line and the data area take tab stops and line scrolling:
+  // multi-line, read-only.
+  for (int id : {IDC_DISP_HEADING, IDC_DISP_DATA}) {
+    LONG style = GetWindowLongA(display.item(id), GWL_STYLE);
+    EXPECT_TRUE(style & ES_MULTILINE) << id;
+    EXPECT_TRUE(style & ES_READONLY) << id;
+  }
+  // The About box shows BASEICON from the library.
+  EXPECT_NE(SendMessageA(about.item(IDC_ABOUT_ICON), STM_GETICON, 0, 0), 0);
 }
 
 struct StateCase {
-    HMODULE *module;
-    const char *dialog;
-    int first, last;
-    bool visible, enabled;
+  HMODULE *module;
+  const char *dialog;
+  int first, last;
+  bool visible, enabled;
 };
 
 const StateCase kInitialStates[] = {
@@ -765,139 +775,139 @@ const StateCase kInitialStates[] = {
 };
 
 TEST(Controls, StartVisibleAndEnabledAsTheProgramExpects) {
-    for (const StateCase &c : kInitialStates) {
-        Dialog dialog(*c.module, c.dialog);
-        for (int id = c.first; id <= c.last; id++) {
-            HWND control = dialog.item(id);
-            if (!control) continue;  // ranges have gaps
-            EXPECT_EQ(bool(GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE), c.visible) << c.dialog << " " << id;
-            EXPECT_EQ(bool(IsWindowEnabled(control)), c.enabled) << c.dialog << " " << id;
-        }
+  for (const StateCase &c : kInitialStates) {
+    Dialog dialog(*c.module, c.dialog);
+    for (int id = c.first; id <= c.last; id++) {
+      HWND control = dialog.item(id);
+      if (!control) continue;  // ranges have gaps
+      EXPECT_EQ(bool(GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE), c.visible) << c.dialog << " " << id;
+      EXPECT_EQ(bool(IsWindowEnabled(control)), c.enabled) << c.dialog << " " << id;
     }
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Layout: what a user sees must not be clipped or drawn over.
 
 struct Placed {
-    HWND window;
-    int id;
-    RECT rect;  // in dialog client pixels
+  HWND window;
+  int id;
+  RECT rect;  // in dialog client pixels
 };
 
 std::vector<Placed> VisibleControls(HWND dialog) {
-    std::vector<Placed> controls;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
-        RECT r;
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
-        controls.push_back({child, GetDlgCtrlID(child), r});
-    }
-    return controls;
+  std::vector<Placed> controls;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+    controls.push_back({child, GetDlgCtrlID(child), r});
+  }
+  return controls;
 }
 
 std::string Describe(const Placed &p) {
-    return ClassOf(p.window) + " " + std::to_string(p.id) + " \"" + WindowText(p.window) + "\"";
+  return ClassOf(p.window) + " " + std::to_string(p.id) + " \"" + WindowText(p.window) + "\"";
 }
 
 // Group boxes and frames may hold other controls; nothing else may overlap.
 bool IsContainer(HWND control) {
-    const LONG style = GetWindowLongA(control, GWL_STYLE);
-    if (!lstrcmpiA(ClassOf(control).c_str(), "Button")) return (style & BS_TYPEMASK) == BS_GROUPBOX;
-    if (!lstrcmpiA(ClassOf(control).c_str(), "Static")) {
-        const LONG type = style & SS_TYPEMASK;
-        return type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME;
-    }
-    return false;
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  if (!lstrcmpiA(ClassOf(control).c_str(), "Button")) return (style & BS_TYPEMASK) == BS_GROUPBOX;
+  if (!lstrcmpiA(ClassOf(control).c_str(), "Static")) {
+    const LONG type = style & SS_TYPEMASK;
+    return type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME;
+  }
+  return false;
 }
 
 bool Contains(const RECT &outer, const RECT &inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 // Width the control needs for its text in its own font, in pixels.
 int TextWidthNeeded(HWND control) {
-    const std::string text = WindowText(control);
-    if (text.empty()) return 0;
-    const std::string cls = ClassOf(control);
-    const LONG style = GetWindowLongA(control, GWL_STYLE);
-    int extra;
-    if (!lstrcmpiA(cls.c_str(), "Static")) {
-        if ((style & SS_TYPEMASK) > SS_RIGHT) return 0;  // icons and frames
-        extra = 0;
-    } else if (!lstrcmpiA(cls.c_str(), "Button")) {
-        const LONG type = style & BS_TYPEMASK;
-        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
-            extra = 4;
-        else if (type == BS_GROUPBOX)
-            extra = 16;
-        else
-            extra = GetSystemMetrics(SM_CXMENUCHECK) + 4;
-    } else {
-        return 0;
-    }
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    RECT r = {0, 0, 0, 0};
-    const bool plain = !lstrcmpiA(cls.c_str(), "Static") && (style & SS_NOPREFIX);
-    DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (plain ? DT_NOPREFIX : 0));
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return r.right + extra;
+  const std::string text = WindowText(control);
+  if (text.empty()) return 0;
+  const std::string cls = ClassOf(control);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  int extra;
+  if (!lstrcmpiA(cls.c_str(), "Static")) {
+    if ((style & SS_TYPEMASK) > SS_RIGHT) return 0;  // icons and frames
+    extra = 0;
+  } else if (!lstrcmpiA(cls.c_str(), "Button")) {
+    const LONG type = style & BS_TYPEMASK;
+    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+      extra = 4;
+    else if (type == BS_GROUPBOX)
+      extra = 16;
+    else
+      extra = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+  } else {
+    return 0;
+  }
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT r = {0, 0, 0, 0};
+  const bool plain = !lstrcmpiA(cls.c_str(), "Static") && (style & SS_NOPREFIX);
+  DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (plain ? DT_NOPREFIX : 0));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return r.right + extra;
 }
 
 void ExpectCleanLayout(HWND dialog, const std::string &where) {
-    SCOPED_TRACE(where);
-    RECT client;
-    GetClientRect(dialog, &client);
-    const std::vector<Placed> controls = VisibleControls(dialog);
-    for (size_t i = 0; i < controls.size(); i++) {
-        const Placed &a = controls[i];
-        EXPECT_TRUE(Contains(client, a.rect)) << Describe(a) << " reaches outside the dialog";
-        EXPECT_LE(TextWidthNeeded(a.window), a.rect.right - a.rect.left) << Describe(a) << " clips its text";
-        for (size_t j = i + 1; j < controls.size(); j++) {
-            const Placed &b = controls[j];
-            RECT overlap;
-            if (!IntersectRect(&overlap, &a.rect, &b.rect)) continue;
-            const bool held = (IsContainer(a.window) && Contains(a.rect, b.rect)) ||
-                              (IsContainer(b.window) && Contains(b.rect, a.rect));
-            EXPECT_TRUE(held) << Describe(a) << " overlaps " << Describe(b);
-        }
+  SCOPED_TRACE(where);
+  RECT client;
+  GetClientRect(dialog, &client);
+  const std::vector<Placed> controls = VisibleControls(dialog);
+  for (size_t i = 0; i < controls.size(); i++) {
+    const Placed &a = controls[i];
+    EXPECT_TRUE(Contains(client, a.rect)) << Describe(a) << " reaches outside the dialog";
+    EXPECT_LE(TextWidthNeeded(a.window), a.rect.right - a.rect.left) << Describe(a) << " clips its text";
+    for (size_t j = i + 1; j < controls.size(); j++) {
+      const Placed &b = controls[j];
+      RECT overlap;
+      if (!IntersectRect(&overlap, &a.rect, &b.rect)) continue;
+      const bool held =
+          (IsContainer(a.window) && Contains(a.rect, b.rect)) || (IsContainer(b.window) && Contains(b.rect, a.rect));
+      EXPECT_TRUE(held) << Describe(a) << " overlaps " << Describe(b);
     }
+  }
 }
 
 TEST(Layout, EveryDialogShowsItsControlsUnclippedAndApart) {
-    for (const DialogCase &d : kDialogs) {
-        Dialog dialog(*d.module, d.name);
-        ASSERT_NE(dialog.get(), nullptr) << d.name;
-        ExpectCleanLayout(dialog.get(), d.name);
-    }
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    ASSERT_NE(dialog.get(), nullptr) << d.name;
+    ExpectCleanLayout(dialog.get(), d.name);
+  }
 }
 
 TEST(Layout, FieldBrowserShowsTheToolsOfEachClauseApart) {
-    // The tool groups each clause of the download request shows, WHERE with
-    // the groups that need OPTIONS support.
-    struct ClauseCase {
-        const char *clause;
-        std::vector<std::pair<int, int>> shown;
-    };
-    const ClauseCase clauses[] = {
-        {"JOIN BY", {{351, 357}, {381, 382}}},
-        {"GROUP BY", {{395, 396}}},
-        {"SELECT", {{311, 316}, {395, 396}}},
-        {"WHERE", {{321, 349}, {351, 385}}},
-        {"HAVING", {{381, 385}, {351, 357}, {371, 373}, {311, 316}}},
-        {"ORDER BY", {{391, 394}, {311, 316}, {395, 396}}},
-    };
-    for (const ClauseCase &c : clauses) {
-        Dialog dialog(g_library, IDDT_FIELD_CRITERIA);
-        for (auto [first, last] : c.shown)
-            for (int id = first; id <= last; id++)
-                if (HWND control = dialog.item(id)) ShowWindow(control, SW_SHOWNA);
-        ExpectCleanLayout(dialog.get(), std::string("IDDT_FIELD_CRITERIA for ") + c.clause);
-    }
+  // The tool groups each clause of the download request shows, WHERE with
+  // the groups that need OPTIONS support.
+  struct ClauseCase {
+    const char *clause;
+    std::vector<std::pair<int, int>> shown;
+  };
+  const ClauseCase clauses[] = {
+      {"JOIN BY", {{351, 357}, {381, 382}}},
+      {"GROUP BY", {{395, 396}}},
+      {"SELECT", {{311, 316}, {395, 396}}},
+      {"WHERE", {{321, 349}, {351, 385}}},
+      {"HAVING", {{381, 385}, {351, 357}, {371, 373}, {311, 316}}},
+      {"ORDER BY", {{391, 394}, {311, 316}, {395, 396}}},
+  };
+  for (const ClauseCase &c : clauses) {
+    Dialog dialog(g_library, IDDT_FIELD_CRITERIA);
+    for (auto [first, last] : c.shown)
+      for (int id = first; id <= last; id++)
+        if (HWND control = dialog.item(id)) ShowWindow(control, SW_SHOWNA);
+    ExpectCleanLayout(dialog.get(), std::string("IDDT_FIELD_CRITERIA for ") + c.clause);
+  }
 }
 
 }  // namespace

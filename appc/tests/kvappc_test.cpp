@@ -35,10 +35,13 @@ DWORD RunProgram(const char *program) {
   start.cb = sizeof start;
   PROCESS_INFORMATION process = {};
   std::string command = program;
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) return 1000;
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+    return 1000;
   DWORD code = 1001;
-  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-  else TerminateProcess(process.hProcess, code);
+  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return code;
@@ -48,11 +51,16 @@ DWORD RunProgram(const char *program) {
 std::string Ebcdic(const std::string &text) {
   std::string out;
   for (char c : text) {
-    if (c >= 'A' && c <= 'I') out += static_cast<char>(0xC1 + c - 'A');
-    else if (c >= 'J' && c <= 'R') out += static_cast<char>(0xD1 + c - 'J');
-    else if (c >= 'S' && c <= 'Z') out += static_cast<char>(0xE2 + c - 'S');
-    else if (c >= '0' && c <= '9') out += static_cast<char>(0xF0 + c - '0');
-    else out += '\x40';
+    if (c >= 'A' && c <= 'I')
+      out += static_cast<char>(0xC1 + c - 'A');
+    else if (c >= 'J' && c <= 'R')
+      out += static_cast<char>(0xD1 + c - 'J');
+    else if (c >= 'S' && c <= 'Z')
+      out += static_cast<char>(0xE2 + c - 'S');
+    else if (c >= '0' && c <= '9')
+      out += static_cast<char>(0xF0 + c - '0');
+    else
+      out += '\x40';
   }
   return out;
 }
@@ -81,7 +89,7 @@ class Kvappc : public DosMachineTest {
   WORD Allocate(const char *tp, DWORD *conversation, WORD initLength = 0, const BYTE *init = nullptr,
                 WORD argument2 = 0, WORD argument3 = 0, const char *system = nullptr) {
     return Entry<decltype(&FAPPCALLOCATE)>("FAPPCALLOCATE")(0, argument2, argument3, system, tp, initLength, init,
-                                                             conversation, &primary_, &secondary_);
+                                                            conversation, &primary_, &secondary_);
   }
   WORD Deallocate(DWORD conversation) {
     return Entry<decltype(&FAPPCDEALLOC)>("FAPPCDEALLOC")(conversation, 1, &primary_, &secondary_);
@@ -98,9 +106,9 @@ TEST_F(Kvappc, EveryExportAtItsOrdinalUnderEachSpelling) {
   const struct {
     const char *name;
     WORD ordinal;
-  } exports[] = {{"FAPPCVER", 2},      {"FAPPCALLOCATE", 3}, {"FAPPCCONFIRM", 4}, {"FAPPCCONFIRMED", 5},
-                 {"FAPPCDEALLOC", 6},  {"FAPPCFLUSH", 7},    {"FAPPCGETATTR", 8}, {"FAPPCPPRCV", 9},
-                 {"FAPPCRCVIMMD", 10}, {"FAPPCRCVWAIT", 11}, {"FAPPCRTS", 12},    {"FAPPCSENDDATA", 13},
+  } exports[] = {{"FAPPCVER", 2},      {"FAPPCALLOCATE", 3}, {"FAPPCCONFIRM", 4},  {"FAPPCCONFIRMED", 5},
+                 {"FAPPCDEALLOC", 6},  {"FAPPCFLUSH", 7},    {"FAPPCGETATTR", 8},  {"FAPPCPPRCV", 9},
+                 {"FAPPCRCVIMMD", 10}, {"FAPPCRCVWAIT", 11}, {"FAPPCRTS", 12},     {"FAPPCSENDDATA", 13},
                  {"FAPPCSENDERR", 14}, {"FAPPCGETXLAT", 15}, {"FAPPCSYSLIST", 16}, {"FAPPCUSERID", 23}};
   for (const auto &e : exports) {
     SCOPED_TRACE(e.name);
@@ -351,8 +359,8 @@ TEST_F(Kvappc, ConversationsThroughTheRouter) {
 
   BYTE value = 9;
   char first[8], mode[8], text[16];
-  EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCGETATTR)>("FAPPCGETATTR")(conversation, &value, first, mode, text,
-                                                                      &primary_, &secondary_));
+  EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCGETATTR)>("FAPPCGETATTR")(conversation, &value, first, mode, text, &primary_,
+                                                                     &secondary_));
   EXPECT_EQ(Ebcdic("KVHOST  "), std::string(first, 8));
   EXPECT_STREQ("QUSER", text);
 
@@ -361,22 +369,23 @@ TEST_F(Kvappc, ConversationsThroughTheRouter) {
   BYTE buffer[64], what = 9;
   WORD received = 7;
   // This side holds send control: a receive is a state check.
-  EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Entry<decltype(&FAPPCRCVIMMD)>("FAPPCRCVIMMD")(
-                                      conversation, 1, 64, buffer, &received, &rts, &what, &primary_, &secondary_));
+  EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Entry<decltype(&FAPPCRCVIMMD)>("FAPPCRCVIMMD")(conversation, 1, 64, buffer, &received,
+                                                                                 &rts, &what, &primary_, &secondary_));
   EXPECT_EQ(41, primary_);
   EXPECT_EQ(0, received);
-  EXPECT_EQ(FAPPC_PRIMARY_NOT_OK, Entry<decltype(&FAPPCCONFIRM)>("FAPPCCONFIRM")(conversation, &rts, &primary_, &secondary_));
+  EXPECT_EQ(FAPPC_PRIMARY_NOT_OK,
+            Entry<decltype(&FAPPCCONFIRM)>("FAPPCCONFIRM")(conversation, &rts, &primary_, &secondary_));
   EXPECT_EQ(41, primary_);
 
   // The host's start-up exchange: this side's level, then the host's reply
   // (a logical record with the host's level in bytes 6 and 7).
   const BYTE startUp[] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
   EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCSENDDATA)>("FAPPCSENDDATA")(conversation, sizeof startUp, startUp, &rts,
-                                                                        &primary_, &secondary_));
+                                                                       &primary_, &secondary_));
   EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCPPRCV)>("FAPPCPPRCV")(conversation, &primary_, &secondary_));
   std::memset(buffer, 0, sizeof buffer);
   EXPECT_EQ(FAPPC_OK, Entry<decltype(&FAPPCRCVWAIT)>("FAPPCRCVWAIT")(conversation, 1, 64, buffer, &received, &rts,
-                                                                      &what, &primary_, &secondary_));
+                                                                     &what, &primary_, &secondary_));
   EXPECT_EQ(1, what);
   ASSERT_GE(received, 8);
   EXPECT_EQ(received, buffer[0] << 8 | buffer[1]);

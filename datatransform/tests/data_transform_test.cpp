@@ -12,17 +12,17 @@
 
 namespace {
 
-#define KVDTW_ROUTINES(X)      \
-  X(EHNDT_DOSTOZONED, 2)       \
-  X(EHNDT_PACKEDTODOS, 3)      \
-  X(EHNDT_PACKEDTOASCII, 5)    \
-  X(EHNDT_ASCIITOHEX, 6)       \
-  X(EHNDT_ASCIITOPACKED, 7)    \
-  X(EHNDT_ASCII6TOBIN2, 8)     \
-  X(EHNDT_ASCII11TOBIN4, 9)    \
-  X(EHNDT_DOSTOPACKED, 10)     \
-  X(EHNDT_ZONEDTOASCII, 11)    \
-  X(EHNDT_ASCIITOZONED, 12)    \
+#define KVDTW_ROUTINES(X)   \
+  X(EHNDT_DOSTOZONED, 2)    \
+  X(EHNDT_PACKEDTODOS, 3)   \
+  X(EHNDT_PACKEDTOASCII, 5) \
+  X(EHNDT_ASCIITOHEX, 6)    \
+  X(EHNDT_ASCIITOPACKED, 7) \
+  X(EHNDT_ASCII6TOBIN2, 8)  \
+  X(EHNDT_ASCII11TOBIN4, 9) \
+  X(EHNDT_DOSTOPACKED, 10)  \
+  X(EHNDT_ZONEDTOASCII, 11) \
+  X(EHNDT_ASCIITOZONED, 12) \
   X(EHNDT_ZONEDTODOS, 13)
 
 // The routines as the tests call them, under their own names.
@@ -170,9 +170,8 @@ TEST_F(DataTransform, HostAndDosForms) {
 
 TEST_F(DataTransform, HostAndDosFormsOfNoLengthWriteNothing) {
   const Bytes source = FromHex("F1 F2 D3");
-  for (Convert Routines::*routine :
-       {&Routines::EHNDT_ZONEDTODOS, &Routines::EHNDT_DOSTOZONED, &Routines::EHNDT_PACKEDTODOS,
-        &Routines::EHNDT_DOSTOPACKED}) {
+  for (Convert Routines::*routine : {&Routines::EHNDT_ZONEDTODOS, &Routines::EHNDT_DOSTOZONED,
+                                     &Routines::EHNDT_PACKEDTODOS, &Routines::EHNDT_DOSTOPACKED}) {
     for (SHORT length : kEmptyLengths) {
       Guarded target(0);
       EXPECT_EQ((r.*routine)(nullptr, target.data(), source.data(), length), 0);
@@ -202,14 +201,14 @@ const ToTextCase kToTextCases[] = {
     {ROUTINE(EHNDT_ZONEDTOASCII), "F1 F0 F5", 3, 0, " 105"},
     {ROUTINE(EHNDT_ZONEDTOASCII), "F1 F0 F0 F0", 4, 2, " 10.00"},
     {ROUTINE(EHNDT_ZONEDTOASCII), "F1 F2 F3 B4", 4, 4, "-.1234"},
-    {ROUTINE(EHNDT_ZONEDTOASCII), "F0 F1", 2, 5, " 01"},     // decimals beyond the digits: no point
-    {ROUTINE(EHNDT_ZONEDTOASCII), "F0 F1", 2, -1, "  1"},    // negative decimals count as none
+    {ROUTINE(EHNDT_ZONEDTOASCII), "F0 F1", 2, 5, " 01"},   // decimals beyond the digits: no point
+    {ROUTINE(EHNDT_ZONEDTOASCII), "F0 F1", 2, -1, "  1"},  // negative decimals count as none
     {ROUTINE(EHNDT_ZONEDTOASCII), "F1 C2", 2, 0, " 12"},
-    {ROUTINE(EHNDT_ZONEDTOASCII), "31 B2", 2, 0, "-12"},     // DOS zoned
+    {ROUTINE(EHNDT_ZONEDTOASCII), "31 B2", 2, 0, "-12"},  // DOS zoned
     {ROUTINE(EHNDT_ZONEDTOASCII), "F7", 1, 0, " 7"},
     {ROUTINE(EHNDT_PACKEDTOASCII), "00 12 3D", 3, 2, "  -1.23"},
     {ROUTINE(EHNDT_PACKEDTOASCII), "12 34 5F", 3, 0, " 12345"},
-    {ROUTINE(EHNDT_PACKEDTOASCII), "12 3B", 2, 0, "-123"},   // DOS packed
+    {ROUTINE(EHNDT_PACKEDTOASCII), "12 3B", 2, 0, "-123"},  // DOS packed
     {ROUTINE(EHNDT_PACKEDTOASCII), "12 33", 2, 1, " 12.3"},
     {ROUTINE(EHNDT_PACKEDTOASCII), "0C", 1, 0, " 0"},
     {ROUTINE(EHNDT_PACKEDTOASCII), "1D", 1, 0, "-1"},
@@ -265,8 +264,8 @@ const FromTextCase kFromTextCases[] = {
     {ROUTINE(EHNDT_ASCIITOZONED), "-123456", 5, 0, -2, "F9 F9 F9 F9 D9"},
     {ROUTINE(EHNDT_ASCIITOZONED), " -123456", 5, 0, -2, "F9 F9 F9 F9 D9"},  // sign past a full field
     {ROUTINE(EHNDT_ASCIITOZONED), "12A4", 4, 0, 3, "EE EE EE F4"},
-    {ROUTINE(EHNDT_ASCIITOZONED), "x123456", 5, 0, 1, "F2 F3 F4 F5 F6"},    // a bad character outranks -2
-    {ROUTINE(EHNDT_ASCIITOZONED), "1.2345", 4, 2, 0, "F0 F1 F2 F3"},        // extra fraction digits dropped
+    {ROUTINE(EHNDT_ASCIITOZONED), "x123456", 5, 0, 1, "F2 F3 F4 F5 F6"},  // a bad character outranks -2
+    {ROUTINE(EHNDT_ASCIITOZONED), "1.2345", 4, 2, 0, "F0 F1 F2 F3"},      // extra fraction digits dropped
     {ROUTINE(EHNDT_ASCIITOZONED), "12", 4, 2, 0, "F1 F2 F0 F0"},
     {ROUTINE(EHNDT_ASCIITOZONED), "1.", 2, 1, 0, "F1 F0"},
     {ROUTINE(EHNDT_ASCIITOZONED), ".5", 2, 1, 0, "F0 F5"},
@@ -274,8 +273,8 @@ const FromTextCase kFromTextCases[] = {
     {ROUTINE(EHNDT_ASCIITOZONED), "0000012", 3, 0, 0, "F0 F1 F2"},
     {ROUTINE(EHNDT_ASCIITOZONED), "-0", 2, 0, 0, "F0 D0"},
     {ROUTINE(EHNDT_ASCIITOZONED), "", 3, 0, 0, "F0 F0 F0"},
-    {ROUTINE(EHNDT_ASCIITOZONED), "5", 2, 3, -2, "EE EE"},                 // more decimals than digits
-    {ROUTINE(EHNDT_ASCIITOZONED), "5.25", 3, -1, 0, "F0 F0 F5"},            // negative decimals count as none
+    {ROUTINE(EHNDT_ASCIITOZONED), "5", 2, 3, -2, "EE EE"},        // more decimals than digits
+    {ROUTINE(EHNDT_ASCIITOZONED), "5.25", 3, -1, 0, "F0 F0 F5"},  // negative decimals count as none
     {ROUTINE(EHNDT_ASCIITOZONED), "0", 0, 0, 0, ""},
     {ROUTINE(EHNDT_ASCIITOZONED), "5", 0, 0, -2, ""},
     {ROUTINE(EHNDT_ASCIITOZONED), "5", -1, 0, -2, ""},
@@ -285,7 +284,7 @@ const FromTextCase kFromTextCases[] = {
     {ROUTINE(EHNDT_ASCIITOPACKED), "-1.23", 3, 2, 0, "00 12 3D"},
     {ROUTINE(EHNDT_ASCIITOPACKED), "12345", 3, 0, 0, "12 34 5F"},
     {ROUTINE(EHNDT_ASCIITOPACKED), "5", 1, 1, -2, "9F"},
-    {ROUTINE(EHNDT_ASCIITOPACKED), "12x.5", 2, 1, 3, "EE EE"},              // bad character: target left alone
+    {ROUTINE(EHNDT_ASCIITOPACKED), "12x.5", 2, 1, 3, "EE EE"},  // bad character: target left alone
     {ROUTINE(EHNDT_ASCIITOPACKED), "5", 1, 2, -2, "EE"},
     {ROUTINE(EHNDT_ASCIITOPACKED), "0", 0, 0, 0, ""},
     {ROUTINE(EHNDT_ASCIITOPACKED), "7", -1, 0, -2, ""},
@@ -293,8 +292,8 @@ const FromTextCase kFromTextCases[] = {
 
 TEST_F(DataTransform, TextToDecimal) {
   for (const FromTextCase &c : kFromTextCases) {
-    SCOPED_TRACE(std::string(c.name) + " \"" + c.text + "\" length " + std::to_string(c.length) +
-                 " decimals " + std::to_string(c.decimals));
+    SCOPED_TRACE(std::string(c.name) + " \"" + c.text + "\" length " + std::to_string(c.length) + " decimals " +
+                 std::to_string(c.decimals));
     Guarded target(FromHex(c.expected).size());
     EXPECT_EQ((r.*c.routine)(nullptr, target.data(), c.text, c.length, c.decimals), c.result);
     EXPECT_EQ(Hex(target.contents()), c.expected);
@@ -356,18 +355,13 @@ struct HexCase {
   const char *expected;
 };
 
-const HexCase kHexCases[] = {
-    {"C1C2", 2, 0, "C1 C2"},
-    {"C1C2", 1, 0, "C1"},
-    {"0F9A", 2, 0, "0F 9A"},
-    {"c1", 1, 1, "EE"},       // lower case is not a hexadecimal digit
-    {"C1c2", 2, 3, "C1 EE"},
-    {"C1C", 2, 4, "C1 EE"},   // the text ends inside a byte
-    {"1G", 1, 2, "EE"},
-    {"", 1, 1, "EE"},
-    {"C1", 0, 0, ""},
-    {"C1", -1, 0, ""},
-    {"C1", -32768, 0, ""},
+const HexCase kHexCases[] =
+    {
+        {"C1C2", 2, 0, "C1 C2"}, {"C1C2", 1, 0, "C1"},   {"0F9A", 2, 0, "0F 9A"},
+        {"c1", 1, 1, "EE"},                               // lower case is not a hexadecimal digit
+        {"C1c2", 2, 3, "C1 EE"}, {"C1C", 2, 4, "C1 EE"},  // the text ends inside a byte
+        {"1G", 1, 2, "EE"},      {"", 1, 1, "EE"},       {"C1", 0, 0, ""},
+        {"C1", -1, 0, ""},       {"C1", -32768, 0, ""},
 };
 
 TEST_F(DataTransform, TextToHexBytes) {
@@ -394,15 +388,11 @@ struct BinaryCase {
 };
 
 const BinaryCase kBin2Cases[] = {
-    {"40000", 0, "9C 40"},     // the low 16 bits, no range check
-    {"  -5", 0, "FF FB"},
-    {"\t+12x", 0, "00 0C"},
-    {"12 34", 0, "00 0C"},
-    {"1234567", 0, "E2 40"},   // only the first 6 characters count
-    {"-32768", 0, "80 00"},
-    {"65535", 0, "FF FF"},
-    {"", 0, "00 00"},
-    {"abc", 0, "00 00"},
+    {"40000", 0, "9C 40"},  // the low 16 bits, no range check
+    {"  -5", 0, "FF FB"},   {"\t+12x", 0, "00 0C"},
+    {"12 34", 0, "00 0C"},  {"1234567", 0, "E2 40"},  // only the first 6 characters count
+    {"-32768", 0, "80 00"}, {"65535", 0, "FF FF"},
+    {"", 0, "00 00"},       {"abc", 0, "00 00"},
 };
 
 TEST_F(DataTransform, TextToBinary2) {
@@ -419,10 +409,10 @@ const BinaryCase kBin4Cases[] = {
     {" -1234", 0, "FF FF FB 2E"},
     {"12.5", 3, "EE EE EE EE"},
     {"1 2 3", 0, "00 00 00 7B"},
-    {"12-3", 0, "FF FF FF 85"},        // "-" anywhere makes the value negative
+    {"12-3", 0, "FF FF FF 85"},  // "-" anywhere makes the value negative
     {"+7", 0, "00 00 00 07"},
     {"2147483647", 0, "7F FF FF FF"},
-    {"4294967295", 0, "FF FF FF FF"},  // 32 bits, no range check
+    {"4294967295", 0, "FF FF FF FF"},    // 32 bits, no range check
     {"123456789012", 0, "DF DC 1C 35"},  // the first 11 characters
     {"       1234X", 0, "00 00 04 D2"},
     {"", 0, "00 00 00 00"},
@@ -445,10 +435,10 @@ TEST_F(DataTransform, TextToBinary4) {
 TEST(KvdtwExports, EveryRoutineByNameAtItsOrdinal) {
   HMODULE module = LoadLibraryA("KVDTW.DLL");
   ASSERT_NE(module, nullptr) << "LoadLibrary error " << GetLastError();
-#define KVDTW_EXPORT(name, ordinal)                                                      \
-  {                                                                                      \
-    FARPROC by_name = GetProcAddress(module, #name);                                     \
-    EXPECT_NE(by_name, nullptr) << #name;                                                \
+#define KVDTW_EXPORT(name, ordinal)                                                               \
+  {                                                                                               \
+    FARPROC by_name = GetProcAddress(module, #name);                                              \
+    EXPECT_NE(by_name, nullptr) << #name;                                                         \
     EXPECT_EQ(by_name, GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) << #name " @" #ordinal; \
   }
   KVDTW_ROUTINES(KVDTW_EXPORT)

@@ -115,7 +115,9 @@ FieldDef parse_field(const std::string &spec) {
   f.varying = varying;
   switch (f.type) {
     case kChar:
-    case kHex: f.length = a; break;
+    case kHex:
+      f.length = a;
+      break;
     case kBinary:
       f.length = a;
       f.digits = binary_digits(a);
@@ -127,7 +129,8 @@ FieldDef parse_field(const std::string &spec) {
       f.scale = b;
       f.length = f.type == kZoned ? a : packed_bytes(a);
       break;
-    default: break;
+    default:
+      break;
   }
   return f;
 }
@@ -155,7 +158,9 @@ int run(const std::string &command, const Args &a) {
   const std::vector<std::string> &p = a.positional;
   if (command == "create-library") {
     if (p.size() != 1) return fail("create-library needs one LIB");
-    const ListPortion portion = a.list == "system" ? ListPortion::kSystem : a.list == "none" ? ListPortion::kNone : ListPortion::kUser;
+    const ListPortion portion = a.list == "system" ? ListPortion::kSystem
+                                : a.list == "none" ? ListPortion::kNone
+                                                   : ListPortion::kUser;
     if (a.list != "system" && a.list != "none" && a.list != "user") return fail("--list is user, system or none");
     c.create_library(upper(p[0]), a.text, portion);
     return 0;

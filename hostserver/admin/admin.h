@@ -1,5 +1,5 @@
-#ifndef TARN_HOSTSERVER_ADMIN_H
-#define TARN_HOSTSERVER_ADMIN_H
+#ifndef TARN_HOSTSERVER_ADMIN_ADMIN_H
+#define TARN_HOSTSERVER_ADMIN_ADMIN_H
 
 namespace tarn::host {
 

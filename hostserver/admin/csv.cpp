@@ -126,9 +126,9 @@ SqlValue parse_cell(const Cell &cell, const FieldDef &f, const std::string &wher
       std::string stored;
       DateTimeForms stored_forms;  // ISO dates, times as HH:MM:SS
       stored_forms.time = TimeFormat::kJis;
-      const bool ok = f.type == kDate ? parse_date(t, stored_forms, &stored)
-                    : f.type == kTime ? parse_time(t, stored_forms, &stored)
-                                      : parse_timestamp(t, &stored);
+      const bool ok = f.type == kDate   ? parse_date(t, stored_forms, &stored)
+                      : f.type == kTime ? parse_time(t, stored_forms, &stored)
+                                        : parse_timestamp(t, &stored);
       if (!ok) throw bad("value not valid");
       return SqlValue::text(stored);
     }
@@ -163,8 +163,11 @@ void dump_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::ostre
         }
         case kBinary:
         case kZoned:
-        case kPacked: out << format_fixed(column_decimal(s.handle(), col), f.scale); break;
-        default: out << quote(s.text(col));
+        case kPacked:
+          out << format_fixed(column_decimal(s.handle(), col), f.scale);
+          break;
+        default:
+          out << quote(s.text(col));
       }
     }
     out << "\r\n";
@@ -193,7 +196,9 @@ long load_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::istre
   while (read_record(in, &cells, &line)) {
     if (cells.size() == 1 && cells[0].text.empty() && !cells[0].quoted) continue;  // empty line
     const std::string where = "line " + std::to_string(line);
-    if (cells.size() != order.size()) throw HostError(where + ": " + std::to_string(cells.size()) + " values, " + std::to_string(order.size()) + " expected");
+    if (cells.size() != order.size())
+      throw HostError(where + ": " + std::to_string(cells.size()) + " values, " + std::to_string(order.size()) +
+                      " expected");
     std::vector<SqlValue> values;
     for (const FieldDef &f : file.fields) values.push_back(f.nullable ? SqlValue() : default_value(f));
     for (size_t i = 0; i < cells.size(); ++i) values[order[i]] = parse_cell(cells[i], file.fields[order[i]], where);

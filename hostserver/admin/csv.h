@@ -2,8 +2,8 @@
 // per record. Character, hexadecimal, date and time values are quoted,
 // numbers are not, and an empty unquoted value is NULL. Text is UTF-8;
 // fixed-length character values are written without their trailing blanks.
-#ifndef TARN_HOSTADMIN_CSV_H
-#define TARN_HOSTADMIN_CSV_H
+#ifndef TARN_HOSTSERVER_ADMIN_CSV_H
+#define TARN_HOSTSERVER_ADMIN_CSV_H
 
 #include <istream>
 #include <ostream>

@@ -15,18 +15,10 @@ using namespace db;
 
 namespace {
 
-FieldDef fd(const char *name, HostType type, int length, int digits, int scale, const char *text,
-            bool nullable = false, bool varying = false) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = type == kZoned || type == kPacked ? packed_bytes(digits) : length;
-  f.digits = digits;
-  f.scale = scale;
-  f.text = text;
-  f.nullable = nullable;
-  f.varying = varying;
-  return f;
+FieldDef fd(const char *name, HostType type, int length, int digits, int scale, const char *text, bool nullable = false,
+            bool varying = false) {
+  return field_def(name, type, type == kZoned || type == kPacked ? packed_bytes(digits) : length, digits, scale,
+                   nullable, varying, text);
 }
 
 // A small deterministic generator (64-bit LCG).
@@ -80,8 +72,8 @@ std::string date_of(int day) {
 }
 
 // National characters of code page 437 (all of them in EBCDIC 37 as well).
-const char *const kNames[] = {"Müller", "Åke", "Ångström", "Björk", "García", "Françoise", "Nuñez", "Émile",
-                              "Smith", "O'Brien", "Jäger", "Dvorák", "Lefèvre", "Straße", "Çelik", "Zoë"};
+const char *const kNames[] = {"Müller", "Åke",     "Ångström", "Björk",  "García",  "Françoise", "Nuñez", "Émile",
+                              "Smith",  "O'Brien", "Jäger",    "Dvorák", "Lefèvre", "Straße",    "Çelik", "Zoë"};
 const char *const kCities[] = {"Zürich", "Göteborg", "Málaga", "Genève", "Köln", "Boston", "Denver", "Paris"};
 
 void build(Db &db, long big_records) {
@@ -109,7 +101,8 @@ void build(Db &db, long big_records) {
       char hex[4] = {static_cast<char>(i), static_cast<char>(0xFF - i), 0, static_cast<char>(0x40 + i)};
       char tim[16], tms[40], big[48];
       std::snprintf(tim, sizeof tim, "%02d:%02d:%02d", i % 24, (i * 7) % 60, (i * 13) % 60);
-      std::snprintf(tms, sizeof tms, "%s %02d:%02d:%02d.%06d", date_of(i * 53).c_str(), i % 24, i % 60, (i * 17) % 60, i * 41257 % 1000000);
+      std::snprintf(tms, sizeof tms, "%s %02d:%02d:%02d.%06d", date_of(i * 53).c_str(), i % 24, i % 60, (i * 17) % 60,
+                    i * 41257 % 1000000);
       std::snprintf(big, sizeof big, "%s%d123456789012345678901234%04d", sign < 0 ? "-" : "", 1 + i % 9, i * 37);
       w.row({t(pad(kNames[i % 16], 12)), nulls ? SqlValue() : t(kCities[i % 8]), SqlValue::blob(std::string(hex, 4)),
              n(sign * (i * 1111 % 10000)), n(sign * (i * 987654 + 5)), n(sign * (i * 12345 % 10000000)),
@@ -129,22 +122,24 @@ void build(Db &db, long big_records) {
     static const char *const kCountries[] = {"CH", "DK", "ES", "CH", "DE", "US", "US", "FR"};
     for (int i = 1; i <= 60; ++i) {
       const int city = rnd.below(8);
-      w.row({n(1000 + i), t(pad(std::string(kNames[i % 16]) + " " + std::to_string(i), 30)), i % 11 == 0 ? SqlValue() : t(kCities[city]),
-             t(kCountries[city]), n((rnd.below(2000000) - 400000)), i % 7 == 0 ? SqlValue() : t(date_of(rnd.below(9000)))});
+      w.row({n(1000 + i), t(pad(std::string(kNames[i % 16]) + " " + std::to_string(i), 30)),
+             i % 11 == 0 ? SqlValue() : t(kCities[city]), t(kCountries[city]), n((rnd.below(2000000) - 400000)),
+             i % 7 == 0 ? SqlValue() : t(date_of(rnd.below(9000)))});
     }
   }
-  const FileInfo orders = c.create_file(
-      "SALES", "ORDERS", false, "Orders by year", "*CHANGE",
-      {fd("ORDNO", kPacked, 0, 7, 0, "Order number"), fd("CUSTNO", kZoned, 0, 6, 0, "Customer number"),
-       fd("ORDDATE", kDate, 10, 0, 0, "Order date"), fd("AMOUNT", kPacked, 0, 9, 2, "Amount"),
-       fd("QTY", kBinary, 4, 9, 0, "Quantity")});
+  const FileInfo orders =
+      c.create_file("SALES", "ORDERS", false, "Orders by year", "*CHANGE",
+                    {fd("ORDNO", kPacked, 0, 7, 0, "Order number"), fd("CUSTNO", kZoned, 0, 6, 0, "Customer number"),
+                     fd("ORDDATE", kDate, 10, 0, 0, "Order date"), fd("AMOUNT", kPacked, 0, 9, 2, "Amount"),
+                     fd("QTY", kBinary, 4, 9, 0, "Quantity")});
   int ordno = 1;
   for (int year : {2022, 2023, 2024}) {
     Writer w(db, orders, c.create_member(orders, "Y" + std::to_string(year), "Orders of " + std::to_string(year)));
     for (int i = 0; i < 120; ++i) {
       char date[40];
       std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + rnd.below(12), 1 + rnd.below(28));
-      w.row({n(ordno++), n(1001 + rnd.below(65)), t(date), n(rnd.below(500000) - (i % 17 == 0 ? 600000 : 0)), n(1 + rnd.below(50))});
+      w.row({n(ordno++), n(1001 + rnd.below(65)), t(date), n(rnd.below(500000) - (i % 17 == 0 ? 600000 : 0)),
+             n(1 + rnd.below(50))});
     }
   }
   c.create_member(orders, "EMPTY", "No orders yet");
@@ -160,11 +155,10 @@ void build(Db &db, long big_records) {
   }
 
   // The large file for benchmarks.
-  const FileInfo big = c.create_file(
-      "DEMO", "BIG", false, "Large file for benchmarks", "*CHANGE",
-      {fd("ID", kPacked, 0, 9, 0, "Record number"), fd("NAME", kChar, 30, 0, 0, "Name"),
-       fd("AMOUNT", kPacked, 0, 11, 2, "Amount"), fd("CODE", kChar, 4, 0, 0, "Code"),
-       fd("DAY", kDate, 10, 0, 0, "Day"), fd("COUNT", kBinary, 4, 9, 0, "Count")});
+  const FileInfo big = c.create_file("DEMO", "BIG", false, "Large file for benchmarks", "*CHANGE",
+                                     {fd("ID", kPacked, 0, 9, 0, "Record number"), fd("NAME", kChar, 30, 0, 0, "Name"),
+                                      fd("AMOUNT", kPacked, 0, 11, 2, "Amount"), fd("CODE", kChar, 4, 0, 0, "Code"),
+                                      fd("DAY", kDate, 10, 0, 0, "Day"), fd("COUNT", kBinary, 4, 9, 0, "Count")});
   Writer w(db, big, c.create_member(big, "BIG", std::to_string(big_records) + " records"));
   static const char *const kCodes[] = {"A   ", "B   ", "C1  ", "XYZ "};
   std::vector<std::string> names;

@@ -3,8 +3,8 @@
 // characters), a file with several members, a source file, and a large
 // file of a chosen size for benchmarks. The same arguments give the same
 // contents.
-#ifndef TARN_HOSTADMIN_DEMO_DB_H
-#define TARN_HOSTADMIN_DEMO_DB_H
+#ifndef TARN_HOSTSERVER_ADMIN_DEMO_DB_H
+#define TARN_HOSTSERVER_ADMIN_DEMO_DB_H
 
 #include <string>
 

@@ -15,11 +15,14 @@
 
 namespace tarn::host {
 
-const std::vector<uint8_t> kTransferProgram = {0x30, 0xF0, 0xF1, 0xF6};
+const std::vector<uint8_t> kTransferProgram(conversation::kTransactionProgram,
+                                            conversation::kTransactionProgram +
+                                                conversation::kTransactionProgramLength);
 
 std::vector<uint8_t> startup_reply(uint16_t level) {
-  return {0x00, 0x0A, 0x14, 0x08, 0x00, 0x00, static_cast<uint8_t>(level),
-          static_cast<uint8_t>(level >> 8), kHostMark, kVerdictAtClose};
+  return {0x00,      0x0A,           conversation::kStartUpId[0], conversation::kStartUpId[1],
+          0x00,      0x00,           static_cast<uint8_t>(level), static_cast<uint8_t>(level >> 8),
+          kHostMark, kVerdictAtClose};
 }
 
 namespace {
@@ -130,10 +133,14 @@ class Reply : public ReplyChannel {
   bool stop_requested() override {
     if (stopped_) return true;
     c_.poll(0);
-    if (c_.request_to_send_pending()) why_ = "request to send";
-    else if (c_.ended()) why_ = "conversation ended";
-    else if (!c_.holds_send()) why_ = "ERROR from the PC";  // read as the next event
-    else return false;
+    if (c_.request_to_send_pending())
+      why_ = "request to send";
+    else if (c_.ended())
+      why_ = "conversation ended";
+    else if (!c_.holds_send())
+      why_ = "ERROR from the PC";  // read as the next event
+    else
+      return false;
     stopped_ = true;
     return true;
   }
@@ -245,15 +252,13 @@ class Serving {
       log_.write(number_, "no reply from the engine");
       send_report(status_report(kHostErrorStatus, "Host error while running the statement."));
     }
-    log_.write(number_, "reply: " + std::to_string(reply.messages()) + " messages, " +
-                            std::to_string(reply.bytes()) + " bytes" +
-                            (reply.stopped() ? ", stopped: " + reply.why() : std::string()) +
+    log_.write(number_, "reply: " + std::to_string(reply.messages()) + " messages, " + std::to_string(reply.bytes()) +
+                            " bytes" + (reply.stopped() ? ", stopped: " + reply.why() : std::string()) +
                             (reply.failed() ? ", ended by a host error" : std::string()));
     // The PC's ERROR, when a send reported it, has ended the statement; else
     // the reply is over (or cut short by a request to send): send control
     // goes to the PC. An ERROR still unread comes as the next event.
-    if (reply.partner_error() || (c_.holds_send() && c_.prepare_to_receive() == APPC_PARTNER_ERROR))
-      statement_ended();
+    if (reply.partner_error() || (c_.holds_send() && c_.prepare_to_receive() == APPC_PARTNER_ERROR)) statement_ended();
   }
 
   // An upload's records are stored now; when they cannot be, the report
@@ -261,7 +266,8 @@ class Serving {
   void statement_ended() {
     if (statement_open_) {
       if (!upload_abandoned_) verdict_ = session_.end_statement();
-      log_.write(number_, verdict_.empty() ? "statement ended by the PC" : "statement ended by the PC; upload not stored");
+      log_.write(number_,
+                 verdict_.empty() ? "statement ended by the PC" : "statement ended by the PC; upload not stored");
     }
     statement_open_ = false;
   }
@@ -287,14 +293,12 @@ class Serving {
     // The PC holds send control: stop it (ERROR, purging what it still
     // sends), then the report, then send control back.
     upload_abandoned_ = true;
-    log_.write(number_, "upload data refused, status " +
-                            std::to_string(report.size() >= 6 ? report[4] << 8 | report[5] : 0));
+    log_.write(number_,
+               "upload data refused, status " + std::to_string(report.size() >= 6 ? report[4] << 8 | report[5] : 0));
     refuse(report);
   }
 
-  void send_report(const std::vector<uint8_t> &report) {
-    c_.send_data(report.data(), report.size(), nullptr);
-  }
+  void send_report(const std::vector<uint8_t> &report) { c_.send_data(report.data(), report.size(), nullptr); }
 
   Conversation &c_;
   Session &session_;
@@ -315,8 +319,8 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOptions &options,
-                        ConversationLog &log, unsigned number, bool resource_failure) {
+void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOptions &options, ConversationLog &log,
+                        unsigned number, bool resource_failure) {
   router::AllocateFields fields;
   if (!c.await_allocate(&fields, options.allocate_timeout_ms)) {
     log.write(number, "no conversation: " + c.end_reason());
@@ -335,8 +339,8 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     result = router::kAllocateSecurityError;
   else if (resource_failure)
     result = router::kAllocateResourceFailure;
-  log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) + "' program " +
-                        hex(fields.tp) + ": " +
+  log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) +
+                        "' program " + hex(fields.tp) + ": " +
                         (result == 0   ? "accepted"
                          : result == 1 ? "refused, transaction program not found"
                          : result == 2 ? "refused, user not allowed"
@@ -378,8 +382,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   c.send_data(reply.data(), reply.size(), nullptr);
   c.prepare_to_receive();
   char levels[64];
-  std::snprintf(levels, sizeof levels, "start-up: PC level %04X, host level %04X", info.pc_level,
-                options.level);
+  std::snprintf(levels, sizeof levels, "start-up: PC level %04X, host level %04X", info.pc_level, options.level);
   log.write(number, levels);
 
   Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}).run();

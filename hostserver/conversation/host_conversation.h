@@ -7,27 +7,27 @@
 #include <vector>
 
 #include "../statement_engine.h"
+#include "conversation_facts.h"
 #include "conversation.h"
 #include "host_server.h"
 
 namespace tarn::host {
 
-// The transaction program this host serves: 0x30 then "016" in EBCDIC.
+// The transaction program this host serves (conversation::kTransactionProgram).
 extern const std::vector<uint8_t> kTransferProgram;
 
 // Start-up reply: length 10, 0x14 0x08, status 0, the host level low byte
-// then high byte, then this host's mark (0xE3) and the extensions it
-// offers: kVerdictAtClose, the verdict on an upload given at its close
+// then high byte, then this host's mark and the extensions it offers:
+// kVerdictAtClose, the verdict on an upload given at its close
 // (PROTOCOL.md beside this file).
-constexpr uint8_t kHostMark = 0xE3;
-constexpr uint8_t kVerdictAtClose = 0x01;
+using conversation::kHostMark;
+constexpr uint8_t kVerdictAtClose = conversation::kHostVerdictAtClose;
 std::vector<uint8_t> startup_reply(uint16_t level);
 
 // Runs the conversation on the calling thread until it ends.
 // resource_failure: answer ALLOCATE with result 4 (the server is full).
-void serve_conversation(router::Conversation &conversation, StatementEngine &engine,
-                        const ServerOptions &options, ConversationLog &log, unsigned number,
-                        bool resource_failure);
+void serve_conversation(router::Conversation &conversation, StatementEngine &engine, const ServerOptions &options,
+                        ConversationLog &log, unsigned number, bool resource_failure);
 
 }  // namespace tarn::host
 

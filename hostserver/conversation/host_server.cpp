@@ -23,8 +23,8 @@ bool load_users(const std::string &path, std::set<std::string> *users, std::stri
     const std::string id = line.substr(b, e - b);
     if (id.empty() || id[0] == '#') continue;
     bool valid = id.size() <= router::kAllocateUserSize;
-    for (char c : id) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-                                        c == '#' || c == '@' || c == '$');
+    for (char c : id)
+      valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@' || c == '$');
     if (!valid) {
       *error = path + ":" + std::to_string(number) + ": not a user id";
       return false;
@@ -69,8 +69,7 @@ void HostServer::accept_loop() {
     const bool full = active_locked() >= options_.max_conversations;
     workers_.emplace_back();
     Worker &w = workers_.back();
-    w.conversation = std::make_shared<router::Conversation>(std::move(socket),
-                                                            router::Conversation::Side::Host);
+    w.conversation = std::make_shared<router::Conversation>(std::move(socket), router::Conversation::Side::Host);
     const unsigned number = ++next_number_;
     w.thread = std::thread([this, &w, number, full] {
       serve_conversation(*w.conversation, engine_, options_, log_, number, full);

@@ -23,7 +23,7 @@ class Conversation;
 namespace tarn::host {
 
 // Level this host announces in its start-up reply unless told otherwise.
-constexpr uint16_t kDefaultHostLevel = 0x1414;
+constexpr uint16_t kDefaultHostLevel = conversation::kLevelNullMap;
 // Conversations served at once unless told otherwise; ALLOCATE beyond gets
 // a resource failure.
 constexpr size_t kDefaultMaxConversations = 512;

@@ -43,10 +43,8 @@ int usage(const char *problem) {
 
 bool parse_level(const std::string &text, uint16_t *level) {
   std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-    digits = digits.substr(2);
-  if (digits.empty() || digits.size() > 4 ||
-      digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return false;
   *level = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
   return valid_host_level(*level);
@@ -106,7 +104,8 @@ int serve_command(int argc, char **argv) {
     } else if (arg == "--listen") {
       if (!value(&listen)) return usage("--listen needs HOST:PORT");
     } else if (arg == "--level") {
-      if (!value(&text) || !parse_level(text, &options.level)) return usage("--level needs a hexadecimal level from 1 to 7FFF");
+      if (!value(&text) || !parse_level(text, &options.level))
+        return usage("--level needs a hexadecimal level from 1 to 7FFF");
     } else if (arg == "--users") {
       if (!value(&users_path)) return usage("--users needs a file");
     } else if (arg == "--log") {
@@ -114,16 +113,19 @@ int serve_command(int argc, char **argv) {
     } else if (arg == "--port-file") {
       if (!value(&port_file)) return usage("--port-file needs a file");
     } else if (arg == "--systems") {
-      if (!value(&text) || !parse_systems(text, &options.systems)) return usage("--systems needs NAME,... (up to 8 characters each)");
+      if (!value(&text) || !parse_systems(text, &options.systems))
+        return usage("--systems needs NAME,... (up to 8 characters each)");
     } else if (arg == "--max-conversations") {
       long n = 0;
-      if (!value(&text) || !parse_count(text, 100000, &n)) return usage("--max-conversations needs a number from 1 to 100000");
+      if (!value(&text) || !parse_count(text, 100000, &n))
+        return usage("--max-conversations needs a number from 1 to 100000");
       options.max_conversations = static_cast<size_t>(n);
     } else if (arg == "--idle-timeout" || arg == "--message-timeout") {
       long seconds = 0;
       if (!value(&text) || !parse_count(text, 7 * 24 * 3600, &seconds))
         return usage((arg + " needs seconds from 1 to 604800").c_str());
-      (arg == "--idle-timeout" ? options.idle_timeout_ms : options.message_timeout_ms) = static_cast<int>(seconds * 1000);
+      (arg == "--idle-timeout" ? options.idle_timeout_ms : options.message_timeout_ms) =
+          static_cast<int>(seconds * 1000);
     } else if (arg == "--no-options") {
       db_options.options_supported = false;
     } else {
@@ -131,8 +133,7 @@ int serve_command(int argc, char **argv) {
     }
   }
   if (db.empty()) return usage("--db is required");
-  if (!router::net::split_address(listen, &options.host, &options.port))
-    return usage("--listen needs HOST:PORT");
+  if (!router::net::split_address(listen, &options.host, &options.port)) return usage("--listen needs HOST:PORT");
   std::string error;
   if (!users_path.empty()) {
     if (!load_users(users_path, &options.users, &error)) return usage(error.c_str());
@@ -175,11 +176,11 @@ int serve_command(int argc, char **argv) {
   std::string systems;
   for (const std::string &name : options.systems) systems += (systems.empty() ? "" : ",") + name;
   log.write(0, "listening on " + options.host + ":" + std::to_string(server.port()) + ", host level " + level +
-                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : "") +
-                   ", systems " + (systems.empty() ? "any" : systems) + ", at most " +
-                   std::to_string(options.max_conversations) + " conversations, idle limits " +
-                   std::to_string(options.idle_timeout_ms / 1000) + " s between statements and " +
-                   std::to_string(options.message_timeout_ms / 1000) + " s inside a message");
+                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : "") + ", systems " +
+                   (systems.empty() ? "any" : systems) + ", at most " + std::to_string(options.max_conversations) +
+                   " conversations, idle limits " + std::to_string(options.idle_timeout_ms / 1000) +
+                   " s between statements and " + std::to_string(options.message_timeout_ms / 1000) +
+                   " s inside a message");
   if (!port_file.empty() && !write_port_file(port_file, server.port())) {
     log.write(0, "cannot write " + port_file);
     server.stop();

@@ -12,16 +12,10 @@ const char kSourceData[] = "SRCDTA";
 
 std::vector<FieldDef> source_fields(int record_length) {
   auto field = [](const char *name, HostType type, int length, int digits, int scale, const char *text) {
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.length = length;
-    f.digits = digits;
-    f.scale = scale;
-    f.text = text;
-    return f;
+    return field_def(name, type, length, digits, scale, false, false, text);
   };
-  return {field(kSourceSequence, kZoned, 6, 6, 2, "Sequence number"), field(kSourceDate, kZoned, 6, 6, 0, "Date of change"),
+  return {field(kSourceSequence, kZoned, 6, 6, 2, "Sequence number"),
+          field(kSourceDate, kZoned, 6, 6, 0, "Date of change"),
           field(kSourceData, kChar, record_length - 12, 0, 0, "Source text")};
 }
 
@@ -38,18 +32,19 @@ std::string now_text() {
 
 const char *column_type(HostType t) {
   switch (t) {
-    case kHex: return "BLOB";
+    case kHex:
+      return "BLOB";
     case kChar:
     case kDate:
     case kTime:
-    case kTimestamp: return "TEXT";
-    default: return "";  // numbers keep INTEGER or, past 18 digits, exact TEXT
+    case kTimestamp:
+      return "TEXT";
+    default:
+      return "";  // numbers keep INTEGER or, past 18 digits, exact TEXT
   }
 }
 
-bool is_list_name(const std::string &library) {
-  return library.empty() || library == "*LIBL" || library == "*USRLIBL";
-}
+bool is_list_name(const std::string &library) { return library.empty() || library == "*LIBL" || library == "*USRLIBL"; }
 
 }  // namespace
 
@@ -93,15 +88,17 @@ std::vector<std::string> Catalogue::library_list(bool user_only) {
 int64_t Catalogue::create_library(const std::string &name, const std::string &text, ListPortion portion) {
   if (!valid_name(name)) throw HostError("IWS9801 Library name " + name + " is not valid.");
   if (library(name)) throw HostError("IWS9814 Library " + name + " already exists.");
-  Stmt s(db_, "INSERT INTO tarn_library(name, text, portion, position) VALUES(?, ?, ?,"
-              " (SELECT COALESCE(MAX(position), 0) + 1 FROM tarn_library))");
+  Stmt s(db_,
+         "INSERT INTO tarn_library(name, text, portion, position) VALUES(?, ?, ?,"
+         " (SELECT COALESCE(MAX(position), 0) + 1 FROM tarn_library))");
   s.bind(1, name).bind(2, text).bind(3, static_cast<int64_t>(portion)).run();
   return db_.last_rowid();
 }
 
 std::vector<FieldDef> Catalogue::load_fields(int64_t file_id) {
-  Stmt s(db_, "SELECT name, type, length, digits, scale, varying, nullable, text FROM tarn_field"
-              " WHERE file_id = ? ORDER BY pos");
+  Stmt s(db_,
+         "SELECT name, type, length, digits, scale, varying, nullable, text FROM tarn_field"
+         " WHERE file_id = ? ORDER BY pos");
   s.bind(1, file_id);
   std::vector<FieldDef> out;
   while (s.step()) {
@@ -120,8 +117,9 @@ std::vector<FieldDef> Catalogue::load_fields(int64_t file_id) {
 }
 
 std::optional<FileInfo> Catalogue::file(const std::string &library, const std::string &name) {
-  Stmt s(db_, "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
-              " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? AND f.name = ?");
+  Stmt s(db_,
+         "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
+         " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? AND f.name = ?");
   s.bind(1, library).bind(2, name);
   if (!s.step()) return std::nullopt;
   FileInfo f{s.integer(0), s.text(1), s.text(2), s.integer(3) != 0, s.text(4), s.text(5), {}};
@@ -130,8 +128,9 @@ std::optional<FileInfo> Catalogue::file(const std::string &library, const std::s
 }
 
 std::vector<FileInfo> Catalogue::files(const std::string &library) {
-  Stmt s(db_, "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
-              " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? ORDER BY f.name");
+  Stmt s(db_,
+         "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
+         " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? ORDER BY f.name");
   s.bind(1, library);
   std::vector<FileInfo> out;
   while (s.step()) out.push_back({s.integer(0), s.text(1), s.text(2), s.integer(3) != 0, s.text(4), s.text(5), {}});
@@ -150,9 +149,8 @@ FileInfo Catalogue::resolve_file(const std::string &library, const std::string &
   throw HostError("IWS9812 File " + name + " in library " + library + " not found.", offset);
 }
 
-FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
-                                const std::string &text, const std::string &pubaut,
-                                const std::vector<FieldDef> &given) {
+std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, const std::string &name,
+                                                 const std::vector<FieldDef> &given) {
   // The byte length of numbers and date forms follows from their type.
   std::vector<FieldDef> fields = given;
   for (FieldDef &f : fields) {
@@ -173,6 +171,14 @@ FileInfo Catalogue::create_file(const std::string &library, const std::string &n
     for (size_t k = 0; k < i; ++k)
       if (fields[k].name == fields[i].name) throw HostError("IWS9816 Field " + fields[i].name + " is defined twice.");
   }
+  return fields;
+}
+
+FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
+                                const std::string &text, const std::string &pubaut,
+                                const std::vector<FieldDef> &given) {
+  const std::vector<FieldDef> fields = new_file_fields(library, name, given);
+  const auto lib = this->library(library);
   Stmt s(db_, "INSERT INTO tarn_file(library_id, name, source, text, pubaut, created) VALUES(?, ?, ?, ?, ?, ?)");
   s.bind(1, lib->id).bind(2, name).bind(3, int64_t{source}).bind(4, text).bind(5, pubaut).bind(6, now_text()).run();
   FileInfo f{db_.last_rowid(), library, name, source, text, pubaut, fields};
@@ -180,14 +186,23 @@ FileInfo Catalogue::create_file(const std::string &library, const std::string &n
   std::string columns;
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDef &d = fields[i];
-    fs.bind(1, f.id).bind(2, static_cast<int64_t>(i + 1)).bind(3, d.name).bind(4, int64_t{d.type})
-        .bind(5, int64_t{d.length}).bind(6, int64_t{d.digits}).bind(7, int64_t{d.scale})
-        .bind(8, int64_t{d.varying}).bind(9, int64_t{d.nullable}).bind(10, d.text);
+    fs.bind(1, f.id)
+        .bind(2, static_cast<int64_t>(i + 1))
+        .bind(3, d.name)
+        .bind(4, int64_t{d.type})
+        .bind(5, int64_t{d.length})
+        .bind(6, int64_t{d.digits})
+        .bind(7, int64_t{d.scale})
+        .bind(8, int64_t{d.varying})
+        .bind(9, int64_t{d.nullable})
+        .bind(10, d.text);
     fs.run();
     columns += ", c" + std::to_string(i + 1) + " " + column_type(d.type);
   }
-  db_.exec("CREATE TABLE " + f.table() + "(m INTEGER NOT NULL" + columns + ");"
-           "CREATE INDEX " + f.table() + "_m ON " + f.table() + "(m)");
+  db_.exec("CREATE TABLE " + f.table() + "(m INTEGER NOT NULL" + columns +
+           ");"
+           "CREATE INDEX " +
+           f.table() + "_m ON " + f.table() + "(m)");
   return f;
 }
 
@@ -218,23 +233,12 @@ MemberInfo Catalogue::resolve_member(const FileInfo &file, const std::string &na
 
 MemberInfo Catalogue::create_member(const FileInfo &file, const std::string &name, const std::string &text) {
   if (!valid_name(name)) throw HostError("IWS9801 Member name " + name + " is not valid.");
-  if (member(file, name)) throw HostError("IWS9817 Member " + name + " already exists in file " + file.qualified() + ".");
+  if (member(file, name))
+    throw HostError("IWS9817 Member " + name + " already exists in file " + file.qualified() + ".");
   const std::string created = now_text();
   Stmt s(db_, "INSERT INTO tarn_member(file_id, name, text, created) VALUES(?, ?, ?, ?)");
   s.bind(1, file.id).bind(2, name).bind(3, text).bind(4, created).run();
   return MemberInfo{db_.last_rowid(), name, text, created};
-}
-
-void Catalogue::remove_member(const FileInfo &file, const MemberInfo &member) {
-  Stmt(db_, "DELETE FROM " + file.table() + " WHERE m = ?").bind(1, member.id).run();
-  Stmt(db_, "DELETE FROM tarn_member WHERE id = ?").bind(1, member.id).run();
-}
-
-void Catalogue::remove_file(const FileInfo &file) {
-  db_.exec("DROP TABLE IF EXISTS " + file.table());
-  for (const char *table : {"tarn_field", "tarn_member"})
-    Stmt(db_, std::string("DELETE FROM ") + table + " WHERE file_id = ?").bind(1, file.id).run();
-  Stmt(db_, "DELETE FROM tarn_file WHERE id = ?").bind(1, file.id).run();
 }
 
 int64_t Catalogue::record_count(const FileInfo &file, const MemberInfo &member) {

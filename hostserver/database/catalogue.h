@@ -2,8 +2,8 @@
 // with their fields, and members. Each file keeps its records in one SQLite
 // table "data_<id>" whose column "m" names the member and whose columns
 // "c1".."cn" hold the fields; the rowid keeps arrival order.
-#ifndef TARN_HOSTDB_CATALOGUE_H
-#define TARN_HOSTDB_CATALOGUE_H
+#ifndef TARN_HOSTSERVER_DATABASE_CATALOGUE_H
+#define TARN_HOSTSERVER_DATABASE_CATALOGUE_H
 
 #include <cstdint>
 #include <optional>
@@ -58,18 +58,18 @@ class Catalogue {
   // library "" or "*LIBL" or "*USRLIBL": the first library of the list
   // holding the file. Throws IWS9811 / IWS9812.
   FileInfo resolve_file(const std::string &library, const std::string &name, int offset = -1);
-  FileInfo create_file(const std::string &library, const std::string &name, bool source,
-                       const std::string &text, const std::string &pubaut, const std::vector<FieldDef> &fields);
+  // The fields a new file would have, lengths following from types; throws
+  // unless the file can be created.
+  std::vector<FieldDef> new_file_fields(const std::string &library, const std::string &name,
+                                        const std::vector<FieldDef> &given);
+  FileInfo create_file(const std::string &library, const std::string &name, bool source, const std::string &text,
+                       const std::string &pubaut, const std::vector<FieldDef> &fields);
 
   std::vector<MemberInfo> members(const FileInfo &file);
   std::optional<MemberInfo> member(const FileInfo &file, const std::string &name);
   // name "" or "*FIRST": the oldest member. Throws IWS9813.
   MemberInfo resolve_member(const FileInfo &file, const std::string &name, int offset = -1);
   MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
-  // Take back what a statement created that did not complete: a member with
-  // its records, or a file with its fields, members and records.
-  void remove_member(const FileInfo &file, const MemberInfo &member);
-  void remove_file(const FileInfo &file);
   int64_t record_count(const FileInfo &file, const MemberInfo &member);
 
  private:

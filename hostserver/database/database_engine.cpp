@@ -1,5 +1,6 @@
 #include "database_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -41,7 +42,8 @@ std::string database_error_text(const SqlError &e) {
   };
   static const Known kKnown[] = {
       {"parser stack overflow", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
-      {"Expression tree is too large", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
+      {"Expression tree is too large",
+       "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
       {"too many SQL variables", "IWS9840 Statement too complex: it has too many constants."},
       {"too many terms", "IWS9840 Statement too complex: it has too many terms."},
       {"too many columns", "IWS9840 Statement too complex: it has too many fields."},
@@ -53,11 +55,16 @@ std::string database_error_text(const SqlError &e) {
     if (e.message.rfind(k.sqlite, 0) == 0) return k.host;
   switch (e.code) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "IWS9899 The host database is in use; try again later.";
-    case SQLITE_NOMEM: return "IWS9899 The host has not enough storage to run the statement.";
-    case SQLITE_FULL: return "IWS9899 The host database is full.";
-    case SQLITE_INTERRUPT: return "IWS9843 Statement stopped.";
-    default: return "IWS9899 Database error while running the statement.";
+    case SQLITE_LOCKED:
+      return "IWS9899 The host database is in use; try again later.";
+    case SQLITE_NOMEM:
+      return "IWS9899 The host has not enough storage to run the statement.";
+    case SQLITE_FULL:
+      return "IWS9899 The host database is full.";
+    case SQLITE_INTERRUPT:
+      return "IWS9843 Statement stopped.";
+    default:
+      return "IWS9899 Database error while running the statement.";
   }
 }
 
@@ -119,11 +126,16 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
 
 void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
   switch (statement_kind(ansi)) {
-    case StatementKind::kSelect: return select(ansi, reply);
-    case StatementKind::kExtract: return extract(ansi, reply);
-    case StatementKind::kReplace: return replace(ansi, reply);
-    case StatementKind::kOptions: return options(ansi, reply);
-    case StatementKind::kUnknown: break;
+    case StatementKind::kSelect:
+      return select(ansi, reply);
+    case StatementKind::kExtract:
+      return extract(ansi, reply);
+    case StatementKind::kReplace:
+      return replace(ansi, reply);
+    case StatementKind::kOptions:
+      return options(ansi, reply);
+    case StatementKind::kUnknown:
+      break;
   }
   const size_t at = ansi.find_first_not_of(' ');
   throw HostError("IWS9800 Statement not recognized: SELECT, EXTRACT, REPLACE or OPTIONS expected.",
@@ -200,9 +212,6 @@ void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
   up->form.ignore_decimal_errors = ignore_decimal_errors_;
   up->form.forms = forms_;
   up->record_length = upload_record_length(up->described, up->form);
-  std::string columns;
-  for (size_t i = 0; i < up->described.size(); ++i) columns += (i ? ", c" : "c") + std::to_string(i + 1);
-  db_.exec("DROP TABLE IF EXISTS temp.upload; CREATE TEMP TABLE upload(" + columns + ")");
   ReplyWriter writer(reply);
   writer.put(open_reply(kReplaceAccepted, up->described, forms_));
   writer.finish();
@@ -212,7 +221,8 @@ void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
 void HostSession::options(const std::string &ansi, ReplyChannel &reply) {
   if (!options_.options_supported) {
     const size_t at = ansi.find_first_not_of(' ');
-    throw HostError("IWS2501 OPTIONS statement not supported on this system.", at == std::string::npos ? 0 : static_cast<int>(at));
+    throw HostError("IWS2501 OPTIONS statement not supported on this system.",
+                    at == std::string::npos ? 0 : static_cast<int>(at));
   }
   const OptionsStatement o = parse_options(ansi);
   if (o.ignore_decimal_errors) ignore_decimal_errors_ = *o.ignore_decimal_errors;
@@ -239,94 +249,62 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
                       std::to_string(up.record_length) + " bytes.",
                   -1);
   try {
-    std::string placeholders;
-    for (size_t i = 0; i < up.described.size(); ++i) placeholders += i ? ", ?" : "?";
-    Stmt insert(db_, "INSERT INTO temp.upload VALUES(" + placeholders + ")");
     for (size_t at = 4; at < length; at += up.record_length) {
-      const std::vector<SqlValue> values = decode_record(message + at, up.described, up.form, up.records + 1);
-      for (size_t i = 0; i < values.size(); ++i) bind_value(insert.handle(), static_cast<int>(i + 1), values[i]);
-      insert.run();
+      decode_record(message + at, up.described, up.form, up.records + 1, &up.values);
       ++up.records;
+      if (up.store_error.empty()) stage(up);
     }
   } catch (const HostError &e) {
     return reject(e.what(), -1);
-  } catch (const SqlError &e) {
-    return reject(database_error_text(e), -1);
   } catch (const std::exception &e) {
     return reject("IWS9825 Data message is not valid.", -1);
   }
   return {};
 }
 
+// A record that cannot be staged refuses the upload when it ends, with the
+// rest of the data still checked as they come.
+void HostSession::stage(Upload &up) {
+  sqlite3_stmt *insert = up.insert->handle();
+  for (size_t i = 0; i < up.values.size(); ++i)
+    bind_value(insert, static_cast<int>(i + 1), up.values[i], SQLITE_STATIC);
+  if (up.sequence_parameter)
+    sqlite3_bind_int64(insert, up.sequence_parameter, std::min<int64_t>(up.records * 100, 999999));
+  try {
+    up.insert->run_keeping_bindings();
+  } catch (const SqlError &e) {
+    up.store_error = e.what();
+  }
+}
+
 std::vector<uint8_t> HostSession::end_statement() {
   if (!upload_) return {};
-  std::unique_ptr<Upload> up = std::move(upload_);
-  const FileInfo &f = up->file;
-  // Fields that were not sent take their defaults (null where allowed); a
-  // source file numbers its records when the PC sends only the text.
-  std::vector<std::string> sources(f.fields.size());
-  std::vector<SqlValue> params{SqlValue::integer(up->member.id)};
-  for (size_t i = 0; i < up->columns.size(); ++i) sources[up->columns[i]] = "u.c" + std::to_string(i + 1);
-  for (size_t c = 0; c < f.fields.size(); ++c) {
-    if (!sources[c].empty()) continue;
-    if (f.source && f.fields[c].name == kSourceSequence) {
-      sources[c] = "min(u.rowid * 100, 999999)";
-    } else if (f.fields[c].nullable) {
-      sources[c] = "NULL";
-    } else {
-      params.push_back(default_value(f.fields[c]));
-      sources[c] = "?" + std::to_string(params.size());
+  const std::unique_ptr<Upload> up = std::move(upload_);
+  std::vector<uint8_t> refusal;
+  up->insert.reset();
+  if (up->store_error.empty()) {
+    try {
+      up->staging->commit();
+      store_upload(*up, db_, catalogue_);
+    } catch (const SqlError &e) {
+      up->store_error = e.what();
+    } catch (const HostError &e) {
+      refusal = error_report(e.what(), -1);
     }
   }
-  std::string columns = "m", values = "?1";
-  for (size_t c = 0; c < f.fields.size(); ++c) {
-    columns += ", c" + std::to_string(c + 1);
-    values += ", " + sources[c];
-  }
-  std::vector<uint8_t> refusal;
-  try {
-    Transaction tx(db_);
-    Stmt clear(db_, "DELETE FROM " + f.table() + " WHERE m = ?");
-    clear.bind(1, up->member.id).run();
-    Stmt copy(db_, "INSERT INTO " + f.table() + "(" + columns + ") SELECT " + values + " FROM temp.upload u ORDER BY u.rowid");
-    for (size_t i = 0; i < params.size(); ++i) bind_value(copy.handle(), static_cast<int>(i + 1), params[i]);
-    copy.run();
-    tx.commit();
-  } catch (const SqlError &e) {
-    refusal = error_report("IWS9899 Database error: " + std::string(e.what()) + ". Member " + up->member.name +
-                               " of file " + f.qualified() + " not changed.",
+  if (!up->store_error.empty())
+    refusal = error_report("IWS9899 Database error: " + up->store_error + ". Member " + up->member_name + " of file " +
+                               up->file.qualified() + " not changed.",
                            -1);
-    discard(*up);
-    return refusal;
-  }
+  up->staging.reset();
   sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
   return refusal;
 }
 
 void HostSession::end_conversation() { abandon_upload(); }
 
-void HostSession::abandon_upload() {
-  if (!upload_) return;
-  const std::unique_ptr<Upload> up = std::move(upload_);
-  discard(*up);
-}
-
-// An upload that does not complete leaves the member as it was, and takes
-// back the file or member its statement created.
-void HostSession::discard(const Upload &up) {
-  sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.upload", nullptr, nullptr, nullptr);
-  if (!up.created_file && !up.created_member) return;
-  try {
-    Transaction tx(db_);
-    if (up.created_file)
-      catalogue_.remove_file(up.file);
-    else
-      catalogue_.remove_member(up.file, up.member);
-    tx.commit();
-  } catch (const SqlError &e) {
-    std::fprintf(stderr, "tarnhost: cannot take back what an unfinished upload created: %s\n", e.what());
-  }
-}
+// Rolls back the staging, and with it the staging table.
+void HostSession::abandon_upload() { upload_.reset(); }
 
 namespace {
 

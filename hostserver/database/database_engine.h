@@ -1,6 +1,6 @@
 // The statement engine over the host database (one SQLite file).
-#ifndef TARN_HOSTSERVER_DATABASE_ENGINE_H
-#define TARN_HOSTSERVER_DATABASE_ENGINE_H
+#ifndef TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
+#define TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
 
 #include <memory>
 #include <string>
@@ -18,8 +18,7 @@ struct DatabaseOptions {
 bool prepare_database(const std::string &path, bool create, std::string *error);
 
 // Opens the database at path. On failure returns null and sets *error.
-std::unique_ptr<StatementEngine> open_database_engine(const std::string &path,
-                                                      const DatabaseOptions &options,
+std::unique_ptr<StatementEngine> open_database_engine(const std::string &path, const DatabaseOptions &options,
                                                       std::string *error);
 
 }  // namespace tarn::host

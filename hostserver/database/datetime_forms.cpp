@@ -17,7 +17,9 @@ int month_days(int y, int m) {
   static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && leap(y) ? 29 : d[m - 1];
 }
-bool valid_date(int y, int m, int d) { return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= month_days(y, m); }
+bool valid_date(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= month_days(y, m);
+}
 
 // Two-digit years of the host's window.
 int full_year(int yy) {
@@ -130,18 +132,22 @@ bool parse_time_as(const std::string &t, TimeFormat fmt, char sep, std::string *
 
 int date_length(const DateTimeForms &f) {
   switch (f.date) {
-    case DateFormat::kJul: return f.date_sep ? 6 : 5;
+    case DateFormat::kJul:
+      return f.date_sep ? 6 : 5;
     case DateFormat::kMdy:
     case DateFormat::kDmy:
-    case DateFormat::kYmd: return f.date_sep ? 8 : 6;
-    default: return 10;
+    case DateFormat::kYmd:
+      return f.date_sep ? 8 : 6;
+    default:
+      return 10;
   }
 }
 
 int time_length(const DateTimeForms &f) { return f.time == TimeFormat::kHms && !f.time_sep ? 6 : 8; }
 
 bool date_fits_form(const std::string &iso, const DateTimeForms &f) {
-  if (f.date != DateFormat::kMdy && f.date != DateFormat::kDmy && f.date != DateFormat::kYmd && f.date != DateFormat::kJul)
+  if (f.date != DateFormat::kMdy && f.date != DateFormat::kDmy && f.date != DateFormat::kYmd &&
+      f.date != DateFormat::kJul)
     return true;
   const int year = num(iso, 0, 4);
   return year >= kFirstTwoDigitYear && year <= kLastTwoDigitYear;
@@ -149,14 +155,22 @@ bool date_fits_form(const std::string &iso, const DateTimeForms &f) {
 
 const char *date_format_name(DateFormat f) {
   switch (f) {
-    case DateFormat::kMdy: return "MDY";
-    case DateFormat::kDmy: return "DMY";
-    case DateFormat::kYmd: return "YMD";
-    case DateFormat::kJul: return "JUL";
-    case DateFormat::kIso: return "ISO";
-    case DateFormat::kUsa: return "USA";
-    case DateFormat::kEur: return "EUR";
-    case DateFormat::kJis: return "JIS";
+    case DateFormat::kMdy:
+      return "MDY";
+    case DateFormat::kDmy:
+      return "DMY";
+    case DateFormat::kYmd:
+      return "YMD";
+    case DateFormat::kJul:
+      return "JUL";
+    case DateFormat::kIso:
+      return "ISO";
+    case DateFormat::kUsa:
+      return "USA";
+    case DateFormat::kEur:
+      return "EUR";
+    case DateFormat::kJis:
+      return "JIS";
   }
   return "?";
 }
@@ -166,9 +180,12 @@ std::string format_date(const std::string &iso, const DateTimeForms &f) {
   const std::string y = iso.substr(0, 4), yy = iso.substr(2, 2), m = iso.substr(5, 2), d = iso.substr(8, 2);
   const std::string s = f.date_sep ? std::string(1, f.date_sep) : std::string();
   switch (f.date) {
-    case DateFormat::kMdy: return m + s + d + s + yy;
-    case DateFormat::kDmy: return d + s + m + s + yy;
-    case DateFormat::kYmd: return yy + s + m + s + d;
+    case DateFormat::kMdy:
+      return m + s + d + s + yy;
+    case DateFormat::kDmy:
+      return d + s + m + s + yy;
+    case DateFormat::kYmd:
+      return yy + s + m + s + d;
     case DateFormat::kJul: {
       const int yi = num(iso, 0, 4), mi = num(iso, 5, 2);
       int day = num(iso, 8, 2);
@@ -177,9 +194,12 @@ std::string format_date(const std::string &iso, const DateTimeForms &f) {
       std::snprintf(b, sizeof b, "%03d", day);
       return yy + s + b;
     }
-    case DateFormat::kUsa: return m + "/" + d + "/" + y;
-    case DateFormat::kEur: return d + "." + m + "." + y;
-    default: return iso.substr(0, 10);
+    case DateFormat::kUsa:
+      return m + "/" + d + "/" + y;
+    case DateFormat::kEur:
+      return d + "." + m + "." + y;
+    default:
+      return iso.substr(0, 10);
   }
 }
 
@@ -192,8 +212,10 @@ std::string format_time(const std::string &iso, const DateTimeForms &f) {
       return h + p + m + p + s;
     }
     case TimeFormat::kIso:
-    case TimeFormat::kEur: return h + "." + m + "." + s;
-    case TimeFormat::kJis: return h + ":" + m + ":" + s;
+    case TimeFormat::kEur:
+      return h + "." + m + "." + s;
+    case TimeFormat::kJis:
+      return h + ":" + m + ":" + s;
     case TimeFormat::kUsa: {
       int hi = num(iso, 0, 2);
       const char *half = hi >= 12 && hi < 24 ? "PM" : "AM";
@@ -211,7 +233,8 @@ std::string format_timestamp(const std::string &stored) {
   if (stored.size() < 19) return std::string(kTimestampLength, ' ');
   std::string frac = stored.size() > 20 ? stored.substr(20) : std::string();
   frac.resize(6, '0');
-  return stored.substr(0, 10) + "-" + stored.substr(11, 2) + "." + stored.substr(14, 2) + "." + stored.substr(17, 2) + "." + frac;
+  return stored.substr(0, 10) + "-" + stored.substr(11, 2) + "." + stored.substr(14, 2) + "." + stored.substr(17, 2) +
+         "." + frac;
 }
 
 bool parse_date(const std::string &text, const DateTimeForms &f, std::string *iso) {

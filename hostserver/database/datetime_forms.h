@@ -1,8 +1,8 @@
 // Date, time and timestamp fields in their character forms. SQLite keeps
 // them as ISO texts ("2024-03-01", "13:45:00", "2024-03-01 13:45:00.000000");
 // the PC sees them in the forms chosen by the conversation's OPTIONS.
-#ifndef TARN_HOSTDB_DATETIME_FORMS_H
-#define TARN_HOSTDB_DATETIME_FORMS_H
+#ifndef TARN_HOSTSERVER_DATABASE_DATETIME_FORMS_H
+#define TARN_HOSTSERVER_DATABASE_DATETIME_FORMS_H
 
 #include <string>
 

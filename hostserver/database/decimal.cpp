@@ -91,8 +91,7 @@ Decimal negate(Decimal a) {
 Decimal multiply(const Decimal &a, const Decimal &b) {
   std::vector<int> sum(a.digits.size() + b.digits.size(), 0);
   for (size_t i = 0; i < a.digits.size(); ++i)
-    for (size_t j = 0; j < b.digits.size(); ++j)
-      sum[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+    for (size_t j = 0; j < b.digits.size(); ++j) sum[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
   for (size_t k = sum.size() - 1; k > 0; --k) {
     sum[k - 1] += sum[k] / 10;
     sum[k] %= 10;
@@ -146,7 +145,8 @@ bool Decimal::parse_integer(const std::string &text, Decimal *out) {
 }
 
 bool Decimal::fits_int64() const {
-  return digits.size() < 19 || (digits.size() == 19 && digits <= (negative ? "9223372036854775808" : "9223372036854775807"));
+  return digits.size() < 19 ||
+         (digits.size() == 19 && digits <= (negative ? "9223372036854775808" : "9223372036854775807"));
 }
 
 int64_t Decimal::to_int64() const {
@@ -282,8 +282,10 @@ int decode_zoned(const uint8_t *in, int digits, Decimal *out) {
     const int zone = in[i] >> 4, digit = in[i] & 0x0F;
     if (digit > 9) return i;
     if (i == digits - 1) {
-      if (zone == 0xD || zone == 0xB) neg = true;
-      else if (zone < 0xA) return i;
+      if (zone == 0xD || zone == 0xB)
+        neg = true;
+      else if (zone < 0xA)
+        return i;
     } else if (zone != 0xF) {
       return i;
     }
@@ -302,8 +304,10 @@ int decode_packed(const uint8_t *in, int digits, Decimal *out) {
     if (hi > 9) return i;
     s += static_cast<char>('0' + hi);
     if (i == bytes - 1) {
-      if (lo == 0xD || lo == 0xB) neg = true;
-      else if (lo < 0xA) return i;
+      if (lo == 0xD || lo == 0xB)
+        neg = true;
+      else if (lo < 0xA)
+        return i;
     } else {
       if (lo > 9) return i;
       s += static_cast<char>('0' + lo);

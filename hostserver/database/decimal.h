@@ -1,8 +1,8 @@
 // Numbers of the host's binary, zoned and packed fields. A value travels as
 // its unscaled integer (123.45 in a field with 2 decimal positions is 12345)
 // held as sign and decimal digits, so that 31-digit values stay exact.
-#ifndef TARN_HOSTDB_DECIMAL_H
-#define TARN_HOSTDB_DECIMAL_H
+#ifndef TARN_HOSTSERVER_DATABASE_DECIMAL_H
+#define TARN_HOSTSERVER_DATABASE_DECIMAL_H
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ struct Decimal {
   // Parses an optional sign and decimal digits. Returns false otherwise.
   static bool parse_integer(const std::string &text, Decimal *out);
   bool fits_int64() const;
-  int64_t to_int64() const;  // only when fits_int64()
+  int64_t to_int64() const;       // only when fits_int64()
   std::string to_string() const;  // "-12345"
   bool is_zero() const { return digits == "0"; }
 };

@@ -16,13 +16,18 @@ bool any_null(int argc, sqlite3_value **argv) {
 
 void result(sqlite3_context *ctx, const Decimal &d) {
   if (static_cast<int>(d.digits.size()) > kMaxIntermediateDigits) {
-    sqlite3_result_error(ctx, ("IWS9841 Arithmetic overflow: an intermediate result has more than " +
-                               std::to_string(kMaxIntermediateDigits) + " digits.").c_str(), -1);
+    sqlite3_result_error(ctx,
+                         ("IWS9841 Arithmetic overflow: an intermediate result has more than " +
+                          std::to_string(kMaxIntermediateDigits) + " digits.")
+                             .c_str(),
+                         -1);
     return;
   }
   const SqlValue v = number_value(d);
-  if (v.kind == SqlValue::kInt) sqlite3_result_int64(ctx, v.i);
-  else sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+  if (v.kind == SqlValue::kInt)
+    sqlite3_result_int64(ctx, v.i);
+  else
+    sqlite3_result_text(ctx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
 }
 
 void result_text(sqlite3_context *ctx, const std::string &s) {
@@ -69,7 +74,8 @@ void text_f(sqlite3_context *c, sqlite3_value **v) { result_text(c, format_fixed
 void digits_f(sqlite3_context *c, sqlite3_value **v) {
   const Decimal d = arg(v, 0);
   const size_t n = static_cast<size_t>(places(v, 1));
-  result_text(c, d.digits.size() >= n ? d.digits.substr(d.digits.size() - n) : std::string(n - d.digits.size(), '0') + d.digits);
+  result_text(c, d.digits.size() >= n ? d.digits.substr(d.digits.size() - n)
+                                      : std::string(n - d.digits.size(), '0') + d.digits);
 }
 
 // Summaries keep their state on the heap; the context holds the pointer,
@@ -109,9 +115,12 @@ void summary_step(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 template <bool Average>
 void summary_final(sqlite3_context *ctx) {
   Summary *s = summary(ctx, false);
-  if (!s || s->count == 0) sqlite3_result_null(ctx);
-  else if (Average) result(ctx, divide(shift(s->value, s->shift), Decimal::from_int(s->count)));
-  else result(ctx, s->value);
+  if (!s || s->count == 0)
+    sqlite3_result_null(ctx);
+  else if (Average)
+    result(ctx, divide(shift(s->value, s->shift), Decimal::from_int(s->count)));
+  else
+    result(ctx, s->value);
   delete s;
 }
 
@@ -124,10 +133,10 @@ void register_decimal_functions(sqlite3 *db) {
     void (*f)(sqlite3_context *, int, sqlite3_value **);
   };
   static const Scalar kScalars[] = {
-      {"dec_add", 2, scalar<add_f>},   {"dec_sub", 2, scalar<sub_f>},     {"dec_mul", 2, scalar<mul_f>},
-      {"dec_div", 3, scalar<div_f>},   {"dec_neg", 1, scalar<neg_f>},     {"dec_abs", 1, scalar<abs_f>},
-      {"dec_shift", 2, scalar<shift_f>}, {"dec_cmp", 2, scalar<cmp_f>},   {"dec_key", 1, scalar<key_f>},
-      {"dec_text", 2, scalar<text_f>}, {"dec_digits", 2, scalar<digits_f>},
+      {"dec_add", 2, scalar<add_f>},     {"dec_sub", 2, scalar<sub_f>},       {"dec_mul", 2, scalar<mul_f>},
+      {"dec_div", 3, scalar<div_f>},     {"dec_neg", 1, scalar<neg_f>},       {"dec_abs", 1, scalar<abs_f>},
+      {"dec_shift", 2, scalar<shift_f>}, {"dec_cmp", 2, scalar<cmp_f>},       {"dec_key", 1, scalar<key_f>},
+      {"dec_text", 2, scalar<text_f>},   {"dec_digits", 2, scalar<digits_f>},
   };
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   for (const Scalar &f : kScalars) sqlite3_create_function(db, f.name, f.args, flags, nullptr, f.f, nullptr, nullptr);

@@ -2,8 +2,8 @@
 // stored as text, which SQLite's own arithmetic would turn into floating
 // point; statements on such numbers call these functions instead. Values go
 // in and come out in the stored form (INTEGER up to 18 digits, else text).
-#ifndef TARN_HOSTDB_DECIMAL_FUNCTIONS_H
-#define TARN_HOSTDB_DECIMAL_FUNCTIONS_H
+#ifndef TARN_HOSTSERVER_DATABASE_DECIMAL_FUNCTIONS_H
+#define TARN_HOSTSERVER_DATABASE_DECIMAL_FUNCTIONS_H
 
 #include <sqlite3.h>
 

@@ -10,13 +10,7 @@ namespace tarn::host::db {
 namespace {
 
 FieldDef column(const char *name, HostType type, int length, const char *text) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = length;
-  if (type == kBinary) f.digits = binary_digits(length);
-  f.text = text;
-  return f;
+  return field_def(name, type, length, type == kBinary ? binary_digits(length) : 0, 0, false, false, text);
 }
 
 SqlValue padded(const std::string &s, size_t n) {
@@ -27,7 +21,8 @@ SqlValue padded(const std::string &s, size_t n) {
 
 // Generic names end in '*': "AB*" matches every name beginning with AB.
 bool matches(const std::string &pattern, const std::string &name) {
-  if (!pattern.empty() && pattern.back() == '*') return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  if (!pattern.empty() && pattern.back() == '*')
+    return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
   return pattern == name;
 }
 bool generic(const std::string &pattern) { return !pattern.empty() && pattern.back() == '*'; }
@@ -44,18 +39,24 @@ void check_name(const std::string &n, bool may_be_generic, bool special, int off
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms) {
   Listing out;
   if (s.columns) {
-    out.fields = {column("FIELD", kChar, 10, "Field name"), column("TYPE", kChar, 10, "Data type"),
-                  column("LENGTH", kBinary, 2, "Length"),   column("DIGITS", kBinary, 2, "Digits"),
-                  column("DECIMALS", kBinary, 2, "Decimal positions"), column("NULLS", kChar, 3, "Null capable"),
+    out.fields = {column("FIELD", kChar, 10, "Field name"),
+                  column("TYPE", kChar, 10, "Data type"),
+                  column("LENGTH", kBinary, 2, "Length"),
+                  column("DIGITS", kBinary, 2, "Digits"),
+                  column("DECIMALS", kBinary, 2, "Decimal positions"),
+                  column("NULLS", kChar, 3, "Null capable"),
                   column("TEXT", kChar, 50, "Text")};
     for (const FileRef &r : s.files) {
       const FileInfo f = catalogue.resolve_file(r.library, r.file, r.offset);
       if (!r.member.empty()) catalogue.resolve_member(f, r.member, r.offset);
       for (const FieldDef &d : f.fields) {
-        const int length = is_datetime(d.type) ? wire_length(d, forms) : d.type == kZoned || d.type == kPacked ? wire_length(d, forms) : d.length;
+        const int length = is_datetime(d.type)                     ? wire_length(d, forms)
+                           : d.type == kZoned || d.type == kPacked ? wire_length(d, forms)
+                                                                   : d.length;
         out.rows.push_back({padded(d.name, 10), padded(type_name(d), 10), SqlValue::integer(length),
-                            SqlValue::integer(is_numeric(d.type) ? d.digits : 0), SqlValue::integer(is_numeric(d.type) ? d.scale : 0),
-                            padded(d.nullable ? "YES" : "NO", 3), padded(d.text, 50)});
+                            SqlValue::integer(is_numeric(d.type) ? d.digits : 0),
+                            SqlValue::integer(is_numeric(d.type) ? d.scale : 0), padded(d.nullable ? "YES" : "NO", 3),
+                            padded(d.text, 50)});
       }
     }
     return out;
@@ -97,15 +98,16 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
         if (!file.empty() && !matches(file, f.name)) continue;
         int length = 0;
         for (const FieldDef &d : f.fields) length += wire_length(d, forms) - (d.varying ? 2 : 0);
-        out.rows.push_back({padded(f.qualified(), 21), padded(f.source ? "SOURCE" : "DATA", 6), SqlValue::integer(length), padded(f.text, 50)});
+        out.rows.push_back({padded(f.qualified(), 21), padded(f.source ? "SOURCE" : "DATA", 6),
+                            SqlValue::integer(length), padded(f.text, 50)});
       }
     return out;
   }
   check_name(file, false, false, s.name_offset);
   if (!member.empty()) check_name(member, true, true, s.name_offset);
   const FileInfo f = catalogue.resolve_file(library, file, s.name_offset);
-  out.fields = {column("MEMBER", kChar, 33, "Library, file and member"), column("RECORDS", kChar, 10, "Number of records"),
-                column("TEXT", kChar, 50, "Text")};
+  out.fields = {column("MEMBER", kChar, 33, "Library, file and member"),
+                column("RECORDS", kChar, 10, "Number of records"), column("TEXT", kChar, 50, "Text")};
   std::vector<MemberInfo> members;
   if (member.empty() || generic(member)) {
     for (const MemberInfo &m : catalogue.members(f))

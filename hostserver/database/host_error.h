@@ -1,7 +1,7 @@
 // Errors that the host answers with a status report: an "IWS" message text
 // and, for errors found at a place in the statement, its offset.
-#ifndef TARN_HOSTDB_HOST_ERROR_H
-#define TARN_HOSTDB_HOST_ERROR_H
+#ifndef TARN_HOSTSERVER_DATABASE_HOST_ERROR_H
+#define TARN_HOSTSERVER_DATABASE_HOST_ERROR_H
 
 #include <stdexcept>
 #include <string>

@@ -9,14 +9,12 @@ namespace tarn::host::db {
 namespace {
 
 // Windows 1252 codes 0x80-0x9F; the five undefined codes keep their C1 value.
-constexpr uint16_t kAnsiHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr uint16_t kAnsiHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-uint32_t ansi_code_point(uint8_t c) {
-  return (c >= 0x80 && c < 0xA0) ? kAnsiHigh[c - 0x80] : c;
-}
+uint32_t ansi_code_point(uint8_t c) { return (c >= 0x80 && c < 0xA0) ? kAnsiHigh[c - 0x80] : c; }
 
 // Code points of the ANSI set: those below 256 by table, the others (the
 // 1252 characters of 0x80-0x9F) by the short list above.
@@ -80,11 +78,16 @@ uint8_t ansi_of(uint32_t cp, bool *ok) {
 }  // namespace
 
 std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n) {
-  const auto &cp = tables().ebcdic_cp;
   std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], &out);
+  ebcdic_to_utf8(bytes, n, &out);
   return out;
+}
+
+void ebcdic_to_utf8(const uint8_t *bytes, size_t n, std::string *out) {
+  const auto &cp = tables().ebcdic_cp;
+  out->clear();
+  out->reserve(n);
+  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], out);
 }
 
 size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok) {
@@ -119,7 +122,8 @@ std::string ansi_to_utf8(const std::string &ansi) {
 
 bool utf8_to_ansi(const std::string &text, std::string *out) {
   bool ok = true;
-  for (size_t i = 0; i < text.size();) out->push_back(static_cast<char>(ansi_of(next_code_point(text.data(), text.size(), &i), &ok)));
+  for (size_t i = 0; i < text.size();)
+    out->push_back(static_cast<char>(ansi_of(next_code_point(text.data(), text.size(), &i), &ok)));
   return ok;
 }
 

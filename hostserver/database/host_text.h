@@ -2,8 +2,8 @@
 // text in SQLite (so that dumps and CSV files are readable). The mapping runs
 // EBCDIC 37 -> ANSI 1252 -> Unicode and is bijective over all 256 bytes, so
 // every byte of a field survives a round trip.
-#ifndef TARN_HOSTDB_HOST_TEXT_H
-#define TARN_HOSTDB_HOST_TEXT_H
+#ifndef TARN_HOSTSERVER_DATABASE_HOST_TEXT_H
+#define TARN_HOSTSERVER_DATABASE_HOST_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@ namespace tarn::host::db {
 
 // EBCDIC bytes -> UTF-8 text.
 std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n);
+// The same into *out, replacing what it held (its storage is reused).
+void ebcdic_to_utf8(const uint8_t *bytes, size_t n, std::string *out);
 // UTF-8 text -> EBCDIC bytes appended to out. Returns false when the text
 // holds a character outside the host set (it is then stored as 0x3F).
 bool utf8_to_ebcdic(const std::string &text, std::string *out);

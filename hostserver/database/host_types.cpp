@@ -5,7 +5,6 @@
 namespace tarn::host::db {
 
 bool is_numeric(HostType t) { return t == kBinary || t == kZoned || t == kPacked; }
-bool is_character(HostType t) { return t == kChar || t == kHex; }
 bool is_datetime(HostType t) { return t == kDate || t == kTime || t == kTimestamp; }
 
 std::string upper(std::string s) {
@@ -17,8 +16,8 @@ bool valid_name(const std::string &name) {
   if (name.empty() || name.size() > kMaxNameLength) return false;
   if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name)
-    if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-          c == '$' || c == '#' || c == '@' || c == '_'))
+    if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' ||
+          c == '#' || c == '@' || c == '_'))
       return false;
   return true;
 }
@@ -70,14 +69,22 @@ bool check_field(const FieldDef &f, std::string *why) {
 
 const char *type_name(const FieldDef &f) {
   switch (f.type) {
-    case kHex: return f.varying ? "HEX VAR" : "HEX";
-    case kBinary: return "BINARY";
-    case kChar: return f.varying ? "CHAR VAR" : "CHAR";
-    case kZoned: return "ZONED";
-    case kPacked: return "PACKED";
-    case kDate: return "DATE";
-    case kTime: return "TIME";
-    case kTimestamp: return "TIMESTAMP";
+    case kHex:
+      return f.varying ? "HEX VAR" : "HEX";
+    case kBinary:
+      return "BINARY";
+    case kChar:
+      return f.varying ? "CHAR VAR" : "CHAR";
+    case kZoned:
+      return "ZONED";
+    case kPacked:
+      return "PACKED";
+    case kDate:
+      return "DATE";
+    case kTime:
+      return "TIME";
+    case kTimestamp:
+      return "TIMESTAMP";
   }
   return "?";
 }
@@ -85,12 +92,15 @@ const char *type_name(const FieldDef &f) {
 bool parse_type_name(const std::string &name, HostType *type, bool *varying) {
   const std::string n = upper(name);
   *varying = false;
-  struct Entry { const char *name; HostType type; bool varying; };
-  static const Entry kTypes[] = {
-      {"CHAR", kChar, false}, {"VARCHAR", kChar, true}, {"HEX", kHex, false},
-      {"VARHEX", kHex, true}, {"BINARY", kBinary, false}, {"ZONED", kZoned, false},
-      {"PACKED", kPacked, false}, {"DATE", kDate, false}, {"TIME", kTime, false},
-      {"TIMESTAMP", kTimestamp, false}};
+  struct Entry {
+    const char *name;
+    HostType type;
+    bool varying;
+  };
+  static const Entry kTypes[] = {{"CHAR", kChar, false},          {"VARCHAR", kChar, true},   {"HEX", kHex, false},
+                                 {"VARHEX", kHex, true},          {"BINARY", kBinary, false}, {"ZONED", kZoned, false},
+                                 {"PACKED", kPacked, false},      {"DATE", kDate, false},     {"TIME", kTime, false},
+                                 {"TIMESTAMP", kTimestamp, false}};
   for (const Entry &e : kTypes)
     if (n == e.name) {
       *type = e.type;

@@ -1,23 +1,25 @@
 // Host field types and the field definitions of the catalogue.
-#ifndef TARN_HOSTDB_HOST_TYPES_H
-#define TARN_HOSTDB_HOST_TYPES_H
+#ifndef TARN_HOSTSERVER_DATABASE_HOST_TYPES_H
+#define TARN_HOSTSERVER_DATABASE_HOST_TYPES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "transfer_function.h"
+
 namespace tarn::host::db {
 
 // Host data type codes as the PC sees them.
 enum HostType : uint8_t {
-  kHex = 0,
-  kBinary = 1,
-  kChar = 2,
-  kZoned = 3,
-  kPacked = 4,
-  kDate = 11,
-  kTime = 12,
-  kTimestamp = 13,
+  kHex = TF_HOST_HEX,
+  kBinary = TF_HOST_BINARY,
+  kChar = TF_HOST_CHARACTER,
+  kZoned = TF_HOST_ZONED,
+  kPacked = TF_HOST_PACKED,
+  kDate = TF_HOST_DATE,
+  kTime = TF_HOST_TIME,
+  kTimestamp = TF_HOST_TIMESTAMP,
 };
 
 constexpr uint8_t kFlagVarying = 0x40;
@@ -45,8 +47,22 @@ inline int packed_bytes(int digits) { return digits / 2 + 1; }
 // Default digits of a binary field of 2 or 4 bytes.
 inline int binary_digits(int bytes) { return bytes == 2 ? 4 : 9; }
 
+// A field definition from its parts; `length` as FieldDef keeps it.
+inline FieldDef field_def(const std::string &name, HostType type, int length, int digits = 0, int scale = 0,
+                          bool nullable = false, bool varying = false, const std::string &text = std::string()) {
+  FieldDef f;
+  f.name = name;
+  f.type = type;
+  f.length = length;
+  f.digits = digits;
+  f.scale = scale;
+  f.nullable = nullable;
+  f.varying = varying;
+  f.text = text;
+  return f;
+}
+
 bool is_numeric(HostType t);
-bool is_character(HostType t);  // char and hex
 bool is_datetime(HostType t);
 // Checks a definition; on failure returns the reason.
 bool check_field(const FieldDef &f, std::string *why);

@@ -24,7 +24,9 @@ std::string quoted(const std::string &s, size_t *i) {
   const int start = static_cast<int>(*i);
   std::string out;
   for (++*i;; ++*i) {
-    if (*i >= s.size()) throw HostError("IWS9802 String constant starting at position " + std::to_string(start + 1) + " is not ended.", start);
+    if (*i >= s.size())
+      throw HostError("IWS9802 String constant starting at position " + std::to_string(start + 1) + " is not ended.",
+                      start);
     if (s[*i] == '\'') {
       if (*i + 1 < s.size() && s[*i + 1] == '\'') {
         out += '\'';
@@ -54,7 +56,9 @@ std::vector<Token> tokenize(const std::string &s) {
       ++i;
       const std::string digits = quoted(s, &i);
       if (digits.size() % 2 != 0)
-        throw HostError("IWS9802 Hexadecimal constant at position " + std::to_string(at + 1) + " needs an even number of digits.", at);
+        throw HostError(
+            "IWS9802 Hexadecimal constant at position " + std::to_string(at + 1) + " needs an even number of digits.",
+            at);
       std::string bytes;
       for (size_t k = 0; k < digits.size(); k += 2) {
         const int hi = hex_value(digits[k]), lo = hex_value(digits[k + 1]);
@@ -87,11 +91,14 @@ std::vector<Token> tokenize(const std::string &s) {
       for (const char *t : kTwo)
         if (i + 1 < s.size() && s[i] == t[0] && s[i + 1] == t[1]) sym = t;
       if (sym.size() == 1 && std::string("(),.*/+-=<>").find(c) == std::string::npos)
-        throw HostError(std::string("IWS9802 Character ") + (c >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? std::string("'") + c + "' " : std::string()) +
-                            "at position " + std::to_string(at + 1) + " is not allowed in a statement.",
-                        at);
+        throw HostError(
+            std::string("IWS9802 Character ") +
+                (c >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? std::string("'") + c + "' " : std::string()) +
+                "at position " + std::to_string(at + 1) + " is not allowed in a statement.",
+            at);
       if (sym == "!=" || sym == "||")
-        throw HostError("IWS9802 Operator " + sym + " at position " + std::to_string(at + 1) + " is not supported.", at);
+        throw HostError("IWS9802 Operator " + sym + " at position " + std::to_string(at + 1) + " is not supported.",
+                        at);
       i += sym.size();
       out.push_back({Token::kSymbol, sym, at, static_cast<int>(i)});
     }

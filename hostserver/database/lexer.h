@@ -1,7 +1,7 @@
 // Tokens of a host statement. The text is ANSI (decoded from EBCDIC);
 // names are folded to upper case, string constants are kept as written.
-#ifndef TARN_HOSTDB_LEXER_H
-#define TARN_HOSTDB_LEXER_H
+#ifndef TARN_HOSTSERVER_DATABASE_LEXER_H
+#define TARN_HOSTSERVER_DATABASE_LEXER_H
 
 #include <string>
 #include <vector>

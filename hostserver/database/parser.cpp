@@ -39,7 +39,8 @@ class Parser {
   };
 
   [[noreturn]] void too_complex(int offset, const std::string &why) const {
-    throw HostError("IWS9840 Statement too complex at position " + std::to_string(offset + 1) + ": " + why + ".", offset);
+    throw HostError("IWS9840 Statement too complex at position " + std::to_string(offset + 1) + ": " + why + ".",
+                    offset);
   }
 
   const Token &peek(size_t ahead = 0) const {
@@ -70,11 +71,11 @@ class Parser {
   }
   [[noreturn]] void fail(const std::string &what) const { fail_at(peek(), what); }
   [[noreturn]] void fail_at(const Token &t, const std::string &what) const {
-    const std::string found = t.kind == Token::kEnd ? "the end of the statement"
+    const std::string found = t.kind == Token::kEnd      ? "the end of the statement"
                               : t.kind == Token::kString ? "a string constant"
                                                          : "'" + text_.substr(t.offset, t.end - t.offset) + "'";
-    throw HostError("IWS9801 Syntax error at position " + std::to_string(t.offset + 1) + ": " + what +
-                        " expected, " + found + " found.",
+    throw HostError("IWS9801 Syntax error at position " + std::to_string(t.offset + 1) + ": " + what + " expected, " +
+                        found + " found.",
                     t.offset);
   }
   void expect_word(const char *w) {
@@ -184,8 +185,8 @@ class Parser {
   ExprPtr predicate(ExprPtr left) {
     if (left->kind >= Expr::kCompare) return left;  // a parenthesised condition came back whole
     const Token &t = peek();
-    if (t.kind == Token::kSymbol && (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
-                                     t.text == "<=" || t.text == ">=")) {
+    if (t.kind == Token::kSymbol &&
+        (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" || t.text == "<=" || t.text == ">=")) {
       next();
       ExprPtr e = make(Expr::kCompare, t.offset);
       e->op = t.text;
@@ -251,7 +252,8 @@ class Parser {
   }
   ExprPtr term() {
     ExprPtr left = unary();
-    while ((is_symbol("*") && !(peek(1).kind == Token::kName && peek(1).offset == peek().end && peek(1).text == "INNER")) ||
+    while ((is_symbol("*") &&
+            !(peek(1).kind == Token::kName && peek(1).offset == peek().end && peek(1).text == "INNER")) ||
            is_symbol("/")) {
       const Token &t = next();
       ExprPtr e = make(Expr::kArith, t.offset);
@@ -303,7 +305,8 @@ class Parser {
         e->text = t.text;
         return e;
       }
-      case Token::kName: break;
+      case Token::kName:
+        break;
       case Token::kSymbol:
         if (t.text == "(") {
           next();
@@ -312,7 +315,8 @@ class Parser {
           return inner;
         }
         [[fallthrough]];
-      default: fail("field name, constant or function");
+      default:
+        fail("field name, constant or function");
     }
     next();
     if (accept_symbol(".")) {
@@ -419,10 +423,14 @@ SelectStatement parse_select(const std::string &text) {
       OrderItem item;
       item.expr = p.expression();
       for (;;) {
-        if (p.accept_word("ASC")) item.descending = false;
-        else if (p.accept_word("DESC")) item.descending = true;
-        else if (p.accept_word("ABS")) item.absolute = true;
-        else break;
+        if (p.accept_word("ASC"))
+          item.descending = false;
+        else if (p.accept_word("DESC"))
+          item.descending = true;
+        else if (p.accept_word("ABS"))
+          item.absolute = true;
+        else
+          break;
       }
       s.order_by.push_back(std::move(item));
     } while (p.accept_symbol(","));
@@ -452,7 +460,8 @@ ExtractStatement parse_extract(const std::string &text) {
     s.physical = true;
   }
   s.name = trimmed(text.substr(rest));
-  s.name_offset = static_cast<int>(text.find_first_not_of(' ', rest) == std::string::npos ? rest : text.find_first_not_of(' ', rest));
+  s.name_offset = static_cast<int>(
+      text.find_first_not_of(' ', rest) == std::string::npos ? rest : text.find_first_not_of(' ', rest));
   return s;
 }
 
@@ -473,8 +482,10 @@ ReplaceStatement parse_replace(const std::string &text) {
   auto yes_no = [&]() {
     p.expect_symbol("(");
     bool yes = false;
-    if (p.accept_word("YES")) yes = true;
-    else if (!p.accept_word("NO")) p.fail("YES or NO");
+    if (p.accept_word("YES"))
+      yes = true;
+    else if (!p.accept_word("NO"))
+      p.fail("YES or NO");
     p.expect_symbol(")");
     return yes;
   };
@@ -496,13 +507,16 @@ ReplaceStatement parse_replace(const std::string &text) {
       seen_crtmbr = true;
     } else if (p.accept_word("FILETYPE")) {
       p.expect_symbol("(");
-      if (p.accept_word("SOURCE")) s.source = true;
-      else if (!p.accept_word("DATA")) p.fail("SOURCE or DATA");
+      if (p.accept_word("SOURCE"))
+        s.source = true;
+      else if (!p.accept_word("DATA"))
+        p.fail("SOURCE or DATA");
       p.expect_symbol(")");
     } else if (p.accept_word("RCDLEN")) {
       p.expect_symbol("(");
       const Token &n = p.peek();
-      if (n.kind != Token::kNumber || n.text.find('.') != std::string::npos || n.text.size() > 5) p.fail("record length");
+      if (n.kind != Token::kNumber || n.text.find('.') != std::string::npos || n.text.size() > 5)
+        p.fail("record length");
       s.record_length = std::stoi(p.next().text);
       p.expect_symbol(")");
     } else if (p.accept_word("REFFILE")) {
@@ -557,9 +571,12 @@ OptionsStatement parse_options(const std::string &text) {
     const std::string k = p.name("option keyword");
     p.expect_symbol("(");
     if (k == "IGNDECERR") {
-      if (p.accept_word("Y")) s.ignore_decimal_errors = true;
-      else if (p.accept_word("N")) s.ignore_decimal_errors = false;
-      else p.fail("Y or N");
+      if (p.accept_word("Y"))
+        s.ignore_decimal_errors = true;
+      else if (p.accept_word("N"))
+        s.ignore_decimal_errors = false;
+      else
+        p.fail("Y or N");
     } else if (k == "TIMFMT") {
       static const std::pair<const char *, TimeFormat> kFormats[] = {
           {"HMS", TimeFormat::kHms}, {"ISO", TimeFormat::kIso}, {"USA", TimeFormat::kUsa}, {"EUR", TimeFormat::kEur},

@@ -1,7 +1,7 @@
 // Recursive-descent parser of the host statements into syntax trees.
 // Every error throws HostError with the offset of the offending token.
-#ifndef TARN_HOSTDB_PARSER_H
-#define TARN_HOSTDB_PARSER_H
+#ifndef TARN_HOSTSERVER_DATABASE_PARSER_H
+#define TARN_HOSTSERVER_DATABASE_PARSER_H
 
 #include <string>
 

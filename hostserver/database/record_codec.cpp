@@ -10,12 +10,20 @@
 
 namespace tarn::host::db {
 
-void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v) {
+void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destructor_type keep) {
   switch (v.kind) {
-    case SqlValue::kNull: sqlite3_bind_null(stmt, index); break;
-    case SqlValue::kInt: sqlite3_bind_int64(stmt, index, v.i); break;
-    case SqlValue::kText: sqlite3_bind_text(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
-    case SqlValue::kBlob: sqlite3_bind_blob(stmt, index, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT); break;
+    case SqlValue::kNull:
+      sqlite3_bind_null(stmt, index);
+      break;
+    case SqlValue::kInt:
+      sqlite3_bind_int64(stmt, index, v.i);
+      break;
+    case SqlValue::kText:
+      sqlite3_bind_text(stmt, index, v.s.data(), static_cast<int>(v.s.size()), keep);
+      break;
+    case SqlValue::kBlob:
+      sqlite3_bind_blob(stmt, index, v.s.data(), static_cast<int>(v.s.size()), keep);
+      break;
   }
 }
 
@@ -26,12 +34,18 @@ SqlValue number_value(const Decimal &d) {
 
 SqlValue default_value(const FieldDef &f) {
   switch (f.type) {
-    case kChar: return SqlValue::text(f.varying ? std::string() : std::string(f.length, ' '));
-    case kHex: return SqlValue::blob(f.varying ? std::string() : std::string(f.length, '\0'));
-    case kDate: return SqlValue::text(kDefaultDate);
-    case kTime: return SqlValue::text(kDefaultTime);
-    case kTimestamp: return SqlValue::text(kDefaultTimestamp);
-    default: return SqlValue::integer(0);
+    case kChar:
+      return SqlValue::text(f.varying ? std::string() : std::string(f.length, ' '));
+    case kHex:
+      return SqlValue::blob(f.varying ? std::string() : std::string(f.length, '\0'));
+    case kDate:
+      return SqlValue::text(kDefaultDate);
+    case kTime:
+      return SqlValue::text(kDefaultTime);
+    case kTimestamp:
+      return SqlValue::text(kDefaultTimestamp);
+    default:
+      return SqlValue::integer(0);
   }
 }
 
@@ -61,12 +75,16 @@ Decimal as_decimal(int64_t v) { return Decimal::from_int(v); }
 template <typename Number>
 void put_number(const Number &v, const FieldDef &f, std::vector<uint8_t> *out) {
   bool fits;
-  if (f.type == kZoned) fits = encode_zoned(v, f.digits, grow(out, f.digits));
-  else if (f.type == kPacked) fits = encode_packed(v, f.digits, grow(out, packed_bytes(f.digits)));
-  else fits = encode_binary(v, f.length, grow(out, f.length));
+  if (f.type == kZoned)
+    fits = encode_zoned(v, f.digits, grow(out, f.digits));
+  else if (f.type == kPacked)
+    fits = encode_packed(v, f.digits, grow(out, packed_bytes(f.digits)));
+  else
+    fits = encode_binary(v, f.length, grow(out, f.length));
   if (!fits)
     throw HostError("IWS9841 Value " + format_fixed(as_decimal(v), f.scale) + " does not fit field " + f.name + " of " +
-                    std::to_string(f.type == kBinary ? f.length : f.digits) + (f.type == kBinary ? " bytes" : " digits"));
+                    std::to_string(f.type == kBinary ? f.length : f.digits) +
+                    (f.type == kBinary ? " bytes" : " digits"));
 }
 
 void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, std::vector<uint8_t> *out) {
@@ -92,15 +110,15 @@ void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms 
     // The field's default (a field without a value) goes out blank, which
     // reads back as the default; any other date would read back as another.
     if (stored != kDefaultDate)
-      throw HostError("IWS9842 Date " + stored.substr(0, 10) + " of field " + f.name + " cannot be shown in date format " +
-                      date_format_name(forms.date) + ", which holds the years " + std::to_string(kFirstTwoDigitYear) +
-                      " to " + std::to_string(kLastTwoDigitYear) + " only");
+      throw HostError("IWS9842 Date " + stored.substr(0, 10) + " of field " + f.name +
+                      " cannot be shown in date format " + date_format_name(forms.date) + ", which holds the years " +
+                      std::to_string(kFirstTwoDigitYear) + " to " + std::to_string(kLastTwoDigitYear) + " only");
     out->insert(out->end(), wire_length(f, forms), 0x40);
     return;
   }
-  std::string t = f.type == kDate ? format_date(stored, forms)
-                : f.type == kTime ? format_time(stored, forms)
-                                  : format_timestamp(stored);
+  std::string t = f.type == kDate   ? format_date(stored, forms)
+                  : f.type == kTime ? format_time(stored, forms)
+                                    : format_timestamp(stored);
   t.resize(wire_length(f, forms), ' ');
   put_utf8(t.data(), t.size(), out);
 }
@@ -127,9 +145,12 @@ Decimal column_decimal(sqlite3_stmt *stmt, int col) { return value_decimal(sqlit
 
 Decimal value_decimal(sqlite3_value *value) {
   switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: return Decimal::from_int(sqlite3_value_int64(value));
-    case SQLITE_FLOAT: return real_decimal(sqlite3_value_double(value));
-    case SQLITE_NULL: return Decimal();
+    case SQLITE_INTEGER:
+      return Decimal::from_int(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+      return real_decimal(sqlite3_value_double(value));
+    case SQLITE_NULL:
+      return Decimal();
     default: {
       const char *t = reinterpret_cast<const char *>(sqlite3_value_text(value));
       Decimal d;
@@ -150,8 +171,10 @@ bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTime
     case kBinary:
     case kZoned:
     case kPacked:
-      if (stored_type == SQLITE_INTEGER) put_number(sqlite3_column_int64(stmt, col), f, out);
-      else put_number(column_decimal(stmt, col), f, out);
+      if (stored_type == SQLITE_INTEGER)
+        put_number(sqlite3_column_int64(stmt, col), f, out);
+      else
+        put_number(column_decimal(stmt, col), f, out);
       break;
     case kHex: {
       const void *b = sqlite3_column_blob(stmt, col);
@@ -177,14 +200,21 @@ void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &for
     case kZoned:
     case kPacked: {
       Decimal d;
-      if (v.kind == SqlValue::kInt) d = Decimal::from_int(v.i);
-      else if (v.kind == SqlValue::kText) Decimal::parse_integer(v.s, &d);
+      if (v.kind == SqlValue::kInt)
+        d = Decimal::from_int(v.i);
+      else if (v.kind == SqlValue::kText)
+        Decimal::parse_integer(v.s, &d);
       put_number(d, f, out);
       break;
     }
-    case kHex: put_bytes(reinterpret_cast<const uint8_t *>(v.s.data()), v.s.size(), f, 0x40, out); break;
-    case kChar: put_text(v.s.data(), v.s.size(), f, out); break;
-    default: put_form(v.s, f, forms, out);
+    case kHex:
+      put_bytes(reinterpret_cast<const uint8_t *>(v.s.data()), v.s.size(), f, 0x40, out);
+      break;
+    case kChar:
+      put_text(v.s.data(), v.s.size(), f, out);
+      break;
+    default:
+      put_form(v.s, f, forms, out);
   }
 }
 
@@ -194,27 +224,44 @@ size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadFor
   return n + (form.null_map ? fields.size() : 0);
 }
 
-std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields,
-                                    const UploadForm &form, int64_t record_number) {
-  std::vector<SqlValue> values;
-  values.reserve(fields.size());
+namespace {
+
+void set_text(const uint8_t *p, size_t n, SqlValue *v) {
+  v->kind = SqlValue::kText;
+  ebcdic_to_utf8(p, n, &v->s);
+}
+
+}  // namespace
+
+void decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
+                   int64_t record_number, std::vector<SqlValue> *values) {
+  values->resize(fields.size());
   const uint8_t *p = record;
-  const std::string where = " in record " + std::to_string(record_number) + ".";
-  for (const FieldDef &f : fields) {
+  // Only a record that is refused needs its place in words.
+  auto where = [record_number] { return " in record " + std::to_string(record_number) + "."; };
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef &f = fields[i];
+    SqlValue &value = (*values)[i];
     const int n = wire_length(f, form.forms) - (f.varying ? 2 : 0);
     int used = n;
     if (f.varying && form.null_map) {
       used = p[0] << 8 | p[1];
       p += 2;
-      if (used > n) throw HostError("IWS9822 Length " + std::to_string(used) + " of field " + f.name + " is too long" + where);
+      if (used > n)
+        throw HostError("IWS9822 Length " + std::to_string(used) + " of field " + f.name + " is too long" + where());
     }
     switch (f.type) {
-      case kChar: values.push_back(SqlValue::text(ebcdic_to_utf8(p, used))); break;
-      case kHex: values.push_back(SqlValue::blob(std::string(reinterpret_cast<const char *>(p), used))); break;
+      case kChar:
+        set_text(p, used, &value);
+        break;
+      case kHex:
+        value.kind = SqlValue::kBlob;
+        value.s.assign(reinterpret_cast<const char *>(p), used);
+        break;
       case kBinary: {
         Decimal d;
         decode_binary(p, f.length, &d);
-        values.push_back(number_value(d));
+        value = number_value(d);
         break;
       }
       case kZoned:
@@ -222,26 +269,29 @@ std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<Fie
         Decimal d;
         const int bad = f.type == kZoned ? decode_zoned(p, f.digits, &d) : decode_packed(p, f.digits, &d);
         if (bad >= 0) {
-          if (!form.ignore_decimal_errors)
-            throw HostError("IWS9820 Decimal data error in field " + f.name + where);
+          if (!form.ignore_decimal_errors) throw HostError("IWS9820 Decimal data error in field " + f.name + where());
           d = Decimal();
         }
-        values.push_back(number_value(d));
+        value = number_value(d);
         break;
       }
       default: {
-        const std::string t = ebcdic_to_utf8(p, n);
-        std::string stored;
+        std::string t;
+        ebcdic_to_utf8(p, n, &t);
         if (t.find_first_not_of(' ') == std::string::npos) {
-          values.push_back(default_value(f));
+          value = default_value(f);
           break;
         }
-        const bool ok = f.type == kDate ? parse_date(t, form.forms, &stored)
-                      : f.type == kTime ? parse_time(t, form.forms, &stored)
-                                        : parse_timestamp(t, &stored);
-        if (!ok) throw HostError("IWS9821 Value '" + t + "' of field " + f.name + " is not a valid " +
-                                 (f.type == kDate ? "date" : f.type == kTime ? "time" : "timestamp") + where);
-        values.push_back(SqlValue::text(stored));
+        value.kind = SqlValue::kText;
+        const bool ok = f.type == kDate   ? parse_date(t, form.forms, &value.s)
+                        : f.type == kTime ? parse_time(t, form.forms, &value.s)
+                                          : parse_timestamp(t, &value.s);
+        if (!ok)
+          throw HostError("IWS9821 Value '" + t + "' of field " + f.name + " is not a valid " +
+                          (f.type == kDate   ? "date"
+                           : f.type == kTime ? "time"
+                                             : "timestamp") +
+                          where());
       }
     }
     p += n;
@@ -250,11 +300,10 @@ std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<Fie
     for (size_t i = 0; i < fields.size(); ++i, ++p) {
       if (*p == 0xF0) continue;
       if (*p != 0xF1) throw HostError("IWS9823 Null map of record " + std::to_string(record_number) + " is not valid.");
-      if (!fields[i].nullable) throw HostError("IWS9824 Field " + fields[i].name + " cannot be null" + where);
-      values[i] = SqlValue();
+      if (!fields[i].nullable) throw HostError("IWS9824 Field " + fields[i].name + " cannot be null" + where());
+      (*values)[i].kind = SqlValue::kNull;
     }
   }
-  return values;
 }
 
 }  // namespace tarn::host::db

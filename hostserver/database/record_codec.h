@@ -1,7 +1,7 @@
 // Host records <-> SQLite values: one result row into the bytes the PC
 // receives, one uploaded record into the values to store.
-#ifndef TARN_HOSTDB_RECORD_CODEC_H
-#define TARN_HOSTDB_RECORD_CODEC_H
+#ifndef TARN_HOSTSERVER_DATABASE_RECORD_CODEC_H
+#define TARN_HOSTSERVER_DATABASE_RECORD_CODEC_H
 
 #include <sqlite3.h>
 
@@ -23,7 +23,8 @@ struct SqlValue {
   static SqlValue text(std::string t) { return {kText, 0, std::move(t)}; }
   static SqlValue blob(std::string b) { return {kBlob, 0, std::move(b)}; }
 };
-void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v);
+// Binds v; SQLITE_STATIC when v stays as it is until the statement has run.
+void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destructor_type keep = SQLITE_TRANSIENT);
 // The value to store for a number: INTEGER up to 18 digits, else exact text.
 SqlValue number_value(const Decimal &d);
 // The stored value of a field without data (blanks, zero, 0001-01-01...).
@@ -44,16 +45,17 @@ bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTime
 void encode_value(const SqlValue &v, const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out);
 
 struct UploadForm {
-  bool null_map = false;      // level 0x1414 and above: length prefixes and null map
+  bool null_map = false;  // level 0x1414 and above: length prefixes and null map
   bool ignore_decimal_errors = false;
   DateTimeForms forms;
 };
 // Bytes of one uploaded record.
 size_t upload_record_length(const std::vector<FieldDef> &fields, const UploadForm &form);
-// Decodes one uploaded record. Throws HostError naming the field and the
+// Decodes one uploaded record into *values (one a field; their storage is
+// reused from record to record). Throws HostError naming the field and the
 // record number (1-based) when it is not valid.
-std::vector<SqlValue> decode_record(const uint8_t *record, const std::vector<FieldDef> &fields,
-                                    const UploadForm &form, int64_t record_number);
+void decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
+                   int64_t record_number, std::vector<SqlValue> *values);
 
 }  // namespace tarn::host::db
 

@@ -25,7 +25,8 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
       for (const FieldDef &f : ref.fields)
         if (f.name == s.fields[i]) found = &f;
       if (!found)
-        throw HostError("IWS9809 Field " + s.fields[i] + " not found in reference file " + ref.qualified() + ".", s.field_offsets[i]);
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in reference file " + ref.qualified() + ".",
+                        s.field_offsets[i]);
       out.push_back(*found);
     }
     return out;
@@ -39,6 +40,42 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
   return {f};
 }
 
+std::string column_list(size_t count) {
+  std::string columns;
+  for (size_t c = 0; c < count; ++c) columns += (c ? ", c" : "c") + std::to_string(c + 1);
+  return columns;
+}
+
+// The staging table, one column for each field of the file, and the INSERT
+// of one record into it. Fields that are not sent take their defaults (null
+// where allowed); a source file numbers its records when the PC sends only
+// the text.
+void open_staging(Db &db, Upload *up) {
+  const FileInfo &f = up->file;
+  up->staging = std::make_unique<Transaction>(db, Transaction::kDeferred);
+  db.exec("DROP TABLE IF EXISTS temp.upload; CREATE TEMP TABLE upload(" + column_list(f.fields.size()) + ")");
+  std::vector<std::string> sources(f.fields.size());
+  for (size_t i = 0; i < up->columns.size(); ++i) sources[up->columns[i]] = "?" + std::to_string(i + 1);
+  int parameters = static_cast<int>(up->columns.size());
+  std::vector<std::pair<int, SqlValue>> defaults;
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    if (!sources[c].empty()) continue;
+    if (f.source && f.fields[c].name == kSourceSequence) {
+      sources[c] = "?" + std::to_string(++parameters);
+      up->sequence_parameter = parameters;
+    } else if (f.fields[c].nullable) {
+      sources[c] = "NULL";
+    } else {
+      sources[c] = "?" + std::to_string(++parameters);
+      defaults.emplace_back(parameters, default_value(f.fields[c]));
+    }
+  }
+  std::string values;
+  for (size_t c = 0; c < f.fields.size(); ++c) values += (c ? ", " : "") + sources[c];
+  up->insert = std::make_unique<Stmt>(db, "INSERT INTO temp.upload VALUES(" + values + ")");
+  for (const auto &[parameter, value] : defaults) bind_value(up->insert->handle(), parameter, value);
+}
+
 }  // namespace
 
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue) {
@@ -48,7 +85,8 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
     for (const std::string &lib : catalogue.library_list(into.library == "*USRLIBL"))
       if ((existing = catalogue.file(lib, into.file))) break;
   } else {
-    if (!catalogue.library(into.library)) throw HostError("IWS9811 Library " + into.library + " not found.", into.offset);
+    if (!catalogue.library(into.library))
+      throw HostError("IWS9811 Library " + into.library + " not found.", into.offset);
     existing = catalogue.file(into.library, into.file);
   }
   if (existing && s.create_file)
@@ -71,7 +109,8 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
         int k = -1;
         for (int c = 0; c < 3; ++c)
           if (fields[c].name == s.fields[i]) k = c;
-        if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
+        if (k < 0)
+          throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
         up->described.push_back(fields[k]);
         up->columns.push_back(k);
       }
@@ -84,32 +123,55 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
       int k = -1;
       for (size_t c = 0; c < fields.size(); ++c)
         if (fields[c].name == s.fields[i]) k = static_cast<int>(c);
-      if (k < 0) throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
+      if (k < 0)
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
       up->described.push_back(fields[k]);
       up->columns.push_back(k);
     }
   }
   for (size_t i = 0; i < up->columns.size(); ++i)
     for (size_t k = 0; k < i; ++k)
-      if (up->columns[k] == up->columns[i]) throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
+      if (up->columns[k] == up->columns[i])
+        throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
   if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
 
-  // Checked: now create what was asked for.
-  Transaction tx(db);
-  FileInfo file = existing ? *existing
-                           : catalogue.create_file(into.library, into.file, source, s.file_text, s.pubaut, fields);
-  std::optional<MemberInfo> member = catalogue.member(file, into.member);
-  if (!member) {
-    if (!s.create_member && !(s.create_file && into.member.empty())) catalogue.resolve_member(file, into.member, into.offset);
-    const std::string name = into.member.empty() || into.member == "*FIRST" ? file.name : into.member;
-    member = catalogue.create_member(file, name, s.member_text);
-    up->created_member = true;
-  }
-  tx.commit();
-  up->created_file = !existing;
-  up->file = file;
-  up->member = *member;
+  // Checked: what is to be created is only planned until the data end.
+  up->file = existing ? *existing : FileInfo{0,
+                                             into.library,
+                                             into.file,
+                                             source,
+                                             s.file_text,
+                                             s.pubaut,
+                                             catalogue.new_file_fields(into.library, into.file, fields)};
+  up->into = into;
+  up->may_create_member = s.create_member || (s.create_file && into.member.empty());
+  up->member_text = s.member_text;
+  const std::optional<MemberInfo> member = catalogue.member(up->file, into.member);
+  if (!member && !up->may_create_member) catalogue.resolve_member(up->file, into.member, into.offset);  // throws
+  up->member_name =
+      member ? member->name : (into.member.empty() || into.member == "*FIRST" ? up->file.name : into.member);
+  open_staging(db, up.get());
   return up;
+}
+
+void store_upload(const Upload &up, Db &db, Catalogue &catalogue) {
+  Transaction tx(db);
+  const FileInfo &planned = up.file;
+  const FileInfo file = planned.id ? planned
+                                   : catalogue.create_file(planned.library, planned.name, planned.source, planned.text,
+                                                           planned.pubaut, planned.fields);
+  std::optional<MemberInfo> member = catalogue.member(file, up.into.member);
+  if (!member) {
+    if (!up.may_create_member) catalogue.resolve_member(file, up.into.member, up.into.offset);  // throws
+    member = catalogue.create_member(file, up.member_name, up.member_text);
+  }
+  Stmt(db, "DELETE FROM " + file.table() + " WHERE m = ?").bind(1, member->id).run();
+  const std::string columns = column_list(file.fields.size());
+  Stmt(db,
+       "INSERT INTO " + file.table() + "(m, " + columns + ") SELECT ?, " + columns + " FROM temp.upload ORDER BY rowid")
+      .bind(1, member->id)
+      .run();
+  tx.commit();
 }
 
 }  // namespace tarn::host::db

@@ -43,12 +43,18 @@ bool ReplyWriter::finish() {
 
 int wire_length(const FieldDef &f, const DateTimeForms &forms) {
   switch (f.type) {
-    case kZoned: return f.digits;
-    case kPacked: return packed_bytes(f.digits);
-    case kDate: return date_length(forms);
-    case kTime: return time_length(forms);
-    case kTimestamp: return kTimestampLength;
-    default: return f.length + (f.varying ? 2 : 0);
+    case kZoned:
+      return f.digits;
+    case kPacked:
+      return packed_bytes(f.digits);
+    case kDate:
+      return date_length(forms);
+    case kTime:
+      return time_length(forms);
+    case kTimestamp:
+      return kTimestampLength;
+    default:
+      return f.length + (f.varying ? 2 : 0);
   }
 }
 
@@ -66,7 +72,8 @@ void append_description(const FieldDef &f, const DateTimeForms &forms, std::vect
     out->push_back(static_cast<uint8_t>(length));
   }
   out->push_back(is_numeric(f.type) ? static_cast<uint8_t>(f.digits) : 0);
-  out->push_back(static_cast<uint8_t>((f.varying ? kFlagVarying : 0) | (f.nullable ? kFlagNullCapable : 0) | name_length));
+  out->push_back(
+      static_cast<uint8_t>((f.varying ? kFlagVarying : 0) | (f.nullable ? kFlagNullCapable : 0) | name_length));
   const size_t at = out->size();
   out->insert(out->end(), f.name.begin(), f.name.begin() + name_length);
   charset::ansi_to_ebcdic(out->data() + at, out->data() + at, name_length);

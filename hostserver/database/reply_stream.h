@@ -2,8 +2,8 @@
 // descriptions and the run-length coded record stream, written as one byte
 // stream split into logical records of at most kMaxMessage bytes, each with
 // its 4-byte header.
-#ifndef TARN_HOSTDB_REPLY_STREAM_H
-#define TARN_HOSTDB_REPLY_STREAM_H
+#ifndef TARN_HOSTSERVER_DATABASE_REPLY_STREAM_H
+#define TARN_HOSTSERVER_DATABASE_REPLY_STREAM_H
 
 #include <cstdint>
 #include <vector>
@@ -15,9 +15,9 @@
 namespace tarn::host::db {
 
 // Open reply status bytes (byte 4 of the first message).
-constexpr uint8_t kSelectAccepted = 0x01;
-constexpr uint8_t kExtractAccepted = 0x41;
-constexpr uint8_t kReplaceAccepted = 0x80;
+constexpr uint8_t kSelectAccepted = conversation::kOpenedData;
+constexpr uint8_t kExtractAccepted = conversation::kOpenedCatalog;
+constexpr uint8_t kReplaceAccepted = conversation::kOpenedUpload;
 
 class ReplyWriter {
  public:

@@ -1,6 +1,6 @@
 // One conversation's statements against the host database.
-#ifndef TARN_HOSTDB_SESSION_H
-#define TARN_HOSTDB_SESSION_H
+#ifndef TARN_HOSTSERVER_DATABASE_SESSION_H
+#define TARN_HOSTSERVER_DATABASE_SESSION_H
 
 #include <memory>
 #include <string>
@@ -15,19 +15,31 @@
 
 namespace tarn::host::db {
 
-// An open REPLACE: the records arrive in a temporary table and replace the
-// member's records only when the statement ends.
+// An open REPLACE. Its records are staged in the conversation's own
+// temporary table, in a transaction on the temporary schema only, so that
+// other conversations read and write the database meanwhile. When the data
+// end, one short write transaction creates what the statement asks for,
+// clears the member and copies the staged records into it. Anything else (a
+// refusal, a deallocation, a lost connection, a stopped server) drops the
+// staging and leaves the database as it was: others never see a file or
+// member of an upload that is not stored.
 struct Upload {
-  FileInfo file;
-  MemberInfo member;
+  FileInfo file;  // id 0 while the upload is to create it
+  FileRef into;
+  bool may_create_member = false;
+  std::string member_name, member_text;  // the member's name as reported, and a new one's text
   std::vector<FieldDef> described;
   std::vector<int> columns;  // file column (0-based) of each described field
   UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
-  // What the statement created: taken back unless the upload completes.
-  bool created_file = false;
-  bool created_member = false;
+  std::unique_ptr<Transaction> staging;  // first: ends after the statement below
+  // INSERT of one staged record: the described fields in order, then the
+  // defaults of the others bound once.
+  std::unique_ptr<Stmt> insert;
+  int sequence_parameter = 0;    // a source file's record number, when not sent
+  std::vector<SqlValue> values;  // the record being staged
+  std::string store_error;       // SQLite's text once a record could not be staged
 };
 
 class HostSession : public Session {
@@ -49,7 +61,7 @@ class HostSession : public Session {
   void replace(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
   void abandon_upload();
-  void discard(const Upload &up);
+  void stage(Upload &up);
 
   std::string path_;
   DatabaseOptions options_;
@@ -73,8 +85,12 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
 
-// REPLACE: checks the statement, creates what it asks for and opens the upload.
+// REPLACE: checks the statement and opens the staging of its records.
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue);
+// The end of the data: in one write transaction, creates what the statement
+// asks for and replaces the member's records by the staged ones. Throws
+// HostError or SqlError, changing nothing.
+void store_upload(const Upload &up, Db &db, Catalogue &catalogue);
 
 }  // namespace tarn::host::db
 

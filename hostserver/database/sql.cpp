@@ -20,10 +20,11 @@ bool Db::open(const std::string &path, bool create, std::string *error) {
 
 void Db::exec(const std::string &sql) {
   char *msg = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
     std::string m = msg ? msg : "SQL error";
     sqlite3_free(msg);
-    throw SqlError(m);
+    throw SqlError(m, rc & 0xFF);
   }
 }
 
@@ -40,14 +41,6 @@ Stmt &Stmt::bind(int i, int64_t v) {
 }
 Stmt &Stmt::bind(int i, const std::string &text) {
   sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-Stmt &Stmt::bind_blob(int i, const std::string &bytes) {
-  sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-Stmt &Stmt::bind_null(int i) {
-  sqlite3_bind_null(stmt_, i);
   return *this;
 }
 
@@ -70,7 +63,7 @@ std::string Stmt::text(int col) const {
   return t ? std::string(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
 }
 
-Transaction::Transaction(Db &db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db &db, Kind kind) : db_(db) { db_.exec(kind == kImmediate ? "BEGIN IMMEDIATE" : "BEGIN"); }
 Transaction::~Transaction() {
   if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

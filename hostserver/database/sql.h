@@ -1,7 +1,7 @@
 // A thin layer over the SQLite C interface: one connection, prepared
 // statements with bound parameters, transactions.
-#ifndef TARN_HOSTDB_SQL_H
-#define TARN_HOSTDB_SQL_H
+#ifndef TARN_HOSTSERVER_DATABASE_SQL_H
+#define TARN_HOSTSERVER_DATABASE_SQL_H
 
 #include <sqlite3.h>
 
@@ -40,11 +40,17 @@ class Stmt {
   Stmt &operator=(const Stmt &) = delete;
   Stmt &bind(int i, int64_t v);
   Stmt &bind(int i, const std::string &text);
-  Stmt &bind_blob(int i, const std::string &bytes);
-  Stmt &bind_null(int i);
   // true while a row is available; throws on error.
   bool step();
-  void run() { step(); reset(); }
+  void run() {
+    step();
+    reset();
+  }
+  // Runs it again and again with new values: the values not bound anew stay.
+  void run_keeping_bindings() {
+    step();
+    sqlite3_reset(stmt_);
+  }
   void reset();
   int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string text(int col) const;
@@ -56,10 +62,13 @@ class Stmt {
   sqlite3_stmt *stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// BEGIN ... COMMIT, rolled back unless committed. An immediate one takes the
+// write lock at once; a deferred one takes each database's locks only when a
+// statement first uses it.
 class Transaction {
  public:
-  explicit Transaction(Db &db);
+  enum Kind { kImmediate, kDeferred };
+  explicit Transaction(Db &db, Kind kind = kImmediate);
   ~Transaction();
   void commit();
 

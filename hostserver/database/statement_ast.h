@@ -1,6 +1,6 @@
 // Syntax trees of the host statements (SELECT, EXTRACT, REPLACE, OPTIONS).
-#ifndef TARN_HOSTDB_STATEMENT_AST_H
-#define TARN_HOSTDB_STATEMENT_AST_H
+#ifndef TARN_HOSTSERVER_DATABASE_STATEMENT_AST_H
+#define TARN_HOSTSERVER_DATABASE_STATEMENT_AST_H
 
 #include <memory>
 #include <optional>
@@ -43,7 +43,7 @@ struct Expr {
 struct FileRef {
   std::string library;  // "" when not given
   std::string file;
-  std::string member;   // "" when not given
+  std::string member;  // "" when not given
   int offset = 0;
 };
 

@@ -62,24 +62,37 @@ FieldDef char_def(int length, bool nullable) {
 
 Cls cls_of(const FieldDef &f) {
   switch (f.type) {
-    case kChar: return Cls::kChar;
-    case kHex: return Cls::kHex;
-    case kDate: return Cls::kDate;
-    case kTime: return Cls::kTime;
-    case kTimestamp: return Cls::kTimestamp;
-    default: return Cls::kNum;
+    case kChar:
+      return Cls::kChar;
+    case kHex:
+      return Cls::kHex;
+    case kDate:
+      return Cls::kDate;
+    case kTime:
+      return Cls::kTime;
+    case kTimestamp:
+      return Cls::kTimestamp;
+    default:
+      return Cls::kNum;
   }
 }
 
 const char *cls_name(Cls c) {
   switch (c) {
-    case Cls::kChar: return "character";
-    case Cls::kHex: return "hexadecimal";
-    case Cls::kNum: return "numeric";
-    case Cls::kDate: return "date";
-    case Cls::kTime: return "time";
-    case Cls::kTimestamp: return "timestamp";
-    case Cls::kBool: return "condition";
+    case Cls::kChar:
+      return "character";
+    case Cls::kHex:
+      return "hexadecimal";
+    case Cls::kNum:
+      return "numeric";
+    case Cls::kDate:
+      return "date";
+    case Cls::kTime:
+      return "time";
+    case Cls::kTimestamp:
+      return "timestamp";
+    case Cls::kBool:
+      return "condition";
   }
   return "?";
 }
@@ -92,7 +105,8 @@ bool same_expr(const Expr &a, const Expr &b) {
   if (a.kind != b.kind || a.name != b.name || a.text != b.text || a.op != b.op || a.word != b.word ||
       a.negated != b.negated || a.args.size() != b.args.size())
     return false;
-  if (a.kind == Expr::kColumn && !a.qualifier.empty() && !b.qualifier.empty() && a.qualifier != b.qualifier) return false;
+  if (a.kind == Expr::kColumn && !a.qualifier.empty() && !b.qualifier.empty() && a.qualifier != b.qualifier)
+    return false;
   for (size_t i = 0; i < a.args.size(); ++i)
     if (!same_expr(*a.args[i], *b.args[i])) return false;
   return true;
@@ -155,8 +169,10 @@ class Translator {
       for (const Expr *c : where) {
         std::set<size_t> used;
         sources_used(*c, &used);
-        if (c->kind == Expr::kCompare && used.size() >= 2 && *used.rbegin() > 0) on[*used.rbegin()].push_back(c);
-        else rest.push_back(c);
+        if (c->kind == Expr::kCompare && used.size() >= 2 && *used.rbegin() > 0)
+          on[*used.rbegin()].push_back(c);
+        else
+          rest.push_back(c);
       }
       where.swap(rest);
     }
@@ -171,14 +187,16 @@ class Translator {
     sql += " WHERE t1.m = " + bind(SqlValue::integer(sources_[0].member.id));
     for (const Expr *c : where) {
       Typed t = condition(*c);
-      if (t.aggregate) throw HostError("IWS9805 Summary functions are not allowed in WHERE" + pos_text(c->offset) + ".", c->offset);
+      if (t.aggregate)
+        throw HostError("IWS9805 Summary functions are not allowed in WHERE" + pos_text(c->offset) + ".", c->offset);
       sql += " AND " + t.sql;
     }
     if (!s.group_by.empty()) {
       sql += " GROUP BY ";
       for (size_t i = 0; i < s.group_by.size(); ++i) {
         Typed t = value(*s.group_by[i]);
-        if (t.aggregate) throw HostError("IWS9805 Summary functions are not allowed in GROUP BY.", s.group_by[i]->offset);
+        if (t.aggregate)
+          throw HostError("IWS9805 Summary functions are not allowed in GROUP BY.", s.group_by[i]->offset);
         sql += (i ? ", " : "") + t.sql + (t.cls == Cls::kChar ? " COLLATE HOST" : "");
       }
     }
@@ -194,7 +212,9 @@ class Translator {
         if (o.expr->kind == Expr::kNumber) {
           const size_t k = o.expr->text.find('.') == std::string::npos ? std::stoul(o.expr->text) : 0;
           if (k < 1 || k > items.size())
-            throw HostError("IWS9806 ORDER BY column " + o.expr->text + " is not in the result" + pos_text(o.expr->offset) + ".", o.expr->offset);
+            throw HostError(
+                "IWS9806 ORDER BY column " + o.expr->text + " is not in the result" + pos_text(o.expr->offset) + ".",
+                o.expr->offset);
           t = items[k - 1];
         } else {
           if (grouped_) check_grouped(*o.expr, s.group_by);
@@ -202,7 +222,8 @@ class Translator {
         }
         std::string key = t.sql;
         if (o.absolute) {
-          if (t.cls != Cls::kNum) throw HostError("IWS9803 ABS needs a numeric value" + pos_text(o.expr->offset) + ".", o.expr->offset);
+          if (t.cls != Cls::kNum)
+            throw HostError("IWS9803 ABS needs a numeric value" + pos_text(o.expr->offset) + ".", o.expr->offset);
           key = wide(t) ? "dec_key(dec_abs(" + t.sql + "))" : "abs(" + t.sql + ")";
         } else if (t.cls == Cls::kChar) {
           key += " COLLATE HOST";
@@ -266,7 +287,8 @@ class Translator {
     for (const ExprPtr &g : group_by)
       if (same_expr(e, *g)) return;
     if (e.kind == Expr::kColumn)
-      throw HostError("IWS9805 Field " + e.name + pos_text(e.offset) + " must be in GROUP BY or in a summary function.", e.offset);
+      throw HostError("IWS9805 Field " + e.name + pos_text(e.offset) + " must be in GROUP BY or in a summary function.",
+                      e.offset);
     for (const ExprPtr &a : e.args) check_grouped(*a, group_by);
   }
 
@@ -278,7 +300,9 @@ class Translator {
       for (size_t c = 0; c < fields.size(); ++c) {
         if (fields[c].name != e.name) continue;
         if (found)
-          throw HostError("IWS9804 Field " + e.name + pos_text(e.offset) + " is in more than one file; qualify it with its file name.", e.offset);
+          throw HostError("IWS9804 Field " + e.name + pos_text(e.offset) +
+                              " is in more than one file; qualify it with its file name.",
+                          e.offset);
         *source = k;
         *column = c;
         found = true;
@@ -288,9 +312,12 @@ class Translator {
     if (!e.qualifier.empty()) {
       bool known = false;
       for (const Source &s : sources_) known = known || s.file.name == e.qualifier;
-      if (!known) throw HostError("IWS9804 File " + e.qualifier + pos_text(e.offset) + " is not named in FROM.", e.offset);
+      if (!known)
+        throw HostError("IWS9804 File " + e.qualifier + pos_text(e.offset) + " is not named in FROM.", e.offset);
     }
-    throw HostError("IWS9804 Field " + (e.qualifier.empty() ? "" : e.qualifier + ".") + e.name + pos_text(e.offset) + " not found.", e.offset);
+    throw HostError(
+        "IWS9804 Field " + (e.qualifier.empty() ? "" : e.qualifier + ".") + e.name + pos_text(e.offset) + " not found.",
+        e.offset);
   }
 
   Typed column_of(size_t k, size_t c, bool raw) {
@@ -330,17 +357,20 @@ class Translator {
     std::string stored;
     switch (want) {
       case Cls::kDate:
-        if (!parse_date_constant(v, forms_, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid date.", t->offset);
+        if (!parse_date_constant(v, forms_, &stored))
+          throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid date.", t->offset);
         t->cls = Cls::kDate;
         t->def.type = kDate;
         break;
       case Cls::kTime:
-        if (!parse_time_constant(v, forms_, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid time.", t->offset);
+        if (!parse_time_constant(v, forms_, &stored))
+          throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid time.", t->offset);
         t->cls = Cls::kTime;
         t->def.type = kTime;
         break;
       case Cls::kTimestamp:
-        if (!parse_timestamp(v, &stored)) throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid timestamp.", t->offset);
+        if (!parse_timestamp(v, &stored))
+          throw HostError("IWS9808 '" + v + "'" + pos_text(t->offset) + " is not a valid timestamp.", t->offset);
         t->cls = Cls::kTimestamp;
         t->def.type = kTimestamp;
         break;
@@ -381,7 +411,8 @@ class Translator {
   void operands(const Expr &e, Typed *a, Typed *b, std::string *sa, std::string *sb, bool *exact) {
     pair(e, a, b);
     *exact = false;
-    if (a->cls == Cls::kBool) throw HostError("IWS9803 A condition cannot be compared" + pos_text(e.offset) + ".", e.offset);
+    if (a->cls == Cls::kBool)
+      throw HostError("IWS9803 A condition cannot be compared" + pos_text(e.offset) + ".", e.offset);
     if (a->cls == Cls::kNum) {
       const int s = std::max(a->def.scale, b->def.scale);
       *sa = scaled(*a, s);
@@ -430,7 +461,8 @@ class Translator {
       case Expr::kAnd:
       case Expr::kOr: {
         Typed a = condition(*e.args[0]), b = condition(*e.args[1]);
-        return boolean("(" + a.sql + (e.kind == Expr::kAnd ? " AND " : " OR ") + b.sql + ")", a.aggregate || b.aggregate);
+        return boolean("(" + a.sql + (e.kind == Expr::kAnd ? " AND " : " OR ") + b.sql + ")",
+                       a.aggregate || b.aggregate);
       }
       case Expr::kNot: {
         Typed a = condition(*e.args[0]);
@@ -450,8 +482,8 @@ class Translator {
         Typed a2 = a;
         operands(e, &a, &lo, &sa, &slo, &exact_lo);
         operands(e, &a2, &hi, &sa2, &shi, &exact_hi);
-        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + compared(sa, ">=", slo, exact_lo) + " AND " +
-                           compared(sa2, "<=", shi, exact_hi) + "))",
+        return boolean(std::string("(") + (e.negated ? "NOT " : "") + "(" + compared(sa, ">=", slo, exact_lo) +
+                           " AND " + compared(sa2, "<=", shi, exact_hi) + "))",
                        a.aggregate || lo.aggregate || hi.aggregate);
       }
       case Expr::kIn: {
@@ -483,7 +515,8 @@ class Translator {
         return boolean("(" + a.sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), a.aggregate);
       }
       default:
-        throw HostError("IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": condition expected.", e.offset);
+        throw HostError("IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": condition expected.",
+                        e.offset);
     }
   }
 
@@ -519,16 +552,22 @@ class Translator {
         return t;
       case Expr::kNegate: {
         Typed a = value(*e.args[0]);
-        if (a.cls != Cls::kNum) throw HostError("IWS9803 Only numbers can be negated" + pos_text(e.offset) + ".", e.offset);
+        if (a.cls != Cls::kNum)
+          throw HostError("IWS9803 Only numbers can be negated" + pos_text(e.offset) + ".", e.offset);
         a.sql = wide(a) ? "dec_neg(" + a.sql + ")" : "(-" + a.sql + ")";
         a.def.name.clear();
-        if (a.def.type == kZoned || a.def.type == kBinary) a.def = number_def(kPacked, a.def.digits, a.def.scale, a.def.nullable);
+        if (a.def.type == kZoned || a.def.type == kBinary)
+          a.def = number_def(kPacked, a.def.digits, a.def.scale, a.def.nullable);
         return a;
       }
-      case Expr::kArith: return arithmetic(e);
-      case Expr::kFunction: return function(e);
+      case Expr::kArith:
+        return arithmetic(e);
+      case Expr::kFunction:
+        return function(e);
       case Expr::kStar:
-        throw HostError("IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": * is allowed only in COUNT(*).", e.offset);
+        throw HostError(
+            "IWS9801 Syntax error at position " + std::to_string(e.offset + 1) + ": * is allowed only in COUNT(*).",
+            e.offset);
       default: {
         (void)condition(e);
         throw HostError("IWS9803 A condition cannot be used as a value" + pos_text(e.offset) + ".", e.offset);
@@ -615,10 +654,11 @@ class Translator {
         t.def.name = n;
         t.def.nullable = true;
         t.sql = a.cls == Cls::kNum && wide(a) ? (n == "MAX" ? "dec_max(" : "dec_min(") + a.sql + ")"
-                : n + "(" + (a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
+                                              : n + "(" + (a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
         return t;
       }
-      if (a.cls != Cls::kNum) throw HostError("IWS9803 " + n + " needs a numeric value" + pos_text(e.offset) + ".", e.offset);
+      if (a.cls != Cls::kNum)
+        throw HostError("IWS9803 " + n + " needs a numeric value" + pos_text(e.offset) + ".", e.offset);
       t.cls = Cls::kNum;
       if (n == "SUM") {
         t.def = number_def(kPacked, a.def.digits + 9, a.def.scale, true);
@@ -633,137 +673,226 @@ class Translator {
       return t;
     }
     if (n == "CURRENT") return current(e);
-    std::vector<Typed> a;
-    for (const ExprPtr &x : e.args) a.push_back(value(*x));
-    bool nullable = false, aggregate = false;
-    for (const Typed &x : a) {
-      nullable = nullable || x.def.nullable;
+    Call c{e, {}, false, t};
+    for (const ExprPtr &x : e.args) c.a.push_back(value(*x));
+    bool aggregate = false;
+    for (const Typed &x : c.a) {
+      c.nullable = c.nullable || x.def.nullable;
       aggregate = aggregate || x.aggregate;
     }
-    t.aggregate = aggregate;
-    t.def.name = n;
-    auto need = [&](size_t i, Cls c, const char *what) {
-      settle(&a[i], c);
-      if (a[i].cls != c) throw HostError("IWS9803 " + n + " needs " + what + pos_text(e.args[i]->offset) + ".", e.args[i]->offset);
-    };
-    auto finish = [&](Cls c, FieldDef def, const std::string &sql) {
-      const std::string name = t.def.name;
-      t.cls = c;
-      t.def = def;
-      t.def.name = name;
-      t.def.nullable = t.def.nullable || nullable;
-      t.sql = sql;
-      return t;
-    };
-    if (n == "SUBSTR") {
-      args_count(e, 2, 3);
-      settle(&a[0], Cls::kChar);
-      if (a[0].cls != Cls::kChar && a[0].cls != Cls::kHex)
-        throw HostError("IWS9803 SUBSTR needs a character value" + pos_text(e.offset) + ".", e.offset);
-      for (size_t i = 1; i < a.size(); ++i) {
-        need(i, Cls::kNum, "a whole number");
-        if (a[i].def.scale != 0) throw HostError("IWS9803 SUBSTR needs a whole number" + pos_text(e.args[i]->offset) + ".", e.args[i]->offset);
-      }
-      const int full = a[0].def.length;
-      int start = -1, length = -1;
-      if (e.args[1]->kind == Expr::kNumber) start = std::stoi(e.args[1]->text);
-      if (a.size() == 3 && e.args[2]->kind == Expr::kNumber) length = std::stoi(e.args[2]->text);
-      if ((start != -1 && (start < 1 || start > full)) || (length != -1 && (length < 1 || (start != -1 && start + length - 1 > full))))
-        throw HostError("IWS9806 Position or length of SUBSTR" + pos_text(e.offset) + " is outside the field.", e.offset);
-      const int result = length != -1 ? length : start != -1 ? full - start + 1 : full;
-      FieldDef def = a[0].cls == Cls::kHex ? a[0].def : char_def(result, false);
-      def.length = result;
-      def.varying = false;
-      return finish(a[0].cls, def, "substr(" + a[0].sql + ", " + a[1].sql + (a.size() == 3 ? ", " + a[2].sql : std::string()) + ")");
-    }
-    if (n == "VALUE" || n == "COALESCE") {
-      if (a.size() < 2) args_count(e, 2, 255);
-      Cls c = Cls::kChar;
-      for (const Typed &x : a)
-        if (!x.pending) c = x.cls;
-      bool all_nullable = true;
-      int length = 1, whole = 0, scale = 0;
-      for (size_t i = 0; i < a.size(); ++i) {
-        settle(&a[i], c);
-        if (a[i].cls != c) mismatch(e, a[0], a[i]);
-        all_nullable = all_nullable && a[i].def.nullable;
-        length = std::max(length, a[i].def.length);
-        whole = std::max(whole, a[i].def.digits - a[i].def.scale);
-        scale = std::max(scale, a[i].def.scale);
-      }
-      std::string sql = "COALESCE(";
-      for (size_t i = 0; i < a.size(); ++i)
-        sql += (i ? ", " : "") + (c == Cls::kNum ? scaled(a[i], scale) : a[i].sql);
-      FieldDef def = a[0].def;
-      if (c == Cls::kNum) def = number_def(kPacked, whole + scale, scale, false);
-      else if (c == Cls::kChar || c == Cls::kHex) def.length = length;
-      nullable = false;
-      def.nullable = all_nullable;
-      return finish(c, def, sql + ")");
-    }
-    if (n == "DIGITS") {
-      args_count(e, 1, 1);
-      need(0, Cls::kNum, "a numeric value");
-      const int p = a[0].def.digits;
-      return finish(Cls::kChar, char_def(p, false), "dec_digits(" + a[0].sql + ", " + std::to_string(p) + ")");
-    }
-    if (n == "ABS") {
-      args_count(e, 1, 1);
-      need(0, Cls::kNum, "a numeric value");
-      return finish(Cls::kNum, a[0].def, (wide(a[0]) ? "dec_abs(" : "abs(") + a[0].sql + ")");
-    }
-    if (n == "CHAR") return char_function(e, a, nullable);
-    if (n == "DATE" || n == "TIME" || n == "TIMESTAMP") {
-      args_count(e, 1, n == "TIMESTAMP" ? 2 : 1);
-      const Cls want = n == "DATE" ? Cls::kDate : n == "TIME" ? Cls::kTime : Cls::kTimestamp;
-      FieldDef def;
-      def.type = want == Cls::kDate ? kDate : want == Cls::kTime ? kTime : kTimestamp;
-      if (a.size() == 2) {
-        need(0, Cls::kDate, "a date");
-        need(1, Cls::kTime, "a time");
-        return finish(want, def, "(" + a[0].sql + " || ' ' || " + a[1].sql + " || '.000000')");
-      }
-      if (a[0].pending) settle(&a[0], want);
-      const Typed &x = a[0];
-      std::string sql;
-      if (x.cls == want) sql = x.sql;
-      else if (want == Cls::kDate && x.cls == Cls::kTimestamp) sql = "substr(" + x.sql + ", 1, 10)";
-      else if (want == Cls::kTime && x.cls == Cls::kTimestamp) sql = "substr(" + x.sql + ", 12, 8)";
-      else if (want == Cls::kTimestamp && x.cls == Cls::kDate) sql = "(" + x.sql + " || ' 00:00:00.000000')";
-      else if (want == Cls::kDate && x.cls == Cls::kNum)
-        sql = "date('0001-01-01', '+' || (" + scaled(x, 0) + " - 1) || ' days')";
-      else if (x.cls == Cls::kChar)
-        sql = want == Cls::kDate ? "date(" + x.sql + ")" : want == Cls::kTime ? "time(" + x.sql + ")"
-                                                                              : "strftime('%Y-%m-%d %H:%M:%f000', " + x.sql + ")";
-      else
-        throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".", e.offset);
-      if (x.cls == Cls::kChar || x.cls == Cls::kNum) nullable = true;
-      return finish(want, def, sql);
-    }
-    struct Part { const char *name; int date_at, time_at, ts_at, length; };
-    static const Part kParts[] = {{"YEAR", 1, 0, 1, 4},   {"MONTH", 6, 0, 6, 2},  {"DAY", 9, 0, 9, 2},
-                                  {"HOUR", 0, 1, 12, 2},  {"MINUTE", 0, 4, 15, 2}, {"SECOND", 0, 7, 18, 2},
-                                  {"MICROSECOND", 0, 0, 21, 6}};
-    for (const Part &p : kParts) {
-      if (n != p.name) continue;
-      args_count(e, 1, 1);
-      settle(&a[0], p.date_at ? Cls::kDate : Cls::kTime);
-      const Typed &x = a[0];
-      const int at = x.cls == Cls::kDate ? p.date_at : x.cls == Cls::kTime ? p.time_at : x.cls == Cls::kTimestamp ? p.ts_at : -1;
-      if (at < 0 || (at == 0 && !(n == "MICROSECOND" && x.cls == Cls::kTime)))
-        throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".", e.offset);
-      const std::string sql = at == 0 ? "0" : "CAST(substr(" + x.sql + ", " + std::to_string(at) + ", " + std::to_string(p.length) + ") AS INTEGER)";
-      return finish(Cls::kNum, number_def(kBinary, 9, 0, false), sql);
-    }
-    if (n == "DAYS") {
-      args_count(e, 1, 1);
-      settle(&a[0], Cls::kDate);
-      if (a[0].cls != Cls::kDate && a[0].cls != Cls::kTimestamp)
-        throw HostError("IWS9803 DAYS needs a date" + pos_text(e.offset) + ".", e.offset);
-      return finish(Cls::kNum, number_def(kBinary, 9, 0, false),
-                    "(CAST(julianday(substr(" + a[0].sql + ", 1, 10)) - 1721425.5 AS INTEGER) + 1)");
-    }
+    c.t.aggregate = aggregate;
+    c.t.def.name = n;
+    if (const Builtin translate = builtin(n)) return (this->*translate)(c);
     throw HostError("IWS9806 Function " + n + pos_text(e.offset) + " is not known.", e.offset);
+  }
+
+  // A call of a scalar function: its arguments translated, whether any of
+  // them may be null, and the result being built.
+  struct Call {
+    const Expr &e;
+    std::vector<Typed> a;
+    bool nullable;
+    Typed t;
+  };
+  using Builtin = Typed (Translator::*)(Call &);
+  struct BuiltinFunction {
+    const char *name;
+    Builtin translate;
+  };
+
+  // The scalar functions, by name (as SQLite keeps its built-in functions);
+  // nullptr for a name that is none of them.
+  static Builtin builtin(const std::string &name) {
+    static const BuiltinFunction kBuiltinFunctions[] = {
+        {"SUBSTR", &Translator::substr_function},
+        {"VALUE", &Translator::coalesce_function},
+        {"COALESCE", &Translator::coalesce_function},
+        {"DIGITS", &Translator::digits_function},
+        {"ABS", &Translator::abs_function},
+        {"CHAR", &Translator::char_call},
+        {"DATE", &Translator::datetime_function},
+        {"TIME", &Translator::datetime_function},
+        {"TIMESTAMP", &Translator::datetime_function},
+        {"YEAR", &Translator::part_function},
+        {"MONTH", &Translator::part_function},
+        {"DAY", &Translator::part_function},
+        {"HOUR", &Translator::part_function},
+        {"MINUTE", &Translator::part_function},
+        {"SECOND", &Translator::part_function},
+        {"MICROSECOND", &Translator::part_function},
+        {"DAYS", &Translator::days_function},
+    };
+    for (const BuiltinFunction &f : kBuiltinFunctions)
+      if (name == f.name) return f.translate;
+    return nullptr;
+  }
+
+  // Argument i must be of class `want`.
+  void need(Call &c, size_t i, Cls want, const char *what) {
+    settle(&c.a[i], want);
+    if (c.a[i].cls != want)
+      throw HostError("IWS9803 " + c.e.name + " needs " + what + pos_text(c.e.args[i]->offset) + ".",
+                      c.e.args[i]->offset);
+  }
+
+  Typed finish(Call &c, Cls cls, FieldDef def, const std::string &sql) {
+    Typed &t = c.t;
+    const std::string name = t.def.name;
+    t.cls = cls;
+    t.def = def;
+    t.def.name = name;
+    t.def.nullable = t.def.nullable || c.nullable;
+    t.sql = sql;
+    return t;
+  }
+
+  Typed substr_function(Call &c) {
+    const Expr &e = c.e;
+    std::vector<Typed> &a = c.a;
+    args_count(e, 2, 3);
+    settle(&a[0], Cls::kChar);
+    if (a[0].cls != Cls::kChar && a[0].cls != Cls::kHex)
+      throw HostError("IWS9803 SUBSTR needs a character value" + pos_text(e.offset) + ".", e.offset);
+    for (size_t i = 1; i < a.size(); ++i) {
+      need(c, i, Cls::kNum, "a whole number");
+      if (a[i].def.scale != 0)
+        throw HostError("IWS9803 SUBSTR needs a whole number" + pos_text(e.args[i]->offset) + ".", e.args[i]->offset);
+    }
+    const int full = a[0].def.length;
+    int start = -1, length = -1;
+    if (e.args[1]->kind == Expr::kNumber) start = std::stoi(e.args[1]->text);
+    if (a.size() == 3 && e.args[2]->kind == Expr::kNumber) length = std::stoi(e.args[2]->text);
+    if ((start != -1 && (start < 1 || start > full)) ||
+        (length != -1 && (length < 1 || (start != -1 && start + length - 1 > full))))
+      throw HostError("IWS9806 Position or length of SUBSTR" + pos_text(e.offset) + " is outside the field.", e.offset);
+    const int result = length != -1 ? length : start != -1 ? full - start + 1 : full;
+    FieldDef def = a[0].cls == Cls::kHex ? a[0].def : char_def(result, false);
+    def.length = result;
+    def.varying = false;
+    return finish(c, a[0].cls, def,
+                  "substr(" + a[0].sql + ", " + a[1].sql + (a.size() == 3 ? ", " + a[2].sql : std::string()) + ")");
+  }
+
+  // VALUE and COALESCE.
+  Typed coalesce_function(Call &c) {
+    const Expr &e = c.e;
+    std::vector<Typed> &a = c.a;
+    if (a.size() < 2) args_count(e, 2, 255);
+    Cls cls = Cls::kChar;
+    for (const Typed &x : a)
+      if (!x.pending) cls = x.cls;
+    bool all_nullable = true;
+    int length = 1, whole = 0, scale = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      settle(&a[i], cls);
+      if (a[i].cls != cls) mismatch(e, a[0], a[i]);
+      all_nullable = all_nullable && a[i].def.nullable;
+      length = std::max(length, a[i].def.length);
+      whole = std::max(whole, a[i].def.digits - a[i].def.scale);
+      scale = std::max(scale, a[i].def.scale);
+    }
+    std::string sql = "COALESCE(";
+    for (size_t i = 0; i < a.size(); ++i) sql += (i ? ", " : "") + (cls == Cls::kNum ? scaled(a[i], scale) : a[i].sql);
+    FieldDef def = a[0].def;
+    if (cls == Cls::kNum)
+      def = number_def(kPacked, whole + scale, scale, false);
+    else if (cls == Cls::kChar || cls == Cls::kHex)
+      def.length = length;
+    c.nullable = false;
+    def.nullable = all_nullable;
+    return finish(c, cls, def, sql + ")");
+  }
+
+  Typed digits_function(Call &c) {
+    args_count(c.e, 1, 1);
+    need(c, 0, Cls::kNum, "a numeric value");
+    const int p = c.a[0].def.digits;
+    return finish(c, Cls::kChar, char_def(p, false), "dec_digits(" + c.a[0].sql + ", " + std::to_string(p) + ")");
+  }
+
+  Typed abs_function(Call &c) {
+    args_count(c.e, 1, 1);
+    need(c, 0, Cls::kNum, "a numeric value");
+    return finish(c, Cls::kNum, c.a[0].def, (wide(c.a[0]) ? "dec_abs(" : "abs(") + c.a[0].sql + ")");
+  }
+
+  Typed char_call(Call &c) { return char_function(c.e, c.a, c.nullable); }
+
+  // DATE, TIME and TIMESTAMP.
+  Typed datetime_function(Call &c) {
+    const Expr &e = c.e;
+    const std::string &n = e.name;
+    std::vector<Typed> &a = c.a;
+    args_count(e, 1, n == "TIMESTAMP" ? 2 : 1);
+    const Cls want = n == "DATE" ? Cls::kDate : n == "TIME" ? Cls::kTime : Cls::kTimestamp;
+    FieldDef def;
+    def.type = want == Cls::kDate ? kDate : want == Cls::kTime ? kTime : kTimestamp;
+    if (a.size() == 2) {
+      need(c, 0, Cls::kDate, "a date");
+      need(c, 1, Cls::kTime, "a time");
+      return finish(c, want, def, "(" + a[0].sql + " || ' ' || " + a[1].sql + " || '.000000')");
+    }
+    if (a[0].pending) settle(&a[0], want);
+    const Typed &x = a[0];
+    std::string sql;
+    if (x.cls == want)
+      sql = x.sql;
+    else if (want == Cls::kDate && x.cls == Cls::kTimestamp)
+      sql = "substr(" + x.sql + ", 1, 10)";
+    else if (want == Cls::kTime && x.cls == Cls::kTimestamp)
+      sql = "substr(" + x.sql + ", 12, 8)";
+    else if (want == Cls::kTimestamp && x.cls == Cls::kDate)
+      sql = "(" + x.sql + " || ' 00:00:00.000000')";
+    else if (want == Cls::kDate && x.cls == Cls::kNum)
+      sql = "date('0001-01-01', '+' || (" + scaled(x, 0) + " - 1) || ' days')";
+    else if (x.cls == Cls::kChar)
+      sql = want == Cls::kDate   ? "date(" + x.sql + ")"
+            : want == Cls::kTime ? "time(" + x.sql + ")"
+                                 : "strftime('%Y-%m-%d %H:%M:%f000', " + x.sql + ")";
+    else
+      throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".",
+                      e.offset);
+    if (x.cls == Cls::kChar || x.cls == Cls::kNum) c.nullable = true;
+    return finish(c, want, def, sql);
+  }
+
+  // YEAR to MICROSECOND: one part of a date, time or timestamp.
+  Typed part_function(Call &c) {
+    struct Part {
+      const char *name;
+      int date_at, time_at, ts_at, length;
+    };
+    static const Part kParts[] = {{"YEAR", 1, 0, 1, 4},        {"MONTH", 6, 0, 6, 2},   {"DAY", 9, 0, 9, 2},
+                                  {"HOUR", 0, 1, 12, 2},       {"MINUTE", 0, 4, 15, 2}, {"SECOND", 0, 7, 18, 2},
+                                  {"MICROSECOND", 0, 0, 21, 6}};
+    const Expr &e = c.e;
+    const std::string &n = e.name;
+    const Part *p = kParts;
+    while (n != p->name) ++p;
+    args_count(e, 1, 1);
+    settle(&c.a[0], p->date_at ? Cls::kDate : Cls::kTime);
+    const Typed &x = c.a[0];
+    const int at = x.cls == Cls::kDate        ? p->date_at
+                   : x.cls == Cls::kTime      ? p->time_at
+                   : x.cls == Cls::kTimestamp ? p->ts_at
+                                              : -1;
+    if (at < 0 || (at == 0 && !(n == "MICROSECOND" && x.cls == Cls::kTime)))
+      throw HostError("IWS9803 " + n + " cannot take a " + cls_name(x.cls) + " value" + pos_text(e.offset) + ".",
+                      e.offset);
+    const std::string sql = at == 0 ? "0"
+                                    : "CAST(substr(" + x.sql + ", " + std::to_string(at) + ", " +
+                                          std::to_string(p->length) + ") AS INTEGER)";
+    return finish(c, Cls::kNum, number_def(kBinary, 9, 0, false), sql);
+  }
+
+  Typed days_function(Call &c) {
+    const Expr &e = c.e;
+    args_count(e, 1, 1);
+    settle(&c.a[0], Cls::kDate);
+    if (c.a[0].cls != Cls::kDate && c.a[0].cls != Cls::kTimestamp)
+      throw HostError("IWS9803 DAYS needs a date" + pos_text(e.offset) + ".", e.offset);
+    return finish(c, Cls::kNum, number_def(kBinary, 9, 0, false),
+                  "(CAST(julianday(substr(" + c.a[0].sql + ", 1, 10)) - 1721425.5 AS INTEGER) + 1)");
   }
 
   Typed current(const Expr &e) {
@@ -805,16 +934,19 @@ class Translator {
     settle(&x, Cls::kChar);
     const std::string &w = e.word;
     if (!w.empty() && w != "USA" && w != "ISO" && w != "EUR" && w != "JIS")
-      throw HostError("IWS9806 CHAR format " + w + pos_text(e.offset) + " is not known; use USA, ISO, EUR or JIS.", e.offset);
+      throw HostError("IWS9806 CHAR format " + w + pos_text(e.offset) + " is not known; use USA, ISO, EUR or JIS.",
+                      e.offset);
     std::string sql;
     int length = 1;
     const std::string v = x.sql;
     switch (x.cls) {
       case Cls::kDate:
         length = 10;
-        sql = w == "USA"   ? "(substr(" + v + ", 6, 2) || '/' || substr(" + v + ", 9, 2) || '/' || substr(" + v + ", 1, 4))"
-              : w == "EUR" ? "(substr(" + v + ", 9, 2) || '.' || substr(" + v + ", 6, 2) || '.' || substr(" + v + ", 1, 4))"
-                           : v;
+        sql = w == "USA"
+                  ? "(substr(" + v + ", 6, 2) || '/' || substr(" + v + ", 9, 2) || '/' || substr(" + v + ", 1, 4))"
+              : w == "EUR"
+                  ? "(substr(" + v + ", 9, 2) || '.' || substr(" + v + ", 6, 2) || '.' || substr(" + v + ", 1, 4))"
+                  : v;
         break;
       case Cls::kTime:
         length = 8;
@@ -830,8 +962,8 @@ class Translator {
         break;
       case Cls::kTimestamp:
         length = kTimestampLength;
-        sql = "(substr(" + v + ", 1, 10) || '-' || substr(" + v + ", 12, 2) || '.' || substr(" + v + ", 15, 2) || '.' || substr(" +
-              v + ", 18, 2) || '.' || substr(" + v + ", 21, 6))";
+        sql = "(substr(" + v + ", 1, 10) || '-' || substr(" + v + ", 12, 2) || '.' || substr(" + v +
+              ", 15, 2) || '.' || substr(" + v + ", 18, 2) || '.' || substr(" + v + ", 21, 6))";
         break;
       case Cls::kNum: {
         length = x.def.digits + 2;
@@ -843,7 +975,9 @@ class Translator {
         sql = v;
         break;
       default:
-        throw HostError("IWS9803 CHAR cannot take a " + std::string(cls_name(x.cls)) + " value" + pos_text(e.offset) + ".", e.offset);
+        throw HostError(
+            "IWS9803 CHAR cannot take a " + std::string(cls_name(x.cls)) + " value" + pos_text(e.offset) + ".",
+            e.offset);
     }
     Typed t;
     t.cls = Cls::kChar;

@@ -1,8 +1,8 @@
 // SELECT statements translated into SQLite: every name is checked against
 // the catalogue and replaced by its storage column, every constant becomes
 // a bound parameter, and every result field gets its host description.
-#ifndef TARN_HOSTDB_TRANSLATOR_H
-#define TARN_HOSTDB_TRANSLATOR_H
+#ifndef TARN_HOSTSERVER_DATABASE_TRANSLATOR_H
+#define TARN_HOSTSERVER_DATABASE_TRANSLATOR_H
 
 #include <string>
 #include <vector>

@@ -19,6 +19,7 @@
 #include "demo_db.h"
 #include "host_server.h"
 #include "pc_client.h"
+#include "temp_folder.h"
 
 namespace tarn::host {
 namespace {
@@ -29,9 +30,8 @@ using Bytes = std::vector<uint8_t>;
 // A host server on a fresh demonstration database in a folder of its own.
 class DemoHost {
  public:
-  explicit DemoHost(uint16_t level, long big_records = 20) : log_(std::tmpfile()) {
-    char pattern[] = "/tmp/tarn-host-e2e-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
+  explicit DemoHost(uint16_t level, long big_records = 20)
+      : dir_(make_temp_folder("tarn-host-e2e")), log_(std::tmpfile()) {
     std::string error;
     const std::string db = dir_ + "/host.db";
     if (dir_.empty() || !admin::build_demo_db(db, big_records, &error) ||
@@ -47,7 +47,7 @@ class DemoHost {
   ~DemoHost() {
     server_.reset();
     engine_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) remove_folder(dir_);
   }
   uint16_t port() const { return server_ ? server_->port() : 0; }
   size_t active_conversations() const { return server_ ? server_->active_conversations() : 0; }
@@ -105,12 +105,15 @@ Answer Read(const std::vector<Bytes> &messages) {
         a.records.insert(a.records.end(), stream.begin() + at, stream.begin() + at + n);
         at += n;
         break;
-      case 2: a.records.insert(a.records.end(), n, 0x40); break;
+      case 2:
+        a.records.insert(a.records.end(), n, 0x40);
+        break;
       case 3:
         if (at >= stream.size()) return a;
         a.records.insert(a.records.end(), n, stream[at++]);
         break;
-      default: return a;
+      default:
+        return a;
     }
   }
   a.decoded = true;
@@ -121,17 +124,72 @@ Answer Read(const std::vector<Bytes> &messages) {
 // bytes 3 and 4 (length, or decimals and length), digits, flags with the
 // name's length, the name.
 const char *const kTypesDescriptions[] = {
-    "000A" "02" "000C" "00" "03" "C3C8D9",          // CHR: character 12
-    "000B" "02" "0016" "00" "C4" "E5C3C8D9",        // VCHR: varying 20 (+2), null capable
-    "000B" "00" "0004" "00" "04" "C8C5E7C6",        // HEXF: hexadecimal 4
-    "000B" "01" "0002" "04" "04" "C2C9D5F2",        // BIN2
-    "000B" "01" "0204" "09" "04" "C2C9D5F4",        // BIN4: 2 decimals
-    "000A" "03" "0207" "07" "03" "E9D6D5",          // ZON: 7,2
-    "000A" "04" "0508" "0F" "83" "D7C3D2",          // PCK: 15,5 in 8 bytes, null capable
-    "000A" "04" "0410" "1F" "03" "C2C9C7",          // BIG: 31,4 in 16 bytes
-    "000A" "0B" "000A" "00" "83" "C4C1E3",          // DAT: ISO, null capable
-    "000A" "0C" "0008" "00" "03" "E3C9D4",          // TIM: ISO
-    "000A" "0D" "001A" "00" "03" "E3D4E2",          // TMS
+    "000A"
+    "02"
+    "000C"
+    "00"
+    "03"
+    "C3C8D9",  // CHR: character 12
+    "000B"
+    "02"
+    "0016"
+    "00"
+    "C4"
+    "E5C3C8D9",  // VCHR: varying 20 (+2), null capable
+    "000B"
+    "00"
+    "0004"
+    "00"
+    "04"
+    "C8C5E7C6",  // HEXF: hexadecimal 4
+    "000B"
+    "01"
+    "0002"
+    "04"
+    "04"
+    "C2C9D5F2",  // BIN2
+    "000B"
+    "01"
+    "0204"
+    "09"
+    "04"
+    "C2C9D5F4",  // BIN4: 2 decimals
+    "000A"
+    "03"
+    "0207"
+    "07"
+    "03"
+    "E9D6D5",  // ZON: 7,2
+    "000A"
+    "04"
+    "0508"
+    "0F"
+    "83"
+    "D7C3D2",  // PCK: 15,5 in 8 bytes, null capable
+    "000A"
+    "04"
+    "0410"
+    "1F"
+    "03"
+    "C2C9C7",  // BIG: 31,4 in 16 bytes
+    "000A"
+    "0B"
+    "000A"
+    "00"
+    "83"
+    "C4C1E3",  // DAT: ISO, null capable
+    "000A"
+    "0C"
+    "0008"
+    "00"
+    "03"
+    "E3C9D4",  // TIM: ISO
+    "000A"
+    "0D"
+    "001A"
+    "00"
+    "03"
+    "E3D4E2",  // TMS
 };
 constexpr size_t kTypesRecords = 24;
 constexpr size_t kTypesData = 119;  // field bytes, the varying field's length included
@@ -169,8 +227,9 @@ TEST(HostEndToEnd, SelectGivesDescriptionsAndRunLengthCodedRecords) {
     ASSERT_EQ(a.records.size(), kTypesRecords * length);
     // Record 1 starts "Müller" and "Zürich" (6 characters of 20); record 4
     // has null VCHR, PCK and DAT.
-    EXPECT_EQ(Bytes(a.records.begin(), a.records.begin() + 20),
-              Hex("D4DC93938599404040404040" "0006" "E9DC99898388"));
+    EXPECT_EQ(Bytes(a.records.begin(), a.records.begin() + 20), Hex("D4DC93938599404040404040"
+                                                                    "0006"
+                                                                    "E9DC99898388"));
     if (l.nullMap) {
       EXPECT_EQ(Bytes(a.records.begin() + 4 * length - 11, a.records.begin() + 4 * length),
                 Hex("F0F1F0F0F0F0F1F0F1F0F0"));
@@ -249,8 +308,9 @@ TEST(HostEndToEnd, HostileStatementsLeaveTheOthersServed) {
        {where + "CUSTNO = " + std::string(1500, '-') + "1",
         where + std::string(1800, '(') + "CUSTNO = 1" + std::string(1800, ')'),
         "SELECT " + abs_calls + "CUSTNO" + std::string(500, ')') + " FROM SALES/CUSTOMER",
-        "SELECT CUSTNO" + sum + " FROM SALES/CUSTOMER", where + "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT "
-        "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT CUSTNO = 1"}) {
+        "SELECT CUSTNO" + sum + " FROM SALES/CUSTOMER",
+        where + "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT "
+                "NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT NOT CUSTNO = 1"}) {
     const auto reply = attacker.statement(statement);
     ASSERT_EQ(reply.size(), 1u) << statement.substr(0, 60);
     EXPECT_EQ(report_text(reply[0]).substr(0, 7), "IWS9840") << report_text(reply[0]);

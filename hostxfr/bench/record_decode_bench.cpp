@@ -17,8 +17,10 @@ constexpr int kRecords = 20000;
 
 // Name (50), amount (zoned 9), quantity (packed 5), count (binary 4),
 // remark (132): 200 bytes, then the null map.
-const std::vector<Field> kFields{{2, 50, 0, 0, 0, "NAME"},  {3, 9, 2, 9, 0, "AMOUNT"},
-                                 {4, 5, 0, 9, 0, "QTY"},    {1, 4, 0, 9, 0, "COUNT"},
+const std::vector<Field> kFields{{2, 50, 0, 0, 0, "NAME"},
+                                 {3, 9, 2, 9, 0, "AMOUNT"},
+                                 {4, 5, 0, 9, 0, "QTY"},
+                                 {1, 4, 0, 9, 0, "COUNT"},
                                  {2, 132, 0, 0, 0, "REMARK"}};
 constexpr size_t kRecordLength = 200 + 5;
 

@@ -69,15 +69,14 @@ TEST_F(Conversation, StartUpExchangesTheLevels) {
   EXPECT_EQ(id, 0x00010001u);
   EXPECT_EQ(router.allocatedProgram, "\x30\xF0\xF1\xF6");
   const std::vector<std::string> start(router.calls.begin(), router.calls.begin() + 7);
-  EXPECT_EQ(start, (std::vector<std::string>{"Allocate", "Flush", "SendData", "PrepareToReceive",
-                                             "ReceiveImmediate", "ReceiveImmediate",
-                                             "ReceiveImmediate"}));
+  EXPECT_EQ(start, (std::vector<std::string>{"Allocate", "Flush", "SendData", "PrepareToReceive", "ReceiveImmediate",
+                                             "ReceiveImmediate", "ReceiveImmediate"}));
   EXPECT_EQ(router.sent[0], (Bytes{0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10}));
   EXPECT_EQ(router.receiveMaxima[0], 32767);
   EXPECT_EQ(g_hookCalls, 2);
-  for (const char *trace : {"_Allocate:: Entry", "_Allocate:: Exit", "_SendStartUp:: Entry",
-                            "_PrepareToReceive:: Entry", "_PrepareToReceive:: Exit",
-                            "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0001"})
+  for (const char *trace :
+       {"_Allocate:: Entry", "_Allocate:: Exit", "_SendStartUp:: Entry", "_PrepareToReceive:: Entry",
+        "_PrepareToReceive:: Exit", "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0001"})
     EXPECT_TRUE(platform.Traced(trace)) << trace;
 }
 
@@ -112,21 +111,19 @@ TEST_F(Conversation, FailedStartUpDeallocatesUnlessTheFailureWasLocal) {
     const char *trace;
   };
   const Case cases[] = {
-      {"flush", [](Client &c) { c.router.flushResult = 3; }, 1,
-       "_SendStartUp:: Flush Failure: 0003"},
+      {"flush", [](Client &c) { c.router.flushResult = 3; }, 1, "_SendStartUp:: Flush Failure: 0003"},
       {"send", [](Client &c) { c.router.sendResults.push_back(APPC_ABENDED); }, 1,
        "_SendStartUp:: SendData Failure: 0046"},
-      {"prepare, local", [](Client &c) { c.router.prepareResult = 52; }, 0,
-       "_SendStartUp:: PrepareToReceive Failure"},
-      {"receive, local", [](Client &c) { c.router.PushCode(55); }, 0,
-       "_SendStartUp:: ReceiveImmediate Failure: 0037"},
+      {"prepare, local", [](Client &c) { c.router.prepareResult = 52; }, 0, "_SendStartUp:: PrepareToReceive Failure"},
+      {"receive, local", [](Client &c) { c.router.PushCode(55); }, 0, "_SendStartUp:: ReceiveImmediate Failure: 0037"},
       {"receive, host ended", [](Client &c) { c.router.PushCode(APPC_ABENDED); }, 1,
        "_SendStartUp:: ReceiveImmediate Failure: 0046"},
       {"reply too short for a level",
-       [](Client &c) { c.router.PushMessage(Message({0xFF, 0x03})); }, 1,
-       "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0001"},
-      {"no reply", [](Client &c) { c.router.PushSend(); }, 1,
-       "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0006"},
+       [](Client &c) {
+         c.router.PushMessage(Message({0xFF, 0x03}));
+       },
+       1, "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0001"},
+      {"no reply", [](Client &c) { c.router.PushSend(); }, 1, "_SendStartUp:: ReceiveImmediate Okay/What Rcvd: 0006"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -152,9 +149,7 @@ TEST_F(Conversation, StatementGoesOutInEbcdicAfterTheRequestToSendWait) {
   ASSERT_EQ(Open(statement), TF_RC_OK);
   EXPECT_EQ(router.Count("RequestToSend"), 1u);
   EXPECT_EQ(g_hookCalls, 3);
-  EXPECT_EQ(std::count(platform.traces.begin(), platform.traces.end(),
-                       "_SendTransferRequest:: RQS loop"),
-            4);
+  EXPECT_EQ(std::count(platform.traces.begin(), platform.traces.end(), "_SendTransferRequest:: RQS loop"), 4);
   const Bytes expected = Bytes{0x00, BYTE(statement.size() + 4), 0x14, 0x08} + Ebcdic(statement);
   EXPECT_EQ(router.sent[1], expected);
 
@@ -175,8 +170,7 @@ TEST_F(Conversation, RequestToSendWaitEndsOnAStateCheckOrAFailure) {
     WORD expected;
   };
   for (const Case k : {Case{APPC_STATE_CHECK, TF_RC_OK}, Case{APPC_ABENDED, TF_RC_HOST_ENDED},
-                       Case{APPC_DEALLOCATED, TF_RC_HOST_ENDED},
-                       Case{APPC_PARTNER_ERROR, TF_RC_CONVERSATION_FAILED}}) {
+                       Case{APPC_DEALLOCATED, TF_RC_HOST_ENDED}, Case{APPC_PARTNER_ERROR, TF_RC_CONVERSATION_FAILED}}) {
     SCOPED_TRACE(k.code);
     Client c;
     c.router.PushMessage(StartUpReply(kLevel));
@@ -193,8 +187,8 @@ TEST_F(Conversation, SendFailuresOfTheStatement) {
     WORD expected;
     size_t requests;
   };
-  for (const Case k : {Case{APPC_ABENDED, TF_RC_HOST_ENDED, 0},
-                       Case{APPC_PARTNER_ERROR, TF_RC_CONVERSATION_FAILED, 1}}) {
+  for (const Case k :
+       {Case{APPC_ABENDED, TF_RC_HOST_ENDED, 0}, Case{APPC_PARTNER_ERROR, TF_RC_CONVERSATION_FAILED, 1}}) {
     Client c;
     c.ScriptConnect();
     c.router.sendResults = {APPC_OK, k.code};
@@ -235,8 +229,7 @@ TEST_F(Conversation, LateHostReportAnswersTheNextStatement) {
     c.ScriptReply({OpenReply(0x01, 0)});
     EXPECT_EQ(c.Open("SELECT * FROM LIB/OTHER"), TF_RC_OK);
     EXPECT_EQ(c.router.Count("RequestToSend"), 0u);
-    EXPECT_EQ(Ansi(Bytes(c.router.sent.back().begin() + 4, c.router.sent.back().end())),
-              "SELECT * FROM LIB/OTHER");
+    EXPECT_EQ(Ansi(Bytes(c.router.sent.back().begin() + 4, c.router.sent.back().end())), "SELECT * FROM LIB/OTHER");
   }
 }
 
@@ -302,8 +295,7 @@ TEST_F(Conversation, StatusReportsGiveTheHostsCodeAndText) {
   const std::string longText(5000, 'x');
   const Bytes announcedTooLong = Message(Bytes{0x30, 0x00, 0, 0, 0, 0, 0x00, 0x20} + Ebcdic("ABC"));
   const Case cases[] = {
-      {"with text", StatusMessage(12288, "File LIB/FILE not found."), 12288,
-       "File LIB/FILE not found."},
+      {"with text", StatusMessage(12288, "File LIB/FILE not found."), 12288, "File LIB/FILE not found."},
       {"status only", Message({0x31, 0x00, 0x00, 0x00}), 12544, ""},
       {"text cut to the buffer", StatusMessage(12544, longText), 12544, longText.substr(0, 4096)},
       {"text cut to the message", announcedTooLong, 12288, "ABC"},
@@ -339,8 +331,8 @@ TEST_F(Conversation, HostErrorReportDuringTheData) {
   EXPECT_TRUE(platform.Traced("GetNextDataBuffer:: PROG_ERROR_NO_TRUNC"));
 
   // A report that never comes, or one whose status reads as success.
-  for (const Received &after : {Received{APPC_OK, APPC_WR_SEND, {}},
-                                Received{APPC_OK, APPC_WR_COMPLETE, StatusMessage(0, "")}}) {
+  for (const Received &after :
+       {Received{APPC_OK, APPC_WR_SEND, {}}, Received{APPC_OK, APPC_WR_COMPLETE, StatusMessage(0, "")}}) {
     Client c;
     ASSERT_EQ(c.OpenSelect({{2, 4}}, {}), TF_RC_OK);
     c.router.receives.clear();

@@ -34,13 +34,10 @@ Bytes StartUpReply(WORD level, bool verdictAtClose) {
   return Message({0xFF, 0x03, BYTE(level), BYTE(level >> 8), 0x00, 0x10});
 }
 
-Bytes OpenReply(BYTE form, BYTE fieldCount, const Bytes &rest) {
-  return Message(Bytes{form, 0x00, fieldCount} + rest);
-}
+Bytes OpenReply(BYTE form, BYTE fieldCount, const Bytes &rest) { return Message(Bytes{form, 0x00, fieldCount} + rest); }
 
 Bytes StatusMessage(WORD status, const std::string &text) {
-  const Bytes body{BYTE(status >> 8), BYTE(status), 0, 0, 0, 0,
-                   BYTE(text.size() >> 8), BYTE(text.size())};
+  const Bytes body{BYTE(status >> 8), BYTE(status), 0, 0, 0, 0, BYTE(text.size() >> 8), BYTE(text.size())};
   return Message(body + Ebcdic(text));
 }
 

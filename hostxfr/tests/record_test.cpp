@@ -23,8 +23,8 @@ TEST_F(Records, RunsAreDecodedAcrossRecordsAndMessages) {
   const Bytes r1 = Bytes(60, 0x11) + Bytes(10, 0xC1);
   const Bytes r2 = Bytes(5, 0xC1) + Bytes(5, 0x40) + Pattern(60, 0x50);
   const Bytes r3 = Pattern(10, 0xA0) + Bytes(60, 0x40);
-  const Bytes stream = Repeat(60, 0x11) + Repeat(15, 0xC1) + Blanks(5) + Literal(Pattern(60, 0x50) +
-                       Pattern(3, 0xA0)) + Literal(Pattern(7, 0xA3)) + Blanks(60) + Repeat(0, 0x99);
+  const Bytes stream = Repeat(60, 0x11) + Repeat(15, 0xC1) + Blanks(5) + Literal(Pattern(60, 0x50) + Pattern(3, 0xA0)) +
+                       Literal(Pattern(7, 0xA3)) + Blanks(60) + Repeat(0, 0x99);
   for (size_t bodySize : {size_t(1), size_t(7), size_t(64), size_t(32000)}) {
     SCOPED_TRACE(bodySize);
     Client c;
@@ -39,8 +39,7 @@ TEST_F(Records, RunsAreDecodedAcrossRecordsAndMessages) {
 }
 
 TEST_F(Records, InvalidRunCodeEndsTheStatement) {
-  ASSERT_EQ(OpenSelect({{0, 4}}, Literal({1, 2, 3, 4}) + Bytes{0x41, 0x00}, kOldLevel),
-            TF_RC_OK);
+  ASSERT_EQ(OpenSelect({{0, 4}}, Literal({1, 2, 3, 4}) + Bytes{0x41, 0x00}, kOldLevel), TF_RC_OK);
   EXPECT_EQ(Call(TF_GET_RECORDS), TF_RC_OK);
   EXPECT_EQ(Call(TF_GET_RECORDS), TF_RC_BAD_CONVERSION);
   EXPECT_EQ(Call(TF_GET_RECORDS), TF_RC_NO_STATEMENT);
@@ -48,9 +47,9 @@ TEST_F(Records, InvalidRunCodeEndsTheStatement) {
 }
 
 TEST_F(Records, StreamEndingInsideARecordEndsTheData) {
-  const Bytes cutRuns[] = {Literal(Pattern(6, 1)),           // whole runs, record short
-                           Bytes{10, 1, 2, 3, 4},            // inside a literal run
-                           Bytes{0xC5}};                     // before a repeat's byte
+  const Bytes cutRuns[] = {Literal(Pattern(6, 1)),  // whole runs, record short
+                           Bytes{10, 1, 2, 3, 4},   // inside a literal run
+                           Bytes{0xC5}};            // before a repeat's byte
   for (const Bytes &stream : cutRuns) {
     Client c;
     ASSERT_EQ(c.OpenSelect({{0, 10}}, stream, kOldLevel), TF_RC_OK);
@@ -92,12 +91,10 @@ TEST_F(Records, RecordsMustFitTheCallersBuffer) {
 
 // One record holding every host data type, and what each conversion code
 // makes of it.
-const std::vector<Field> kAllTypes{
-    {1, 2}, {1, 4}, {1, 8}, {2, 5}, {3, 3, 0, 3}, {3, 3, 0, 3}, {4, 2, 0, 3}, {0, 2}, {11, 4}};
-const Bytes kHostRecord = Bytes{0x01, 0x02, 0x00, 0x00, 0x01, 0x02} + Pattern(8, 1) +
-                          Ebcdic("Hello") + Bytes{0xF1, 0xF2, 0xD3, 0xF4, 0xF5, 0xB6, 0x12, 0x3D,
-                                                  0xC1, 0xC2} +
-                          Ebcdic("2024");
+const std::vector<Field> kAllTypes{{1, 2},       {1, 4},       {1, 8}, {2, 5}, {3, 3, 0, 3},
+                                   {3, 3, 0, 3}, {4, 2, 0, 3}, {0, 2}, {11, 4}};
+const Bytes kHostRecord = Bytes{0x01, 0x02, 0x00, 0x00, 0x01, 0x02} + Pattern(8, 1) + Ebcdic("Hello") +
+                          Bytes{0xF1, 0xF2, 0xD3, 0xF4, 0xF5, 0xB6, 0x12, 0x3D, 0xC1, 0xC2} + Ebcdic("2024");
 
 Bytes PcRecord(bool dosSign) {
   return Bytes{0x02, 0x01, 0x02, 0x01, 0x00, 0x00} + Pattern(8, 1) + Bytes{'H', 'e', 'l', 'l', 'o'} +
@@ -136,8 +133,8 @@ TEST_F(Records, ConversionCodesThatAreNotAccepted) {
     BYTE conversion;
     WORD level;
   };
-  for (const Case k : {Case{3, kLevel}, Case{131, kLevel}, Case{16, kLevel}, Case{0x7F, kLevel},
-                       Case{129, kOldLevel}, Case{128, kOldLevel}}) {
+  for (const Case k : {Case{3, kLevel}, Case{131, kLevel}, Case{16, kLevel}, Case{0x7F, kLevel}, Case{129, kOldLevel},
+                       Case{128, kOldLevel}}) {
     SCOPED_TRACE(int(k.conversion));
     Client c;
     const Bytes record = k.level == kLevel ? Bytes{1, 2, 0xF0} : Bytes{1, 2};
@@ -197,8 +194,7 @@ TEST_F(Records, VariableLengthFieldsInBothForms) {
       {TF_CONV_NONE, Ebcdic("ABCD      XYZ")},
       {TF_CONV_TRANSLATE, Bytes{'A', 'B', 'C', 'D', ' ', ' ', ' ', ' ', ' ', ' ', 'X', 'Y', 'Z'}},
       {0x80, Bytes{17, 0, 0x04, 0x00} + Ebcdic("ABCD      XYZ") + Bytes{0xF0, 0xF1}},
-      {0x81, Bytes{17, 0, 0x04, 0x00, 'A', 'B', 'C', 'D', ' ', ' ', ' ', ' ', ' ', ' ', 'X', 'Y',
-                   'Z', 0xF0, 0xF1}},
+      {0x81, Bytes{17, 0, 0x04, 0x00, 'A', 'B', 'C', 'D', ' ', ' ', ' ', ' ', ' ', ' ', 'X', 'Y', 'Z', 0xF0, 0xF1}},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(int(k.conversion));
@@ -211,8 +207,8 @@ TEST_F(Records, VariableLengthFieldsInBothForms) {
 
 TEST_F(Records, ExtractAnswersGetANullMapOfValues) {
   ScriptConnect();
-  ScriptReply({Message(Bytes{0x41, 0x00, 0x02} + Descriptions({{2, 2}, {0, 1}}) +
-                       Literal(Ebcdic("LB") + Bytes{0x07}))});
+  ScriptReply(
+      {Message(Bytes{0x41, 0x00, 0x02} + Descriptions({{2, 2}, {0, 1}}) + Literal(Ebcdic("LB") + Bytes{0x07}))});
   ASSERT_EQ(Open("EXTRACT TABLES LIB/*ALL"), TF_RC_OK);
   ASSERT_EQ(Call(TF_GET_RECORDS, 0, 0x81), TF_RC_OK);
   EXPECT_EQ(Returned(), (Bytes{5, 0, 'L', 'B', 0x07, 0xF0, 0xF0}));

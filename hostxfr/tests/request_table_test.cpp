@@ -24,8 +24,7 @@ class RequestTable : public ::testing::Test, protected Client {
     char out[TF_REQUEST_BUFFER_SIZE];
     char *address;
     WORD length, second;
-    return tf.Call(window, nullptr, &cid, function, out, sizeof out, 0, nullptr, 0, &address,
-                   &length, &second);
+    return tf.Call(window, nullptr, &cid, function, out, sizeof out, 0, nullptr, 0, &address, &length, &second);
   }
 };
 
@@ -61,22 +60,16 @@ TEST_F(RequestTable, CallerErrorsAreCheckedInOrderBeforeAnyOutputIsWritten) {
          c.platform.bad.insert(&c.returnSecond);
        },
        TF_GET_RECORDS, TF_RC_BAD_RETURN_LENGTH},
-      {"secondary code, checked for end all too",
-       [](Client &c) { c.platform.bad.insert(&c.returnSecond); }, TF_END_ALL,
+      {"secondary code, checked for end all too", [](Client &c) { c.platform.bad.insert(&c.returnSecond); }, TF_END_ALL,
        TF_RC_BAD_RETURN_SECOND},
-      {"conversation identifier", [](Client &c) { c.platform.bad.insert(&c.id); },
-       TF_GET_TEMPLATE, TF_RC_BAD_CONV_ID_PTR},
-      {"identifier not read by end all", [](Client &c) { c.platform.bad.insert(&c.id); },
-       TF_END_ALL, TF_RC_OK},
-      {"identifier must take the new value on an open",
-       [](Client &c) { c.platform.readOnly.insert(&c.id); }, TF_OPEN_TRANSFER,
+      {"conversation identifier", [](Client &c) { c.platform.bad.insert(&c.id); }, TF_GET_TEMPLATE,
        TF_RC_BAD_CONV_ID_PTR},
-      {"unknown identifier", [](Client &c) { c.id = 77; }, TF_GET_TEMPLATE,
-       TF_RC_UNKNOWN_REQUEST},
-      {"unknown identifier on an open", [](Client &c) { c.id = 77; }, TF_OPEN_TRANSFER,
-       TF_RC_UNKNOWN_REQUEST},
-      {"identifier 0 names no request", [](Client &) {}, TF_CLOSE_TRANSFER,
-       TF_RC_UNKNOWN_REQUEST},
+      {"identifier not read by end all", [](Client &c) { c.platform.bad.insert(&c.id); }, TF_END_ALL, TF_RC_OK},
+      {"identifier must take the new value on an open", [](Client &c) { c.platform.readOnly.insert(&c.id); },
+       TF_OPEN_TRANSFER, TF_RC_BAD_CONV_ID_PTR},
+      {"unknown identifier", [](Client &c) { c.id = 77; }, TF_GET_TEMPLATE, TF_RC_UNKNOWN_REQUEST},
+      {"unknown identifier on an open", [](Client &c) { c.id = 77; }, TF_OPEN_TRANSFER, TF_RC_UNKNOWN_REQUEST},
+      {"identifier 0 names no request", [](Client &) {}, TF_CLOSE_TRANSFER, TF_RC_UNKNOWN_REQUEST},
       {"unknown function without a request", [](Client &) {}, 9, TF_RC_UNKNOWN_REQUEST},
   };
   for (const Case &k : cases) {
@@ -183,8 +176,7 @@ TEST_F(RequestTable, EndConversationClosesDeallocatesAndForgets) {
   router.deallocateResult = APPC_BAD_CONVERSATION;  // ignored
   router.calls.clear();
   EXPECT_EQ(Call(TF_END_CONVERSATION), TF_RC_OK);
-  EXPECT_EQ(router.calls,
-            (std::vector<std::string>{"ReceiveImmediate", "SendError", "Deallocate"}));
+  EXPECT_EQ(router.calls, (std::vector<std::string>{"ReceiveImmediate", "SendError", "Deallocate"}));
   EXPECT_EQ(router.deallocateTypes, std::vector<WORD>{2});
   EXPECT_EQ(Call(TF_GET_TEMPLATE), TF_RC_UNKNOWN_REQUEST);
 }

@@ -8,8 +8,8 @@
 namespace tarn::hostxfr::testing {
 
 namespace {
-SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source,
-                BYTE *target, WORD length, WORD *converted) {
+SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source, BYTE *target, WORD length,
+                WORD *converted) {
   *converted = length;
   return SHORT(table(source, target, length));
 }
@@ -19,8 +19,8 @@ size_t ScriptedRouter::Count(const std::string &call) const {
   return size_t(std::count(calls.begin(), calls.end(), call));
 }
 
-WORD ScriptedRouter::Allocate(HWND, WORD, WORD, WORD, const char *systemName,
-                              const char *tpName, WORD, WORD, WORD, DWORD *conversation) {
+WORD ScriptedRouter::Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName, WORD, WORD, WORD,
+                              DWORD *conversation) {
   calls.push_back("Allocate");
   allocatedSystem.assign(systemName, strnlen(systemName, APPC_SYSTEM_NAME_SIZE));
   allocatedProgram = tpName;
@@ -47,8 +47,8 @@ WORD ScriptedRouter::PrepareToReceive(HWND, DWORD) {
 
 // A scripted piece longer than the caller's room arrives in parts, as from
 // a router in logical-record mode.
-WORD ScriptedRouter::ReceiveImmediate(HWND, DWORD, WORD, WORD maxLength, BYTE *buffer,
-                                      BYTE *whatReceived, BYTE *, WORD *receivedLength) {
+WORD ScriptedRouter::ReceiveImmediate(HWND, DWORD, WORD, WORD maxLength, BYTE *buffer, BYTE *whatReceived, BYTE *,
+                                      WORD *receivedLength) {
   calls.push_back("ReceiveImmediate");
   receiveMaxima.push_back(maxLength);
   if (receives.empty()) return exhausted;
@@ -91,25 +91,21 @@ WORD ScriptedRouter::SendError(HWND, DWORD, BYTE *) {
   return sendErrorResult;
 }
 
-SHORT ScriptedRouter::ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                        WORD *converted) {
+SHORT ScriptedRouter::ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   if (convertWithoutRouter) return APPC_CONVERT_NO_ROUTER;
   return Translate(charset::oem_to_ebcdic, source, target, length, converted);
 }
 
-SHORT ScriptedRouter::ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                      WORD *converted) {
+SHORT ScriptedRouter::ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   if (convertWithoutRouter) return APPC_CONVERT_NO_ROUTER;
   return Translate(charset::ebcdic_to_oem, source, target, length, converted);
 }
 
-SHORT ScriptedRouter::ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                      WORD *converted) {
+SHORT ScriptedRouter::ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(charset::ebcdic_to_ansi, source, target, length, converted);
 }
 
-SHORT ScriptedRouter::ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                        WORD *converted) {
+SHORT ScriptedRouter::ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(charset::ansi_to_ebcdic, source, target, length, converted);
 }
 
@@ -117,8 +113,7 @@ WORD ScriptedRouter::GetDefaultSystem(HWND, char *systemName) {
   calls.push_back("GetDefaultSystem");
   if (defaultSystemResult != APPC_OK) return defaultSystemResult;
   std::memset(systemName, 0, APPC_SYSTEM_NAME_SIZE);
-  std::memcpy(systemName, defaultSystem.data(),
-              std::min<size_t>(defaultSystem.size(), APPC_SYSTEM_NAME_SIZE - 1));
+  std::memcpy(systemName, defaultSystem.data(), std::min<size_t>(defaultSystem.size(), APPC_SYSTEM_NAME_SIZE - 1));
   return APPC_OK;
 }
 

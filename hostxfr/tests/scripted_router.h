@@ -48,33 +48,27 @@ class ScriptedRouter : public Router {
   std::vector<WORD> receiveMaxima;
 
   void Push(Received r) { receives.push_back(std::move(r)); }
-  void PushMessage(const Bytes &message, BYTE what = APPC_WR_COMPLETE) {
-    receives.push_back({APPC_OK, what, message});
-  }
+  void PushMessage(const Bytes &message, BYTE what = APPC_WR_COMPLETE) { receives.push_back({APPC_OK, what, message}); }
   void PushSend() { receives.push_back({APPC_OK, APPC_WR_SEND, {}}); }
   void PushCode(WORD code) { receives.push_back({code, 0, {}}); }
   size_t Count(const std::string &call) const;
 
-  WORD Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName, WORD, WORD,
-                WORD, DWORD *conversation) override;
+  WORD Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName, WORD, WORD, WORD,
+                DWORD *conversation) override;
   WORD Deallocate(HWND, DWORD, WORD type) override;
   WORD Flush(HWND, DWORD) override;
   WORD PrepareToReceive(HWND, DWORD) override;
-  WORD ReceiveImmediate(HWND, DWORD, WORD fill, WORD maxLength, BYTE *buffer, BYTE *whatReceived,
-                        BYTE *requestToSend, WORD *receivedLength) override;
+  WORD ReceiveImmediate(HWND, DWORD, WORD fill, WORD maxLength, BYTE *buffer, BYTE *whatReceived, BYTE *requestToSend,
+                        WORD *receivedLength) override;
   WORD RequestToSend(HWND, DWORD) override;
   WORD SendData(HWND, DWORD, WORD length, const BYTE *buffer, BYTE *requestToSend) override;
   WORD SendError(HWND, DWORD, BYTE *requestToSend) override;
-  SHORT ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                          WORD *converted) override;
-  SHORT ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                        WORD *converted) override;
+  SHORT ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) override;
+  SHORT ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) override;
   WORD IsRouterActive(HWND) override { return active; }
   WORD GetDefaultSystem(HWND, char *systemName) override;
-  SHORT ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                        WORD *converted) override;
-  SHORT ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                          WORD *converted) override;
+  SHORT ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) override;
+  SHORT ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) override;
 };
 
 }  // namespace tarn::hostxfr::testing

@@ -27,8 +27,7 @@ TEST_F(Statements, KindIsToldByTheFirstKeyword) {
       {"       SELECT A", kUnrecognised},  // keyword past length - 8
       {"              ", kUnrecognised},
   };
-  for (const auto &k : cases)
-    EXPECT_EQ(DetermineStatementKind(k.text.data(), WORD(k.text.size())), k.kind) << k.text;
+  for (const auto &k : cases) EXPECT_EQ(DetermineStatementKind(k.text.data(), WORD(k.text.size())), k.kind) << k.text;
 }
 
 TEST_F(Statements, OpenReplyIsJudgedByKind) {
@@ -39,14 +38,10 @@ TEST_F(Statements, OpenReplyIsJudgedByKind) {
     bool open;
   };
   const Case cases[] = {
-      {"SELECT * FROM LIB/FILE", 0x01, TF_RC_OK, true},
-      {"SELECT * FROM LIB/FILE", 0x41, 0x4100, false},
-      {"EXTRACT TABLES LIB/*ALL", 0x41, TF_RC_OK, true},
-      {"EXTRACT COLUMNS LIB/FILE", 0x01, TF_RC_OK, true},
-      {"EXTRACT TABLES LIB/*ALL", 0x80, 0x8000, false},
-      {"REPLACE LIB/FILE(MBR)", 0x80, TF_RC_OK, true},
-      {"REPLACE LIB/FILE(MBR)", 0x01, 0x0100, false},
-      {"CALL LIB/PROGRAM PARM", 0x01, TF_RC_OK, false},
+      {"SELECT * FROM LIB/FILE", 0x01, TF_RC_OK, true},  {"SELECT * FROM LIB/FILE", 0x41, 0x4100, false},
+      {"EXTRACT TABLES LIB/*ALL", 0x41, TF_RC_OK, true}, {"EXTRACT COLUMNS LIB/FILE", 0x01, TF_RC_OK, true},
+      {"EXTRACT TABLES LIB/*ALL", 0x80, 0x8000, false},  {"REPLACE LIB/FILE(MBR)", 0x80, TF_RC_OK, true},
+      {"REPLACE LIB/FILE(MBR)", 0x01, 0x0100, false},    {"CALL LIB/PROGRAM PARM", 0x01, TF_RC_OK, false},
       {"CALL LIB/PROGRAM PARM", 0x02, 0x0200, false},
   };
   for (const Case &k : cases) {
@@ -111,8 +106,7 @@ TEST_F(Statements, OptionsLeaveNoStatementOpen) {
   EXPECT_EQ(router.Count("RequestToSend"), 1u);
 }
 
-TemplateRecord Expected(BYTE type, BYTE length0, BYTE length1, BYTE digits, BYTE flags,
-                        const std::string &name) {
+TemplateRecord Expected(BYTE type, BYTE length0, BYTE length1, BYTE digits, BYTE flags, const std::string &name) {
   TemplateRecord t{};
   t.hostType = type;
   t.length[0] = length0;
@@ -150,16 +144,15 @@ TEST_F(Statements, TemplatesDescribeEachField) {
     ASSERT_EQ(Call(TF_GET_TEMPLATE), TF_RC_OK);
     EXPECT_EQ(returnAddress, buffer);
     ASSERT_EQ(returnLength, sizeof(TemplateRecord));
-    EXPECT_EQ(Returned(), Bytes(reinterpret_cast<const BYTE *>(&k.expected),
-                                reinterpret_cast<const BYTE *>(&k.expected + 1)));
+    EXPECT_EQ(Returned(),
+              Bytes(reinterpret_cast<const BYTE *>(&k.expected), reinterpret_cast<const BYTE *>(&k.expected + 1)));
   }
   EXPECT_EQ(Call(TF_GET_TEMPLATE), TF_RC_END_OF_DATA);
   EXPECT_EQ(Call(TF_GET_TEMPLATE), TF_RC_END_OF_DATA);
 }
 
 TEST_F(Statements, DescriptionsSpreadOverMessages) {
-  const std::vector<Field> fields{{2, 5, 0, 0, 0, "FIRST"}, {3, 7, 0, 7, 0, "SECOND"},
-                                  {2, 9, 0, 0, 0, "THIRD"}};
+  const std::vector<Field> fields{{2, 5, 0, 0, 0, "FIRST"}, {3, 7, 0, 7, 0, "SECOND"}, {2, 9, 0, 0, 0, "THIRD"}};
   ASSERT_EQ(OpenSelect(fields, {}, kLevel, 5), TF_RC_OK);
   for (const char *name : {"FIRST", "SECOND", "THIRD"}) {
     ASSERT_EQ(Call(TF_GET_TEMPLATE), TF_RC_OK);
@@ -196,8 +189,7 @@ TEST_F(Statements, DescriptionsThatCannotBeRead) {
   const Bytes varyingTooShort = {0x00, 0x07, 0x02, 0x00, 0x01, 0x00, 0x40};
   const Case cases[] = {
       {"shorter than its fixed part", {0x00, 0x06, 0x02, 0x00, 0x01, 0x00}, TF_RC_BAD_CONVERSION},
-      {"longer than any record", {0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00},
-       TF_RC_BAD_CONVERSION},
+      {"longer than any record", {0x20, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00}, TF_RC_BAD_CONVERSION},
       {"variable length without room for its prefix", varyingTooShort, TF_RC_BAD_CONVERSION},
       {"stream ends inside it", {0x00, 0x0A, 0x02, 0x00, 0x01}, TF_RC_END_OF_DATA},
   };
@@ -208,8 +200,7 @@ TEST_F(Statements, DescriptionsThatCannotBeRead) {
     c.ScriptReply({Message(Bytes{0x01, 0x00, 0x01} + k.descriptions)});
     ASSERT_EQ(c.Open("SELECT * FROM LIB/FILE"), TF_RC_OK);
     EXPECT_EQ(c.Call(TF_GET_TEMPLATE), k.code);
-    EXPECT_EQ(c.Call(TF_GET_TEMPLATE),
-              k.code == TF_RC_BAD_CONVERSION ? TF_RC_NO_STATEMENT : TF_RC_END_OF_DATA);
+    EXPECT_EQ(c.Call(TF_GET_TEMPLATE), k.code == TF_RC_BAD_CONVERSION ? TF_RC_NO_STATEMENT : TF_RC_END_OF_DATA);
   }
 }
 

@@ -17,11 +17,11 @@ namespace tarn::hostxfr::testing {
 
 class TestPlatform : public Platform {
  public:
-  std::set<const void *> bad;        // neither readable nor writable
-  std::set<const void *> readOnly;   // readable only
+  std::set<const void *> bad;       // neither readable nor writable
+  std::set<const void *> readOnly;  // readable only
   std::set<TF_WAIT_HOOK> uncallable;
   std::vector<std::string> traces;
-  long allocationsLeft = -1;         // allocations that succeed; -1: all
+  long allocationsLeft = -1;  // allocations that succeed; -1: all
 
   bool CanRead(const void *p, size_t) override { return p && !bad.count(p); }
   bool CanWrite(void *p, size_t) override { return p && !bad.count(p) && !readOnly.count(p); }
@@ -51,7 +51,7 @@ inline void WINAPI CountingHook() {
   }
 }
 
-constexpr WORD kLevel = 0x1414;
+constexpr WORD kLevel = conversation::kLevelNullMap;
 constexpr WORD kOldLevel = 0x1410;
 
 class Client {
@@ -75,8 +75,8 @@ class Client {
   }
 
   WORD Call(BYTE function, WORD requestLength = 0, BYTE conversion = 0) {
-    return tf.Call(window, hook, &id, function, buffer, sizeof buffer, requestLength, system,
-                   conversion, &returnAddress, &returnLength, &returnSecond);
+    return tf.Call(window, hook, &id, function, buffer, sizeof buffer, requestLength, system, conversion,
+                   &returnAddress, &returnLength, &returnSecond);
   }
   WORD Open(const std::string &statement) {
     std::memcpy(buffer, statement.data(), statement.size());
@@ -88,8 +88,7 @@ class Client {
   }
   // The bytes returned by the last call.
   Bytes Returned() const {
-    return Bytes(reinterpret_cast<const BYTE *>(buffer),
-                 reinterpret_cast<const BYTE *>(buffer) + returnLength);
+    return Bytes(reinterpret_cast<const BYTE *>(buffer), reinterpret_cast<const BYTE *>(buffer) + returnLength);
   }
   std::string Text() const { return std::string(buffer, returnLength); }
 
@@ -106,8 +105,8 @@ class Client {
   // Opens a SELECT of these fields whose reply carries the descriptions and
   // the record stream, cut into messages of bodySize bytes. On a level
   // 0x1414 host each record of the stream ends with its null map.
-  WORD OpenSelect(const std::vector<Field> &fields, const Bytes &stream, WORD level = kLevel,
-                  size_t bodySize = 32000, const std::string &statement = "SELECT * FROM LIB/FILE") {
+  WORD OpenSelect(const std::vector<Field> &fields, const Bytes &stream, WORD level = kLevel, size_t bodySize = 32000,
+                  const std::string &statement = "SELECT * FROM LIB/FILE") {
     ScriptConnect(level);
     // The first message holds at least the reply's status and field count.
     std::vector<Bytes> messages = Messages(Descriptions(fields) + stream, bodySize);

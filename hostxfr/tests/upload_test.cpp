@@ -76,19 +76,18 @@ TEST_F(Upload, CloseWithoutRecordsSendsNoData) {
 
 // Binary 2 and 8, character 5, zoned 3, packed 2, hexadecimal 2.
 const std::vector<Field> kUploadTypes{{1, 2}, {1, 8}, {2, 5}, {3, 3, 0, 3}, {4, 2, 0, 3}, {0, 2}};
-const Bytes kPcRecord = Bytes{0x02, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 'H', 'e', 'l', 'l', 'o',
-                              0x31, 0x32, 0x73, 0x12, 0x3B, 0xC1, 0xC2};
-const Bytes kHostForm = Bytes{0x01, 0x02, 8, 7, 6, 5, 4, 3, 2, 1} + Ebcdic("Hello") +
-                        Bytes{0xF1, 0xF2, 0xD3, 0x12, 0x3D, 0xC1, 0xC2};
+const Bytes kPcRecord =
+    Bytes{0x02, 0x01, 1, 2, 3, 4, 5, 6, 7, 8, 'H', 'e', 'l', 'l', 'o', 0x31, 0x32, 0x73, 0x12, 0x3B, 0xC1, 0xC2};
+const Bytes kHostForm =
+    Bytes{0x01, 0x02, 8, 7, 6, 5, 4, 3, 2, 1} + Ebcdic("Hello") + Bytes{0xF1, 0xF2, 0xD3, 0x12, 0x3D, 0xC1, 0xC2};
 
 TEST_F(Upload, EachConversionCodeConvertsEachTypeInPlace) {
   const struct {
     BYTE conversion;
     Bytes expected;
   } cases[] = {
-      {TF_CONV_NONE, kPcRecord},       {TF_CONV_TRANSLATE, kHostForm},
-      {TF_CONV_TRANSLATE_Q, kHostForm}, {TF_CONV_DOS_SIGN, kHostForm},
-      {TF_CONV_DOS_SIGN_Q, kHostForm},
+      {TF_CONV_NONE, kPcRecord},     {TF_CONV_TRANSLATE, kHostForm},  {TF_CONV_TRANSLATE_Q, kHostForm},
+      {TF_CONV_DOS_SIGN, kHostForm}, {TF_CONV_DOS_SIGN_Q, kHostForm},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(int(k.conversion));
@@ -105,8 +104,7 @@ TEST_F(Upload, HostOfLevel1414GetsLengthPrefixesAndANullMap) {
   OpenReplace({{2, 7, 0, 0, TF_FLAG_VARYING}, {2, 2}}, kLevel);
   ASSERT_EQ(Send(Bytes{'H', 'E', 'L', 'L', 'O', 'A', 'B'}, TF_CONV_TRANSLATE), TF_RC_OK);
   ASSERT_EQ(Close(), TF_RC_OK);
-  EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x05} + Ebcdic("HELLOAB") +
-                                                           Bytes{0xF0, 0xF0})});
+  EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x05} + Ebcdic("HELLOAB") + Bytes{0xF0, 0xF0})});
 }
 
 TEST_F(Upload, NullMapRecordsAreSentAsGiven) {
@@ -114,8 +112,7 @@ TEST_F(Upload, NullMapRecordsAreSentAsGiven) {
   const Bytes record{11, 0, 0x03, 0x00, 'H', 'E', 'L', ' ', ' ', 'A', 'B', 0xF0, 0xF1};
   ASSERT_EQ(Send(record, 0x81), TF_RC_OK);
   ASSERT_EQ(Close(), TF_RC_OK);
-  EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x03} + Ebcdic("HEL  AB") +
-                                                           Bytes{0xF0, 0xF1})});
+  EXPECT_EQ(DataMessages(), std::vector<Bytes>{DataMessage(Bytes{0x00, 0x03} + Ebcdic("HEL  AB") + Bytes{0xF0, 0xF1})});
 }
 
 TEST_F(Upload, RecordsThatAreNotTaken) {
@@ -131,17 +128,30 @@ TEST_F(Upload, RecordsThatAreNotTaken) {
     std::function<void(Client &)> setUp;
   };
   const Case cases[] = {
-      {"untranslatable character", {{2, 3}}, kOldLevel, {'A', BYTE(untranslatable), 'C'},
-       TF_CONV_TRANSLATE, TF_RC_UNTRANSLATABLE_OUT, nullptr},
-      {"router not running", {{2, 3}}, kOldLevel, {'A', 'B', 'C'}, TF_CONV_TRANSLATE,
-       TF_RC_ROUTER_NOT_RUNNING, [](Client &c) { c.router.convertWithoutRouter = true; }},
+      {"untranslatable character",
+       {{2, 3}},
+       kOldLevel,
+       {'A', BYTE(untranslatable), 'C'},
+       TF_CONV_TRANSLATE,
+       TF_RC_UNTRANSLATABLE_OUT,
+       nullptr},
+      {"router not running",
+       {{2, 3}},
+       kOldLevel,
+       {'A', 'B', 'C'},
+       TF_CONV_TRANSLATE,
+       TF_RC_ROUTER_NOT_RUNNING,
+       [](Client &c) { c.router.convertWithoutRouter = true; }},
       {"conversion code", {{2, 3}}, kOldLevel, {'A', 'B', 'C'}, 3, TF_RC_BAD_CONVERSION, nullptr},
-      {"null map on an old host", {{2, 3}}, kOldLevel, {5, 0, 'A', 'B', 'C', 0xF0}, 0x80,
-       TF_RC_BAD_CONVERSION, nullptr},
-      {"longer than a data message", {{0, 4092}}, kOldLevel, Bytes(4092, 1), 0,
-       TF_RC_RECORD_TOO_LONG, nullptr},
-      {"too long with its null map", {{0, 4091}}, kLevel, Bytes(4091, 1), 0,
-       TF_RC_RECORD_TOO_LONG, nullptr},
+      {"null map on an old host",
+       {{2, 3}},
+       kOldLevel,
+       {5, 0, 'A', 'B', 'C', 0xF0},
+       0x80,
+       TF_RC_BAD_CONVERSION,
+       nullptr},
+      {"longer than a data message", {{0, 4092}}, kOldLevel, Bytes(4092, 1), 0, TF_RC_RECORD_TOO_LONG, nullptr},
+      {"too long with its null map", {{0, 4091}}, kLevel, Bytes(4091, 1), 0, TF_RC_RECORD_TOO_LONG, nullptr},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -223,9 +233,8 @@ TEST_F(Upload, CloseReportsTheRefusalOfTheHeldRecords) {
   t.router.calls.clear();
   EXPECT_EQ(t.Close(), 12544);
   EXPECT_EQ(t.Text(), "Decimal data error in record 1.");
-  EXPECT_EQ(t.router.calls,
-            (std::vector<std::string>{"SendData", "SendError", "ReceiveImmediate", "ReceiveImmediate",
-                                      "SendError", "PrepareToReceive", "ReceiveImmediate"}));
+  EXPECT_EQ(t.router.calls, (std::vector<std::string>{"SendData", "SendError", "ReceiveImmediate", "ReceiveImmediate",
+                                                      "SendError", "PrepareToReceive", "ReceiveImmediate"}));
 }
 
 TEST_F(Upload, CloseWaitsForTheHostsVerdictOnTheLastRecords) {
@@ -242,7 +251,8 @@ TEST_F(Upload, CloseWaitsForTheHostsVerdictOnTheLastRecords) {
       {"stored", {{APPC_NOTHING_YET, 0, {}}, {APPC_OK, APPC_WR_SEND, {}}}, TF_RC_OK, ""},
       {"refused",
        {{APPC_PARTNER_ERROR, 0, {}}, {APPC_OK, APPC_WR_COMPLETE, report}, {APPC_OK, APPC_WR_SEND, {}}},
-       12544, "Decimal data error in record 3."},
+       12544,
+       "Decimal data error in record 3."},
       {"host ended", {{APPC_ABENDED, 0, {}}}, TF_RC_HOST_ENDED, ""},
   };
   for (const Case &k : cases) {

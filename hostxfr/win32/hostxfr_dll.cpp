@@ -22,70 +22,52 @@ class Win32Router : public tarn::hostxfr::Router {
     if (bound_) return true;
     if (!module_) module_ = LoadLibraryA("EHNAPPC.DLL");
     if (!module_) return false;
-    bound_ = Entry(allocate_, 3) && Entry(deallocate_, 6) && Entry(flush_, 7) &&
-             Entry(prepareToReceive_, 9) && Entry(receiveImmediate_, 10) &&
-             Entry(requestToSend_, 12) && Entry(sendData_, 13) && Entry(sendError_, 14) &&
-             Entry(convertDataToHost_, 15) && Entry(convertDataToPc_, 16) &&
-             Entry(isRouterActive_, 20) && Entry(getDefaultSystem_, 25) &&
-             Entry(convertTextToPc_, 26) && Entry(convertTextToHost_, 27);
+    bound_ = Entry(allocate_, 3) && Entry(deallocate_, 6) && Entry(flush_, 7) && Entry(prepareToReceive_, 9) &&
+             Entry(receiveImmediate_, 10) && Entry(requestToSend_, 12) && Entry(sendData_, 13) &&
+             Entry(sendError_, 14) && Entry(convertDataToHost_, 15) && Entry(convertDataToPc_, 16) &&
+             Entry(isRouterActive_, 20) && Entry(getDefaultSystem_, 25) && Entry(convertTextToPc_, 26) &&
+             Entry(convertTextToHost_, 27);
     return bound_;
   }
 
-  WORD Allocate(HWND hwnd, WORD type, WORD syncLevel, WORD returnControl, const char *systemName,
-                const char *tpName, WORD reserved1, WORD reserved2, WORD reserved3,
-                DWORD *conversation) override {
-    return allocate_(hwnd, type, syncLevel, returnControl, systemName, tpName, reserved1,
-                     reserved2, reserved3, conversation);
+  WORD Allocate(HWND hwnd, WORD type, WORD syncLevel, WORD returnControl, const char *systemName, const char *tpName,
+                WORD reserved1, WORD reserved2, WORD reserved3, DWORD *conversation) override {
+    return allocate_(hwnd, type, syncLevel, returnControl, systemName, tpName, reserved1, reserved2, reserved3,
+                     conversation);
   }
-  WORD Deallocate(HWND hwnd, DWORD conversation, WORD type) override {
-    return deallocate_(hwnd, conversation, type);
-  }
+  WORD Deallocate(HWND hwnd, DWORD conversation, WORD type) override { return deallocate_(hwnd, conversation, type); }
   WORD Flush(HWND hwnd, DWORD conversation) override { return flush_(hwnd, conversation); }
-  WORD PrepareToReceive(HWND hwnd, DWORD conversation) override {
-    return prepareToReceive_(hwnd, conversation);
+  WORD PrepareToReceive(HWND hwnd, DWORD conversation) override { return prepareToReceive_(hwnd, conversation); }
+  WORD ReceiveImmediate(HWND hwnd, DWORD conversation, WORD fill, WORD maxLength, BYTE *buffer, BYTE *whatReceived,
+                        BYTE *requestToSend, WORD *receivedLength) override {
+    return receiveImmediate_(hwnd, conversation, fill, maxLength, buffer, whatReceived, requestToSend, receivedLength);
   }
-  WORD ReceiveImmediate(HWND hwnd, DWORD conversation, WORD fill, WORD maxLength, BYTE *buffer,
-                        BYTE *whatReceived, BYTE *requestToSend,
-                        WORD *receivedLength) override {
-    return receiveImmediate_(hwnd, conversation, fill, maxLength, buffer, whatReceived,
-                             requestToSend, receivedLength);
-  }
-  WORD RequestToSend(HWND hwnd, DWORD conversation) override {
-    return requestToSend_(hwnd, conversation);
-  }
-  WORD SendData(HWND hwnd, DWORD conversation, WORD length, const BYTE *buffer,
-                BYTE *requestToSend) override {
+  WORD RequestToSend(HWND hwnd, DWORD conversation) override { return requestToSend_(hwnd, conversation); }
+  WORD SendData(HWND hwnd, DWORD conversation, WORD length, const BYTE *buffer, BYTE *requestToSend) override {
     return sendData_(hwnd, conversation, length, buffer, requestToSend);
   }
   WORD SendError(HWND hwnd, DWORD conversation, BYTE *requestToSend) override {
     return sendError_(hwnd, conversation, requestToSend);
   }
-  SHORT ConvertDataToHost(HWND hwnd, const BYTE *source, BYTE *target, WORD length,
-                          WORD *converted) override {
+  SHORT ConvertDataToHost(HWND hwnd, const BYTE *source, BYTE *target, WORD length, WORD *converted) override {
     return convertDataToHost_(hwnd, source, target, length, converted);
   }
-  SHORT ConvertDataToPc(HWND hwnd, const BYTE *source, BYTE *target, WORD length,
-                        WORD *converted) override {
+  SHORT ConvertDataToPc(HWND hwnd, const BYTE *source, BYTE *target, WORD length, WORD *converted) override {
     return convertDataToPc_(hwnd, source, target, length, converted);
   }
   WORD IsRouterActive(HWND hwnd) override { return Bind() ? isRouterActive_(hwnd) : 0; }
-  WORD GetDefaultSystem(HWND hwnd, char *systemName) override {
-    return getDefaultSystem_(hwnd, systemName);
-  }
-  SHORT ConvertTextToPc(HWND hwnd, const BYTE *source, BYTE *target, WORD length,
-                        WORD *converted) override {
+  WORD GetDefaultSystem(HWND hwnd, char *systemName) override { return getDefaultSystem_(hwnd, systemName); }
+  SHORT ConvertTextToPc(HWND hwnd, const BYTE *source, BYTE *target, WORD length, WORD *converted) override {
     return convertTextToPc_(hwnd, source, target, length, converted);
   }
-  SHORT ConvertTextToHost(HWND hwnd, const BYTE *source, BYTE *target, WORD length,
-                          WORD *converted) override {
+  SHORT ConvertTextToHost(HWND hwnd, const BYTE *source, BYTE *target, WORD length, WORD *converted) override {
     return convertTextToHost_(hwnd, source, target, length, converted);
   }
 
  private:
   template <typename F>
   bool Entry(F &entry, WORD ordinal) {
-    entry = reinterpret_cast<F>(
-        reinterpret_cast<void *>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal))));
+    entry = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal))));
     return entry != nullptr;
   }
 
@@ -109,15 +91,9 @@ class Win32Router : public tarn::hostxfr::Router {
 
 class Win32Platform : public tarn::hostxfr::Platform {
  public:
-  bool CanRead(const void *address, size_t length) override {
-    return !IsBadReadPtr(address, length);
-  }
-  bool CanWrite(void *address, size_t length) override {
-    return !IsBadWritePtr(address, length);
-  }
-  bool CanCall(TF_WAIT_HOOK hook) override {
-    return !IsBadCodePtr(reinterpret_cast<FARPROC>(hook));
-  }
+  bool CanRead(const void *address, size_t length) override { return !IsBadReadPtr(address, length); }
+  bool CanWrite(void *address, size_t length) override { return !IsBadWritePtr(address, length); }
+  bool CanCall(TF_WAIT_HOOK hook) override { return !IsBadCodePtr(reinterpret_cast<FARPROC>(hook)); }
   // Step traces are for a debugger: each costs the system a round trip per
   // call, many per data message, so they are written only while a debugger
   // listens, or when TARN.INI asks for them ([FTS] TraceSteps=Yes).
@@ -146,14 +122,11 @@ HostTransfer g_transfer(g_router, g_platform);
 
 extern "C" {
 
-WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-                      BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-                      WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-                      char **lplpachReturnAddress, WORD *lpnReturnLength,
-                      WORD *lpnReturnCodeSecond) {
-  return g_transfer.Call(hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction,
-                         lpachBufferAddress, nBufferLength, nRequestLength, lpachSystemAddress,
-                         bConversion, lplpachReturnAddress, lpnReturnLength,
+WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+                      char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+                      BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
+  return g_transfer.Call(hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength,
+                         nRequestLength, lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength,
                          lpnReturnCodeSecond);
 }
 

@@ -11,8 +11,8 @@
 // counterpart gives 0, an EBCDIC code without one '?'.
 // ANSI <-> OEM are the best-fit conversions of AnsiToOem/OemToAnsi, for
 // native builds; Windows builds call the platform's.
-#ifndef TARN_PLATFORM_CHARSET_H
-#define TARN_PLATFORM_CHARSET_H
+#ifndef TARN_PLATFORM_CHARSET_CHARSET_H
+#define TARN_PLATFORM_CHARSET_CHARSET_H
 
 #include <cstddef>
 #include <cstdint>

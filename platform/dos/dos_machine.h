@@ -4,8 +4,8 @@
    the interrupt vectors and the descriptors are one for every program of
    the machine. A selector's memory is reached with DosSelectorPointer, the
    stand-in for a far pointer selector:offset. */
-#ifndef TARN_DOS_MACHINE_H
-#define TARN_DOS_MACHINE_H
+#ifndef TARN_PLATFORM_DOS_DOS_MACHINE_H
+#define TARN_PLATFORM_DOS_DOS_MACHINE_H
 
 #include "tarn_wintypes.h"
 
@@ -14,18 +14,18 @@ extern "C" {
 #endif
 
 /* GetWinFlags bits. */
-#define WF_PMODE     0x0001
-#define WF_CPU286    0x0002
-#define WF_CPU386    0x0004
-#define WF_CPU486    0x0008
-#define WF_STANDARD  0x0010
-#define WF_ENHANCED  0x0020
+#define WF_PMODE    0x0001
+#define WF_CPU286   0x0002
+#define WF_CPU386   0x0004
+#define WF_CPU486   0x0008
+#define WF_STANDARD 0x0010
+#define WF_ENHANCED 0x0020
 
 /* DPMI error codes (AX with the carry set). */
-#define DPMI_DESCRIPTOR_UNAVAILABLE 0x8011
+#define DPMI_DESCRIPTOR_UNAVAILABLE    0x8011
 #define DPMI_LINEAR_MEMORY_UNAVAILABLE 0x8012
-#define DPMI_INVALID_VALUE 0x8021
-#define DPMI_INVALID_SELECTOR 0x8022
+#define DPMI_INVALID_VALUE             0x8021
+#define DPMI_INVALID_SELECTOR          0x8022
 
 #pragma pack(push, 1)
 /* The real-mode register set of service 0300h, 50 bytes. */
@@ -54,14 +54,14 @@ BYTE *WINAPI DosSelectorPointer(WORD selector, DWORD offset, DWORD length);
 
 /* INT 31h. Each returns 0 when the carry comes back clear, else the error
    code the host leaves in AX. */
-WORD WINAPI DpmiAllocateDescriptors(WORD count, WORD *selector);          /* 0000h */
-WORD WINAPI DpmiFreeDescriptor(WORD selector);                            /* 0001h */
-WORD WINAPI DpmiSetSegmentBase(WORD selector, DWORD base);                /* 0007h */
-WORD WINAPI DpmiSetSegmentLimit(WORD selector, DWORD limit);              /* 0008h */
+WORD WINAPI DpmiAllocateDescriptors(WORD count, WORD *selector);                /* 0000h */
+WORD WINAPI DpmiFreeDescriptor(WORD selector);                                  /* 0001h */
+WORD WINAPI DpmiSetSegmentBase(WORD selector, DWORD base);                      /* 0007h */
+WORD WINAPI DpmiSetSegmentLimit(WORD selector, DWORD limit);                    /* 0008h */
 WORD WINAPI DpmiGetRealModeVector(BYTE interrupt, WORD *segment, WORD *offset); /* 0200h */
 /* BL = interrupt, BH = flags, CX = words to copy, ES:DI = call. */
 WORD WINAPI DpmiSimulateRealModeInterrupt(BYTE interrupt, BYTE flags, WORD stackWords,
-                                          DPMI_REALMODE_CALL *call);      /* 0300h */
+                                          DPMI_REALMODE_CALL *call); /* 0300h */
 /* AH.AL version, BX flags (bit 0 32-bit host, bit 1 real mode for
    reflected interrupts, bit 2 virtual memory), CL processor. */
 WORD WINAPI DpmiGetVersion(BYTE *major, BYTE *minor, WORD *flags, BYTE *processor); /* 0400h */

@@ -109,7 +109,8 @@ void Machine::boot(const Configuration &configuration) {
   for (uint16_t service : configuration.failingServices)
     if (c.failingCount < 8) c.failing[c.failingCount++] = service;
   c.arenaStart = kArenaStart;
-  c.arenaEnd = static_cast<uint16_t>(kArenaStart + std::min<uint32_t>(configuration.freeMemory / 16, kArenaEnd - kArenaStart));
+  c.arenaEnd =
+      static_cast<uint16_t>(kArenaStart + std::min<uint32_t>(configuration.freeMemory / 16, kArenaEnd - kArenaStart));
   c.hookCount = configuration.hooks;
   c.userIdSet = configuration.userIdSet;
   std::memcpy(c.userId, configuration.userId.data(), std::min(configuration.userId.size(), kUserIdSize));
@@ -164,7 +165,8 @@ void Machine::vector(uint8_t interrupt, uint16_t *segment, uint16_t *offset) con
 Program Machine::program_at(uint16_t segment, uint16_t offset) const {
   const MachineControl &c = image_.control;
   for (size_t i = 0; i < c.residentCount; ++i)
-    if (c.resident[i].segment == segment && c.resident[i].offset == offset) return static_cast<Program>(c.resident[i].program);
+    if (c.resident[i].segment == segment && c.resident[i].offset == offset)
+      return static_cast<Program>(c.resident[i].program);
   return Program::None;
 }
 
@@ -207,8 +209,10 @@ uint32_t Machine::dos_allocate(uint32_t bytes, uint32_t owner) {
   std::vector<const DosBlock *> used;
   DosBlock *slot = nullptr;
   for (DosBlock &b : c.blocks) {
-    if (b.used) used.push_back(&b);
-    else if (!slot) slot = &b;
+    if (b.used)
+      used.push_back(&b);
+    else if (!slot)
+      slot = &b;
   }
   if (!slot) return 0;
   std::sort(used.begin(), used.end(), [](const DosBlock *a, const DosBlock *b) { return a->segment < b->segment; });

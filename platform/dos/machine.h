@@ -24,15 +24,15 @@ constexpr size_t kUserIdSize = 32;
 // Resident programs and where their signatures sit (offsets in their segment).
 enum class Program : uint8_t { None, Stf, AppcRouter, Kvawin, Pcswin };
 
-constexpr uint16_t kStfSegment = 0x0A00, kStfEntry = 0x0100;         // "STF" at entry + 15
-constexpr uint16_t kRouterSegment = 0x0800, kRouterEntry = 0x0200;   // "APPC" at entry + 5
-constexpr uint16_t kRouterVersionOffset = kRouterEntry + 9;          // 4 bytes
+constexpr uint16_t kStfSegment = 0x0A00, kStfEntry = 0x0100;        // "STF" at entry + 15
+constexpr uint16_t kRouterSegment = 0x0800, kRouterEntry = 0x0200;  // "APPC" at entry + 5
+constexpr uint16_t kRouterVersionOffset = kRouterEntry + 9;         // 4 bytes
 constexpr uint16_t kRouterEbcdicToAscii = 0x0400, kRouterAsciiToEbcdic = 0x0500;
-constexpr uint16_t kKvawinSegment = 0x0900, kKvawinEntry = 0x0100;   // "KVAWIN" at entry + 0x129
-constexpr uint16_t kKvawinHookState = 0x0300;  // one byte a hook: 1 in use
-constexpr uint16_t kKvawinHooks = 0x0400;      // the hooks, 0x40 bytes each
-constexpr uint16_t kPcswinSegment = 0x0B00;    // the program at interrupt 0x69
-constexpr uint16_t kArenaStart = 0x1000, kArenaEnd = 0xA000;  // free memory, segments
+constexpr uint16_t kKvawinSegment = 0x0900, kKvawinEntry = 0x0100;  // "KVAWIN" at entry + 0x129
+constexpr uint16_t kKvawinHookState = 0x0300;                       // one byte a hook: 1 in use
+constexpr uint16_t kKvawinHooks = 0x0400;                           // the hooks, 0x40 bytes each
+constexpr uint16_t kPcswinSegment = 0x0B00;                         // the program at interrupt 0x69
+constexpr uint16_t kArenaStart = 0x1000, kArenaEnd = 0xA000;        // free memory, segments
 constexpr char kRouterVersion[] = "0100";
 constexpr uint16_t kMaxHooks = 16;
 
@@ -49,8 +49,8 @@ struct Configuration {
   std::vector<uint16_t> failingServices;                  // DPMI services answered with carry
   int stf = 0x61, router = 0x68, kvawin = 0x6F;           // -1: not loaded
   PcswinAt pcswin = PcswinAt::None;
-  uint16_t hooks = 8;     // memory hooks KVAWIN has
-  std::string userId;     // the DOS router's; empty: the router library's
+  uint16_t hooks = 8;  // memory hooks KVAWIN has
+  std::string userId;  // the DOS router's; empty: the router library's
   bool userIdSet = false;
 };
 

@@ -93,8 +93,8 @@ void Conversation::poll(int timeout_ms) {
     if (n <= 0) {
       const bool mid_frame = input_.size() > input_used_;
       connection_lost(mid_frame ? "the connection ended in the middle of a frame"
-                                : n == 0 ? "the partner closed the connection"
-                                         : "the connection failed");
+                      : n == 0  ? "the partner closed the connection"
+                                : "the connection failed");
       return;
     }
     input_.insert(input_.end(), read_buffer_.begin(), read_buffer_.begin() + n);
@@ -158,14 +158,12 @@ void Conversation::on_frame(uint8_t type, const uint8_t *payload, size_t n) {
     case kFrameSend:
       if (purging_) return;  // stale: sent before the partner saw our ERROR
       if (!peer_holds_send_)
-        return protocol_error(type == kFrameData ? "DATA without send control"
-                                                 : "SEND without send control");
+        return protocol_error(type == kFrameData ? "DATA without send control" : "SEND without send control");
       if (type == kFrameSend) {
         peer_holds_send_ = false;
         events_.push_back(Event(Kind::Send));
       } else if (n > 0) {
-        if (!events_.empty() && events_.back().kind == Kind::Data &&
-            events_.back().bytes.size() < kReadChunk) {
+        if (!events_.empty() && events_.back().kind == Kind::Data && events_.back().bytes.size() < kReadChunk) {
           events_.back().bytes.insert(events_.back().bytes.end(), payload, payload + n);
         } else {
           events_.emplace_back(Kind::Data);
@@ -211,8 +209,7 @@ void Conversation::on_partner_error(uint8_t in_receive_state) {
   rts_pending_ = false;
   out_remaining_ = 0;
   out_length_high_ = -1;
-  events_.erase(std::remove_if(events_.begin(), events_.end(),
-                               [](const Event &e) { return e.kind == Kind::Send; }),
+  events_.erase(std::remove_if(events_.begin(), events_.end(), [](const Event &e) { return e.kind == Kind::Send; }),
                 events_.end());
   events_.push_back(Event(Kind::Error, 1));
 }
@@ -356,8 +353,7 @@ uint16_t Conversation::send_error(uint8_t *request_to_send) {
   if (in_receive_state) {
     // Everything the partner sent up to its PURGED is stale.
     purging_ = true;
-    events_.erase(std::remove_if(events_.begin(), events_.end(),
-                                 [](const Event &e) { return e.kind != Kind::End; }),
+    events_.erase(std::remove_if(events_.begin(), events_.end(), [](const Event &e) { return e.kind != Kind::End; }),
                   events_.end());
     queued_bytes_ = 0;
     in_remaining_ = 0;
@@ -385,8 +381,8 @@ void Conversation::report_rts(uint8_t *request_to_send) const {
   if (request_to_send) *request_to_send = rts_pending_ ? 1 : 0;
 }
 
-uint16_t Conversation::receive_immediate(uint8_t *buffer, size_t max, uint8_t *what,
-                                         size_t *length, uint8_t *request_to_send) {
+uint16_t Conversation::receive_immediate(uint8_t *buffer, size_t max, uint8_t *what, size_t *length,
+                                         uint8_t *request_to_send) {
   *length = 0;
   *what = 0;
   if (closed_) return APPC_BAD_CONVERSATION;
@@ -407,10 +403,9 @@ uint16_t Conversation::receive_immediate(uint8_t *buffer, size_t max, uint8_t *w
   return next_item(buffer, max, what, length);
 }
 
-uint16_t Conversation::receive(uint8_t *buffer, size_t max, uint8_t *what, size_t *length,
-                               uint8_t *request_to_send, int timeout_ms) {
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+uint16_t Conversation::receive(uint8_t *buffer, size_t max, uint8_t *what, size_t *length, uint8_t *request_to_send,
+                               int timeout_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     const uint16_t rc = receive_immediate(buffer, max, what, length, request_to_send);
     if (rc != APPC_NOTHING_YET) return rc;
@@ -452,8 +447,7 @@ void Conversation::take(uint8_t *out, size_t n) {
   while (n > 0) {
     Event &e = events_.front();
     const size_t step = std::min(n, e.bytes.size() - e.offset);
-    std::copy(e.bytes.begin() + static_cast<long>(e.offset),
-              e.bytes.begin() + static_cast<long>(e.offset + step), out);
+    std::copy(e.bytes.begin() + static_cast<long>(e.offset), e.bytes.begin() + static_cast<long>(e.offset + step), out);
     out += step;
     n -= step;
     e.offset += step;
@@ -499,8 +493,8 @@ uint16_t Conversation::next_item(uint8_t *buffer, size_t max, uint8_t *what, siz
       if (!event_after_data()) return APPC_NOTHING_YET;
       // An event cuts the record short. ERROR may truncate what its sender was
       // sending, and an ended conversation leaves it unfinished; SEND may not.
-      const auto cut = std::find_if(events_.begin(), events_.end(),
-                                    [](const Event &e) { return e.kind != Kind::Data; });
+      const auto cut =
+          std::find_if(events_.begin(), events_.end(), [](const Event &e) { return e.kind != Kind::Data; });
       if (cut->kind == Kind::Send) {
         protocol_error("SEND inside a logical record");
         return APPC_ABENDED;

@@ -54,12 +54,11 @@ class Conversation {
   // Logical-record receive: up to max bytes of the current record (*what 1
   // when they complete it, 2 when more remains), or *what 6 when the partner
   // passed send control.
-  uint16_t receive_immediate(uint8_t *buffer, size_t max, uint8_t *what, size_t *length,
-                             uint8_t *request_to_send);
+  uint16_t receive_immediate(uint8_t *buffer, size_t max, uint8_t *what, size_t *length, uint8_t *request_to_send);
   // As receive_immediate, waiting up to timeout_ms (negative: for ever)
   // while the result would be 7.
-  uint16_t receive(uint8_t *buffer, size_t max, uint8_t *what, size_t *length,
-                   uint8_t *request_to_send, int timeout_ms);
+  uint16_t receive(uint8_t *buffer, size_t max, uint8_t *what, size_t *length, uint8_t *request_to_send,
+                   int timeout_ms);
   uint16_t request_to_send();
   // ERROR: with send control, ends what this side was sending; in receive
   // state, stops the partner and takes send control (the partner's data up
@@ -123,11 +122,11 @@ class Conversation {
   bool purging_ = false;          // ERROR sent in receive state, PURGED not yet in
   bool interrupted_ = false;      // the partner's ERROR stopped this side's sending
   bool rts_pending_ = false;
-  bool finished_ = false;         // End event queued
-  bool closed_ = false;           // deallocated by this side
-  size_t in_remaining_ = 0;       // bytes of the current inbound record still to read
-  size_t out_remaining_ = 0;      // bytes of the current outbound record still to send
-  int out_length_high_ = -1;      // first LL byte of an outbound record split after it
+  bool finished_ = false;     // End event queued
+  bool closed_ = false;       // deallocated by this side
+  size_t in_remaining_ = 0;   // bytes of the current inbound record still to read
+  size_t out_remaining_ = 0;  // bytes of the current outbound record still to send
+  int out_length_high_ = -1;  // first LL byte of an outbound record split after it
   uint16_t allocated_result_ = 0;
   bool allocated_answered_ = false;
   AllocateFields allocate_fields_;

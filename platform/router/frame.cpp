@@ -23,8 +23,7 @@ void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payloa
 }
 
 bool frame_type_known(uint8_t type) {
-  return type == kFrameAllocate || type == kFrameAllocated ||
-         (type >= kFrameData && type <= kFramePurged);
+  return type == kFrameAllocate || type == kFrameAllocated || (type >= kFrameData && type <= kFramePurged);
 }
 
 bool frame_length_allowed(uint8_t type, size_t length) {

@@ -54,9 +54,9 @@ bool frame_type_known(uint8_t type);
 bool frame_length_allowed(uint8_t type, size_t length);
 
 struct AllocateFields {
-  std::string system;        // blanks trimmed
-  std::string user;          // blanks trimmed; empty when none
-  std::vector<uint8_t> tp;   // transaction program name, as given
+  std::string system;       // blanks trimmed
+  std::string user;         // blanks trimmed; empty when none
+  std::vector<uint8_t> tp;  // transaction program name, as given
 };
 
 std::vector<uint8_t> allocate_payload(const AllocateFields &fields);

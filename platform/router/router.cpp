@@ -61,15 +61,13 @@ SystemTable load_system_table(const std::string &path) {
   char buffer[4096];
   size_t n;
   // A system table is small; anything beyond 1 MB is not one.
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
-    text.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, n);
   std::fclose(f);
   return parse_system_table(text);
 }
 
-uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name,
-                                     const char *tp_name, uint32_t *id,
-                                     const AllocateTimeouts &timeouts) {
+uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
+                                     uint32_t *id, const AllocateTimeouts &timeouts) {
   if (!systems.running()) return kRouterNotRunning;
   if (!system_name || !tp_name || !id) return APPC_BAD_ARGUMENT;
   std::string name;

@@ -56,8 +56,8 @@ class ConversationTable {
   // new nonzero identifier. Returns 0, the host's ALLOCATED result,
   // kUnknownSystem, kRouterNotRunning, 51 for bad arguments, or 70 when the
   // host could not be reached.
-  uint16_t allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
-                    uint32_t *id, const AllocateTimeouts &timeouts = AllocateTimeouts());
+  uint16_t allocate(const SystemTable &systems, const char *system_name, const char *tp_name, uint32_t *id,
+                    const AllocateTimeouts &timeouts = AllocateTimeouts());
   // The conversation of an identifier; null when there is none.
   Conversation *find(uint32_t id);
   // Deallocates and forgets the conversation; 50 when the identifier is unknown.

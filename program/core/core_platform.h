@@ -9,6 +9,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // A plain message box, never routed to the log (start-up and router boxes).
 // A null caption gives the system's default caption.
 int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned type);
@@ -22,5 +24,7 @@ std::string SystemErrorText(unsigned code);
 
 // WinHelp on a help file; false when Windows Help failed.
 bool CallWinHelp(HWND owner, const char *helpFile, unsigned command, DWORD data);
+
+}  // namespace tarn::program
 
 #endif

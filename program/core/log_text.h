@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tarn::program {
+
 struct LocalTime {
   int Year, Month, Day, Hour, Minute, Second;
 };
@@ -24,5 +26,7 @@ std::string LogTrailerStart();
 // Windows Help failed on the language's own file).
 extern std::string Language;
 extern std::string HelpFile;
+
+}  // namespace tarn::program
 
 #endif

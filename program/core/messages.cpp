@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 std::string Language = "US";
 std::string HelpFile = "TARNXFRH.US";
 
@@ -50,8 +52,8 @@ void ShowHelp(HWND owner, unsigned command, DWORD data) {
 
 std::string FormatTimeStamp(const LocalTime &t) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d %02d:%02d:%02d", t.Month, t.Day, t.Year % 100,
-                t.Hour, t.Minute, t.Second);
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%02d %02d:%02d:%02d", t.Month, t.Day, t.Year % 100, t.Hour, t.Minute,
+                t.Second);
   return buffer;
 }
 
@@ -64,3 +66,5 @@ std::string LogHeader(bool batchMode, const std::string &commandLine) {
 }
 
 std::string LogTrailerStart() { return std::string("\r\n") + LoadText(IDS_LOG_COMPLETED) + " "; }
+
+}  // namespace tarn::program

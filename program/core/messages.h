@@ -9,25 +9,24 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 #ifndef _WIN32
 // Message box types and results, for the platform-free callers.
-#define MB_OK 0x0000u
-#define MB_OKCANCEL 0x0001u
-#define MB_YESNOCANCEL 0x0003u
-#define MB_YESNO 0x0004u
-#define MB_ICONSTOP 0x0010u
-#define MB_ICONHAND 0x0010u
-#define MB_ICONQUESTION 0x0020u
+#define MB_OK              0x0000u
+#define MB_OKCANCEL        0x0001u
+#define MB_YESNOCANCEL     0x0003u
+#define MB_YESNO           0x0004u
+#define MB_ICONSTOP        0x0010u
+#define MB_ICONHAND        0x0010u
+#define MB_ICONQUESTION    0x0020u
 #define MB_ICONEXCLAMATION 0x0030u
 #define MB_ICONINFORMATION 0x0040u
-#define IDOK 1
-#define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
+#define IDOK               1
+#define IDCANCEL           2
+#define IDYES              6
+#define IDNO               7
 #endif
-
-// The product name: the caption of the program's messages and its title.
-extern const char kProgramTitle[];  // "Tarnview Transfer"
 
 // The text with that number from the language library, in one static buffer
 // of 255 characters that the next call overwrites. A number without a text
@@ -67,14 +66,11 @@ bool OpenLog(const char *path);
 void CloseLog();
 void WriteLog(const char *text);
 void WriteTimeStamp();
-bool LogIsOpen();
 
 // Windows Help on the help file of the language, falling back once to the US
 // help file. Help commands are those of WinHelp (HELP_CONTEXT, ...).
 void ShowHelp(HWND owner, unsigned command, DWORD data);
 
-// The context number that F1 and the Help buttons show; 3 at start. A dialog
-// sets it for its lifetime and restores the previous value.
-extern DWORD HelpContext;
+}  // namespace tarn::program
 
 #endif

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tarn::program {
+
 namespace {
 
 // Reads up to `count` integers separated by `separator` (blanks allowed
@@ -46,8 +48,7 @@ int FindCode(const char *table, char c) {
 bool EqualsIgnoreCase(const std::string &a, const std::string &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -136,8 +137,8 @@ void ReadOptionsSetting(const std::string &text, TransferOptions &o) {
 
 std::string FormatOptionsSetting(const TransferOptions &o) {
   char buffer[80];
-  std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d", o.TimeFormat, o.TimeSeparator,
-                o.DateFormat, o.DateSeparator, o.DecimalSeparator, o.IgnoreDecimalErrors);
+  std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d", o.TimeFormat, o.TimeSeparator, o.DateFormat,
+                o.DateSeparator, o.DecimalSeparator, o.IgnoreDecimalErrors);
   return buffer;
 }
 
@@ -150,7 +151,8 @@ void ReadWindowSetting(const std::string &text, WindowSetting &w) {
 
 std::string FormatWindowSetting(const WindowSetting &w) {
   char buffer[80];
-  std::snprintf(buffer, sizeof buffer, "%d %d %d %d %d", w.Left, w.Top, w.Right, w.Bottom,
-                w.ShowCommand);
+  std::snprintf(buffer, sizeof buffer, "%d %d %d %d %d", w.Left, w.Top, w.Right, w.Bottom, w.ShowCommand);
   return buffer;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // WIN.INI "Intl" values; an empty string is a key without text.
 struct IntlSettings {
   std::string iTime, sTime, iDate, sDate, sShortDate, sLongDate, sDecimal;
@@ -50,5 +52,7 @@ struct WindowSetting {
 };
 void ReadWindowSetting(const std::string &text, WindowSetting &window);
 std::string FormatWindowSetting(const WindowSetting &window);
+
+}  // namespace tarn::program
 
 #endif

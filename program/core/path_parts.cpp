@@ -1,5 +1,7 @@
 #include "path_parts.h"
 
+namespace tarn::program {
+
 std::string DirectoryPart(const std::string &path) {
   const size_t last = path.rfind('\\');
   if (last == std::string::npos) return std::string();
@@ -7,3 +9,5 @@ std::string DirectoryPart(const std::string &path) {
   if (only && (last == 0 || path[last - 1] == ':')) return path.substr(0, last + 1);
   return path.substr(0, last);
 }
+
+}  // namespace tarn::program

@@ -4,9 +4,13 @@
 
 #include <string>
 
+namespace tarn::program {
+
 // The folder of a path, the initial folder of a file dialog: everything
 // before its last backslash, or through it when it is the path's only one
 // and stands first or after the drive ("C:\", "\"); "" without a backslash.
 std::string DirectoryPart(const std::string &path);
+
+}  // namespace tarn::program
 
 #endif

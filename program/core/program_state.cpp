@@ -1,10 +1,8 @@
-// Definitions of the program-wide state shared by the core, the dialogs and
-// the transfer engine.
+// Definitions of the program-wide settings and flags shared by the core,
+// the dialogs and the transfer engine.
 #include "program_state.h"
 
-#include "messages.h"
-#include "transfer_client.h"
-#include "transfer_request.h"
+namespace tarn::program {
 
 bool BatchMode = false;
 bool RouterReady = false;
@@ -45,3 +43,5 @@ std::string LastSystemName;
 
 TransferRequest CurrentRequest;
 TransferOptions CurrentOptions;
+
+}  // namespace tarn::program

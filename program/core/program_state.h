@@ -1,13 +1,20 @@
-// Program-wide state of TARNXFR established at start-up and read by every
-// part of the program. Platform-free types only; the Win32 handles of the
-// libraries and the menu live in the Windows-side files.
+// Program-wide settings and flags of TARNXFR, read by every part of the
+// program, in one place; program_state.cpp defines each. Platform-free
+// types only; the Win32 handles of the libraries and the menu live in the
+// Windows-side files, the state of a run in program/engine/transfer_run.h.
 #ifndef TARN_PROGRAM_CORE_PROGRAM_STATE_H
 #define TARN_PROGRAM_CORE_PROGRAM_STATE_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
 #include "tarn_wintypes.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+
+namespace tarn::program {
 
 // Started with a request file on the command line: messages go to the log.
 extern bool BatchMode;
@@ -43,7 +50,34 @@ extern uint8_t AsciiToEbcdicTable[256];
 // The main window (0 until it exists).
 extern HWND MainWindow;
 
-// The release text shown in the About box and the log header ("4.10").
+// The release text shown in the About box and the log header ("4.10"),
+// and the product name: the caption of the program's messages and its title.
 extern const char kReleaseText[];
+extern const char kProgramTitle[];  // "Tarnview Transfer"
+
+// The context number that F1 and the Help buttons show; 3 at start. A dialog
+// sets it for its lifetime and restores the previous value.
+extern DWORD HelpContext;
+
+// The program's one request buffer: statements and records go out in it,
+// templates, records and host message texts come back in it.
+extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
+
+// The state of the Transfer Function client.
+extern SentOptionsRecord SentOptions;
+extern bool OptionsSupported;      // the host accepts OPTIONS; set on every new conversation
+extern bool SuppressHostMessage;   // keep the host's message in HostMessage without showing it
+extern bool TransferCancelled;     // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
+extern char HostMessage[512];      // last host message text, at most 511 characters
+extern bool TransferFunctionBusy;  // a call is in progress
+// The router conversation and the system it was started for.
+extern DWORD ConversationId;
+extern std::string LastSystemName;
+
+// The current document and the program-wide options (one instance each).
+extern TransferRequest CurrentRequest;
+extern TransferOptions CurrentOptions;
+
+}  // namespace tarn::program
 
 #endif

@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 BoundProvider Provider;
 
 namespace {
@@ -115,8 +117,7 @@ bool BindBridge(ProviderLoader &loader, BoundProvider &b) {
   BridgeMode = true;
 
   void *entries[2];
-  if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries))
-    return false;
+  if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries)) return false;
   b.GetXlat = EntryAs<PFN_FAPPCGETXLAT>(entries[0]);
   b.SysList = EntryAs<PFN_FAPPCSYSLIST>(entries[1]);
   return true;
@@ -212,3 +213,5 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
   }
   PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
 }
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 #include "tarn_wintypes.h"
 #include "transfer_function.h"
 
+namespace tarn::program {
+
 // KVAPPC's translation table and system list services.
 typedef WORD(WINAPI *PFN_FAPPCGETXLAT)(WORD type, BYTE *table);
 typedef WORD(WINAPI *PFN_FAPPCSYSLIST)(BYTE *systems);
@@ -69,5 +71,7 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 // EBCDIC) from the bound provider; sets RouterReady on success and shows a
 // stop box on failure. `owner` owns the box.
 void LoadTranslationTable(int selector, uint8_t *destination);
+
+}  // namespace tarn::program
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 RecentFileList RecentFiles;
 
 void RecentFileList::Add(const std::string &path) {
@@ -20,8 +22,8 @@ void RecentFileList::Add(const std::string &path) {
   Entries[0] = entry;
 }
 
-std::vector<RecentMenuItem> RecentMenuItems(
-    const RecentFileList &list, const std::function<std::string(const std::string &)> &fileTitle) {
+std::vector<RecentMenuItem> RecentMenuItems(const RecentFileList &list,
+                                            const std::function<std::string(const std::string &)> &fileTitle) {
   std::vector<RecentMenuItem> items;
   for (int i = 0; i < kRecentFileCount && !list.Entries[i].empty(); ++i) {
     char text[128];
@@ -31,3 +33,5 @@ std::vector<RecentMenuItem> RecentMenuItems(
   if (items.empty()) items.push_back({110u, "File List", true});
   return items;
 }
+
+}  // namespace tarn::program

@@ -9,6 +9,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 constexpr int kRecentFileCount = 4;
 
 struct RecentFileList {
@@ -31,7 +33,9 @@ struct RecentMenuItem {
 
 // The items for the list: "&%d %s" with the entry number and its file title,
 // up to the first free slot; with no entry, one grayed item "File List" (110).
-std::vector<RecentMenuItem> RecentMenuItems(
-    const RecentFileList &list, const std::function<std::string(const std::string &)> &fileTitle);
+std::vector<RecentMenuItem> RecentMenuItems(const RecentFileList &list,
+                                            const std::function<std::string(const std::string &)> &fileTitle);
+
+}  // namespace tarn::program
 
 #endif

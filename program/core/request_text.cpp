@@ -6,6 +6,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 namespace {
 
 const char kCrLf[] = "\r\n";
@@ -22,9 +24,7 @@ class RequestReader {
   // The character at `at` as it stands; 0 past the end of the text.
   char At(size_t at) const { return at < text_.size() ? text_[at] : '\0'; }
 
-  std::string Slice(size_t from, size_t to) const {
-    return from < to ? text_.substr(from, to - from) : std::string();
-  }
+  std::string Slice(size_t from, size_t to) const { return from < to ? text_.substr(from, to - from) : std::string(); }
 
   // The leading decimal number of `count` characters at `at`, as atoi reads it.
   unsigned Number(size_t at, size_t count) const {
@@ -37,9 +37,7 @@ class RequestReader {
   const std::string &text_;
 };
 
-std::string FormatNumber(unsigned value) {
-  return value == 0 ? std::string() : std::to_string(value);
-}
+std::string FormatNumber(unsigned value) { return value == 0 ? std::string() : std::to_string(value); }
 
 // The options carried by the request's OPTIONS value.
 void ReadOptionsValue(const std::string &value, TransferOptions &options, char intlDecimal) {
@@ -59,8 +57,7 @@ void ReadOptionsValue(const std::string &value, TransferOptions &options, char i
     if (date == kDateFormatNames[i]) options.DateFormat = i + 1;
 }
 
-unsigned ParseDownload(const RequestReader &in, size_t line2, TransferRequest &r,
-                       size_t &systemLine) {
+unsigned ParseDownload(const RequestReader &in, size_t line2, TransferRequest &r, size_t &systemLine) {
   size_t from = in.Find("\r\nFROM", line2);
   if (from == std::string::npos) return 3;
   r.Description = in.Slice(line2, from);
@@ -134,8 +131,7 @@ unsigned ParseDownload(const RequestReader &in, size_t line2, TransferRequest &r
   return 0;
 }
 
-unsigned ParseUpload(const RequestReader &in, size_t line2, TransferRequest &r,
-                     size_t &systemLine) {
+unsigned ParseUpload(const RequestReader &in, size_t line2, TransferRequest &r, size_t &systemLine) {
   size_t to = in.Find("\r\nTO", line2);
   if (to == std::string::npos) return 18;
   r.Description = in.Slice(line2, to);
@@ -190,8 +186,8 @@ std::string JoinKeywordSection(const std::string &section) {
   return value;
 }
 
-unsigned ParseRequestText(const std::string &text, TransferRequest &request,
-                          TransferOptions &options, char intlDecimal) {
+unsigned ParseRequestText(const std::string &text, TransferRequest &request, TransferOptions &options,
+                          char intlDecimal) {
   if (text.compare(0, 6, "TRTOPC") == 0)
     request.Direction = Direction::Download;
   else if (text.compare(0, 6, "TRFRPC") == 0)
@@ -203,9 +199,8 @@ unsigned ParseRequestText(const std::string &text, TransferRequest &request,
   if (tagEnd == std::string::npos) return 2;
 
   size_t systemLine = 0;
-  const unsigned code = request.Direction == Direction::Download
-                            ? ParseDownload(in, tagEnd + 2, request, systemLine)
-                            : ParseUpload(in, tagEnd + 2, request, systemLine);
+  const unsigned code = request.Direction == Direction::Download ? ParseDownload(in, tagEnd + 2, request, systemLine)
+                                                                 : ParseUpload(in, tagEnd + 2, request, systemLine);
   if (code != 0) return code;
 
   const size_t systemEnd = in.LineEnd(systemLine);
@@ -220,8 +215,7 @@ unsigned ParseRequestText(const std::string &text, TransferRequest &request,
   return 0;
 }
 
-void AppendKeywordLines(std::vector<std::string> &lines, const char *keywordField,
-                        const std::string &value) {
+void AppendKeywordLines(std::vector<std::string> &lines, const char *keywordField, const std::string &value) {
   if (value.empty()) {
     std::string keyword(keywordField);
     keyword.erase(keyword.find_last_not_of(' ') + 1);
@@ -243,8 +237,7 @@ void AppendKeywordLines(std::vector<std::string> &lines, const char *keywordFiel
   }
 }
 
-std::vector<std::string> FormatRequestLines(const TransferRequest &r, const TransferOptions &o,
-                                            bool withOptions) {
+std::vector<std::string> FormatRequestLines(const TransferRequest &r, const TransferOptions &o, bool withOptions) {
   std::vector<std::string> lines;
   char buffer[64];
   if (r.Direction == Direction::Download) {
@@ -257,9 +250,8 @@ std::vector<std::string> FormatRequestLines(const TransferRequest &r, const Tran
     lines.push_back(std::string(1, r.OutputDevice));
     lines.push_back(r.PcFile);
     lines.push_back({r.PcFileType, r.ReservedDiskOption, r.ReplaceFile, r.SaveFdf});
-    std::snprintf(buffer, sizeof buffer, "%3s%c%c%3s%c", r.LineLength.Text.c_str(),
-                  r.TruncateRecords, r.PrintHeadings, r.PageLength.Text.c_str(),
-                  r.ReservedPrintOption);
+    std::snprintf(buffer, sizeof buffer, "%3s%c%c%3s%c", r.LineLength.Text.c_str(), r.TruncateRecords, r.PrintHeadings,
+                  r.PageLength.Text.c_str(), r.ReservedPrintOption);
     lines.push_back(buffer);
     lines.push_back(r.FdfFile);
     lines.push_back({r.MissingFields, r.ReservedJoinOption});
@@ -273,8 +265,8 @@ std::vector<std::string> FormatRequestLines(const TransferRequest &r, const Tran
     lines.push_back(r.PcFile);
     lines.push_back({r.UseFdf, r.PcFileType});
     lines.push_back(r.FdfFile);
-    std::snprintf(buffer, sizeof buffer, "%c%c%4s%c", r.CreateObjects, r.HostFileType,
-                  r.RecordLength.Text.c_str(), r.PublicAuthority);
+    std::snprintf(buffer, sizeof buffer, "%c%c%4s%c", r.CreateObjects, r.HostFileType, r.RecordLength.Text.c_str(),
+                  r.PublicAuthority);
     lines.push_back(buffer);
     lines.push_back(r.ReferenceFile);
     lines.push_back(r.FileText);
@@ -283,10 +275,9 @@ std::vector<std::string> FormatRequestLines(const TransferRequest &r, const Tran
   AppendKeywordLines(lines, "SYSTEM      ", r.SystemName);
   if (withOptions) {
     std::snprintf(buffer, sizeof buffer, "%d%c%c%c%3s%3s", o.IgnoreDecimalErrors,
-                  CodeChar(kTimeSeparatorChars, o.TimeSeparator),
-                  CodeChar(kDateSeparatorChars, o.DateSeparator),
-                  CodeChar(kDecimalSeparatorChars, o.DecimalSeparator),
-                  TimeFormatName(o.TimeFormat), DateFormatName(o.DateFormat));
+                  CodeChar(kTimeSeparatorChars, o.TimeSeparator), CodeChar(kDateSeparatorChars, o.DateSeparator),
+                  CodeChar(kDecimalSeparatorChars, o.DecimalSeparator), TimeFormatName(o.TimeFormat),
+                  DateFormatName(o.DateFormat));
     AppendKeywordLines(lines, "OPTIONS     ", buffer);
   }
   return lines;
@@ -301,3 +292,5 @@ bool WriteRequestLines(const std::vector<std::string> &lines, const LineConversi
   const char endOfFile = 0x1A;
   return write(&endOfFile, 1);
 }
+
+}  // namespace tarn::program

@@ -12,6 +12,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Largest request file that is read; a longer one is refused with this code.
 constexpr size_t kMaxRequestFileSize = 65534;
 constexpr unsigned kRequestFileTooLarge = 65535;
@@ -27,8 +29,8 @@ constexpr size_t kKeywordValueWidth = 48;
 // when that has no text (the decimal character of separator code 3). Returns
 // 0, or the format error code 1-27 of the first landmark missing; the fields
 // read before the error keep what was read.
-unsigned ParseRequestText(const std::string &text, TransferRequest &request,
-                          TransferOptions &options, char intlDecimal);
+unsigned ParseRequestText(const std::string &text, TransferRequest &request, TransferOptions &options,
+                          char intlDecimal);
 
 // The value of a keyword section (one or more keyword lines separated by
 // "\r\n"): the lines' values joined, a blank in place of each line break
@@ -39,13 +41,12 @@ std::string JoinKeywordSection(const std::string &section);
 // The keyword lines of a value: a carriage return is dropped, a line feed,
 // the end of the value or a full line of 48 characters ends a line; an empty
 // value gives the keyword alone without its trailing blanks.
-void AppendKeywordLines(std::vector<std::string> &lines, const char *keywordField,
-                        const std::string &value);
+void AppendKeywordLines(std::vector<std::string> &lines, const char *keywordField, const std::string &value);
 
 // The lines of the request file for the request (without line ends and the
 // final 0x1A); the OPTIONS line only when `withOptions`.
-std::vector<std::string> FormatRequestLines(const TransferRequest &request,
-                                            const TransferOptions &options, bool withOptions);
+std::vector<std::string> FormatRequestLines(const TransferRequest &request, const TransferOptions &options,
+                                            bool withOptions);
 
 // Writes the request file through `write` (bytes, count → true when all were
 // written): each line converted with `toOem`, then "\r\n"; then the byte
@@ -54,5 +55,7 @@ using RequestFileWrite = std::function<bool(const char *bytes, size_t count)>;
 using LineConversion = std::function<void(std::string &line)>;
 bool WriteRequestLines(const std::vector<std::string> &lines, const LineConversion &toOem,
                        const RequestFileWrite &write);
+
+}  // namespace tarn::program
 
 #endif

@@ -8,6 +8,8 @@
 #include "provider_binding.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr size_t kSystemNameLength = 8;
@@ -52,3 +54,5 @@ WORD ListHostSystems(HWND owner, std::vector<std::string> &systems) {
   }
   return rc;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // The systems of the bound router support library: with the DOS bridge
 // (BridgeMode) the 8-character EBCDIC names of fAPPCSYSLIST, translated with
 // EbcdicToAsciiTable, up to the first zero byte; otherwise the entries of
@@ -15,5 +17,7 @@
 // ("Unable to list host systems.\r\nReturn code = %u.", stop icon, the
 // program title), leaves the list empty and is returned.
 WORD ListHostSystems(HWND owner, std::vector<std::string> &systems);
+
+}  // namespace tarn::program
 
 #endif

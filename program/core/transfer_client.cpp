@@ -12,6 +12,8 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // The wait hook handed to the provider: lets the program's windows work while
 // the provider waits for the host.
 extern "C" void WINAPI CALLBACKFUNCTION(void) { DispatchPendingMessages(); }
@@ -180,8 +182,7 @@ void PrepareOpen(HWND window, CallBlock &block) {
     OptionsSupported = true;
   }
   block.Conversion = 0;
-  if (TraceHOSTXFR)
-    TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, TraceHOSTXFR);
+  if (TraceHOSTXFR) TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, TraceHOSTXFR);
 }
 
 void Prepare(HWND window, BYTE function, CallBlock &block) {
@@ -215,8 +216,7 @@ void FollowUp(HWND window, BYTE function) {
       break;
     case TF_GET_TEMPLATE:
       if (TraceHOSTXFR)
-        TraceBox(window, BoundedText(RequestBuffer, sizeof RequestBuffer), kTemplateTraceCaption,
-                 TraceHOSTXFR);
+        TraceBox(window, BoundedText(RequestBuffer, sizeof RequestBuffer), kTemplateTraceCaption, TraceHOSTXFR);
       break;
     case TF_GET_RECORDS:
       if (TraceRecords && !AppendRecordTrace(RequestBuffer, sizeof RequestBuffer)) TraceRecords = false;
@@ -255,10 +255,9 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TF_WAIT_HOOK callback = CALLBACKFUNCTION;
   const std::string traceCaption = TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
   if (TraceHOSTXFR) TraceBox(window, CallTrace(window, callback, function, block), traceCaption, TraceHOSTXFR);
-  const WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
-                                            TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter,
-                                            block.Conversion, &block.ReturnAddress, &block.ReturnLength,
-                                            &block.ReturnCodeSecond);
+  const WORD rc = Provider.TransferFunction(
+      MainWindow, callback, &ConversationId, function, RequestBuffer, TF_REQUEST_BUFFER_SIZE, block.RequestLength,
+      SystemParameter, block.Conversion, &block.ReturnAddress, &block.ReturnLength, &block.ReturnCodeSecond);
   if (TraceHOSTXFR) {
     const std::string text = CallTrace(window, callback, function, block) + "\r\n\r\nReturn Code\t\t= " + Hex(rc, 4);
     TraceBox(window, text, traceCaption, TraceHOSTXFR);
@@ -269,3 +268,5 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TransferFunctionBusy = false;
   return rc;
 }
+
+}  // namespace tarn::program

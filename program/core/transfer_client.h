@@ -12,19 +12,17 @@
 #include "tarn_wintypes.h"
 #include "transfer_function.h"
 
+namespace tarn::program {
+
 // The caller's record of one call. The three out members are set to zero at
 // the start of every call that is made.
 struct CallBlock {
-  WORD RequestLength = 0;        // bytes of RequestBuffer that hold the request
-  BYTE Conversion = 0;           // TF_CONV_* code
-  char *ReturnAddress = nullptr; // out: where the returned data starts
-  WORD ReturnLength = 0;         // out
-  WORD ReturnCodeSecond = 0;     // out: secondary return code
+  WORD RequestLength = 0;         // bytes of RequestBuffer that hold the request
+  BYTE Conversion = 0;            // TF_CONV_* code
+  char *ReturnAddress = nullptr;  // out: where the returned data starts
+  WORD ReturnLength = 0;          // out
+  WORD ReturnCodeSecond = 0;      // out: secondary return code
 };
-
-// The program's one request buffer: statements and records go out in it,
-// templates, records and host message texts come back in it.
-extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
 
 // Calls EHNTF_STF with `function` (TF_*) and returns its return code, or
 // 20546 (TF_RC_ROUTER_NOT_RUNNING) without a call while the router is not
@@ -51,15 +49,6 @@ struct SentOptionsRecord {
   int DateSeparator = 0;
 };
 
-extern SentOptionsRecord SentOptions;
-extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
-extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
-extern bool TransferCancelled;    // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
-extern char HostMessage[512];     // last host message text, at most 511 characters
-extern bool TransferFunctionBusy; // a call is in progress
-
-// The router conversation and the system it was started for.
-extern DWORD ConversationId;
-extern std::string LastSystemName;
+}  // namespace tarn::program
 
 #endif

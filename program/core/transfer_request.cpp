@@ -4,12 +4,13 @@
 #include <cctype>
 #include <cstring>
 
+namespace tarn::program {
+
 const char kTimeSeparatorChars[] = ":., ND";
 const char kDateSeparatorChars[] = "/-., ND";
 const char kDecimalSeparatorChars[] = ".,D";
 const char *const kTimeFormatNames[7] = {"HMS", "ISO", "USA", "EUR", "JIS", "DDS", "DFT"};
-const char *const kDateFormatNames[10] = {"MDY", "DMY", "YMD", "JUL", "ISO",
-                                          "USA", "EUR", "JIS", "DDS", "DFT"};
+const char *const kDateFormatNames[10] = {"MDY", "DMY", "YMD", "JUL", "ISO", "USA", "EUR", "JIS", "DDS", "DFT"};
 
 void SetNumberText(NumberText &field, const std::string &text) {
   // The leading decimal number after optional blanks, as atoi reads it.
@@ -26,7 +27,7 @@ void SetNumberText(NumberText &field, const std::string &text) {
 }
 
 void ResetRequestFields(TransferRequest &request) {
-  const ::Direction direction = request.Direction;
+  const program::Direction direction = request.Direction;
   request = TransferRequest();
   request.Direction = direction;
 }
@@ -39,3 +40,5 @@ char CodeChar(const char *table, int code) {
 const char *TimeFormatName(int code) { return code >= 1 && code <= 7 ? kTimeFormatNames[code - 1] : ""; }
 
 const char *DateFormatName(int code) { return code >= 1 && code <= 10 ? kDateFormatNames[code - 1] : ""; }
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarn::program {
+
 // Yes/no fields are the characters '1' and '2'.
 enum YesNo : char {
   kYes = '1',
@@ -70,7 +72,7 @@ constexpr size_t kMaxPathLength = 259;
 // One request. Single-character fields hold the code characters above and are
 // taken as they stand: out-of-range codes are kept, not rejected.
 struct TransferRequest {
-  ::Direction Direction = ::Direction::Download;
+  program::Direction Direction = program::Direction::Download;
   std::string Description;  // at most 40 characters
   std::string HostFile;     // download FROM (1472) or upload TO (44)
   std::string SystemName;   // at most 8; "" is the router's default system
@@ -127,9 +129,9 @@ struct TransferOptions {
 };
 
 // Code tables: code n is entry n - 1.
-extern const char kTimeSeparatorChars[];     // ":., ND"
-extern const char kDateSeparatorChars[];     // "/-., ND"
-extern const char kDecimalSeparatorChars[];  // ".,D"
+extern const char kTimeSeparatorChars[];        // ":., ND"
+extern const char kDateSeparatorChars[];        // "/-., ND"
+extern const char kDecimalSeparatorChars[];     // ".,D"
 extern const char *const kTimeFormatNames[7];   // "HMS" ... "DFT"
 extern const char *const kDateFormatNames[10];  // "MDY" ... "DFT"
 
@@ -139,8 +141,6 @@ char CodeChar(const char *table, int code);
 const char *TimeFormatName(int code);
 const char *DateFormatName(int code);
 
-// The current document and the program-wide options (one instance each).
-extern TransferRequest CurrentRequest;
-extern TransferOptions CurrentOptions;
+}  // namespace tarn::program
 
 #endif

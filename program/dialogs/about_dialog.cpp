@@ -8,6 +8,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr int kTitleFontHeight = -28;
@@ -42,3 +44,5 @@ INT_PTR CALLBACK ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

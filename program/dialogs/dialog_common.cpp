@@ -12,6 +12,8 @@
 #include "system_list.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr unsigned kSystemNameLimit = 8;
@@ -29,7 +31,9 @@ std::string ControlText(HWND dialog, int id) {
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
-void SetChecked(HWND dialog, int id, bool checked) { CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED); }
+void SetChecked(HWND dialog, int id, bool checked) {
+  CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
 
 void EnableControls(HWND dialog, std::initializer_list<int> ids, bool enabled) {
   for (int id : ids) EnableWindow(GetDlgItem(dialog, id), enabled);
@@ -83,7 +87,8 @@ void FillSystemList(HWND dialog, const std::string &systemName) {
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   std::vector<std::string> systems;
   ListHostSystems(dialog, systems);
-  for (const std::string &system : systems) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(system.c_str()));
+  for (const std::string &system : systems)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(system.c_str()));
   if (systems.empty()) {
     SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
     SetWindowTextA(combo, shown.c_str());
@@ -111,7 +116,9 @@ bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD f
   description.hwndOwner = owner;
   description.lpstrTitle = title.c_str();
   description.Flags = flags;
-  auto show = [&] { return (kind == PathDialog::Save ? GetSaveFileNameA(&description) : GetOpenFileNameA(&description)) != FALSE; };
+  auto show = [&] {
+    return (kind == PathDialog::Save ? GetSaveFileNameA(&description) : GetOpenFileNameA(&description)) != FALSE;
+  };
   bool chosen = show();
   if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
     description.lpstrFile[0] = '\0';
@@ -128,3 +135,5 @@ bool ShowBusyCursor(HWND dialog) {
   SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
   return true;
 }
+
+}  // namespace tarn::program

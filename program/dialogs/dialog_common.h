@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <string>
 
+namespace tarn::program {
+
 std::string ControlText(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
 void SetChecked(HWND dialog, int id, bool checked);
@@ -48,5 +50,7 @@ bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD f
 
 // WM_SETCURSOR of a dialog: shows BusyCursor while it is set.
 bool ShowBusyCursor(HWND dialog);
+
+}  // namespace tarn::program
 
 #endif

@@ -8,9 +8,12 @@
 #include "dialogs.h"
 #include "fdf_writer.h"
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -103,3 +106,5 @@ INT_PTR CALLBACK DISKOPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

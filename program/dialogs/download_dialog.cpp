@@ -8,12 +8,15 @@
 #include "dialogs.h"
 #include "fdf_writer.h"
 #include "messages.h"
+#include "program_state.h"
 #include "progress_dialog.h"
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
-#include "win32_dialog_commands.h"
+#include "dialog_commands.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -73,11 +76,12 @@ void StoreFields(HWND dialog) {
 
 void ApplyJoinByRule(HWND dialog) {
   const bool several = NamesSeveralFiles(ControlText(dialog, IDC_HOSTFILE));
-  EnableControls(dialog,
-                 {IDC_DL_JOINBY_LABEL, IDC_DL_JOINBY, IDC_DL_JOINBY_BROWSE, IDC_DL_MISSING_FIELDS,
-                  IDC_DL_MISSING_FIELDS_LABEL},
-                 several);
-  if (!several && GetWindowTextLengthA(GetDlgItem(dialog, IDC_DL_JOINBY)) > 0) SetDlgItemTextA(dialog, IDC_DL_JOINBY, "");
+  EnableControls(
+      dialog,
+      {IDC_DL_JOINBY_LABEL, IDC_DL_JOINBY, IDC_DL_JOINBY_BROWSE, IDC_DL_MISSING_FIELDS, IDC_DL_MISSING_FIELDS_LABEL},
+      several);
+  if (!several && GetWindowTextLengthA(GetDlgItem(dialog, IDC_DL_JOINBY)) > 0)
+    SetDlgItemTextA(dialog, IDC_DL_JOINBY, "");
 }
 
 void ApplyOutputDeviceRule(HWND dialog) {
@@ -200,3 +204,5 @@ INT_PTR CALLBACK DOWNLOADDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

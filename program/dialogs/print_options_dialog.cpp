@@ -8,9 +8,12 @@
 #include "dialog_common.h"
 #include "dialogs.h"
 #include "messages.h"
+#include "program_state.h"
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -79,3 +82,5 @@ INT_PTR CALLBACK PRINTOPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARA
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

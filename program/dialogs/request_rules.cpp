@@ -1,5 +1,7 @@
 #include "request_rules.h"
 
+namespace tarn::program {
+
 bool NamesSeveralFiles(const std::string &from) {
   bool inParentheses = false;
   for (char c : from) {
@@ -46,3 +48,5 @@ unsigned NumberOfText(const std::string &text) {
 bool TimeSeparatorsApply(int timeFormat) { return timeFormat == 1; }
 
 bool DateSeparatorsApply(int dateFormat) { return dateFormat >= 1 && dateFormat <= 4; }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // Download FROM names more than one file: a comma outside parentheses (a
 // "(" opens, the next ")" closes; a member list is in parentheses).
 bool NamesSeveralFiles(const std::string &from);
@@ -46,5 +48,7 @@ constexpr unsigned kLineLengths[] = {80, 132, 198, 230};
 // File Transfer Options: the separators a format lets the user choose.
 bool TimeSeparatorsApply(int timeFormat);  // hours minutes seconds only
 bool DateSeparatorsApply(int dateFormat);  // MDY, DMY, YMD, Julian
+
+}  // namespace tarn::program
 
 #endif

@@ -4,12 +4,16 @@
 
 #include "dialog_common.h"
 #include "dialogs.h"
+#include "intl_settings.h"
 #include "messages.h"
+#include "program_state.h"
 #include "options_rules.h"
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -96,3 +100,5 @@ INT_PTR CALLBACK OPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

@@ -10,11 +10,14 @@
 #include "fdf_reader.h"
 #include "fdf_writer.h"
 #include "messages.h"
+#include "program_state.h"
 #include "progress_dialog.h"
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -25,8 +28,8 @@ struct EditField {
 };
 
 const EditField kEdits[] = {
-    {IDC_DESCRIPTION, &TransferRequest::Description, 40}, {IDC_PCFILE, &TransferRequest::PcFile, 79},
-    {IDC_FDF_FILE, &TransferRequest::FdfFile, 79},        {IDC_HOSTFILE, &TransferRequest::HostFile, 44},
+    {IDC_DESCRIPTION, &TransferRequest::Description, 40},  {IDC_PCFILE, &TransferRequest::PcFile, 79},
+    {IDC_FDF_FILE, &TransferRequest::FdfFile, 79},         {IDC_HOSTFILE, &TransferRequest::HostFile, 44},
     {IDC_UL_REFFILE, &TransferRequest::ReferenceFile, 21}, {IDC_UL_FILETEXT, &TransferRequest::FileText, 50},
     {IDC_UL_MEMBERTEXT, &TransferRequest::MemberText, 50},
 };
@@ -93,10 +96,10 @@ void ApplyEnablingRules(HWND dialog) {
                  e.PcFileTypes);
   SetChecked(dialog, IDC_UL_SOURCE, e.ShowsSource);
   SetChecked(dialog, IDC_UL_DATA, !e.ShowsSource);
-  EnableControls(dialog,
-                 {IDC_UL_FILETYPE_LABEL, IDC_UL_SOURCE, IDC_UL_DATA, IDC_UL_REFFILE_LABEL, IDC_UL_REFFILE,
-                  IDC_UL_REFFILE_BROWSE},
-                 e.FileType);
+  EnableControls(
+      dialog,
+      {IDC_UL_FILETYPE_LABEL, IDC_UL_SOURCE, IDC_UL_DATA, IDC_UL_REFFILE_LABEL, IDC_UL_REFFILE, IDC_UL_REFFILE_BROWSE},
+      e.FileType);
   EnableControls(dialog, {IDC_UL_RECLEN_LABEL, IDC_UL_RECLEN}, e.RecordLength);
   EnableControls(dialog,
                  {IDC_UL_AUTHORITY_LABEL, IDC_UL_AUTH_READ_WRITE, IDC_UL_AUTH_READ_ONLY, IDC_UL_AUTH_ALL,
@@ -137,8 +140,7 @@ void BrowseDescription(HWND dialog) {
   ApplyEnablingRules(dialog);
   FocusControl(dialog, IDC_HOSTFILE);
   std::string path = ControlText(dialog, IDC_FDF_FILE);
-  if (!AskPath(FdfFileDialog, dialog, IDS_USE_FDF_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Open,
-               path))
+  if (!AskPath(FdfFileDialog, dialog, IDS_USE_FDF_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Open, path))
     return;
   SetDlgItemTextA(dialog, IDC_FDF_FILE, path.c_str());
   SendDlgItemMessageA(dialog, IDC_FDF_FILE, EM_SETMODIFY, TRUE, 0);
@@ -259,3 +261,5 @@ INT_PTR CALLBACK UPLOADDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return FALSE;
   }
 }
+
+}  // namespace tarn::program

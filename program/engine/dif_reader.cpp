@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -59,3 +62,5 @@ void ShowDifError(HWND window, int code, int64_t record, const char *field) {
   std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), static_cast<unsigned>(code), shown, field);
   ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }
+
+}  // namespace tarn::program

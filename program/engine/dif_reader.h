@@ -9,6 +9,8 @@
 #include "pc_readers.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // DIF return codes (text 111).
 enum DifReturnCode : int {
   kDifNoTable = 1,          // first line does not begin "TABLE"
@@ -41,5 +43,7 @@ int CheckDifHeader(PcReader &reader, char *line, size_t maximum, int64_t *tuples
 // record number and the field name, as a run message (OK and Cancel, which
 // changes nothing).
 void ShowDifError(HWND window, int code, int64_t record, const char *field);
+
+}  // namespace tarn::program
 
 #endif

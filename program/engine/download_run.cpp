@@ -20,6 +20,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 bool IsNullDevice(const std::string &path) {
   auto equals = [&path](const char *name) {
     const size_t n = std::strlen(name);
@@ -51,34 +53,34 @@ void FormatText(char *out, size_t size, unsigned number, const char *path, long 
 
 void Caption(char *out, size_t size, unsigned number) { std::snprintf(out, size, "%s", LoadText(number)); }
 
-void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &RunCallBlock); }
+void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls); }
 
 // One piece of the header committed, and written out when asked.
 bool HeaderPart(const char *text, bool flush) {
   WriteOutput(text);
-  if (EndRecord(RecordBytes) < 0) return false;
+  if (EndRecord(CurrentRun.RecordBytes) < 0) return false;
   return !flush || FlushOutput() >= 0;
 }
 
 // The count pass: the sum of the count records' first four bytes.
 // A count record shorter than four bytes leaves the count unknown.
 void CountRecords(HWND dialog) {
-  RunCallBlock.Conversion = TF_CONV_NONE;
+  CurrentRun.Calls.Conversion = TF_CONV_NONE;
   int64_t count = 0;
   bool known = true;
-  while (CallTransferFunction(dialog, TF_GET_RECORDS, &RunCallBlock) == 0) {
-    if (RunCallBlock.ReturnLength < 4) {
+  while (CallTransferFunction(dialog, TF_GET_RECORDS, &CurrentRun.Calls) == 0) {
+    if (CurrentRun.Calls.ReturnLength < 4) {
       known = false;
       break;
     }
-    const BYTE *r = reinterpret_cast<const BYTE *>(RunCallBlock.ReturnAddress ? RunCallBlock.ReturnAddress
-                                                                               : RequestBuffer);
+    const BYTE *r =
+        reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
     const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
                        (static_cast<uint32_t>(r[2]) << 8) | r[3];
     count += static_cast<int32_t>(u);
   }
   CloseTransfer(dialog);
-  RecordCount = known ? count : -1;
+  CurrentRun.RecordCount = known ? count : -1;
 }
 
 // A record that does not fit the buffers is refused before the first record.
@@ -86,9 +88,10 @@ bool RecordFits(HWND dialog, RecordFormat format) {
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
-  } else if (RunOutputDevice == RunOutput::Disk && (!IoBuffer || PcRecordLength > static_cast<long>(IoBufferSize))) {
+  } else if (CurrentRun.OutputDevice == RunOutput::Disk &&
+             (!IoBuffer || CurrentRun.PcRecordLength > static_cast<long>(IoBufferSize))) {
     FormatText(text, sizeof text, IDS_RECORD_EXCEEDS_BUFFER, CurrentRequest.PcFile.c_str(),
-               ShownNumber(PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
+               ShownNumber(CurrentRun.PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;
   }
@@ -113,20 +116,21 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
 void WriteTrailer(long tupleCountPosition) {
-  if (RunPcFileType == kPcFileAsciiText || RunPcFileType == kPcFileBasicSequential) {
+  const PcFileLayout &layout = CurrentRun.Format->Layout();
+  if (layout.LinePerRecord) {
     WriteOutput("\x1A", 1);
-  } else if (RunPcFileType == kPcFileDif) {
-    const long end = PcFileTell(OutputFile);
+  } else if (layout.Cells) {
+    const long end = PcFileTell(CurrentRun.OutputFile);
     char count[24];
-    std::snprintf(count, sizeof count, "%-10" PRId64, RecordsTransferred + 1);
-    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(OutputFile, tupleCountPosition) < 0 ||
-        PcFileWrite(OutputFile, count, 10) != 10 || PcFileSeek(OutputFile, end) < 0) {
-      IoStatus = -1;
+    std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
+    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(CurrentRun.OutputFile, tupleCountPosition) < 0 ||
+        PcFileWrite(CurrentRun.OutputFile, count, 10) != 10 || PcFileSeek(CurrentRun.OutputFile, end) < 0) {
+      CurrentRun.IoStatus = -1;
       return;
     }
     WriteOutput("-1,0\r\nEOD\r\n");
   }
-  if (EndRecord(RecordBytes) >= 0) FlushOutput();
+  if (EndRecord(CurrentRun.RecordBytes) >= 0) FlushOutput();
 }
 
 }  // namespace
@@ -144,18 +148,18 @@ bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
 long WriteDifHeader() {
   char text[64];
   if (!HeaderPart("TABLE\r\n0,1\r\n\"\"\r\n", false)) return -1;
-  std::snprintf(text, sizeof text, "VECTORS\r\n0,%-8d\r\n\"\"\r\n", FieldCount);
+  std::snprintf(text, sizeof text, "VECTORS\r\n0,%-8d\r\n\"\"\r\n", CurrentRun.FieldCount);
   if (!HeaderPart(text, false) || !HeaderPart("TUPLES\r\n0,", true)) return -1;
-  const long position = PcFileTell(OutputFile);
+  const long position = PcFileTell(CurrentRun.OutputFile);
   if (position < 0) {
-    IoStatus = -1;
+    CurrentRun.IoStatus = -1;
     return -1;
   }
   if (!HeaderPart("          \r\n\"\"\r\n", false) || !HeaderPart("DATA\r\n0,0\r\n\"\"\r\n", false) ||
       !HeaderPart("-1,0\r\nBOT\r\n", true))
     return -1;
-  for (int i = 0; i < FieldCount; ++i) {
-    std::snprintf(text, sizeof text, "1,0\r\n\"%s\"\r\n", FieldTable[i].Name);
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    std::snprintf(text, sizeof text, "1,0\r\n\"%s\"\r\n", CurrentRun.Fields[i].Name);
     if (!HeaderPart(text, true)) return -1;
   }
   return position;
@@ -163,33 +167,33 @@ long WriteDifHeader() {
 
 long RunDownload(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
-  IoStatus = 0;
-  RecordCount = EstimatedBytes = -1;
-  BytesTransferred = RecordsTransferred = BytesSinceUpdate = 0;
-  WritePosition = RecordBytes = LineEnd = 0;
-  OutputFile = kNoFile;
-  LastOpenError = 0;
+  StartRun();
 
-  // The run's own output device and file type; the request keeps its own.
+  // The run's own output device and PC file format; the request keeps its type.
   if (request.OutputDevice == kOutputPrinter) {
-    RunOutputDevice = RunOutput::Printer;
-    RunPcFileType = kPcFileAsciiText;
+    CurrentRun.OutputDevice = RunOutput::Printer;
+    CurrentRun.Format = &PcFileFormatOf(kPcFileAsciiText);
   } else if (IsNullDevice(request.PcFile)) {
-    RunOutputDevice = RunOutput::None;
-    RunPcFileType = kPcFileNoConversion;
+    CurrentRun.OutputDevice = RunOutput::None;
+    CurrentRun.Format = &PcFileFormatOf(kPcFileNoConversion);
   } else {
-    RunOutputDevice = RunOutput::Disk;
-    RunPcFileType = request.PcFileType;
+    CurrentRun.OutputDevice = RunOutput::Disk;
+    CurrentRun.Format = &PcFileFormatOf(request.PcFileType);
   }
-  const bool disk = RunOutputDevice == RunOutput::Disk;
+  const bool disk = CurrentRun.OutputDevice == RunOutput::Disk;
 
   // With GROUP BY the count statement would count the rows before grouping,
   // not the rows the data statement returns: the count stays unknown, as it
-  // does when the host refuses the count statement.
-  if (GetRecordCount && request.GroupBy.empty() &&
-      OpenSelect(dialog, RunPcFileType, StatementKind::Count, &RunCallBlock))
-    CountRecords(dialog);
-  if (!OpenSelect(dialog, RunPcFileType, StatementKind::Data, &RunCallBlock)) return kRunNotCompleted;
+  // does when the host refuses the count statement. Any other failure of it
+  // (the conversation, Cancel) ends the run, reported once.
+  if (GetRecordCount && request.GroupBy.empty()) {
+    WORD countCode = 0;
+    if (OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Count, &CurrentRun.Calls, &countCode))
+      CountRecords(dialog);
+    else if (!IsHostRefusal(countCode))
+      return kRunNotCompleted;
+  }
+  if (!OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Data, &CurrentRun.Calls)) return kRunNotCompleted;
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
   if (!RecordFits(dialog, format)) {
     CloseTransfer(dialog);
@@ -197,11 +201,11 @@ long RunDownload(HWND dialog) {
   }
 
   int64_t required = 0;
-  if (RecordCount >= 0) {
-    EstimatedBytes = HostRecordLength * RecordCount;
-    required = PcRecordLength * RecordCount;
+  if (CurrentRun.RecordCount >= 0) {
+    CurrentRun.EstimatedBytes = CurrentRun.HostRecordLength * CurrentRun.RecordCount;
+    required = CurrentRun.PcRecordLength * CurrentRun.RecordCount;
   }
-  WritePosition = 0;
+  CurrentRun.WritePosition = 0;
 
   if (disk && !ConfirmOutputFile(dialog, required)) {
     CloseTransfer(dialog);
@@ -209,45 +213,48 @@ long RunDownload(HWND dialog) {
   }
   if (disk && request.SaveFdf == kYes && !WriteFdf()) {
     CloseTransfer(dialog);
-    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
     return kRunNotCompleted;
   }
-  if (RunOutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
+  if (CurrentRun.OutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
     CloseTransfer(dialog);
     return kRunNotCompleted;
   }
-  if (disk && (OutputFile = PcFileCreate(request.PcFile.c_str(), &LastOpenError)) == kNoFile) {
+  if (disk && (CurrentRun.OutputFile = PcFileCreate(request.PcFile.c_str(), &CurrentRun.LastOpenError)) == kNoFile) {
     CloseTransfer(dialog);
     return kRunFileError;
   }
   long tupleCountPosition = -1;
-  if (disk && RunPcFileType == kPcFileDif) tupleCountPosition = WriteDifHeader();
+  if (disk && CurrentRun.Format->Layout().Cells) tupleCountPosition = WriteDifHeader();
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
-  BytesSinceUpdate = 0;
+  CurrentRun.BytesSinceUpdate = 0;
   StatsStart(dialog);
   const WORD rc = ReceiveRecords(dialog, format);
 
   if (disk) {
-    if (IoStatus != -1) FlushOutput();
-    if (IoStatus != -1) WriteTrailer(tupleCountPosition);
+    if (CurrentRun.IoStatus != -1) FlushOutput();
+    if (CurrentRun.IoStatus != -1) WriteTrailer(tupleCountPosition);
   }
   CloseTransfer(dialog);
   StatsEnd(dialog);
 
-  long result = IoStatus == -1 ? kRunFileError : kRunNotCompleted;
-  if (RunOutputDevice == RunOutput::Printer) Printer->EndPrinting();
+  long result = CurrentRun.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
+  if (CurrentRun.OutputDevice == RunOutput::Printer) Printer->EndPrinting();
   if (disk) {
-    if (!PcFileClose(OutputFile)) result = kRunFileError;
-    OutputFile = kNoFile;
+    if (!PcFileClose(CurrentRun.OutputFile)) result = kRunFileError;
+    CurrentRun.OutputFile = kNoFile;
   }
   if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) {
     result = kRunCompleted;
     ShowStatusText(dialog, LoadText(IDS_FILE_RECEIVED));
     PlayCompletionTones();
     LogSummary();
-    if (RecordsTransferred == 0)
+    if (CurrentRun.RecordsTransferred == 0)
       ShowMessage(dialog, LoadText(IDS_NO_RECORDS), kProgramTitle, MB_OK | MB_ICONINFORMATION);
   }
   return result;
 }
+
+}  // namespace tarn::program

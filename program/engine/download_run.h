@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Results of a run.
 constexpr long kRunCompleted = 1;
 constexpr long kRunNotCompleted = 0;
@@ -29,5 +31,7 @@ bool CheckDiskSpace(HWND window, uint64_t available, int64_t required);
 // The DIF header of the current field table, through IoBuffer. The tuple
 // count is left as ten blanks at the returned file position (-1 on a write error).
 long WriteDifHeader();
+
+}  // namespace tarn::program
 
 #endif

@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "field_table.h"
+#include "intl_settings.h"
 #include "messages.h"
 #include "options_rules.h"
 #include "output_sink.h"
@@ -18,6 +15,8 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -73,16 +72,6 @@ unsigned ReadFieldEntry(const char *at, FieldTemplate &entry) {
   return 0;
 }
 
-char IntlDecimalSetting() {
-#ifdef _WIN32
-  char value[8] = "";
-  GetProfileStringA("Intl", "sDecimal", "", value, sizeof value);
-  return value[0];
-#else
-  return '\0';
-#endif
-}
-
 void ShowInvalid(HWND window, unsigned code) {
   char text[3 * TARN_TEXT_BUFFER_SIZE];
   char format[TARN_TEXT_BUFFER_SIZE + 1];
@@ -129,27 +118,26 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
   if (!at) return FdfError(IDS_FDF_NO_PCFL);
   int count = 0;
   for (; at && count < kFdfMaxFields; at = FindEntry(at, "\r\nPCFL")) {
-    FieldTemplate &entry = FieldTable[count++];
+    FieldTemplate &entry = CurrentRun.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
     if (TraceFDF) TraceField(window, count, entry);
-    if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked)
-      return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
+    if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked) return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }
-  FieldCount = count;
-  LengthsFromDescription = true;
+  CurrentRun.FieldCount = count;
+  CurrentRun.LengthsFromDescription = true;
   return 0;
 }
 
 unsigned ParseFdf(HWND window) {
-  if (!DescriptionText || !FieldTable) return FdfError(IDS_FDF_NO_PCFDF);
-  return ParseFdfText(window, DescriptionText, IntlDecimalSetting());
+  if (!DescriptionText || !CurrentRun.Fields) return FdfError(IDS_FDF_NO_PCFDF);
+  return ParseFdfText(window, DescriptionText, IntlDecimalChar());
 }
 
 bool ReadFdf(HWND window) {
   const TransferRequest &request = CurrentRequest;
-  LastOpenError = 0;
-  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &LastOpenError);
+  CurrentRun.LastOpenError = 0;
+  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &CurrentRun.LastOpenError);
   if (file == kNoFile) return false;
   const int64_t size = PcFileSize(file);
   if (size < 0 || size >= kFdfSizeLimit) {
@@ -175,12 +163,14 @@ bool ReadFdf(HWND window) {
     ShowMessage(window, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  FieldCount = 0;
+  CurrentRun.FieldCount = 0;
   const unsigned code = ParseFdf(window);
   if (code != 0) {
-    FieldCount = 0;
+    CurrentRun.FieldCount = 0;
     ShowInvalid(window, code);
     return false;
   }
   return true;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Field entries read at most; further ones are ignored.
 constexpr int kFdfMaxFields = 256;
 // A description file must be smaller than this.
@@ -16,9 +18,7 @@ constexpr int64_t kFdfSizeLimit = 65535;
 // Error code of a description text: the message number (101-109) in the
 // low byte, and for 107-109 the field number (the first PCFL entry is 1)
 // from bit 8 up.
-constexpr unsigned FdfError(unsigned message, int field = 0) {
-  return message | (static_cast<unsigned>(field) << 8);
-}
+constexpr unsigned FdfError(unsigned message, int field = 0) { return message | (static_cast<unsigned>(field) << 8); }
 
 // Parses a NUL-terminated description text (ANSI) into the current request's
 // PcFileType, the transfer options and the field table, which must have room
@@ -33,8 +33,10 @@ unsigned ParseFdf(HWND window);
 
 // Reads and parses the request's FdfFile. False when it is not a valid
 // description; the reason has been shown, except when the file could not
-// be opened (LastOpenError then holds the DOS error code; it is 0 in every
+// be opened (CurrentRun.LastOpenError then holds the DOS error code; it is 0 in every
 // other case) or not be read in full (no message).
 bool ReadFdf(HWND window);
+
+}  // namespace tarn::program
 
 #endif

@@ -7,8 +7,11 @@
 #include "output_sink.h"
 #include "pc_charset.h"
 #include "pc_file.h"
+#include "program_state.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 std::string FdfText(char pcFileType) {
   std::string text = "PCFDF\r\nPCFT ";
@@ -21,8 +24,8 @@ std::string FdfText(char pcFileType) {
                   o.DateSeparator, o.DecimalSeparator);
     text += line;
   }
-  for (int i = 0; i < FieldCount; ++i) {
-    const FieldTemplate &field = FieldTable[i];
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    const FieldTemplate &field = CurrentRun.Fields[i];
     int n = std::snprintf(line, sizeof line, "PCFL %s %u ", field.Name, static_cast<unsigned>(field.PcDataType));
     AnsiToOemBytes(reinterpret_cast<uint8_t *>(line), static_cast<size_t>(n));
     text.append(line, static_cast<size_t>(n));
@@ -41,7 +44,7 @@ std::string FdfText(char pcFileType) {
 
 bool WriteFdf() {
   const std::string text = FdfText(CurrentRequest.PcFileType);
-  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &LastOpenError);
+  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &CurrentRun.LastOpenError);
   if (file == kNoFile) return false;
   const bool written = PcFileWrite(file, text.data(), text.size()) == static_cast<long>(text.size());
   const bool closed = PcFileClose(file);
@@ -61,3 +64,5 @@ void DefaultFdfName() {
   TransferRequest &request = CurrentRequest;
   if (!request.PcFile.empty() && request.FdfFile.empty()) request.FdfFile = DefaultFdfNameFor(request.PcFile);
 }
+
+}  // namespace tarn::program

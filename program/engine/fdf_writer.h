@@ -7,13 +7,15 @@
 
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // The description text of the current field table: PCFDF, PCFT, PCFO (when
 // the host accepts options), one PCFL line per field, in the OEM character
 // set, ended by Ctrl-Z.
 std::string FdfText(char pcFileType);
 
 // Writes the request's FdfFile from the current field table. False when the
-// file could not be created or written; LastOpenError then holds the DOS
+// file could not be created or written; CurrentRun.LastOpenError then holds the DOS
 // error of the create (0 when the create succeeded).
 bool WriteFdf();
 
@@ -25,5 +27,7 @@ std::string DefaultFdfNameFor(const std::string &pcFile);
 // Sets the request's FdfFile to the default name when PcFile is set and
 // FdfFile is empty.
 void DefaultFdfName();
+
+}  // namespace tarn::program
 
 #endif

@@ -11,101 +11,29 @@
 #include "resource_ids.h"
 #include "transfer_request.h"
 
-FieldTemplate *FieldTable = nullptr;
-int FieldCount = 0;
-long HostRecordLength = 0;
-long PcRecordLength = 0;
-bool LengthsFromDescription = false;
+namespace tarn::program {
 
 bool AllocateFieldTable(int count) {
   ReleaseFieldTable();
   // One entry at least, so that an answer without fields still has a table.
   const size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
-  FieldTable = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
-  if (!FieldTable) return false;
-  FieldCount = count > 0 ? count : 0;
+  CurrentRun.Fields = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
+  if (!CurrentRun.Fields) return false;
+  CurrentRun.FieldCount = count > 0 ? count : 0;
   return true;
 }
 
 void ReleaseFieldTable() {
-  std::free(FieldTable);
-  FieldTable = nullptr;
-  FieldCount = 0;
+  std::free(CurrentRun.Fields);
+  CurrentRun.Fields = nullptr;
+  CurrentRun.FieldCount = 0;
 }
-
-namespace {
-
-bool IsCharacter(BYTE type) {
-  return type == TF_HOST_CHARACTER || type == TF_HOST_DATE || type == TF_HOST_TIME ||
-         type == TF_HOST_TIMESTAMP;
-}
-
-// Columns of a binary value's text: sign and digits of 2- and 4-byte integers.
-WORD BinaryWidth(WORD length) { return length == 2 ? 6 : length == 4 ? 11 : length; }
-
-FieldMapping Map(WORD type, WORD length, WORD extra) { return {type, length, extra}; }
-
-}  // namespace
 
 FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType) {
-  const WORD L = hostLength;
-  const WORD s = scale > 0 ? 1 : 0;
-  const bool text = pcFileType == kPcFileAsciiText || pcFileType == kPcFileBasicSequential ||
-                    pcFileType == kPcFileDif;
-  // Separator and quotes (BASIC sequential), entry lines (DIF).
-  auto extra = [pcFileType](WORD basic, WORD dif) -> WORD {
-    return pcFileType == kPcFileBasicSequential ? basic : pcFileType == kPcFileDif ? dif : 0;
-  };
-
-  if (hostDataType == TF_HOST_HEX) {
-    if (text) return Map(kPcText, static_cast<WORD>(2 * L), extra(3, 9));
-    return Map(kPcBytes, L, 0);
-  }
-  if (IsCharacter(hostDataType)) {
-    if (pcFileType == kPcFileNoConversion) return Map(kPcEbcdic, L, 0);
-    return Map(kPcText, L, extra(3, 9));
-  }
-  if (hostDataType == TF_HOST_BINARY) {
-    if (text) return Map(kPcDecimalText, static_cast<WORD>(BinaryWidth(L) + s), extra(1, 7));
-    if (pcFileType == kPcFileBasicRandom) {
-      if (L == 2) return scale == 0 ? Map(kPcBasicInteger, 2, 0) : Map(kPcBasicSingle, 4, 0);
-      return Map(kPcBasicDouble, 8, 0);
-    }
-    return Map(kPcBinary, L, 0);
-  }
-  if (hostDataType == TF_HOST_ZONED) {
-    if (text) return Map(kPcDecimalText, static_cast<WORD>(L + 1 + s), extra(1, 7));
-    if (pcFileType == kPcFileBasicRandom) {
-      if (L <= 4 && scale == 0) return Map(kPcBasicInteger, 2, 0);
-      return L <= 7 ? Map(kPcBasicSingle, 4, 0) : Map(kPcBasicDouble, 8, 0);
-    }
-    if (pcFileType == kPcFileNoConversion) return Map(kPcHostZoned, L, 0);
-    return Map(kPcZoned, L, 0);
-  }
-  if (hostDataType == TF_HOST_PACKED) {
-    // The sign slot of ASCII text takes the place of the packed sign nibble.
-    if (pcFileType == kPcFileAsciiText) return Map(kPcDecimalText, static_cast<WORD>(2 * L + s), 0);
-    if (text) return Map(kPcDecimalText, static_cast<WORD>(2 * L + 1 + s), extra(1, 7));
-    if (pcFileType == kPcFileBasicRandom) {
-      if (L <= 2 && scale == 0) return Map(kPcBasicInteger, 2, 0);
-      return L <= 4 ? Map(kPcBasicSingle, 4, 0) : Map(kPcBasicDouble, 8, 0);
-    }
-    if (pcFileType == kPcFileNoConversion) return Map(kPcHostPacked, L, 0);
-    return Map(kPcPacked, L, 0);
-  }
-  // No such type is expected from the Transfer Function: its bytes are copied
-  // unchanged, and the text files that have separators get an empty value.
-  return Map(kPcBytes, L, extra(1, 9));
+  return PcFileFormatOf(pcFileType).Map(hostDataType, hostLength, scale);
 }
 
-int RecordExtra(char pcFileType) {
-  switch (pcFileType) {
-    case kPcFileAsciiText:
-    case kPcFileBasicSequential: return 2;
-    case kPcFileDif: return 11;
-    default: return 0;
-  }
-}
+int RecordExtra(char pcFileType) { return PcFileFormatOf(pcFileType).Layout().RecordExtra; }
 
 void TakeTemplate(FieldTemplate &entry, const void *templateRecord) {
   std::memcpy(&entry, templateRecord, sizeof(TemplateRecord));
@@ -146,21 +74,21 @@ void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
 }  // namespace
 
 WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
-  HostRecordLength = 0;
-  PcRecordLength = 0;
-  for (int n = 0; n < FieldCount; ++n) {
+  CurrentRun.HostRecordLength = 0;
+  CurrentRun.PcRecordLength = 0;
+  for (int n = 0; n < CurrentRun.FieldCount; ++n) {
     const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
     if (rc != 0) return rc;
-    FieldTemplate &entry = FieldTable[n];
+    FieldTemplate &entry = CurrentRun.Fields[n];
     const WORD described = entry.PcLength;
     const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;
     TakeTemplate(entry, record);
-    HostRecordLength += entry.HostLength;
+    CurrentRun.HostRecordLength += entry.HostLength;
 
     const FieldMapping mapping = MapField(entry.HostDataType, entry.HostLength, entry.Scale, pcFileType);
     entry.PcDataType = mapping.PcDataType;
-    PcRecordLength += mapping.Extra;
-    if (LengthsFromDescription) {
+    CurrentRun.PcRecordLength += mapping.Extra;
+    if (CurrentRun.LengthsFromDescription) {
       entry.PcLength = described;
       if (described != mapping.PcLength) {
         const int textNumber = described > mapping.PcLength ? IDS_FIELD_TOO_LONG : IDS_FIELD_TOO_SHORT;
@@ -172,9 +100,11 @@ WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
     } else {
       entry.PcLength = mapping.PcLength;
     }
-    PcRecordLength += entry.PcLength;
+    CurrentRun.PcRecordLength += entry.PcLength;
     if (TraceTemplates) TraceTemplate(window, n + 1, entry);
   }
-  PcRecordLength += RecordExtra(pcFileType);
+  CurrentRun.PcRecordLength += RecordExtra(pcFileType);
   return 0;
 }
+
+}  // namespace tarn::program

@@ -9,6 +9,8 @@
 #include "resource_ids.h"
 #include "run_ui.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Text number of "Transfer request length not valid.".
@@ -27,8 +29,7 @@ const char *Entry(const char *const *table, int count, int code) {
 DWORD OptionsConversation = 0;
 
 bool OptionsUnchanged(const TransferRequest &request, const TransferOptions &options) {
-  return ConversationId != 0 && ConversationId == OptionsConversation &&
-         request.SystemName == SentOptions.SystemName &&
+  return ConversationId != 0 && ConversationId == OptionsConversation && request.SystemName == SentOptions.SystemName &&
          options.IgnoreDecimalErrors == SentOptions.IgnoreDecimalErrors &&
          options.TimeFormat == SentOptions.TimeFormat && options.TimeSeparator == SentOptions.TimeSeparator &&
          options.DateFormat == SentOptions.DateFormat && options.DateSeparator == SentOptions.DateSeparator;
@@ -148,7 +149,10 @@ bool SendOptions(HWND window) {
   return false;
 }
 
-bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock) {
+bool IsHostRefusal(WORD rc) { return rc == TF_RC_HOST_ERROR || rc == TF_RC_HOST_ERROR_OFFSET; }
+
+bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock, WORD *openCode) {
+  if (openCode) *openCode = 0;
   if (!SendOptions(window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
   if (TransferCancelled) return false;
@@ -160,6 +164,7 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
   SuppressHostMessage = kind == StatementKind::Count;
   WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, callBlock);
   SuppressHostMessage = false;
+  if (openCode) *openCode = rc;
   if (rc != 0) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
@@ -170,7 +175,7 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
-  LengthsFromDescription = false;
+  CurrentRun.LengthsFromDescription = false;
   if (!AllocateFieldTable(fields)) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
@@ -179,3 +184,5 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
   if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }
+
+}  // namespace tarn::program

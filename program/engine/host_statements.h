@@ -10,6 +10,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 enum class StatementKind { Data, Count };
 
 // The statement text of a download request, clauses as the user typed them.
@@ -31,6 +33,13 @@ bool SendOptions(HWND window);
 // SendOptions, then opens the count or data statement and builds the field
 // table for `pcFileType`. True leaves the transfer open with the table
 // ready; false means it is closed (or never opened) and the run must end.
-bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock);
+// openCode, when given, receives the open's return code (0 when the open
+// was not called or succeeded).
+bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock, WORD *openCode = nullptr);
+// A status report of the host (its message), as opposed to a failure of the
+// conversation or of the provider.
+bool IsHostRefusal(WORD rc);
+
+}  // namespace tarn::program
 
 #endif

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "transfer_request.h"
+
+namespace tarn::program {
+
 int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
   if (length <= 0) return 0;
   // Byte b gives b with its nibbles swapped (digit low, next nibble high),
@@ -17,9 +21,8 @@ int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
   return 2 * length - 1;
 }
 
-int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType,
-                      char decimalChar) {
-  const bool column = pcFileType == '1';
+int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType, char decimalChar) {
+  const bool column = pcFileType == kPcFileAsciiText;
   const bool negative = count > 0 && NegativeSign(digits[count - 1] >> 4);
   int n = 0;
   if (negative || column) out[n++] = ' ';
@@ -63,7 +66,7 @@ int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char 
       }
     }
   }
-  if (decimalChar != '.' && (column || pcFileType == '3' || pcFileType == '5')) {
+  if (decimalChar != '.' && (column || pcFileType == kPcFileBasicSequential || pcFileType == kPcFileDif)) {
     for (int i = 0; i < n; ++i) {
       if (out[i] == '.') {
         out[i] = decimalChar;
@@ -113,8 +116,7 @@ void ReplacePoint(char *text, int n, char decimalChar) {
 
 }  // namespace
 
-int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType,
-                      char decimalChar) {
+int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType, char decimalChar) {
   if (scale < 0) scale = 0;
   if (scale > 255) scale = 255;
   const bool negative = integer < 0;
@@ -135,7 +137,7 @@ int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcF
     n += scale;
   }
 
-  if (pcFileType == '1') {
+  if (pcFileType == kPcFileAsciiText) {
     if (width > kNumberWidthMax) width = kNumberWidthMax;
     const int pad = width > n ? width - n : 0;
     std::memset(out, ' ', pad);
@@ -221,3 +223,5 @@ long double ScaledValue(int32_t integer, int scale) {
   if (scale <= 0) return static_cast<long double>(integer);
   return static_cast<long double>(integer) / std::pow(10.0L, scale);
 }
+
+}  // namespace tarn::program

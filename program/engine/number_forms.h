@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Room for any text these functions produce: 255 zoned digits or 509 packed
 // digits with sign and point, or a binary value with 255 decimals.
 constexpr int kNumberTextMax = 600;
@@ -25,22 +27,20 @@ int UnpackDigits(BYTE *digits, const BYTE *packed, int length);
 inline bool NegativeSign(int nibble) { return nibble == 0xB || nibble == 0xD; }
 
 // The decimal text of `count` digit bytes with `scale` decimals for a PC file
-// type: '1' ASCII text keeps the sign slot and blanks for leading zeros (a
+// type: ASCII text keeps the sign slot and blanks for leading zeros (a
 // fixed column); the other types give the shortest text ("-12.3", ".5", "12.").
-// '1', '3' and '5' use decimalChar for the point. Returns the text length;
+// ASCII text, BASIC sequential and DIF use decimalChar for the point. Returns the text length;
 // the text is not terminated.
-int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType,
-                      char decimalChar);
+int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType, char decimalChar);
 
 // A binary field's integer: big-endian signed 2 or 4 bytes; any other length gives 0.
 int32_t BinaryFieldValue(const BYTE *field, int length);
 
-// The text of integer * 10^-scale. '1' ASCII text: right-aligned in `width`
+// The text of integer * 10^-scale. ASCII text: right-aligned in `width`
 // columns with `scale` decimals, the 0 before the point of a value between
-// -1 and 1 blanked. '3' and '5': shortest text without trailing fraction
+// -1 and 1 blanked. BASIC sequential and DIF: shortest text without trailing fraction
 // zeros ("12.", "-.05"); "0" for zero. Returns the text length (not terminated).
-int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType,
-                      char decimalChar);
+int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType, char decimalChar);
 
 // Two upper-case hexadecimal digits per byte. Returns 2 * n.
 int HexText(char *out, const BYTE *bytes, int n);
@@ -53,5 +53,7 @@ void ToMbfDouble(long double value, BYTE out[8]);
 
 // integer * 10^-scale in extended precision.
 long double ScaledValue(int32_t integer, int scale);
+
+}  // namespace tarn::program
 
 #endif

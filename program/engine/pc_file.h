@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarn::program {
+
 // An open file; kNoFile when none.
 using PcFileHandle = intptr_t;
 constexpr PcFileHandle kNoFile = -1;
@@ -41,5 +43,7 @@ long PcFileTell(PcFileHandle file);
 
 // Closes the file; false when closing failed.
 bool PcFileClose(PcFileHandle file);
+
+}  // namespace tarn::program
 
 #endif

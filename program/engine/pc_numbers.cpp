@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tarn::program {
+
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -78,6 +80,14 @@ char DigitAt(const ScannedNumber &s, long k) { return k >= 0 && k < s.Count ? s.
 long double NumberTextValue(const char *text, size_t n, char decimalChar) {
   const ScannedNumber s = Scan(text, n, decimalChar);
   if (s.Count == 0) return 0;
+  // A whole number of up to 15 digits is exact in any floating-point
+  // precision: taken from its digits, the value is the one strtold gives.
+  if (s.Point >= s.Count && s.Point <= 15) {
+    long long whole = 0;
+    for (int i = 0; i < s.Point; ++i) whole = whole * 10 + (i < s.Count ? s.Digits[i] - '0' : 0);
+    const long double value = static_cast<long double>(whole);
+    return s.Negative ? -value : value;
+  }
   char number[kMaxDigits + 32];
   int k = std::snprintf(number, sizeof number, "%s0.", s.Negative ? "-" : "");
   for (int i = 0; i < s.Count; ++i) number[k++] = s.Digits[i];
@@ -124,8 +134,8 @@ int DecimalText(const char *text, size_t n, char decimalChar, int scale, char *o
 long double FromMbfSingle(const BYTE b[4]) {
   if (b[3] == 0) return 0;
   // 0.1fff... x 2^(exponent - 128), the leading 1 implied by the sign bit's place.
-  const unsigned long mantissa = 0x800000ul | (static_cast<unsigned long>(b[2] & 0x7F) << 16) |
-                                 (static_cast<unsigned long>(b[1]) << 8) | b[0];
+  const unsigned long mantissa =
+      0x800000ul | (static_cast<unsigned long>(b[2] & 0x7F) << 16) | (static_cast<unsigned long>(b[1]) << 8) | b[0];
   const long double value = std::ldexp(static_cast<long double>(mantissa), b[3] - 128 - 24);
   return (b[2] & 0x80) ? -value : value;
 }
@@ -137,3 +147,5 @@ long double FromMbfDouble(const BYTE b[8]) {
   const long double value = std::ldexp(static_cast<long double>(mantissa), b[7] - 128 - 56);
   return (b[6] & 0x80) ? -value : value;
 }
+
+}  // namespace tarn::program

@@ -7,6 +7,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // The value of a number text of n characters: leading blanks, an optional
 // sign (blanks may follow it), digits with one decimal point at most, an
 // optional exponent (E, or BASIC's D); whatever follows is ignored. The
@@ -29,5 +31,7 @@ int DecimalText(const char *text, size_t n, char decimalChar, int scale, char *o
 // exponent byte is the value 0.
 long double FromMbfSingle(const BYTE bytes[4]);
 long double FromMbfDouble(const BYTE bytes[8]);
+
+}  // namespace tarn::program
 
 #endif

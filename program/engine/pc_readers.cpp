@@ -8,6 +8,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr BYTE kCr = 13;
@@ -18,8 +20,8 @@ constexpr BYTE kCtrlZ = 26;
 // the trace off.
 void TraceLine(const char *line, int length) {
   char caption[80];
-  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", RecordsTransferred + 1,
-                static_cast<unsigned>(length));
+  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u",
+                CurrentRun.RecordsTransferred + 1, static_cast<unsigned>(length));
   if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
 }
 
@@ -60,8 +62,8 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
       reader.EndOfFile = true;
       break;
     }
-    ++BytesTransferred;
-    ++BytesSinceUpdate;
+    ++CurrentRun.BytesTransferred;
+    ++CurrentRun.BytesSinceUpdate;
     const int previous = reader.Previous;
     reader.Previous = b;
     if (b == kCr) break;
@@ -77,3 +79,5 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
   if (TraceFileIO) TraceLine(buffer, length);
   return length;
 }
+
+}  // namespace tarn::program

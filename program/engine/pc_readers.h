@@ -8,15 +8,17 @@
 #include "pc_file.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 constexpr size_t kPcReadBufferSize = 4096;
 
 // The PC file being read and its read buffer.
 struct PcReader {
   PcFileHandle File = kNoFile;
   BYTE Buffer[kPcReadBufferSize];
-  size_t Fill = 0;       // bytes in Buffer
-  size_t Position = 0;   // next byte to deliver
-  int Previous = -1;     // the byte delivered last; -1 before the first
+  size_t Fill = 0;      // bytes in Buffer
+  size_t Position = 0;  // next byte to deliver
+  int Previous = -1;    // the byte delivered last; -1 before the first
   bool EndOfFile = false;
 };
 
@@ -30,8 +32,10 @@ int ReadPcByte(PcReader &reader, BYTE *byte);
 // and LF, NUL-terminated after at most `maximum` characters; the rest of a
 // longer line is dropped. At the end of the file EndOfFile is set, and a
 // final Ctrl-Z is not part of the line. Every byte read counts in
-// BytesTransferred and BytesSinceUpdate. Returns the characters stored, or
+// CurrentRun.BytesTransferred and CurrentRun.BytesSinceUpdate. Returns the characters stored, or
 // -1 on a read error.
 int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
+
+}  // namespace tarn::program
 
 #endif

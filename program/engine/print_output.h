@@ -11,6 +11,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 class PrintOutput {
  public:
   virtual ~PrintOutput() = default;
@@ -30,5 +32,7 @@ class PrintOutput {
 
 // The installed printer, or nullptr.
 extern PrintOutput *Printer;
+
+}  // namespace tarn::program
 
 #endif

@@ -8,9 +8,12 @@
 #include "download_run.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "run_ui.h"
 #include "transfer_client.h"
+
+namespace tarn::program {
 
 TransferStatistics Stats;
 
@@ -35,8 +38,8 @@ void SetDuration(HWND dialog, int control, int64_t seconds, bool hoursOfDay) {
   int64_t hours = seconds / 3600;
   if (hoursOfDay) hours %= 24;
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60));
   SetText(dialog, control, text);
 }
 
@@ -67,7 +70,7 @@ void StatsStart(HWND dialog) {
 }
 
 void StatsShowTotals(HWND dialog) {
-  if (EstimatedBytes > 0 || RecordCount > 0) {
+  if (CurrentRun.EstimatedBytes > 0 || CurrentRun.RecordCount > 0) {
     for (int control : {IDC_ST_COMPLETE_LABEL, IDC_ST_GAUGE, IDC_ST_SIZE_LABEL, IDC_ST_RECORD_COUNT_FRAME,
                         IDC_ST_RECORD_COUNT, IDC_ST_BYTE_SIZE_FRAME, IDC_ST_BYTE_SIZE})
       Ui().EnableItem(dialog, control, true);
@@ -78,13 +81,13 @@ void StatsShowTotals(HWND dialog) {
   EnableItems(dialog, IDC_ST_RECORDS_LABEL, IDC_ST_RECORDS_DONE, true);
   EnableItems(dialog, IDC_ST_RATE_RECORDS_LABEL, IDC_ST_RECORDS_PER_SECOND, true);
   SetClockTime(dialog, IDC_ST_ACT_START, Stats.StartTime);
-  if (RecordCount >= 0) SetCount(dialog, IDC_ST_RECORD_COUNT, RecordCount);
-  if (EstimatedBytes >= 0) SetCount(dialog, IDC_ST_BYTE_SIZE, EstimatedBytes);
+  if (CurrentRun.RecordCount >= 0) SetCount(dialog, IDC_ST_RECORD_COUNT, CurrentRun.RecordCount);
+  if (CurrentRun.EstimatedBytes >= 0) SetCount(dialog, IDC_ST_BYTE_SIZE, CurrentRun.EstimatedBytes);
   StatsRefresh(dialog);
 }
 
 void StatsRefresh(HWND dialog) {
-  if (!Stats.Active || BytesTransferred == 0) return;
+  if (!Stats.Active || CurrentRun.BytesTransferred == 0) return;
   const double now = Ui().Now();
   if (now - Stats.LastRefreshTime < 1.0) return;
 
@@ -94,22 +97,23 @@ void StatsRefresh(HWND dialog) {
   Stats.ElapsedSeconds = static_cast<int32_t>(std::floor(elapsed));
   Stats.ElapsedMilliseconds = static_cast<int32_t>(std::floor(std::fmod(elapsed, 1.0) * 1000));
   SetDuration(dialog, IDC_ST_ACT_TOTAL, Stats.ElapsedSeconds, true);
-  SetCount(dialog, IDC_ST_RECORDS_DONE, RecordsTransferred);
-  SetCount(dialog, IDC_ST_BYTES_DONE, BytesTransferred);
+  SetCount(dialog, IDC_ST_RECORDS_DONE, CurrentRun.RecordsTransferred);
+  SetCount(dialog, IDC_ST_BYTES_DONE, CurrentRun.BytesTransferred);
 
   // More records than counted: the count is no longer trusted.
-  if (RecordCount > 0 && RecordsTransferred > RecordCount) {
-    RecordCount = -1;
+  if (CurrentRun.RecordCount > 0 && CurrentRun.RecordsTransferred > CurrentRun.RecordCount) {
+    CurrentRun.RecordCount = -1;
     SetText(dialog, IDC_ST_RECORD_COUNT, "");
   }
-  if (EstimatedBytes > 0)
-    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE, static_cast<int>(BytesTransferred * 100 / EstimatedBytes));
+  if (CurrentRun.EstimatedBytes > 0)
+    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE,
+                          static_cast<int>(CurrentRun.BytesTransferred * 100 / CurrentRun.EstimatedBytes));
 
   if (Stats.RateBaseBytes < 0) {
     if (Stats.RefreshCount < 2) return;
-    if (EstimatedBytes - BytesTransferred > kStatsRefreshBytes) {
-      Stats.RateBaseRecords = RecordsTransferred;
-      Stats.RateBaseBytes = BytesTransferred;
+    if (CurrentRun.EstimatedBytes - CurrentRun.BytesTransferred > kStatsRefreshBytes) {
+      Stats.RateBaseRecords = CurrentRun.RecordsTransferred;
+      Stats.RateBaseBytes = CurrentRun.BytesTransferred;
       Stats.RateBaseTime = now;
     } else {
       // Nearly done, or the size is unknown: rates from the start.
@@ -122,8 +126,8 @@ void StatsRefresh(HWND dialog) {
 
   const double dt = now - Stats.RateBaseTime;
   if (!(dt > 0)) return;
-  if (RecordsTransferred > 0) {
-    const double records = static_cast<double>(RecordsTransferred - Stats.RateBaseRecords);
+  if (CurrentRun.RecordsTransferred > 0) {
+    const double records = static_cast<double>(CurrentRun.RecordsTransferred - Stats.RateBaseRecords);
     Stats.RecordsPerMinute = records * 60 / dt;
     Stats.RecordsPerSecond = records / dt;
     if (Stats.RecordsPerSecond > 1) {
@@ -131,18 +135,18 @@ void StatsRefresh(HWND dialog) {
       SetRate(dialog, IDC_ST_RECORDS_PER_SECOND, Stats.RecordsPerSecond);
     }
   }
-  const double bytes = static_cast<double>(BytesTransferred - Stats.RateBaseBytes);
+  const double bytes = static_cast<double>(CurrentRun.BytesTransferred - Stats.RateBaseBytes);
   Stats.BytesPerMinute = bytes * 60 / dt;
   Stats.BytesPerSecond = bytes / dt;
   SetRate(dialog, IDC_ST_BYTES_PER_MINUTE, Stats.BytesPerMinute);
   SetRate(dialog, IDC_ST_BYTES_PER_SECOND, Stats.BytesPerSecond);
 
-  if (EstimatedBytes > 0 || RecordCount > 0) {
+  if (CurrentRun.EstimatedBytes > 0 || CurrentRun.RecordCount > 0) {
     double total;
-    if (RecordCount > 0 && Stats.RecordsPerSecond > 1)
-      total = static_cast<double>(RecordCount) / Stats.RecordsPerSecond;
-    else if (EstimatedBytes > 0 && Stats.BytesPerSecond > 1)
-      total = static_cast<double>(EstimatedBytes) / Stats.BytesPerSecond;
+    if (CurrentRun.RecordCount > 0 && Stats.RecordsPerSecond > 1)
+      total = static_cast<double>(CurrentRun.RecordCount) / Stats.RecordsPerSecond;
+    else if (CurrentRun.EstimatedBytes > 0 && Stats.BytesPerSecond > 1)
+      total = static_cast<double>(CurrentRun.EstimatedBytes) / Stats.BytesPerSecond;
     else
       return;
     SetClockTime(dialog, IDC_ST_EST_FINISH, std::floor(Stats.StartTime + total));
@@ -158,8 +162,8 @@ void StatsEnd(HWND dialog) {
   Stats.RateBaseRecords = 0;
   Stats.RateBaseBytes = 0;
   Stats.RateBaseTime = Stats.StartTime;
-  EstimatedBytes = BytesTransferred;
-  RecordCount = RecordsTransferred;
+  CurrentRun.EstimatedBytes = CurrentRun.BytesTransferred;
+  CurrentRun.RecordCount = CurrentRun.RecordsTransferred;
   Stats.LastRefreshTime = 0;
   StatsRefresh(dialog);
   SetClockTime(dialog, IDC_ST_ACT_FINISH, Ui().Now());
@@ -171,7 +175,7 @@ void StatsEnd(HWND dialog) {
 void PlayCompletionTones() { Ui().PlayCompletionTones(); }
 
 void LogSummary() {
-  if (BytesTransferred == 0) return;
+  if (CurrentRun.BytesTransferred == 0) return;
   char label[TARN_TEXT_BUFFER_SIZE + 1];
   char line[2 * TARN_TEXT_BUFFER_SIZE + 64];
   const int32_t seconds = Stats.ElapsedSeconds;
@@ -183,11 +187,11 @@ void LogSummary() {
   WriteLog(line);
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTES_TRANSFERRED));
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, BytesTransferred);
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, CurrentRun.BytesTransferred);
   WriteLog(line);
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_RECORDS_TRANSFERRED));
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, RecordsTransferred);
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, CurrentRun.RecordsTransferred);
   WriteLog(line);
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTE_RATES));
@@ -198,7 +202,7 @@ void LogSummary() {
   std::snprintf(line, sizeof line, label, std::floor(Stats.RecordsPerMinute), std::floor(Stats.RecordsPerSecond));
   WriteLog(line);
 
-  BytesTransferred = 0;
+  CurrentRun.BytesTransferred = 0;
 }
 
 void LogOutcome(bool download, long result) {
@@ -210,3 +214,5 @@ void LogOutcome(bool download, long result) {
   WriteLog(LoadText(text));
   WriteLog("\r\n");
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 struct TransferStatistics {
   bool Active = false;
   double StartTime = 0;        // seconds with milliseconds
@@ -42,7 +44,7 @@ void StatsEnd(HWND dialog);
 void PlayCompletionTones();
 
 // Appends the summary of a completed transfer to the log; nothing when no
-// bytes were transferred. Resets BytesTransferred.
+// bytes were transferred. Resets CurrentRun.BytesTransferred.
 void LogSummary();
 
 // Appends how the run ended, as the status line says it: "File received."
@@ -50,5 +52,7 @@ void LogSummary();
 // the user cancelled, and otherwise (the failure is in the log already)
 // that the transfer did not complete.
 void LogOutcome(bool download, long result);
+
+}  // namespace tarn::program
 
 #endif

@@ -12,6 +12,8 @@
 #include "record_writer.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Null-map byte of a field that has a value.
 constexpr BYTE kValueIndicator = 0xF0;
 
@@ -29,10 +31,10 @@ struct UploadInput {
 
 // The outcome of building one record.
 struct BuiltRecord {
-  size_t Length = 0;          // bytes of the finished record
-  int DifError = 0;           // DIF return code that ended it (7 to 13), 0 none, -1 read error
-  const char *Field = "?";    // the field at the DIF error
-  bool Send = true;           // false for a DIF heading row
+  size_t Length = 0;        // bytes of the finished record
+  int DifError = 0;         // DIF return code that ended it (7 to 13), 0 none, -1 read error
+  const char *Field = "?";  // the field at the DIF error
+  bool Send = true;         // false for a DIF heading row
 };
 
 // For a run: the character table (PC character set to EBCDIC, through the
@@ -51,7 +53,7 @@ BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record);
 size_t BuildDefaultRecord(BYTE *record, RecordFormat format);
 
 // A data warning of the record being read (texts 168 to 173): "Record" is
-// RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
+// CurrentRun.RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
 // Information icon, OK and Cancel; returns the button pressed.
 int ShowRecordWarning(HWND window, unsigned text, const char *field);
 
@@ -59,5 +61,7 @@ int ShowRecordWarning(HWND window, unsigned text, const char *field);
 // zero for numbers (zoned and packed in their valid zero forms), zero bytes
 // otherwise.
 void FillDefault(const FieldTemplate &field, BYTE *area);
+
+}  // namespace tarn::program
 
 #endif

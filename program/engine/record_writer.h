@@ -10,6 +10,8 @@
 #include "field_table.h"
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 enum class RecordFormat {
   Plain,    // conversion code 0: the fields back to back
   NullMap,  // conversion code 0x80: null-map offset, length-prefixed varying fields, null map
@@ -29,17 +31,12 @@ void PrepareRecordConversion();
 
 // Converts one received record (`length` bytes as returned) and writes it.
 // Ends with EndRecord for disk output, PrintLine for the printer. False when
-// the record could not be committed (IoStatus is then -1).
+// the record could not be committed (CurrentRun.IoStatus is then -1).
 bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
 
 // The longest record the table can arrive as, prefixes and null map included.
 long MaxReceivedRecordLength(RecordFormat format);
 
-// Writes a zoned value (digit bytes; the sign in the high nibble of the last)
-// in the form of the run's PC file type.
-void ZonedPackedToText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull);
-
-// Writes a binary field's value (integer * 10^-Scale) in the form of the run's PC file type.
-void BinaryValueToText(int32_t integer, const FieldTemplate &field, bool isNull);
+}  // namespace tarn::program
 
 #endif

@@ -1,6 +1,8 @@
 // Building the REPLACE statement.
 #include "replace_statement.h"
 
+namespace tarn::program {
+
 namespace {
 
 // A quoted text piece, the text as typed: an apostrophe in it is written
@@ -40,11 +42,20 @@ std::string BuildReplaceStatement(const TransferRequest &request, const FieldTem
     }
     text += ") ";
     switch (request.PublicAuthority) {
-      case kAuthorityReadWrite: text += "PUBAUT(READ/WRITE) "; break;
-      case kAuthorityReadOnly: text += "PUBAUT(READ) "; break;
-      case kAuthorityAll: text += "PUBAUT(ALL) "; break;
-      case kAuthorityNone: text += "PUBAUT(NONE) "; break;
-      default: break;
+      case kAuthorityReadWrite:
+        text += "PUBAUT(READ/WRITE) ";
+        break;
+      case kAuthorityReadOnly:
+        text += "PUBAUT(READ) ";
+        break;
+      case kAuthorityAll:
+        text += "PUBAUT(ALL) ";
+        break;
+      case kAuthorityNone:
+        text += "PUBAUT(NONE) ";
+        break;
+      default:
+        break;
     }
     if (!request.FileText.empty()) AppendQuoted(text, "FILETEXT", request.FileText);
   } else {
@@ -59,3 +70,5 @@ std::string BuildReplaceStatement(const TransferRequest &request, const FieldTem
   }
   return text;
 }
+
+}  // namespace tarn::program

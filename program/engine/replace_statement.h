@@ -8,10 +8,14 @@
 #include "field_table.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 // The statement text of an upload request. With a PC file description the
 // field list names its `count` fields, otherwise it is "*". Texts are taken
 // exactly as typed.
 std::string BuildReplaceStatement(const TransferRequest &request, const FieldTemplate *fields, int count,
                                   bool described);
+
+}  // namespace tarn::program
 
 #endif

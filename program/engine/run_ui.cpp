@@ -6,6 +6,8 @@
 
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 void RunUi::SetItemText(HWND, int, const char *) {}
 void RunUi::EnableItem(HWND, int, bool) {}
 void RunUi::SetGaugeBarColour(HWND, int, Colour) {}
@@ -47,3 +49,5 @@ RunUi *InstallRunUi(RunUi *ui) {
 }
 
 void ShowStatusText(HWND window, const char *text) { Ui().SetItemText(window, IDC_STATUS, text); }
+
+}  // namespace tarn::program

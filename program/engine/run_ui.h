@@ -9,6 +9,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // A colour as Windows' COLORREF: 0x00BBGGRR.
 using Colour = uint32_t;
 constexpr Colour RgbColour(int r, int g, int b) {
@@ -47,5 +49,7 @@ RunUi *InstallRunUi(RunUi *ui);
 
 // Shows a text in the status line (control 810) of the run's window.
 void ShowStatusText(HWND window, const char *text);
+
+}  // namespace tarn::program
 
 #endif

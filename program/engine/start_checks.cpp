@@ -5,8 +5,11 @@
 
 #include "download_run.h"
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -77,3 +80,5 @@ bool CheckTransferStart(HWND owner) {
   }
   return CheckPcFileType(owner) && !CheckBasicSeparators(owner);
 }
+
+}  // namespace tarn::program

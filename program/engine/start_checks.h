@@ -4,6 +4,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // A BASIC sequential request with a comma as time, date or decimal
 // separator: shows text 159 and returns true (the run must not start).
 bool CheckBasicSeparators(HWND owner);
@@ -15,5 +17,7 @@ bool CheckPcFileType(HWND owner);
 // The files a request must name, the PC file type, then the separator check. True when the
 // transfer may start; otherwise the reason has been shown.
 bool CheckTransferStart(HWND owner);
+
+}  // namespace tarn::program
 
 #endif

@@ -6,11 +6,15 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 // Runs the current upload request inside the progress dialog. Returns
 // kRunCompleted (file sent), kRunNotCompleted (refused, cancelled, or a host
 // error the Transfer Function client has reported) or kRunFileError (the PC
 // file could not be opened or read, or is not a valid DIF file; the caller
 // reports "Error reading file %s:" for PcFile).
 long RunUpload(HWND dialog);
+
+}  // namespace tarn::program
 
 #endif

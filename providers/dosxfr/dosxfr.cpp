@@ -147,14 +147,13 @@ extern "C" {
 
 WORD WINAPI WEP(int) { return 1; }
 
-WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK, DWORD *lpdwRtrConvId, BYTE bFunction,
-                      char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength,
-                      const char *lpachSystemAddress, BYTE bConversion, char **lplpachReturnAddress,
-                      WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
+WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK, DWORD *lpdwRtrConvId, BYTE bFunction, char *lpachBufferAddress,
+                      WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
+                      char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
   DosBlock systemBuffer;  // for this call only
-  const WORD code = Call(hWindowHandle, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength, nRequestLength,
-                         lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength, lpnReturnCodeSecond,
-                         systemBuffer);
+  const WORD code =
+      Call(hWindowHandle, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength, nRequestLength,
+           lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength, lpnReturnCodeSecond, systemBuffer);
   systemBuffer.Free();
   return code;
 }

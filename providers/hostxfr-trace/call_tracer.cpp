@@ -6,13 +6,9 @@
 namespace tarn::trace {
 namespace {
 
-uint32_t PointerValue(const void *address) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
-}
+uint32_t PointerValue(const void *address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-uint32_t CodePointerValue(TF_WAIT_HOOK hook) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hook));
-}
+uint32_t CodePointerValue(TF_WAIT_HOOK hook) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hook)); }
 
 }  // namespace
 
@@ -26,11 +22,10 @@ WORD CallTracer::Call(const TransferCall &call) {
   if (!initialised_) FirstCall(call.window);
   const TraceFileHandle file = traceFileCreated_ ? system_.ReopenTraceFile() : kNoFile;
   if (file != kNoFile) WriteRecord(file, call, kBeforeCall, 0);
-  const WORD result =
-      realEntry_ ? realEntry_(call.window, call.callback, call.conversation, call.function, call.buffer,
-                              call.bufferLength, call.requestLength, call.system, call.conversion,
-                              call.returnAddress, call.returnLength, call.secondCode)
-                 : 0;
+  const WORD result = realEntry_ ? realEntry_(call.window, call.callback, call.conversation, call.function, call.buffer,
+                                              call.bufferLength, call.requestLength, call.system, call.conversion,
+                                              call.returnAddress, call.returnLength, call.secondCode)
+                                 : 0;
   if (file != kNoFile) {
     WriteRecord(file, call, kAfterCall, result);
     system_.Close(file);

@@ -3,8 +3,8 @@
 // unchanged to the real library. What it needs from the system (files, the
 // router's table, the real library, the clock, pointer checks) comes
 // through TraceSystem; the Windows build answers with the Win32 calls.
-#ifndef TARN_HOSTXFR_TRACE_CALL_TRACER_H
-#define TARN_HOSTXFR_TRACE_CALL_TRACER_H
+#ifndef TARN_PROVIDERS_HOSTXFR_TRACE_CALL_TRACER_H
+#define TARN_PROVIDERS_HOSTXFR_TRACE_CALL_TRACER_H
 
 #include <cstddef>
 #include <cstdint>

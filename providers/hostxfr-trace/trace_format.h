@@ -4,8 +4,8 @@
 // reader can walk the file in either direction. All numbers little-endian,
 // pointers as their 32-bit values. The tracing build of HOSTXFR writes this
 // layout and trcdump reads it; both take it from here.
-#ifndef TARN_HOSTXFR_TRACE_TRACE_FORMAT_H
-#define TARN_HOSTXFR_TRACE_TRACE_FORMAT_H
+#ifndef TARN_PROVIDERS_HOSTXFR_TRACE_TRACE_FORMAT_H
+#define TARN_PROVIDERS_HOSTXFR_TRACE_TRACE_FORMAT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,8 @@ namespace tarn::trace {
 
 constexpr char kTraceFileName[] = "hostxfr.trc";
 constexpr size_t kTranslationTableSize = 256;
-constexpr size_t kHeaderSize = 80;          // record length and call fields
-constexpr size_t kLengthSize = 2;           // the record length at either end
+constexpr size_t kHeaderSize = 80;  // record length and call fields
+constexpr size_t kLengthSize = 2;   // the record length at either end
 constexpr size_t kRecordOverhead = kHeaderSize + kLengthSize;
 constexpr size_t kSystemTextSize = 17;
 // The most data a record can carry: its length must fit 16 bits.
@@ -26,15 +26,15 @@ constexpr uint8_t kAfterCall = 2;
 
 // The fields of a record header after its length, in file order.
 struct TraceRecord {
-  uint32_t seconds = 0;           // since 1 January 1970
+  uint32_t seconds = 0;  // since 1 January 1970
   uint16_t milliseconds = 0;
-  int16_t minutesWest = 0;        // time zone
+  int16_t minutesWest = 0;  // time zone
   int16_t daylightSaving = 0;
-  uint8_t marker = 0;             // kBeforeCall or kAfterCall
+  uint8_t marker = 0;  // kBeforeCall or kAfterCall
   uint16_t window = 0;
   uint32_t callback = 0;
   uint32_t conversationAddress = 0;
-  uint32_t conversation = 0;      // the values behind the pointers: 0 for a null pointer
+  uint32_t conversation = 0;  // the values behind the pointers: 0 for a null pointer
   uint8_t function = 0;
   uint32_t bufferAddress = 0;
   uint16_t bufferLength = 0;
@@ -48,7 +48,7 @@ struct TraceRecord {
   uint16_t returnLength = 0;
   uint32_t secondCodeAddress = 0;
   uint16_t secondCode = 0;
-  uint16_t returnCode = 0;        // 0 before the call
+  uint16_t returnCode = 0;  // 0 before the call
 };
 
 // The 80-byte header of a record that carries dataLength bytes of data

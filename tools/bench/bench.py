@@ -18,7 +18,8 @@ the peak resident memory of TARNXFR (the Wine process) and of tarnhost. It
 is printed and written to bench/results/ with the machine it ran on. Then
 the micro-benchmarks of build/release/bench run (--micro narrows them to a
 filter, --no-micro skips them). --only runs the work items whose name holds
-TEXT. The Windows directory's EHNAPPC.INI, TARN.INI and TARNXFR.LOG are put
+TEXT, and for an upload the BASIC sequential download that writes its file.
+The Windows directory's EHNAPPC.INI, TARN.INI and TARNXFR.LOG are put
 back as they were. The exit status is 0 when every run transferred every
 record.
 """
@@ -342,11 +343,16 @@ def run_items(db, records, runs, only):
             plan.append(("download", "BIG", "1", "ASCII text", "TXT", small))
         for file in FILES:
             plan.append(("upload", file, "3", "BASIC sequential", "BAS", records))
-        for kind, file, code, type_name, ext, count in plan:
+        def item_name(kind, file, type_name, count):
             name = "%s DEMO/%s %s %s" % (kind, file, "to" if kind == "download" else "from", type_name)
-            if count != records:
-                name += " (%d records)" % count
-            if only and only not in name:
+            return name if count == records else name + " (%d records)" % count
+        # An upload sends the file that the BASIC sequential download of its run wrote.
+        uploaded = {file for kind, file, _, type_name, _, count in plan
+                    if kind == "upload" and (not only or only in item_name(kind, file, type_name, count))}
+        for kind, file, code, type_name, ext, count in plan:
+            name = item_name(kind, file, type_name, count)
+            needed = kind == "download" and code == "3" and count == records and file in uploaded
+            if only and only not in name and not needed:
                 continue
             if kind == "upload" and not any(i.name.startswith("download DEMO/%s to BASIC" % file) and not i.failed
                                             for i in items):

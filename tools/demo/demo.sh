@@ -17,11 +17,14 @@ mkdir -p "$demo" "$pcdir"
 say "Demo host database: $demo/demo.db"
 "$tarnhost" demo-db "$demo/demo.db" --records 10000
 
-"$tarnhost" serve --db "$demo/demo.db" --listen 127.0.0.1:0 \
-  --port-file "$demo/port" --log "$demo/tarnhost.log" &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$demo/port" ] && break; sleep 0.1; done
+"$TARN_ROOT/tools/tarnhost-serve" "$tarnhost" "$demo/demo.db" "$demo" "$demo/tarnhost.log"
+server=$(cat "$demo/pid")
+# Stops the server and waits until it has ended.
+stop_server() {
+  kill "$server" 2>/dev/null || true
+  while kill -0 "$server" 2>/dev/null; do sleep 0.05; done
+}
+trap stop_server EXIT
 port=$(cat "$demo/port")
 say "Host server listening on 127.0.0.1:$port (log: $demo/tarnhost.log)"
 
@@ -46,7 +49,7 @@ for request in "$pcdir"/*.TTO "$pcdir"/*.TFR; do
   iconv -f CP1252 -t UTF-8 "$TARN_WINDIR/TARNXFR.LOG" | tr -d '\r' | tee "$demo/${name%.*}.log"
 done
 
-kill "$server"; wait "$server" 2>/dev/null || true
+stop_server
 trap - EXIT
 
 say "Files received in $pcdir (C:\\DEMO on the Windows side)"

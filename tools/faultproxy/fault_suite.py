@@ -348,7 +348,8 @@ class Suite:
     def plan_cases(self, short):
         cases = []
         if short:
-            cases = [("download", "host->pc", "before", 4, "cut"), ("download", "host->pc", "inside", 5, "cut"),
+            cases = [("download", "host->pc", "before", 0, "cut"),  # the count's start-up: reported once, run ends
+                     ("download", "host->pc", "before", 4, "cut"), ("download", "host->pc", "inside", 5, "cut"),
                      ("download", "host->pc", "before", 5, "report"), ("download", "pc->host", "inside", 3, "cut"),
                      ("download", "host->pc", "before", 3, "stall", 2),
                      ("upload", "pc->host", "inside", 2, "cut"), ("upload", "pc->host", "before", 1, "corrupt"),

@@ -86,15 +86,24 @@ Plan take_plan(const Settings &s) {
 std::vector<uint8_t> ebcdic(const std::string &text) {
   std::vector<uint8_t> out;
   for (char c : text) {
-    if (c >= '0' && c <= '9') out.push_back(static_cast<uint8_t>(0xF0 + (c - '0')));
-    else if (c >= 'A' && c <= 'I') out.push_back(static_cast<uint8_t>(0xC1 + (c - 'A')));
-    else if (c >= 'J' && c <= 'R') out.push_back(static_cast<uint8_t>(0xD1 + (c - 'J')));
-    else if (c >= 'S' && c <= 'Z') out.push_back(static_cast<uint8_t>(0xE2 + (c - 'S')));
-    else if (c >= 'a' && c <= 'i') out.push_back(static_cast<uint8_t>(0x81 + (c - 'a')));
-    else if (c >= 'j' && c <= 'r') out.push_back(static_cast<uint8_t>(0x91 + (c - 'j')));
-    else if (c >= 's' && c <= 'z') out.push_back(static_cast<uint8_t>(0xA2 + (c - 's')));
-    else if (c == '.') out.push_back(0x4B);
-    else out.push_back(0x40);
+    if (c >= '0' && c <= '9')
+      out.push_back(static_cast<uint8_t>(0xF0 + (c - '0')));
+    else if (c >= 'A' && c <= 'I')
+      out.push_back(static_cast<uint8_t>(0xC1 + (c - 'A')));
+    else if (c >= 'J' && c <= 'R')
+      out.push_back(static_cast<uint8_t>(0xD1 + (c - 'J')));
+    else if (c >= 'S' && c <= 'Z')
+      out.push_back(static_cast<uint8_t>(0xE2 + (c - 'S')));
+    else if (c >= 'a' && c <= 'i')
+      out.push_back(static_cast<uint8_t>(0x81 + (c - 'a')));
+    else if (c >= 'j' && c <= 'r')
+      out.push_back(static_cast<uint8_t>(0x91 + (c - 'j')));
+    else if (c >= 's' && c <= 'z')
+      out.push_back(static_cast<uint8_t>(0xA2 + (c - 's')));
+    else if (c == '.')
+      out.push_back(0x4B);
+    else
+      out.push_back(0x40);
   }
   return out;
 }
@@ -102,8 +111,17 @@ std::vector<uint8_t> ebcdic(const std::string &text) {
 std::vector<uint8_t> injected_report() {
   const std::vector<uint8_t> text = ebcdic("IWS9899 Fault injected by the test.");
   const size_t n = 12 + text.size();
-  std::vector<uint8_t> m = {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0x14, 0x08, 0x31, 0x00,
-                            0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(text.size() >> 8),
+  std::vector<uint8_t> m = {static_cast<uint8_t>(n >> 8),
+                            static_cast<uint8_t>(n),
+                            0x14,
+                            0x08,
+                            0x31,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x00,
+                            static_cast<uint8_t>(text.size() >> 8),
                             static_cast<uint8_t>(text.size())};
   m.insert(m.end(), text.begin(), text.end());
   return m;
@@ -119,7 +137,7 @@ struct Direction {
   size_t remaining = 0;  // bytes of the current message still to come
   int length_bytes = 0;  // bytes of the current message's length seen (0-2)
   size_t length = 0;
-  bool dropping = false; // "report": the host's frames up to its SEND
+  bool dropping = false;  // "report": the host's frames up to its SEND
 };
 
 class Relay {
@@ -245,8 +263,9 @@ class Relay {
         d.length |= payload[i];
         d.length_bytes = 2;
         d.remaining = d.length > 2 ? d.length - 2 : 0;
-        event(s_, number_, std::string(d.name) + " message " + std::to_string(d.records - 1) + " of " +
-                               std::to_string(d.length) + " bytes");
+        event(s_, number_,
+              std::string(d.name) + " message " + std::to_string(d.records - 1) + " of " + std::to_string(d.length) +
+                  " bytes");
         if (d.remaining == 0) d.length_bytes = 0;
         continue;
       }
@@ -293,8 +312,9 @@ int main(int argc, char **argv) {
         option(argc, argv, i, "--plan", &s.plan_path) || option(argc, argv, i, "--events", &s.events_path) ||
         option(argc, argv, i, "--port-file", &port_file))
       continue;
-    std::fprintf(stderr, "usage: faultproxy --listen HOST:PORT --target HOST:PORT --plan FILE "
-                         "[--events FILE] [--port-file FILE]\n");
+    std::fprintf(stderr,
+                 "usage: faultproxy --listen HOST:PORT --target HOST:PORT --plan FILE "
+                 "[--events FILE] [--port-file FILE]\n");
     return 2;
   }
   std::string listen_host;

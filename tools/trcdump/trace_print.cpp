@@ -27,14 +27,14 @@ std::string Format(const char *format, ...) {
 }
 
 const char *FunctionName(uint8_t function) {
-  static const char *const kNames[] = {nullptr,           "TF_OPEN_TRANSFER", "TF_GET_TEMPLATE",
-                                       "TF_GET_RECORDS",  "TF_CLOSE_TRANSFER", "TF_END_ALL",
+  static const char *const kNames[] = {nullptr,           "TF_OPEN_TRANSFER",   "TF_GET_TEMPLATE",
+                                       "TF_GET_RECORDS",  "TF_CLOSE_TRANSFER",  "TF_END_ALL",
                                        "TF_SEND_RECORDS", "TF_END_CONVERSATION"};
   return function < sizeof kNames / sizeof *kNames && kNames[function] ? kNames[function] : "unknown function";
 }
 
 const char *MarkerText(uint8_t marker) {
-  return marker == trace::kBeforeCall ? "before the call"
+  return marker == trace::kBeforeCall  ? "before the call"
          : marker == trace::kAfterCall ? "after the call"
                                        : "neither before nor after a call (marker damaged)";
 }
@@ -45,13 +45,11 @@ std::string Time(const TraceRecord &r) {
   gmtime_r(&seconds, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-  return Format("%s.%03u UTC (time zone %d minutes west of Greenwich, daylight saving time %d)", stamp,
-                r.milliseconds, r.minutesWest, r.daylightSaving);
+  return Format("%s.%03u UTC (time zone %d minutes west of Greenwich, daylight saving time %d)", stamp, r.milliseconds,
+                r.minutesWest, r.daylightSaving);
 }
 
-std::string Pointer(uint32_t address) {
-  return address ? Format("0x%08X", address) : std::string("0x00000000 (null)");
-}
+std::string Pointer(uint32_t address) { return address ? Format("0x%08X", address) : std::string("0x00000000 (null)"); }
 
 char Shown(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.'; }
 

@@ -19,8 +19,8 @@ size_t FirstRecord(const std::vector<uint8_t> &file) {
 
 bool StartsWithTable(const std::vector<uint8_t> &file) {
   if (file.size() < trace::kTranslationTableSize) return false;
-  const bool recordAtStart = DecodeLength(file.data()) >= kRecordOverhead &&
-                             (file[12] == trace::kBeforeCall || file[12] == trace::kAfterCall);
+  const bool recordAtStart =
+      DecodeLength(file.data()) >= kRecordOverhead && (file[12] == trace::kBeforeCall || file[12] == trace::kAfterCall);
   return !recordAtStart;
 }
 
@@ -35,19 +35,19 @@ Walk WalkForwards(const std::vector<uint8_t> &file) {
     }
     const size_t length = DecodeLength(&file[at]);
     if (length < kRecordOverhead) {
-      walk.damage = Damage{at, "record length " + Number(length) + " is less than the " +
-                                   Number(kRecordOverhead) + " bytes of a record without data"};
+      walk.damage = Damage{at, "record length " + Number(length) + " is less than the " + Number(kRecordOverhead) +
+                                   " bytes of a record without data"};
       break;
     }
     if (length > left) {
-      walk.damage = Damage{at, "record length " + Number(length) + " goes beyond the end of the file (" +
-                                   Number(left) + " bytes left): the file ends inside this record"};
+      walk.damage = Damage{at, "record length " + Number(length) + " goes beyond the end of the file (" + Number(left) +
+                                   " bytes left): the file ends inside this record"};
       break;
     }
     const size_t atEnd = DecodeLength(&file[at + length - kLengthSize]);
     if (atEnd != length) {
-      walk.damage = Damage{at, "record lengths disagree: " + Number(length) + " at its start, " +
-                                   Number(atEnd) + " at its end"};
+      walk.damage =
+          Damage{at, "record lengths disagree: " + Number(length) + " at its start, " + Number(atEnd) + " at its end"};
       break;
     }
     walk.records.push_back({at, length});
@@ -78,8 +78,8 @@ Walk WalkBackwards(const std::vector<uint8_t> &file) {
     }
     const size_t atStart = DecodeLength(&file[end - length]);
     if (atStart != length) {
-      walk.damage = Damage{end, "record lengths disagree: " + Number(length) + " at its end, " +
-                                    Number(atStart) + " at its start"};
+      walk.damage = Damage{
+          end, "record lengths disagree: " + Number(length) + " at its end, " + Number(atStart) + " at its start"};
       break;
     }
     walk.records.push_back({end - length, length});

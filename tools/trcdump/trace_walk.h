@@ -18,14 +18,14 @@ struct RecordSpan {
 };
 
 struct Damage {
-  size_t offset;     // where the damaged record starts (forwards) or ends (backwards)
+  size_t offset;  // where the damaged record starts (forwards) or ends (backwards)
   std::string what;
 };
 
 struct Walk {
-  size_t firstRecord = 0;            // kTranslationTableSize when the file starts with the table
-  std::vector<RecordSpan> records;   // in the order walked
-  std::optional<Damage> damage;      // the record after the last of `records`, when it is damaged
+  size_t firstRecord = 0;           // kTranslationTableSize when the file starts with the table
+  std::vector<RecordSpan> records;  // in the order walked
+  std::optional<Damage> damage;     // the record after the last of `records`, when it is damaged
 };
 
 // True when the file starts with the translation table rather than a record.

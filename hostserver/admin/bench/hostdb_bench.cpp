@@ -1,9 +1,11 @@
 // Building the demonstration database, streaming a SELECT of its large file
-// through the reply encoder, and answering statements written to break the
-// host (each should take well under a millisecond or two).
+// through the reply encoder, storing an upload of as many records, and
+// answering statements written to break the host (each should take well
+// under a millisecond or two).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -11,13 +13,15 @@
 
 #include "charset.h"
 #include "database_engine.h"
+#include "decimal.h"
 #include "demo_db.h"
+#include "temp_folder.h"
 
 namespace {
 
 std::string scratch() {
-  char dir[] = "/tmp/hostdb-bench-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
+  const std::string dir = tarn::host::make_temp_folder("hostdb-bench");
+  if (dir.empty()) std::abort();
   return dir;
 }
 
@@ -33,7 +37,7 @@ void BM_DemoDb(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_DemoDb)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -70,9 +74,62 @@ void BM_SelectStream(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_SelectStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One data message of DEMO/BIG records as the PC sends them at level 1414:
+// ID, NAME, AMOUNT, CODE, DAY, COUNT and the null map.
+std::vector<uint8_t> big_records_message(int records) {
+  constexpr size_t kRecord = 5 + 30 + 6 + 4 + 10 + 4 + 6;
+  std::vector<uint8_t> m(4 + records * kRecord);
+  m[0] = static_cast<uint8_t>(m.size() >> 8);
+  m[1] = static_cast<uint8_t>(m.size());
+  m[2] = 0x14;
+  m[3] = 0x08;
+  const std::string text = "Miller Springfield            C1  2024-03-01";
+  for (int i = 0; i < records; ++i) {
+    uint8_t *r = m.data() + 4 + i * kRecord;
+    tarn::host::db::encode_packed(int64_t{1000 + i}, 9, r);
+    tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(text.data()), r + 5, 30);
+    tarn::host::db::encode_packed(int64_t{-123456 + 7 * i}, 11, r + 35);
+    tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(text.data()) + 30, r + 41, 14);
+    tarn::host::db::encode_binary(int64_t{65536 + i}, 4, r + 55);
+    std::fill(r + 59, r + kRecord, 0xF0);
+  }
+  return m;
+}
+
+// REPLACE into a new member of DEMO/BIG, the data messages, the end of the data.
+void BM_UploadStream(benchmark::State &state) {
+  const std::string dir = scratch(), path = dir + "/demo.db";
+  std::string error;
+  if (!tarn::host::admin::build_demo_db(path, 100, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto engine = tarn::host::open_database_engine(path, {}, &error);
+  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  constexpr int kPerMessage = 61;
+  const std::vector<uint8_t> message = big_records_message(kPerMessage);
+  const long messages = state.range(0) / kPerMessage;
+  int run = 0;
+  for (auto _ : state) {
+    const std::string sql = "REPLACE * INTO DEMO/BIG(UP" + std::to_string(++run) + ") CRTFILE(NO)  CRTMBR(YES) ";
+    std::vector<uint8_t> text(sql.size());
+    tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+    Discard out;
+    session->statement(text.data(), text.size(), out);
+    for (long i = 0; i < messages; ++i)
+      if (!session->data(message.data(), message.size()).empty()) state.SkipWithError("data refused");
+    if (!session->end_statement().empty()) state.SkipWithError("upload not stored");
+  }
+  state.SetItemsProcessed(state.iterations() * messages * kPerMessage);
+  session.reset();
+  engine.reset();
+  tarn::host::remove_folder(dir);
+}
+BENCHMARK(BM_UploadStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 std::string repeated(const std::string &piece, int times) {
   std::string s;
@@ -118,7 +175,7 @@ void BM_HostileStatement(benchmark::State &state) {
   }
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_HostileStatement)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
@@ -148,7 +205,7 @@ void BM_StopLongStatement(benchmark::State &state) {
   }
   session.reset();
   engine.reset();
-  std::system(("rm -rf " + dir).c_str());
+  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_StopLongStatement)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "charset.h"
 #include "database_engine.h"
 #include "sql.h"
+#include "temp_folder.h"
 
 namespace tarn::host {
 namespace {
@@ -18,12 +19,11 @@ namespace {
 class Admin : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/hostadmin-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = make_temp_folder("hostadmin-test");
+    ASSERT_FALSE(dir_.empty());
     db_ = dir_ + "/host.db";
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override { remove_folder(dir_); }
 
   int tarnhost(std::vector<std::string> args) {
     args.insert(args.begin(), "tarnhost");
@@ -51,13 +51,14 @@ const char kCsv[] =
     "\"Müller, Jäger\",\"  lead\",\"00FF10AB\",-32768,-12.34,99999.99,1234567890.12345,"
     "-123456789012345678901234567.8901,\"2024-02-29\",\"23:59:59\",\"2024-03-01 13:45:00.123456\"\r\n"
     "\"say \"\"hi\"\"\",,\"00000000\",0,0.00,-0.05,,0.0000,,\"00:00:00\",\"0001-01-01 00:00:00.000000\"\r\n"
-    "\"\",\"\",\"01020304\",7,21474836.47,0.00,-0.00001,1.0000,\"1999-12-31\",\"12:00:00\",\"9999-12-31 23:59:59.999999\"\r\n";
+    "\"\",\"\",\"01020304\",7,21474836.47,0.00,-0.00001,1.0000,\"1999-12-31\",\"12:00:00\",\"9999-12-31 "
+    "23:59:59.999999\"\r\n";
 
 TEST_F(Admin, CsvRoundTripsThroughLoadAndDump) {
   ASSERT_EQ(tarnhost({"create-library", "--db", db_, "DEMO", "--text", "Demo"}), 0);
-  ASSERT_EQ(tarnhost({"create-file", "--db", db_, "DEMO/ALLTYPES", "CHR:CHAR(14)", "VCHR:VARCHAR(10):NULL", "HEXF:HEX(4)",
-                      "BIN2:BINARY(2)", "BIN4:BINARY(4,2)", "ZON:ZONED(7,2)", "PCK:PACKED(15,5):NULL", "BIG:PACKED(31,4)",
-                      "DAT:DATE:NULL", "TIM:TIME", "TMS:TIMESTAMP", "--text", "All types"}),
+  ASSERT_EQ(tarnhost({"create-file", "--db", db_, "DEMO/ALLTYPES", "CHR:CHAR(14)", "VCHR:VARCHAR(10):NULL",
+                      "HEXF:HEX(4)", "BIN2:BINARY(2)", "BIN4:BINARY(4,2)", "ZON:ZONED(7,2)", "PCK:PACKED(15,5):NULL",
+                      "BIG:PACKED(31,4)", "DAT:DATE:NULL", "TIM:TIME", "TMS:TIMESTAMP", "--text", "All types"}),
             0);
   ASSERT_EQ(tarnhost({"create-member", "--db", db_, "DEMO/ALLTYPES(M1)", "--text", "First"}), 0);
   ASSERT_EQ(tarnhost({"load", "--db", db_, "DEMO/ALLTYPES(M1)", write("in.csv", kCsv)}), 0);
@@ -75,8 +76,9 @@ TEST_F(Admin, BadInputChangesNothing) {
   ASSERT_EQ(tarnhost({"create-member", "--db", db_, "DEMO/F(F)"}), 0);
   const char good[] = "A,N\r\n\"abc\",1.50\r\n";
   ASSERT_EQ(tarnhost({"load", "--db", db_, "DEMO/F", write("good.csv", good)}), 0);
-  const char *const bad[] = {"A,N\r\n\"abcd\",1\r\n", "A,N\r\n\"a\",1.234\r\n", "A,N\r\n\"a\",x\r\n", "A,X\r\n\"a\",1\r\n",
-                             "A,N\r\n\"a\r\n", "A,N\r\n\"a\",1,2\r\n", "A,N\r\n\"a\",12345\r\n"};
+  const char *const bad[] = {"A,N\r\n\"abcd\",1\r\n", "A,N\r\n\"a\",1.234\r\n", "A,N\r\n\"a\",x\r\n",
+                             "A,X\r\n\"a\",1\r\n",    "A,N\r\n\"a\r\n",         "A,N\r\n\"a\",1,2\r\n",
+                             "A,N\r\n\"a\",12345\r\n"};
   for (const char *b : bad) EXPECT_EQ(tarnhost({"load", "--db", db_, "DEMO/F", write("bad.csv", b)}), 1) << b;
   const std::string out = dir_ + "/out.csv";
   ASSERT_EQ(tarnhost({"dump", "--db", db_, "DEMO/F", out}), 0);

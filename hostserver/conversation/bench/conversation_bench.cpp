@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "conversation_facts.h"
+
 #include "appc_router.h"
 #include "conversation.h"
 #include "host_server.h"
@@ -33,9 +35,7 @@ class BenchSession : public Session {
 
 class BenchEngine : public StatementEngine {
  public:
-  std::unique_ptr<Session> open_session(const SessionInfo &) override {
-    return std::make_unique<BenchSession>();
-  }
+  std::unique_ptr<Session> open_session(const SessionInfo &) override { return std::make_unique<BenchSession>(); }
 };
 
 struct Host {
@@ -58,10 +58,10 @@ std::unique_ptr<router::Conversation> open_conversation() {
   auto c = std::make_unique<router::Conversation>(
       router::net::connect_tcp("127.0.0.1", host().server.port(), 5000, &error), router::Conversation::Side::Pc);
   router::AllocateFields f;
-  f.tp = {0x30, 0xF0, 0xF1, 0xF6};
+  f.tp.assign(conversation::kTransactionProgram,
+              conversation::kTransactionProgram + conversation::kTransactionProgramLength);
   if (c->allocate(f, 5000) != APPC_OK) return nullptr;
-  const uint8_t startup[] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
-  c->send_data(startup, sizeof startup, nullptr);
+  c->send_data(conversation::kPcStartUpMessage, sizeof conversation::kPcStartUpMessage, nullptr);
   c->prepare_to_receive();
   return c;
 }

@@ -214,12 +214,14 @@ TEST(Allocate, ChecksProgramAndUser) {
 }
 
 TEST(Allocate, OnlyTheSystemsServed) {
-  for (const auto &systems : {std::set<std::string>{}, std::set<std::string>{"OTHER", "TEST"}, std::set<std::string>{"OTHER"}}) {
+  for (const auto &systems :
+       {std::set<std::string>{}, std::set<std::string>{"OTHER", "TEST"}, std::set<std::string>{"OTHER"}}) {
     ServerOptions options;
     options.systems = systems;
     Server s(options);
     Pc pc(s.server.port());  // asks for system TEST
-    EXPECT_EQ(pc.allocate_result, systems.count("OTHER") && !systems.count("TEST") ? router::kAllocateSystemNotServed : APPC_OK);
+    EXPECT_EQ(pc.allocate_result,
+              systems.count("OTHER") && !systems.count("TEST") ? router::kAllocateSystemNotServed : APPC_OK);
   }
 }
 

@@ -9,12 +9,15 @@
 #include "appc_router.h"
 #include "charset.h"
 #include "conversation.h"
+#include "conversation_facts.h"
 
 namespace tarn::host::testing {
 
 constexpr int kWait = 10000;
-const std::vector<uint8_t> kProgram = {0x30, 0xF0, 0xF1, 0xF6};
-const std::vector<uint8_t> kStartUpMessage = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+const std::vector<uint8_t> kProgram(conversation::kTransactionProgram,
+                                    conversation::kTransactionProgram + conversation::kTransactionProgramLength);
+const std::vector<uint8_t> kStartUpMessage(conversation::kPcStartUpMessage,
+                                           conversation::kPcStartUpMessage + conversation::kStartUpLength);
 
 inline std::vector<uint8_t> message(const std::string &ansi) {
   const size_t n = ansi.size() + 4;

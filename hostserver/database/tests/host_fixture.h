@@ -1,8 +1,8 @@
 // Test fixtures: a scratch host database, a reply channel that keeps the
 // messages, and a decoder of the reply stream written independently of the
 // engine's encoder.
-#ifndef TARN_HOSTDB_TESTS_HOST_FIXTURE_H
-#define TARN_HOSTDB_TESTS_HOST_FIXTURE_H
+#ifndef TARN_HOSTSERVER_DATABASE_TESTS_HOST_FIXTURE_H
+#define TARN_HOSTSERVER_DATABASE_TESTS_HOST_FIXTURE_H
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "database_engine.h"
 #include "record_codec.h"
 #include "sql.h"
+#include "temp_folder.h"
 
 namespace tarn::host::db::test {
 
@@ -90,7 +91,12 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
   i = 3;
   for (int k = 0; k < count; ++k) {
     const size_t len = stream.at(i) << 8 | stream.at(i + 1);
-    Description d{stream.at(i + 2), stream.at(i + 3), stream.at(i + 4), stream.at(i + 5), static_cast<uint8_t>(stream.at(i + 6) & 0xC0), ""};
+    Description d{stream.at(i + 2),
+                  stream.at(i + 3),
+                  stream.at(i + 4),
+                  stream.at(i + 5),
+                  static_cast<uint8_t>(stream.at(i + 6) & 0xC0),
+                  ""};
     d.name = ansi(stream.data() + i + 7, stream.at(i + 6) & 0x3F);
     EXPECT_EQ(len, 7 + d.name.size());
     r.fields.push_back(d);
@@ -100,26 +106,27 @@ inline Reply decode_reply(const std::vector<Bytes> &messages) {
     const uint8_t c = stream[i++];
     const size_t n = c & 0x3F;
     switch (c >> 6) {
-      case 0: r.data.insert(r.data.end(), stream.begin() + i, stream.begin() + i + n); i += n; break;
-      case 2: r.data.insert(r.data.end(), n, 0x40); break;
-      case 3: r.data.insert(r.data.end(), n, stream.at(i++)); break;
-      default: r.bad_run = true; return r;
+      case 0:
+        r.data.insert(r.data.end(), stream.begin() + i, stream.begin() + i + n);
+        i += n;
+        break;
+      case 2:
+        r.data.insert(r.data.end(), n, 0x40);
+        break;
+      case 3:
+        r.data.insert(r.data.end(), n, stream.at(i++));
+        break;
+      default:
+        r.bad_run = true;
+        return r;
     }
   }
   return r;
 }
 
-inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0,
-                      bool nullable = false, bool varying = false) {
-  FieldDef f;
-  f.name = name;
-  f.type = type;
-  f.length = length;
-  f.digits = digits;
-  f.scale = scale;
-  f.nullable = nullable;
-  f.varying = varying;
-  return f;
+inline FieldDef field(const char *name, HostType type, int length, int digits = 0, int scale = 0, bool nullable = false,
+                      bool varying = false) {
+  return field_def(name, type, length, digits, scale, nullable, varying);
 }
 
 // Inserts a record of stored values (text, integers, blobs, NULL).
@@ -147,9 +154,8 @@ inline int64_t zoned_value(const uint8_t *p, int digits) {
 class HostDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/hostdb-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = make_temp_folder("hostdb-test");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/host.db";
     std::string error;
     ASSERT_TRUE(prepare_database(path_, true, &error)) << error;
@@ -159,7 +165,7 @@ class HostDb : public ::testing::Test {
     sessions_.clear();
     engine_.reset();
     plain_engine_.reset();
-    std::system(("rm -rf " + dir_).c_str());
+    remove_folder(dir_);
   }
   Catalogue catalogue() { return Catalogue(db_); }
   Session &session(uint16_t level = 0x1414, bool options = true) {

@@ -22,11 +22,13 @@ class Hostile : public HostDb {
     Catalogue c = catalogue();
     c.create_library("SALES", "", ListPortion::kUser);
     cust_ = c.create_file("SALES", "CUST", false, "", "*CHANGE",
-                          {field("CUSTNO", kZoned, 5, 5, 0), field("NAME", kChar, 40), field("SINCE", kDate, 10, 0, 0, true),
-                           field("BIG", kPacked, 16, 31, 4)});
+                          {field("CUSTNO", kZoned, 5, 5, 0), field("NAME", kChar, 40),
+                           field("SINCE", kDate, 10, 0, 0, true), field("BIG", kPacked, 16, 31, 4)});
     member_ = c.create_member(cust_, "CUST", "");
-    insert(db_, cust_, member_, {num(1), txt(std::string(40, 'a')), txt("1940-01-01"), txt("12345678901234567890123456789")});
-    insert(db_, cust_, member_, {num(2), txt("b" + std::string(39, ' ')), txt("2039-12-31"), txt("256419754108641975410864155409")});
+    insert(db_, cust_, member_,
+           {num(1), txt(std::string(40, 'a')), txt("1940-01-01"), txt("12345678901234567890123456789")});
+    insert(db_, cust_, member_,
+           {num(2), txt("b" + std::string(39, ' ')), txt("2039-12-31"), txt("256419754108641975410864155409")});
   }
   FileInfo cust_;
   MemberInfo member_;
@@ -56,7 +58,8 @@ TEST_F(Hostile, EveryStatementIsAnsweredInBoundedTime) {
       {where + groups, "", 1},
       {where + "'" + std::string(40, 'a') + "' LIKE '%a%a%a%a%a%a%a%a%b'", "", 0},
       {where + "NAME LIKE '" + repeated("%a", 40) + "'", "", 1},
-      {"SELECT " + repeated("CHAR(TIME(", 12) + "'10:00:00'" + repeated(") USA)", 12) + " FROM SALES/CUST", "IWS9840", 0},
+      {"SELECT " + repeated("CHAR(TIME(", 12) + "'10:00:00'" + repeated(") USA)", 12) + " FROM SALES/CUST", "IWS9840",
+       0},
       {"SELECT " + std::string(30000, 'X') + " FROM SALES/CUST", "IWS9804", 0},
   };
   Session &s = session();
@@ -89,15 +92,28 @@ TEST_F(Hostile, LikeMatchesWholeCharacters) {
     bool match;
   };
   const Case cases[] = {
-      {"abc", "abc", true},     {"abc", "a%", true},      {"abc", "%c", true},     {"abc", "%b%", true},
-      {"abc", "a_c", true},     {"abc", "%%%", true},     {"", "%", true},         {"abc", "ab", false},
-      {"abc", "_", false},      {"abc", "%d%", false},    {"aab", "%ab", true},    {"abab", "%ab%ab", true},
-      {"abab", "%ab%abb", false}, {"M\xFCller", "M_ller", true}, {"M\xFCller", "M__ller", false},
-      {"xaaab", "x%a_b", true}, {"ba", "%a_", false},
+      {"abc", "abc", true},
+      {"abc", "a%", true},
+      {"abc", "%c", true},
+      {"abc", "%b%", true},
+      {"abc", "a_c", true},
+      {"abc", "%%%", true},
+      {"", "%", true},
+      {"abc", "ab", false},
+      {"abc", "_", false},
+      {"abc", "%d%", false},
+      {"aab", "%ab", true},
+      {"abab", "%ab%ab", true},
+      {"abab", "%ab%abb", false},
+      {"M\xFCller", "M_ller", true},
+      {"M\xFCller", "M__ller", false},
+      {"xaaab", "x%a_b", true},
+      {"ba", "%a_", false},
   };
   Session &s = session();
   for (const Case &c : cases) {
-    const Reply r = select(s, std::string("SELECT CUSTNO FROM SALES/CUST WHERE '") + c.text + "' LIKE '" + c.pattern + "'");
+    const Reply r =
+        select(s, std::string("SELECT CUSTNO FROM SALES/CUST WHERE '") + c.text + "' LIKE '" + c.pattern + "'");
     EXPECT_EQ(r.data.size(), c.match ? 2u * 6 : 0u) << c.text << " LIKE " << c.pattern;
   }
 }
@@ -131,8 +147,9 @@ TEST_F(Hostile, DecimalResultsAreExact) {
     EXPECT_EQ(packed_text(r.data, 0, c.digits, c.scale), c.expected) << c.items;
   }
   // Row by row: BIG + 1, BIG - BIG, BIG / 3, comparisons and order in the last digit.
-  const Reply rows = select(s, "SELECT BIG + 1, BIG - BIG, BIG / 3, CHAR(BIG), DIGITS(BIG) FROM SALES/CUST "
-                               "WHERE BIG > 1234567890123456789012345.6788 ORDER BY BIG DESC");
+  const Reply rows = select(s,
+                            "SELECT BIG + 1, BIG - BIG, BIG / 3, CHAR(BIG), DIGITS(BIG) FROM SALES/CUST "
+                            "WHERE BIG > 1234567890123456789012345.6788 ORDER BY BIG DESC");
   ASSERT_EQ(rows.fields.size(), 5u);
   const size_t record = 16 + 16 + 16 + 33 + 31 + 5;
   ASSERT_EQ(rows.data.size(), 2 * record);
@@ -176,8 +193,9 @@ TEST_F(Hostile, TwoDigitYearsOutsideTheirWindowAreReported) {
   insert(db_, cust_, member_, {num(4), txt("d"), null(), num(0)});
   const auto messages = run(s, "SELECT SINCE FROM SALES/CUST");
   const Report report = report_of(messages.back());
-  EXPECT_EQ(report.text, "IWS9842 Date 1930-05-05 of field SINCE cannot be shown in date format MDY, which holds "
-                         "the years 1940 to 2039 only in record 3.");
+  EXPECT_EQ(report.text,
+            "IWS9842 Date 1930-05-05 of field SINCE cannot be shown in date format MDY, which holds "
+            "the years 1940 to 2039 only in record 3.");
   // A field without a value goes out blank, as it reads back.
   r = select(s, "SELECT SINCE FROM SALES/CUST WHERE CUSTNO = 4");
   EXPECT_EQ(ansi(r.data.data(), 8), "        ");

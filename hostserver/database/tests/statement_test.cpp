@@ -13,20 +13,33 @@ class Statements : public HostDb {
     Catalogue c = catalogue();
     c.create_library("SALES", "Sales data", ListPortion::kUser);
     c.create_library("QGPL", "General purpose", ListPortion::kSystem);
-    cust_ = c.create_file("SALES", "CUST", false, "Customers", "*CHANGE",
-                          {field("CUSTNO", kZoned, 5, 5, 0), field("NAME", kChar, 20),
-                           field("CITY", kChar, 15, 0, 0, true, true), field("BAL", kPacked, 5, 9, 2),
-                           field("SINCE", kDate, 10, 0, 0, true), field("FLAGS", kHex, 2), field("QTY", kBinary, 2, 4, 0)});
+    cust_ =
+        c.create_file("SALES", "CUST", false, "Customers", "*CHANGE",
+                      {field("CUSTNO", kZoned, 5, 5, 0), field("NAME", kChar, 20),
+                       field("CITY", kChar, 15, 0, 0, true, true), field("BAL", kPacked, 5, 9, 2),
+                       field("SINCE", kDate, 10, 0, 0, true), field("FLAGS", kHex, 2), field("QTY", kBinary, 2, 4, 0)});
     const MemberInfo m = c.create_member(cust_, "CUST", "All customers");
     c.create_member(cust_, "OLD", "Old customers");
     // Character fields are stored at their full length.
-    auto name = [](std::string n) { n.resize(20, ' '); return n; };
-    insert(db_, cust_, m, {num(1), txt(name("Miller")), txt("Boston"), num(15000), txt("2020-03-01"), SqlValue::blob(std::string("\0\1", 2)), num(3)});
-    insert(db_, cust_, m, {num(2), txt(name("M\xC3\xBCller")), null(), num(-2550), txt("2019-12-31"), SqlValue::blob(std::string("\0\2", 2)), num(-1)});
-    insert(db_, cust_, m, {num(3), txt(name("adams")), txt("Denver"), num(99), null(), SqlValue::blob(std::string("\0\1", 2)), num(10)});
-    insert(db_, cust_, m, {num(4), txt(name("Zeta")), txt("Austin"), num(30000), txt("2021-07-04"), SqlValue::blob(std::string("\1\0", 2)), num(0)});
-    orders_ = c.create_file("SALES", "ORDERS", false, "Orders", "*CHANGE",
-                            {field("ORDNO", kZoned, 3, 3, 0), field("CUSTNO", kZoned, 5, 5, 0), field("AMT", kPacked, 4, 7, 2)});
+    auto name = [](std::string n) {
+      n.resize(20, ' ');
+      return n;
+    };
+    insert(db_, cust_, m,
+           {num(1), txt(name("Miller")), txt("Boston"), num(15000), txt("2020-03-01"),
+            SqlValue::blob(std::string("\0\1", 2)), num(3)});
+    insert(db_, cust_, m,
+           {num(2), txt(name("M\xC3\xBCller")), null(), num(-2550), txt("2019-12-31"),
+            SqlValue::blob(std::string("\0\2", 2)), num(-1)});
+    insert(
+        db_, cust_, m,
+        {num(3), txt(name("adams")), txt("Denver"), num(99), null(), SqlValue::blob(std::string("\0\1", 2)), num(10)});
+    insert(db_, cust_, m,
+           {num(4), txt(name("Zeta")), txt("Austin"), num(30000), txt("2021-07-04"),
+            SqlValue::blob(std::string("\1\0", 2)), num(0)});
+    orders_ = c.create_file(
+        "SALES", "ORDERS", false, "Orders", "*CHANGE",
+        {field("ORDNO", kZoned, 3, 3, 0), field("CUSTNO", kZoned, 5, 5, 0), field("AMT", kPacked, 4, 7, 2)});
     const MemberInfo om = c.create_member(orders_, "ORDERS", "");
     insert(db_, orders_, om, {num(10), num(1), num(1000)});
     insert(db_, orders_, om, {num(11), num(3), num(250)});
@@ -47,13 +60,13 @@ class Statements : public HostDb {
 
 TEST_F(Statements, SelectReplyBytesWithAndWithoutNullMap) {
   Catalogue c = catalogue();
-  const FileInfo f = c.create_file("SALES", "SMALL", false, "", "*CHANGE",
-                                   {field("CODE", kChar, 3), field("AMT", kPacked, 3, 5, 2), field("N", kBinary, 2, 4, 0)});
+  const FileInfo f =
+      c.create_file("SALES", "SMALL", false, "", "*CHANGE",
+                    {field("CODE", kChar, 3), field("AMT", kPacked, 3, 5, 2), field("N", kBinary, 2, 4, 0)});
   insert(db_, f, c.create_member(f, "SMALL", ""), {txt("AB "), num(-150), num(7)});
-  const Bytes head{0x01, 0x00, 0x03,
-                   0x00, 0x0B, 0x02, 0x00, 0x03, 0x00, 0x04, 0xC3, 0xD6, 0xC4, 0xC5,  // CODE char 3
-                   0x00, 0x0A, 0x04, 0x02, 0x03, 0x05, 0x03, 0xC1, 0xD4, 0xE3,        // AMT packed 5,2
-                   0x00, 0x08, 0x01, 0x00, 0x02, 0x04, 0x01, 0xD5};                   // N binary 2
+  const Bytes head{0x01, 0x00, 0x03, 0x00, 0x0B, 0x02, 0x00, 0x03, 0x00, 0x04, 0xC3, 0xD6, 0xC4, 0xC5,  // CODE char 3
+                   0x00, 0x0A, 0x04, 0x02, 0x03, 0x05, 0x03, 0xC1, 0xD4, 0xE3,  // AMT packed 5,2
+                   0x00, 0x08, 0x01, 0x00, 0x02, 0x04, 0x01, 0xD5};             // N binary 2
   struct Case {
     uint16_t level;
     Bytes runs;
@@ -129,7 +142,7 @@ TEST_F(Statements, WhereAndOrderBy) {
       {"ORDER BY BAL DESC", {4, 1, 3, 2}},
       {"ORDER BY BAL ABS", {3, 2, 1, 4}},
       {"ORDER BY BAL DESC ABS", {4, 1, 2, 3}},
-      {"ORDER BY NAME", {3, 1, 2, 4}},  // EBCDIC: lower case first
+      {"ORDER BY NAME", {3, 1, 2, 4}},   // EBCDIC: lower case first
       {"ORDER BY SINCE", {2, 1, 4, 3}},  // nulls last
       {"ORDER BY CITY DESC, CUSTNO", {2, 3, 1, 4}},
   };
@@ -137,9 +150,13 @@ TEST_F(Statements, WhereAndOrderBy) {
 }
 
 TEST_F(Statements, ExpressionResultsGetHostTypes) {
-  const Reply r = select(session(), "SELECT SUBSTR(NAME 2 5), DIGITS(CUSTNO), CHAR(SINCE USA), BAL * 2, CURRENT(DATE) FROM SALES/CUST WHERE CUSTNO = 1");
+  const Reply r = select(session(),
+                         "SELECT SUBSTR(NAME 2 5), DIGITS(CUSTNO), CHAR(SINCE USA), BAL * 2, CURRENT(DATE) FROM "
+                         "SALES/CUST WHERE CUSTNO = 1");
   ASSERT_EQ(r.fields.size(), 5u);
-  struct Want { uint8_t type, byte3, byte4, digits; };
+  struct Want {
+    uint8_t type, byte3, byte4, digits;
+  };
   const Want want[] = {{kChar, 0, 5, 0}, {kChar, 0, 5, 0}, {kChar, 0, 10, 0}, {kPacked, 2, 6, 10}, {kDate, 0, 10, 0}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(r.fields[i].type, want[i].type) << i;
@@ -159,8 +176,9 @@ TEST_F(Statements, CountAndSummaries) {
   ASSERT_GE(count.data.size(), 4u);
   EXPECT_EQ(Bytes(count.data.begin(), count.data.begin() + 4), (Bytes{0, 0, 0, 3}));
 
-  const Reply sums = select(session(), "SELECT CITY, COUNT(*), SUM(BAL), AVG(BAL), MAX(NAME), MIN(QTY) FROM SALES/CUST"
-                                       " GROUP BY CITY HAVING COUNT(*) > 0 ORDER BY CITY");
+  const Reply sums = select(session(),
+                            "SELECT CITY, COUNT(*), SUM(BAL), AVG(BAL), MAX(NAME), MIN(QTY) FROM SALES/CUST"
+                            " GROUP BY CITY HAVING COUNT(*) > 0 ORDER BY CITY");
   ASSERT_EQ(sums.fields.size(), 6u);
   EXPECT_EQ(sums.fields[2].type, kPacked);
   EXPECT_EQ(sums.fields[2].byte3, 2);  // SUM keeps the scale
@@ -171,12 +189,14 @@ TEST_F(Statements, CountAndSummaries) {
 
 TEST_F(Statements, JoinInnerAndWithMissingFields) {
   // Inner: only orders whose customer exists.
-  const Reply inner = select(session(), "SELECT ORDNO, NAME FROM SALES/ORDERS, SALES/CUST *INNER WHERE ORDERS.CUSTNO = CUST.CUSTNO");
+  const Reply inner =
+      select(session(), "SELECT ORDNO, NAME FROM SALES/ORDERS, SALES/CUST *INNER WHERE ORDERS.CUSTNO = CUST.CUSTNO");
   ASSERT_EQ(inner.data.size(), 2u * (3 + 20 + 2));
   EXPECT_EQ(ansi(inner.data.data(), 9), "010Miller");
   // Without *INNER the order of a missing customer comes with a blank name.
-  const Reply outer = select(session(), "SELECT ORDNO, NAME, BAL FROM SALES/ORDERS, SALES/CUST"
-                                        " WHERE ORDERS.CUSTNO = CUST.CUSTNO AND (AMT > 0)");
+  const Reply outer = select(session(),
+                             "SELECT ORDNO, NAME, BAL FROM SALES/ORDERS, SALES/CUST"
+                             " WHERE ORDERS.CUSTNO = CUST.CUSTNO AND (AMT > 0)");
   const size_t len = 3 + 20 + 5 + 3;
   ASSERT_EQ(outer.data.size(), 3 * len);
   EXPECT_EQ(ansi(outer.data.data() + 2 * len, 23), "012                    ");
@@ -187,10 +207,11 @@ TEST_F(Statements, JoinInnerAndWithMissingFields) {
 TEST_F(Statements, MembersAndLibraryList) {
   Catalogue c = catalogue();
   const MemberInfo old = *c.member(cust_, "OLD");
-  insert(db_, cust_, old, {num(77), txt(std::string(20, 'x')), null(), num(0), null(), SqlValue::blob(std::string(2, '\0')), num(0)});
+  insert(db_, cust_, old,
+         {num(77), txt(std::string(20, 'x')), null(), num(0), null(), SqlValue::blob(std::string(2, '\0')), num(0)});
   Session &s = session();
   EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST(OLD)").data.size(), 6u);
-  EXPECT_EQ(select(s, "SELECT CUSTNO FROM CUST").data.size(), 4u * 6);           // *LIBL and *FIRST
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM CUST").data.size(), 4u * 6);  // *LIBL and *FIRST
   EXPECT_EQ(select(s, "SELECT CUSTNO FROM *LIBL/CUST(*FIRST)").data.size(), 4u * 6);
 }
 
@@ -271,8 +292,12 @@ TEST_F(Statements, ExtractTables) {
       for (size_t i = 0; i < k.firsts.size(); ++i) EXPECT_EQ(ansi(&r.data[i * record], k.width), k.firsts[i]);
     }
   }
-  struct Missing { const char *name; const char *id; };
-  const Missing missing[] = {{"SALES/NOFILE", "IWS9812"}, {"NOFILE", "IWS9812"}, {"SALES/CUST(NOMBR)", "IWS9813"}, {"NOLIB/", "IWS9811"}};
+  struct Missing {
+    const char *name;
+    const char *id;
+  };
+  const Missing missing[] = {
+      {"SALES/NOFILE", "IWS9812"}, {"NOFILE", "IWS9812"}, {"SALES/CUST(NOMBR)", "IWS9813"}, {"NOLIB/", "IWS9811"}};
   for (const Missing &m : missing)
     EXPECT_EQ(fails(session(), std::string("EXTRACT TABLES(PHY) ") + m.name).text.substr(0, 7), m.id) << m.name;
 }
@@ -285,9 +310,15 @@ TEST_F(Statements, ExtractColumns) {
   size_t record = 0;
   for (const Description &d : r.fields) record += d.type == kBinary ? d.byte4 : (d.byte3 << 8 | d.byte4);
   ASSERT_EQ(r.data.size(), 10 * record);  // 7 + 3 fields
-  struct Row { const char *name, *type; int length, digits, scale; };
-  const Row rows[] = {{"CUSTNO", "ZONED", 5, 5, 0}, {"NAME", "CHAR", 20, 0, 0}, {"CITY", "CHAR VAR", 15, 0, 0},
-                      {"BAL", "PACKED", 5, 9, 2}, {"SINCE", "DATE", 10, 0, 0}};
+  struct Row {
+    const char *name, *type;
+    int length, digits, scale;
+  };
+  const Row rows[] = {{"CUSTNO", "ZONED", 5, 5, 0},
+                      {"NAME", "CHAR", 20, 0, 0},
+                      {"CITY", "CHAR VAR", 15, 0, 0},
+                      {"BAL", "PACKED", 5, 9, 2},
+                      {"SINCE", "DATE", 10, 0, 0}};
   for (size_t i = 0; i < 5; ++i) {
     const uint8_t *p = &r.data[i * record];
     std::string name = ansi(p, 10), type = ansi(p + 10, 10);
@@ -313,14 +344,16 @@ TEST_F(Statements, OptionsChangeDateAndTimeForms) {
   EXPECT_EQ(select(session(), "SELECT SINCE FROM SALES/CUST WHERE CUSTNO = 1").fields[0].byte4, 10);
 
   EXPECT_EQ(fails(s, "OPTIONS DATFMT(XYZ)").text.substr(0, 7), "IWS9801");
-  const Report unsupported = fails(session(0x1414, false), "OPTIONS IGNDECERR(Y) TIMFMT(ISO) TIMSEP(DFT) DATFMT(ISO) DATSEP(NUL)");
+  const Report unsupported =
+      fails(session(0x1414, false), "OPTIONS IGNDECERR(Y) TIMFMT(ISO) TIMSEP(DFT) DATFMT(ISO) DATSEP(NUL)");
   EXPECT_EQ(unsupported.status, 12288);
   EXPECT_EQ(unsupported.text.substr(0, 7), "IWS2501");
 }
 
 TEST_F(Statements, LargeResultsStreamInMessagesAndStopOnInterrupt) {
   Catalogue c = catalogue();
-  const FileInfo big = c.create_file("SALES", "BIG", false, "", "*CHANGE", {field("N", kZoned, 7, 7, 0), field("T", kChar, 100)});
+  const FileInfo big =
+      c.create_file("SALES", "BIG", false, "", "*CHANGE", {field("N", kZoned, 7, 7, 0), field("T", kChar, 100)});
   const MemberInfo m = c.create_member(big, "BIG", "");
   db_.exec("BEGIN");
   for (int i = 0; i < 3000; ++i) insert(db_, big, m, {num(i), txt("text " + std::to_string(i) + std::string(90, '.'))});

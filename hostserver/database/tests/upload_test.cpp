@@ -22,8 +22,10 @@ class Uploads : public HostDb {
 
   // One record in the null-map form: ID zoned, DESCR with its length
   // prefix, PRICE packed, ADDED in ISO form, null map.
-  static Bytes record(int id, const std::string &descr, Bytes price, const std::string &added, bool descr_null = false) {
-    Bytes r{static_cast<uint8_t>(0xF0 | id / 100), static_cast<uint8_t>(0xF0 | id / 10 % 10), static_cast<uint8_t>(0xF0 | id % 10)};
+  static Bytes record(int id, const std::string &descr, Bytes price, const std::string &added,
+                      bool descr_null = false) {
+    Bytes r{static_cast<uint8_t>(0xF0 | id / 100), static_cast<uint8_t>(0xF0 | id / 10 % 10),
+            static_cast<uint8_t>(0xF0 | id % 10)};
     r.push_back(0);
     r.push_back(static_cast<uint8_t>(descr.size()));
     Bytes d = ebcdic(descr);
@@ -51,7 +53,8 @@ class Uploads : public HostDb {
     std::vector<std::string> out;
     while (s.step()) {
       std::string row;
-      for (size_t i = 0; i < f.fields.size(); ++i) row += (i ? "|" : "") + (s.is_null(static_cast<int>(i + 1)) ? "NULL" : s.text(static_cast<int>(i + 1)));
+      for (size_t i = 0; i < f.fields.size(); ++i)
+        row += (i ? "|" : "") + (s.is_null(static_cast<int>(i + 1)) ? "NULL" : s.text(static_cast<int>(i + 1)));
       out.push_back(row);
     }
     return out;
@@ -76,14 +79,18 @@ TEST_F(Uploads, ReplaceIsAtomicWhenTheStatementEnds) {
   EXPECT_EQ(r.fields[2].byte4, 3);
   EXPECT_TRUE(r.data.empty());
 
-  const Bytes m1 = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01"), record(8, "", {0x01, 0x00, 0x0D}, "          ", true)});
+  const Bytes m1 = message(
+      {record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01"), record(8, "", {0x01, 0x00, 0x0D}, "          ", true)});
   EXPECT_TRUE(s.data(m1.data(), m1.size()).empty());
-  const Bytes m2 = message({record(9, "M\xFC" "hle", {0x00, 0x00, 0x0F}, "1999-12-31")});
+  const Bytes m2 = message({record(9,
+                                   "M\xFC"
+                                   "hle",
+                                   {0x00, 0x00, 0x0F}, "1999-12-31")});
   EXPECT_TRUE(s.data(m2.data(), m2.size()).empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));  // nothing replaced yet
   EXPECT_TRUE(s.end_statement().empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "8|NULL|-1000|0001-01-01",
-                                                          "9|M\xC3\xBChle|0|1999-12-31"}));
+                                                           "9|M\xC3\xBChle|0|1999-12-31"}));
 }
 
 TEST_F(Uploads, StoreThatFailsIsReportedAndLeavesTheMemberAsItWas) {
@@ -108,11 +115,39 @@ TEST_F(Uploads, BrokenConversationLeavesTheMemberAsItWas) {
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
+TEST_F(Uploads, OthersReadAndUploadWhileAnUploadIsOpen) {
+  // An upload stages its records apart from the database until its data
+  // end: readers see the member as it was, other writers and uploads go on
+  // at once, and an upload that stalls holds nobody.
+  Session &first = session();
+  ASSERT_EQ(open(first, "REPLACE * INTO SALES/ITEM CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  const Bytes m = message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-03-01")});
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  Session &reader = session();
+  EXPECT_EQ(select(reader, "SELECT ID, DESCR FROM SALES/ITEM").data, ebcdic(std::string("001\0\3old   00", 13)));
+  sqlite3_busy_timeout(db_.handle(), 0);  // a write lock held elsewhere fails at once
+  EXPECT_NO_THROW(db_.exec("BEGIN IMMEDIATE; CREATE TABLE probe(x); COMMIT"));
+
+  Session &second = session();
+  const Bytes reply = open(second, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ");
+  ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  const Bytes m2 = message({record(8, "ink", {0x00, 0x10, 0x0F}, "2024-03-02")});
+  EXPECT_TRUE(second.data(m2.data(), m2.size()).empty());
+  EXPECT_TRUE(first.data(m.data(), m.size()).empty());
+  EXPECT_TRUE(second.end_statement().empty());  // while the first is still open
+  EXPECT_EQ(rows(item_, "M2"), (std::vector<std::string>{"8|ink|100|2024-03-02"}));
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+
+  EXPECT_TRUE(first.end_statement().empty());
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "7|pen|250|2024-03-01"}));
+}
+
 TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
   // A new file (with its member) and a new member belong to the upload: a
   // broken conversation, refused data or a store that fails leaves neither
   // behind, and the same request then works.
-  const char *const newFile = "REPLACE * INTO SALES/NEWF CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(ALL)  CRTMBR(YES) ";
+  const char *const newFile =
+      "REPLACE * INTO SALES/NEWF CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(ALL)  CRTMBR(YES) ";
   const char *const newMember = "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) ";
   const Bytes bad = message({Bytes(3, 0xF1)});
   for (const char *statement : {newFile, newMember}) {
@@ -157,7 +192,9 @@ TEST_F(Uploads, BadDataIsRejectedAndChangesNothing) {
   not_null_capable[not_null_capable.size() - 4] = 0xF1;
   const Case cases[] = {
       {"packed nibble", message({record(7, "pen", {0x00, 0x2A, 0x0F}, "2024-03-01")}), "IWS9820"},
-      {"zoned zone", message({{0xF0, 0x40, 0xF1, 0, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0, 0x0F, 0xF2, 0xF0, 0xF2, 0xF4, 0x60, 0xF0, 0xF1, 0x60, 0xF0, 0xF1, 0xF0, 0xF0, 0xF0, 0xF0}}), "IWS9820"},
+      {"zoned zone", message({{0xF0, 0x40, 0xF1, 0,    0,    0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0,    0,    0x0F,
+                               0xF2, 0xF0, 0xF2, 0xF4, 0x60, 0xF0, 0xF1, 0x60, 0xF0, 0xF1, 0xF0, 0xF0, 0xF0, 0xF0}}),
+       "IWS9820"},
       {"date", message({record(7, "pen", {0x00, 0x25, 0x0F}, "2024-02-30")}), "IWS9821"},
       {"record length", short_message, "IWS9825"},
       {"header length", wrong_header, "IWS9825"},
@@ -207,7 +244,9 @@ TEST_F(Uploads, PlainFormBelowLevel1414) {
 TEST_F(Uploads, CreatesSourceAndDataFiles) {
   Session &s = session();
   // A source file: the PC sends the text; sequence numbers are made here.
-  Bytes reply = open(s, "REPLACE * INTO SALES/QSRC CRTFILE(YES) FILETYPE(SOURCE) RCDLEN(92) PUBAUT(ALL) FILETEXT('Data')  CRTMBR(YES) ");
+  Bytes reply = open(
+      s,
+      "REPLACE * INTO SALES/QSRC CRTFILE(YES) FILETYPE(SOURCE) RCDLEN(92) PUBAUT(ALL) FILETEXT('Data')  CRTMBR(YES) ");
   ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
   Reply r = decode_reply({reply});
   ASSERT_EQ(r.fields.size(), 1u);
@@ -231,20 +270,26 @@ TEST_F(Uploads, CreatesSourceAndDataFiles) {
   EXPECT_EQ(lines[1].substr(0, 14), "200|0|second  ");
 
   // A data file whose fields come from a reference file, with a member text.
-  reply = open(s, "REPLACE PRICE,ID INTO SALES/NEW CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(READ)  CRTMBR(YES) MBRTEXT('Weekly') ");
+  reply = open(s,
+               "REPLACE PRICE,ID INTO SALES/NEW CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ITEM) PUBAUT(READ)  "
+               "CRTMBR(YES) MBRTEXT('Weekly') ");
   ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+  EXPECT_FALSE(c.file("SALES", "NEW"));  // others see it once the upload is stored
+  s.end_statement();
   const FileInfo made = *c.file("SALES", "NEW");
   ASSERT_EQ(made.fields.size(), 2u);
   EXPECT_EQ(made.fields[0].name, "PRICE");
   EXPECT_EQ(made.fields[0].type, kPacked);
   EXPECT_EQ(c.member(made, "NEW")->text, "Weekly");
-  s.end_statement();
 
   // A new member of an existing file; a data file of one character field.
   EXPECT_EQ(open(s, "REPLACE * INTO SALES/ITEM(M2) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Second') ")[4], 0x80);
-  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
   s.end_statement();
-  EXPECT_EQ(open(s, "REPLACE * INTO SALES/LINES CRTFILE(YES) FILETYPE(DATA) RCDLEN(40) PUBAUT(READ/WRITE)  CRTMBR(YES) ")[4], 0x80);
+  EXPECT_EQ(c.member(item_, "M2")->text, "Second");
+  EXPECT_EQ(
+      open(s, "REPLACE * INTO SALES/LINES CRTFILE(YES) FILETYPE(DATA) RCDLEN(40) PUBAUT(READ/WRITE)  CRTMBR(YES) ")[4],
+      0x80);
+  s.end_statement();
   EXPECT_EQ(c.file("SALES", "LINES")->fields[0].length, 40);
 }
 
@@ -270,8 +315,7 @@ TEST_F(Uploads, BadReplaceStatements) {
       {"REPLACE * INTO SALES/ITEM(M3) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Bob's') ", "IWS98"},
   };
   Session &s = session();
-  for (const Case &c : cases)
-    EXPECT_EQ(fails(s, c.statement).text.substr(0, std::strlen(c.id)), c.id) << c.statement;
+  for (const Case &c : cases) EXPECT_EQ(fails(s, c.statement).text.substr(0, std::strlen(c.id)), c.id) << c.statement;
   Catalogue c = catalogue();
   EXPECT_FALSE(c.file("SALES", "X"));
   EXPECT_EQ(c.members(*c.file("SALES", "QSRC")).size(), 0u);

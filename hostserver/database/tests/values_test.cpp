@@ -67,9 +67,25 @@ TEST(Decimal, OverflowGivesTheLargestValue) {
 TEST(Decimal, IntegersEncodeAsTheirDecimal) {
   // The 64-bit encoders give the bytes and results of the Decimal ones, in
   // range, at the edges and beyond the field.
-  const int64_t values[] = {0, 1, -1, 9, -10, 99, 100, -999, 12345, -123456, 99999999, 999999999,
-                            -2147483648LL, 2147483648LL, 32767, -32769, 1000000000000000000LL,
-                            INT64_MAX, INT64_MIN};
+  const int64_t values[] = {0,
+                            1,
+                            -1,
+                            9,
+                            -10,
+                            99,
+                            100,
+                            -999,
+                            12345,
+                            -123456,
+                            99999999,
+                            999999999,
+                            -2147483648LL,
+                            2147483648LL,
+                            32767,
+                            -32769,
+                            1000000000000000000LL,
+                            INT64_MAX,
+                            INT64_MIN};
   for (const int64_t v : values) {
     const Decimal d = Decimal::from_int(v);
     for (int digits = 1; digits <= 31; ++digits) {
@@ -104,7 +120,8 @@ TEST(Decimal, InvalidNibblesAreFound) {
   };
   for (const Case &c : cases) {
     Decimal d;
-    EXPECT_EQ(c.packed ? decode_packed(c.bytes.data(), c.digits, &d) : decode_zoned(c.bytes.data(), c.digits, &d), c.bad);
+    EXPECT_EQ(c.packed ? decode_packed(c.bytes.data(), c.digits, &d) : decode_zoned(c.bytes.data(), c.digits, &d),
+              c.bad);
   }
 }
 
@@ -117,9 +134,15 @@ TEST(Decimal, BinaryAndFixedText) {
   EXPECT_EQ(d.to_int64(), -2);
   EXPECT_FALSE(encode_binary(Decimal::from_int(40000), 2, b.data()));
   EXPECT_EQ(b[0] << 8 | b[1], 32767);
-  struct Case { const char *text; int scale; const char *unscaled; bool ok; };
-  const Case cases[] = {{"1.5", 2, "150", true}, {"-0.05", 2, "-5", true}, {"12", 0, "12", true},
-                        {"1.234", 2, "", false}, {"1.230", 2, "123", true}, {"abc", 0, "", false}, {"", 0, "", false}};
+  struct Case {
+    const char *text;
+    int scale;
+    const char *unscaled;
+    bool ok;
+  };
+  const Case cases[] = {{"1.5", 2, "150", true}, {"-0.05", 2, "-5", true},  {"12", 0, "12", true},
+                        {"1.234", 2, "", false}, {"1.230", 2, "123", true}, {"abc", 0, "", false},
+                        {"", 0, "", false}};
   for (const Case &c : cases) {
     EXPECT_EQ(parse_fixed(c.text, c.scale, &d), c.ok) << c.text;
     if (c.ok) {
@@ -195,11 +218,11 @@ TEST(HostText, CharactersOutsideTheHostSetBecomeQuestionMarks) {
     Bytes ebcdic;
     bool ok;
   } cases[] = {
-      {"A\xE2\x82\xAC", {0xC1, 0x04}, true},         // euro sign: ANSI 0x80
+      {"A\xE2\x82\xAC", {0xC1, 0x04}, true},            // euro sign: ANSI 0x80
       {"\xC3\xA9t\xC3\xA9", {0x51, 0xA3, 0x51}, true},  // été
-      {"\xC4\x80", {0x6F}, false},                       // U+0100 is not in the set
-      {"\xC2\x80", {0x6F}, false},                       // nor is U+0080
-      {"\xC2\x81", {0x21}, true},                        // 0x81 keeps its C1 value
+      {"\xC4\x80", {0x6F}, false},                      // U+0100 is not in the set
+      {"\xC2\x80", {0x6F}, false},                      // nor is U+0080
+      {"\xC2\x81", {0x21}, true},                       // 0x81 keeps its C1 value
   };
   for (const Case &c : cases) {
     std::string out = "x";
@@ -210,8 +233,8 @@ TEST(HostText, CharactersOutsideTheHostSetBecomeQuestionMarks) {
 
 TEST(HostText, HostOrderPadsWithBlanks) {
   EXPECT_EQ(host_compare("AB", 2, "AB   ", 5), 0);
-  EXPECT_LT(host_compare("a", 1, "A", 1), 0);   // lower case before upper case in EBCDIC
-  EXPECT_LT(host_compare("Z", 1, "0", 1), 0);   // letters before digits
+  EXPECT_LT(host_compare("a", 1, "A", 1), 0);  // lower case before upper case in EBCDIC
+  EXPECT_LT(host_compare("Z", 1, "0", 1), 0);  // letters before digits
   EXPECT_GT(host_compare("AB", 2, "A", 1), 0);
 }
 
@@ -221,10 +244,10 @@ TEST(DateTimeForms, FormatAndParseEveryForm) {
     char sep;
     const char *text;
   };
-  const Case cases[] = {
-      {DateFormat::kMdy, '/', "03/01/24"}, {DateFormat::kDmy, '-', "01-03-24"}, {DateFormat::kYmd, 0, "240301"},
-      {DateFormat::kJul, '/', "24/061"},   {DateFormat::kIso, '/', "2024-03-01"}, {DateFormat::kUsa, '/', "03/01/2024"},
-      {DateFormat::kEur, '/', "01.03.2024"}, {DateFormat::kJis, '/', "2024-03-01"}};
+  const Case cases[] = {{DateFormat::kMdy, '/', "03/01/24"},   {DateFormat::kDmy, '-', "01-03-24"},
+                        {DateFormat::kYmd, 0, "240301"},       {DateFormat::kJul, '/', "24/061"},
+                        {DateFormat::kIso, '/', "2024-03-01"}, {DateFormat::kUsa, '/', "03/01/2024"},
+                        {DateFormat::kEur, '/', "01.03.2024"}, {DateFormat::kJis, '/', "2024-03-01"}};
   for (const Case &c : cases) {
     DateTimeForms f;
     f.date = c.format;
@@ -244,9 +267,16 @@ TEST(DateTimeForms, FormatAndParseEveryForm) {
   EXPECT_TRUE(parse_date("01/01/40", f, &iso));
   EXPECT_EQ(iso, "1940-01-01");
 
-  struct TimeCase { TimeFormat format; char sep; const char *text; };
-  const TimeCase times[] = {{TimeFormat::kHms, ':', "13:05:09"}, {TimeFormat::kHms, 0, "130509"}, {TimeFormat::kIso, ':', "13.05.09"},
-                            {TimeFormat::kEur, ':', "13.05.09"}, {TimeFormat::kJis, ':', "13:05:09"}};
+  struct TimeCase {
+    TimeFormat format;
+    char sep;
+    const char *text;
+  };
+  const TimeCase times[] = {{TimeFormat::kHms, ':', "13:05:09"},
+                            {TimeFormat::kHms, 0, "130509"},
+                            {TimeFormat::kIso, ':', "13.05.09"},
+                            {TimeFormat::kEur, ':', "13.05.09"},
+                            {TimeFormat::kJis, ':', "13:05:09"}};
   for (const TimeCase &c : times) {
     DateTimeForms t;
     t.time = c.format;

@@ -79,7 +79,10 @@ TEST(ExtractTables, ListingKindsAndNotFoundTexts) {
   const Case cases[] = {
       {"EXTRACT TABLES ", TF_RC_OK, "LIBRARY", 10, {"ARCHIVE", "DEMO", "QGPL", "SALES"}, nullptr},
       {"EXTRACT TABLES DEMO/", TF_RC_OK, "FILE", 21, {"DEMO/BIG", "DEMO/TYPES"}, nullptr},
-      {"EXTRACT TABLES(PHY) SALES/ORDERS", TF_RC_OK, "MEMBER", 33,
+      {"EXTRACT TABLES(PHY) SALES/ORDERS",
+       TF_RC_OK,
+       "MEMBER",
+       33,
        {"SALES/ORDERS(EMPTY)", "SALES/ORDERS(Y2022)", "SALES/ORDERS(Y2023)", "SALES/ORDERS(Y2024)"},
        nullptr},
       {"EXTRACT TABLES(PHY) DEMO/NOSUCH", TF_RC_HOST_ERROR_OFFSET, nullptr, 0, {}, "IWS9812"},
@@ -102,11 +105,17 @@ TEST(ExtractTables, ListingKindsAndNotFoundTexts) {
 
 TEST(ExtractColumns, FieldsAndNotFoundTexts) {
   const Case cases[] = {
-      {"EXTRACT COLUMNS DEMO/TYPES", TF_RC_OK, "FIELD", 10,
-       {"CHR", "VCHR", "HEXF", "BIN2", "BIN4", "ZON", "PCK", "BIG", "DAT", "TIM", "TMS"}, nullptr},
-      {"EXTRACT COLUMNS SALES/CUSTOMER, SALES/ORDERS(Y2023)", TF_RC_OK, "FIELD", 10,
-       {"CUSTNO", "NAME", "CITY", "COUNTRY", "BALANCE", "SINCE", "ORDNO", "CUSTNO", "ORDDATE", "AMOUNT",
-        "QTY"},
+      {"EXTRACT COLUMNS DEMO/TYPES",
+       TF_RC_OK,
+       "FIELD",
+       10,
+       {"CHR", "VCHR", "HEXF", "BIN2", "BIN4", "ZON", "PCK", "BIG", "DAT", "TIM", "TMS"},
+       nullptr},
+      {"EXTRACT COLUMNS SALES/CUSTOMER, SALES/ORDERS(Y2023)",
+       TF_RC_OK,
+       "FIELD",
+       10,
+       {"CUSTNO", "NAME", "CITY", "COUNTRY", "BALANCE", "SINCE", "ORDNO", "CUSTNO", "ORDDATE", "AMOUNT", "QTY"},
        nullptr},
       {"EXTRACT COLUMNS DEMO/NOSUCH", TF_RC_HOST_ERROR_OFFSET, nullptr, 0, {}, "IWS9812"},
       {"EXTRACT COLUMNS DEMO/TYPES(NOSUCH)", TF_RC_HOST_ERROR_OFFSET, nullptr, 0, {}, "IWS9813"},
@@ -123,9 +132,9 @@ TEST(ExtractColumns, FieldsAndNotFoundTexts) {
     BYTE type;
     WORD length;
   };
-  const Column columns[] = {{"FIELD", TF_HOST_CHARACTER, 10},  {"TYPE", TF_HOST_CHARACTER, 10},
-                            {"LENGTH", TF_HOST_BINARY, 2},     {"DIGITS", TF_HOST_BINARY, 2},
-                            {"DECIMALS", TF_HOST_BINARY, 2},   {"NULLS", TF_HOST_CHARACTER, 3},
+  const Column columns[] = {{"FIELD", TF_HOST_CHARACTER, 10}, {"TYPE", TF_HOST_CHARACTER, 10},
+                            {"LENGTH", TF_HOST_BINARY, 2},    {"DIGITS", TF_HOST_BINARY, 2},
+                            {"DECIMALS", TF_HOST_BINARY, 2},  {"NULLS", TF_HOST_CHARACTER, 3},
                             {"TEXT", TF_HOST_CHARACTER, 50}};
   ASSERT_EQ(l.columns.size(), 7u);
   for (size_t i = 0; i < 7; ++i) {
@@ -134,16 +143,14 @@ TEST(ExtractColumns, FieldsAndNotFoundTexts) {
     EXPECT_EQ(LengthOf(l.columns[i]), columns[i].length);
   }
   ASSERT_EQ(l.rows.size(), 11u);
-  auto row = [](const char *field, const char *type, const char *numbers, const char *nulls,
-                const char *text) {
+  auto row = [](const char *field, const char *type, const char *numbers, const char *nulls, const char *text) {
     Bytes b = InCodePage(field, 37, 10);
-    for (const Bytes &part : {InCodePage(type, 37, 10), Hex(numbers), InCodePage(nulls, 37, 3),
-                              InCodePage(text, 37, 50)})
+    for (const Bytes &part :
+         {InCodePage(type, 37, 10), Hex(numbers), InCodePage(nulls, 37, 3), InCodePage(text, 37, 50)})
       b.insert(b.end(), part.begin(), part.end());
     return b;
   };
-  EXPECT_EQ(HexOf(l.rows[1]),
-            HexOf(row("VCHR", "CHAR VAR", "0014 0000 0000", "YES", "Varying character")));
+  EXPECT_EQ(HexOf(l.rows[1]), HexOf(row("VCHR", "CHAR VAR", "0014 0000 0000", "YES", "Varying character")));
   EXPECT_EQ(HexOf(l.rows[6]), HexOf(row("PCK", "PACKED", "0008 000F 0005", "YES", "Packed 15,5")));
 }
 

@@ -65,22 +65,20 @@ const std::vector<TypesRecord> &TypesRecords() {
   static const std::vector<TypesRecord> records = {
       {0,
        {Text("Müller", 12), VarText("Zürich", 20), Raw("00FF0040"), Binary("0000"), Binary("00000005"),
-        Zoned("F0F0F0F0F0F0F0", "30303030303030", "30303030303030"),
-        Packed("000000000000001F", "0000000000000013"),
-        Packed("0011234567890123456789012340000F", "00112345678901234567890123400003"),
-        Text("2000-01-01", 10), Text("00.00.00", 8), Text("2000-01-01-00.00.00.000000", 26)}},
+        Zoned("F0F0F0F0F0F0F0", "30303030303030", "30303030303030"), Packed("000000000000001F", "0000000000000013"),
+        Packed("0011234567890123456789012340000F", "00112345678901234567890123400003"), Text("2000-01-01", 10),
+        Text("00.00.00", 8), Text("2000-01-01-00.00.00.000000", 26)}},
       {1,
        {Text("Åke", 12), VarText("Göteborg", 20), Raw("01FE0041"), Binary("FBA9"), Binary("FFF0EDF5"),
-        Zoned("F0F0F1F2F3F4D5", "303031323334B5", "30303132333475"),
-        Packed("001234567890124D", "001234567890124B"),
-        Packed("0021234567890123456789012340037D", "0021234567890123456789012340037B"),
-        Text("2000-04-08", 10), Text("01.07.13", 8), Text("2000-02-23-01.01.17.041257", 26)}},
+        Zoned("F0F0F1F2F3F4D5", "303031323334B5", "30303132333475"), Packed("001234567890124D", "001234567890124B"),
+        Packed("0021234567890123456789012340037D", "0021234567890123456789012340037B"), Text("2000-04-08", 10),
+        Text("01.07.13", 8), Text("2000-02-23-01.01.17.041257", 26)}},
       {3,
        {Text("Björk", 12), Null(VarText("", 20)), Raw("03FC0043"), Binary("0D05"), Binary("002D3617"),
         Zoned("F0F0F3F7F0F3F5", "30303337303335", "30303337303335"),
         Null(Packed("000000000000000F", "0000000000000003")),
-        Packed("0041234567890123456789012340111F", "00412345678901234567890123401113"),
-        Null(Text("0001-01-01", 10)), Text("03.21.39", 8), Text("2000-06-09-03.03.51.123771", 26)}},
+        Packed("0041234567890123456789012340111F", "00412345678901234567890123401113"), Null(Text("0001-01-01", 10)),
+        Text("03.21.39", 8), Text("2000-06-09-03.03.51.123771", 26)}},
   };
   return records;
 }
@@ -106,8 +104,7 @@ void ExpectTypesRecords(Request &r, const Conversion &c) {
   for (const Bytes &record : records) EXPECT_EQ(record.size(), c.nullMap ? 132u : 117u);
   for (const TypesRecord &t : TypesRecords()) {
     SCOPED_TRACE("record " + std::to_string(t.index + 1));
-    EXPECT_EQ(HexOf(records[t.index]),
-              HexOf(c.nullMap ? NullMapped(t.fields, c.form) : Plain(t.fields, c.form)));
+    EXPECT_EQ(HexOf(records[t.index]), HexOf(c.nullMap ? NullMapped(t.fields, c.form) : Plain(t.fields, c.form)));
   }
   Bytes more;
   EXPECT_EQ(r.Record(c.code, &more), TF_RC_END_OF_DATA);
@@ -133,10 +130,8 @@ TEST(Select, RecordsInEveryConversion) {
   ASSERT_EQ(r.Open("OPTIONS IGNDECERR(N)"), TF_RC_OK) << r.Message();
   EXPECT_EQ(r.returnLength(), 0);
   const Conversion conversions[] = {
-      {TF_CONV_NONE, false, Form::Host},
-      {TF_CONV_TRANSLATE, false, Form::Pc},
-      {TF_CONV_TRANSLATE_Q, false, Form::Pc},
-      {TF_CONV_DOS_SIGN, false, Form::Dos},
+      {TF_CONV_NONE, false, Form::Host},      {TF_CONV_TRANSLATE, false, Form::Pc},
+      {TF_CONV_TRANSLATE_Q, false, Form::Pc}, {TF_CONV_DOS_SIGN, false, Form::Dos},
       {TF_CONV_NULL_MAP, true, Form::Host},
   };
   for (const Conversion &c : conversions) ExpectTypesRecords(r, c);
@@ -157,8 +152,7 @@ TEST(Select, LongReplyAcrossMessagesAndCutShort) {
     char id[16];
     std::snprintf(id, sizeof id, "%09zuF", i + 1);
     // ID, NAME, AMOUNT, CODE, DAY, COUNT; the plain form has no null map.
-    if (records[i].size() != 5u + 30 + 6 + 4 + 10 + 4 ||
-        Bytes(records[i].begin(), records[i].begin() + 5) != Hex(id))
+    if (records[i].size() != 5u + 30 + 6 + 4 + 10 + 4 || Bytes(records[i].begin(), records[i].begin() + 5) != Hex(id))
       ++wrong;
   }
   EXPECT_EQ(wrong, 0u);

@@ -17,8 +17,7 @@ namespace {
 PFN_EHNTF_STF LoadTransferFunction() {
   static PFN_EHNTF_STF stf = [] {
     HMODULE module = LoadLibraryA("HOSTXFR.DLL");
-    return module ? reinterpret_cast<PFN_EHNTF_STF>(
-                        reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_STF")))
+    return module ? reinterpret_cast<PFN_EHNTF_STF>(reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_STF")))
                   : nullptr;
   }();
   return stf;
@@ -52,8 +51,8 @@ Request::~Request() {
 
 WORD Request::Call(BYTE function, WORD requestLength, BYTE conversion) {
   if (!stf_) return 0xFFFF;
-  return stf_(window_, nullptr, &id_, function, buffer_, sizeof buffer_, requestLength,
-              system_.c_str(), conversion, &returnAddress_, &returnLength_, &returnSecond_);
+  return stf_(window_, nullptr, &id_, function, buffer_, sizeof buffer_, requestLength, system_.c_str(), conversion,
+              &returnAddress_, &returnLength_, &returnSecond_);
 }
 
 WORD Request::Open(const std::string &statement) {
@@ -221,9 +220,7 @@ Field Null(Field f) {
 
 namespace {
 
-const Bytes &InForm(const Field &f, Form form) {
-  return form == Form::Host ? f.host : form == Form::Pc ? f.pc : f.dos;
-}
+const Bytes &InForm(const Field &f, Form form) { return form == Form::Host ? f.host : form == Form::Pc ? f.pc : f.dos; }
 
 void PutLE16(Bytes &out, size_t value) {
   out.push_back(BYTE(value));
@@ -274,8 +271,7 @@ std::vector<std::string> DumpMember(const char *host, const std::string &member)
   PROCESS_INFORMATION process = {};
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     ADD_FAILURE() << "cannot start " << command << ": " << GetLastError();
     return {};
   }
@@ -283,8 +279,7 @@ std::vector<std::string> DumpMember(const char *host, const std::string &member)
   CloseHandle(process.hProcess);
 
   const std::string rcFile = OnDriveZ(out + ".rc");
-  for (int i = 0; i < 600 && GetFileAttributesA(rcFile.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-    Sleep(50);
+  for (int i = 0; i < 600 && GetFileAttributesA(rcFile.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
   const std::string rc = ReadWhole(rcFile);
   if (rc.empty() || std::atoi(rc.c_str()) != 0) {
     ADD_FAILURE() << "tarnhost dump " << member << " of " << host << " failed (" << rc

@@ -81,7 +81,7 @@ Field VarText(const std::string &utf8, size_t width);  // variable length, curre
 Field Raw(const char *hex);                            // hexadecimal: never converted
 Field Binary(const char *bigEndianHex);                // turned little-endian for the PC
 Field Zoned(const char *host, const char *pc, const char *dos);
-Field Packed(const char *host, const char *pc);        // code 17 keeps the host form
+Field Packed(const char *host, const char *pc);  // code 17 keeps the host form
 Field Null(Field f);
 
 enum class Form { Host, Pc, Dos };

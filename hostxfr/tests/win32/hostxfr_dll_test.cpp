@@ -26,12 +26,10 @@ struct Double {
   }
   void Reset() { Get<void(WINAPI *)()>("RouterDouble_Reset")(); }
   void SetActive(WORD on) { Get<void(WINAPI *)(WORD)>("RouterDouble_SetActive")(on); }
-  void SetAllocateResult(WORD code) {
-    Get<void(WINAPI *)(WORD)>("RouterDouble_SetAllocateResult")(code);
-  }
+  void SetAllocateResult(WORD code) { Get<void(WINAPI *)(WORD)>("RouterDouble_SetAllocateResult")(code); }
   void Queue(WORD code, BYTE what, const Bytes &data) {
-    Get<void(WINAPI *)(WORD, BYTE, const BYTE *, WORD)>("RouterDouble_Queue")(
-        code, what, data.data(), WORD(data.size()));
+    Get<void(WINAPI *)(WORD, BYTE, const BYTE *, WORD)>("RouterDouble_Queue")(code, what, data.data(),
+                                                                              WORD(data.size()));
   }
   int Count(const char *call) { return Get<int(WINAPI *)(const char *)>("RouterDouble_Count")(call); }
   std::string System() {
@@ -62,8 +60,7 @@ class HostxfrDll : public ::testing::Test {
     ASSERT_NE(router.module, nullptr) << "router double EHNAPPC.DLL";
     module = LoadLibraryA("HOSTXFR.DLL");
     ASSERT_NE(module, nullptr);
-    stf = reinterpret_cast<PFN_EHNTF_STF>(
-        reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_STF")));
+    stf = reinterpret_cast<PFN_EHNTF_STF>(reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_STF")));
     ASSERT_NE(stf, nullptr);
     router.Reset();
   }
@@ -71,9 +68,8 @@ class HostxfrDll : public ::testing::Test {
     if (stf) Call(TF_END_ALL);
   }
   WORD Call(BYTE function, WORD requestLength = 0, BYTE conversion = 0) {
-    return stf(window, nullptr, idAddress, function, bufferAddress, TF_REQUEST_BUFFER_SIZE,
-               requestLength, system, conversion, returnAddressAddress, returnLengthAddress,
-               returnSecondAddress);
+    return stf(window, nullptr, idAddress, function, bufferAddress, TF_REQUEST_BUFFER_SIZE, requestLength, system,
+               conversion, returnAddressAddress, returnLengthAddress, returnSecondAddress);
   }
   WORD Open(const char *statement) {
     std::strcpy(buffer, statement);
@@ -97,13 +93,10 @@ class HostxfrDll : public ::testing::Test {
 };
 
 TEST_F(HostxfrDll, ExportsByNameAtTheirOrdinals) {
-  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(2))),
-            reinterpret_cast<void *>(stf));
-  auto tarn = reinterpret_cast<PFN_EHNTF_TARN>(
-      reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_TARN")));
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(2))), reinterpret_cast<void *>(stf));
+  auto tarn = reinterpret_cast<PFN_EHNTF_TARN>(reinterpret_cast<void *>(GetProcAddress(module, "EHNTF_TARN")));
   ASSERT_NE(tarn, nullptr);
-  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(3))),
-            reinterpret_cast<void *>(tarn));
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(module, MAKEINTRESOURCEA(3))), reinterpret_cast<void *>(tarn));
   EXPECT_NE(tarn(), 0);
   EXPECT_EQ(GetProcAddress(module, "EHNTF_STF@48"), nullptr);
 }
@@ -126,32 +119,27 @@ TEST_F(HostxfrDll, CallerErrorsWithBadPointers) {
     WORD expected;
   };
   const Case cases[] = {
-      {"buffer NULL", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.bufferAddress = nullptr; },
-       TF_GET_RECORDS, TF_RC_BAD_BUFFER},
-      {"buffer shorter than 4096", [](HostxfrDll &t, char *s, BYTE *, DWORD *) { t.bufferAddress = s; },
-       TF_GET_RECORDS, TF_RC_BAD_BUFFER},
+      {"buffer NULL", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.bufferAddress = nullptr; }, TF_GET_RECORDS,
+       TF_RC_BAD_BUFFER},
+      {"buffer shorter than 4096", [](HostxfrDll &t, char *s, BYTE *, DWORD *) { t.bufferAddress = s; }, TF_GET_RECORDS,
+       TF_RC_BAD_BUFFER},
       {"buffer read-only",
-       [](HostxfrDll &t, char *, BYTE *ro, DWORD *) { t.bufferAddress = reinterpret_cast<char *>(ro); },
-       TF_END_ALL, TF_RC_BAD_BUFFER},
-      {"return address",
-       [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.returnAddressAddress = nullptr; },
+       [](HostxfrDll &t, char *, BYTE *ro, DWORD *) { t.bufferAddress = reinterpret_cast<char *>(ro); }, TF_END_ALL,
+       TF_RC_BAD_BUFFER},
+      {"return address", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.returnAddressAddress = nullptr; },
        TF_GET_RECORDS, TF_RC_BAD_RETURN_ADDRESS},
       {"return length",
-       [](HostxfrDll &t, char *, BYTE *ro, DWORD *) {
-         t.returnLengthAddress = reinterpret_cast<WORD *>(ro);
-       },
+       [](HostxfrDll &t, char *, BYTE *ro, DWORD *) { t.returnLengthAddress = reinterpret_cast<WORD *>(ro); },
        TF_GET_RECORDS, TF_RC_BAD_RETURN_LENGTH},
-      {"secondary code",
-       [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.returnSecondAddress = nullptr; },
+      {"secondary code", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.returnSecondAddress = nullptr; },
        TF_GET_RECORDS, TF_RC_BAD_RETURN_SECOND},
-      {"identifier", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.idAddress = nullptr; },
-       TF_GET_TEMPLATE, TF_RC_BAD_CONV_ID_PTR},
-      {"identifier not needed by end all",
-       [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.idAddress = nullptr; }, TF_END_ALL, TF_RC_OK},
-      {"unknown identifier", [](HostxfrDll &t, char *, BYTE *, DWORD *u) { t.idAddress = u; },
-       TF_GET_TEMPLATE, TF_RC_UNKNOWN_REQUEST},
-      {"unknown function, no request", [](HostxfrDll &, char *, BYTE *, DWORD *) {}, 9,
+      {"identifier", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.idAddress = nullptr; }, TF_GET_TEMPLATE,
+       TF_RC_BAD_CONV_ID_PTR},
+      {"identifier not needed by end all", [](HostxfrDll &t, char *, BYTE *, DWORD *) { t.idAddress = nullptr; },
+       TF_END_ALL, TF_RC_OK},
+      {"unknown identifier", [](HostxfrDll &t, char *, BYTE *, DWORD *u) { t.idAddress = u; }, TF_GET_TEMPLATE,
        TF_RC_UNKNOWN_REQUEST},
+      {"unknown function, no request", [](HostxfrDll &, char *, BYTE *, DWORD *) {}, 9, TF_RC_UNKNOWN_REQUEST},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -195,11 +183,10 @@ TEST_F(HostxfrDll, DownloadThroughTheRouterOperations) {
   // zoned field of 3 digits and a character field of 2, one record, the end.
   router.Queue(0, APPC_WR_COMPLETE, Message({0xFF, 0x03, 0x14, 0x14, 0x00, 0x10}));
   router.Queue(0, APPC_WR_SEND, {});
-  router.Queue(0, APPC_WR_COMPLETE,
-               Message({0x01, 0x00, 0x02,                                  // form, count
-                        0x00, 0x08, 0x03, 0x00, 0x03, 0x03, 0x01, 0xC1,    // zoned, "A"
-                        0x00, 0x08, 0x02, 0x00, 0x02, 0x00, 0x01, 0xC2,    // character, "B"
-                        0x07, 0xF1, 0xF2, 0xD3, 0xC8, 0xC9, 0xF0, 0xF0}));  // record, null map
+  router.Queue(0, APPC_WR_COMPLETE, Message({0x01, 0x00, 0x02,                                   // form, count
+                                             0x00, 0x08, 0x03, 0x00, 0x03, 0x03, 0x01, 0xC1,     // zoned, "A"
+                                             0x00, 0x08, 0x02, 0x00, 0x02, 0x00, 0x01, 0xC2,     // character, "B"
+                                             0x07, 0xF1, 0xF2, 0xD3, 0xC8, 0xC9, 0xF0, 0xF0}));  // record, null map
   router.Queue(0, APPC_WR_SEND, {});
   ASSERT_EQ(Open("SELECT A, B FROM LIB/FILE"), TF_RC_OK);
   EXPECT_EQ(returnLength, 2);

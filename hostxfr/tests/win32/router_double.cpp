@@ -27,8 +27,8 @@ std::map<std::string, int> g_calls;
 std::string g_system;
 std::vector<std::vector<BYTE>> g_sent;
 
-SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source,
-                BYTE *target, WORD length, WORD *converted) {
+SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE *source, BYTE *target, WORD length,
+                WORD *converted) {
   *converted = length;
   return SHORT(table(source, target, length));
 }
@@ -37,8 +37,8 @@ SHORT Translate(size_t (*table)(const uint8_t *, uint8_t *, size_t), const BYTE 
 
 extern "C" {
 
-WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *,
-                             WORD, WORD, WORD, DWORD *conversation) {
+WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *, WORD, WORD, WORD,
+                             DWORD *conversation) {
   ++g_calls["Allocate"];
   g_system = systemName;
   if (g_allocateResult) return g_allocateResult;
@@ -51,8 +51,8 @@ WORD WINAPI EHNAPPC_Deallocate(HWND, DWORD, WORD type) {
 }
 WORD WINAPI EHNAPPC_Flush(HWND, DWORD) { return ++g_calls["Flush"], 0; }
 WORD WINAPI EHNAPPC_PrepareToReceive(HWND, DWORD) { return ++g_calls["PrepareToReceive"], 0; }
-WORD WINAPI EHNAPPC_ReceiveImmediate(HWND, DWORD, WORD, WORD maxLength, BYTE *buffer,
-                                     BYTE *whatReceived, BYTE *, WORD *receivedLength) {
+WORD WINAPI EHNAPPC_ReceiveImmediate(HWND, DWORD, WORD, WORD maxLength, BYTE *buffer, BYTE *whatReceived, BYTE *,
+                                     WORD *receivedLength) {
   ++g_calls["ReceiveImmediate"];
   if (g_replies.empty()) return APPC_ABENDED;
   Reply r = g_replies.front();
@@ -71,12 +71,10 @@ WORD WINAPI EHNAPPC_SendData(HWND, DWORD, WORD length, const BYTE *buffer, BYTE 
   return 0;
 }
 WORD WINAPI EHNAPPC_SendError(HWND, DWORD, BYTE *) { return ++g_calls["SendError"], 0; }
-SHORT WINAPI EHNAPPC_ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                       WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(tarn::charset::oem_to_ebcdic, source, target, length, converted);
 }
-SHORT WINAPI EHNAPPC_ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                     WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(tarn::charset::ebcdic_to_oem, source, target, length, converted);
 }
 WORD WINAPI EHNAPPC_IsRouterActive(HWND) { return g_active; }
@@ -84,12 +82,10 @@ WORD WINAPI EHNAPPC_GetDefaultSystem(HWND, char *systemName) {
   std::strcpy(systemName, "DEFAULT");
   return 0;
 }
-SHORT WINAPI EHNAPPC_ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                     WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(tarn::charset::ebcdic_to_ansi, source, target, length, converted);
 }
-SHORT WINAPI EHNAPPC_ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                       WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return Translate(tarn::charset::ansi_to_ebcdic, source, target, length, converted);
 }
 

@@ -26,10 +26,13 @@ TEST(Charset, TablesAreInversesOfEachOther) {
 }
 
 TEST(Charset, KnownCodes) {
-  struct Case { uint8_t ebcdic, oem, ansi; } cases[] = {
-      {0x40, ' ', ' '}, {0xC1, 'A', 'A'}, {0x81, 'a', 'a'}, {0xF0, '0', '0'}, {0x4B, '.', '.'},
-      {0x60, '-', '-'}, {0x7D, '\'', '\''}, {0x5B, '$', '$'}, {0xBA, '[', '['}, {0xBB, ']', ']'},
-      {0x4F, '|', '|'}, {0x43, 0x84, 0xE4} /* a umlaut */, {0x00, 0x00, 0x00}, {0x25, 0x0A, 0x0A},
+  struct Case {
+    uint8_t ebcdic, oem, ansi;
+  } cases[] = {
+      {0x40, ' ', ' '},   {0xC1, 'A', 'A'},   {0x81, 'a', 'a'},   {0xF0, '0', '0'},
+      {0x4B, '.', '.'},   {0x60, '-', '-'},   {0x7D, '\'', '\''}, {0x5B, '$', '$'},
+      {0xBA, '[', '['},   {0xBB, ']', ']'},   {0x4F, '|', '|'},   {0x43, 0x84, 0xE4} /* a umlaut */,
+      {0x00, 0x00, 0x00}, {0x25, 0x0A, 0x0A},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(kEbcdicToOem[c.ebcdic], c.oem) << std::hex << int(c.ebcdic);

@@ -83,13 +83,15 @@ WORD Failing(Machine &m, WORD service, WORD error) { return m.fails(service) ? e
 // DPMI services 0007h and 0008h: one field of a descriptor.
 template <typename F>
 WORD SetDescriptor(WORD service, WORD selector, F set) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, service, DPMI_INVALID_SELECTOR)) return error;
-    tarn::dos::Descriptor *d = m.descriptor(selector);
-    if (!d) return DPMI_INVALID_SELECTOR;
-    set(*d);
-    return 0;
-  }, WORD{DPMI_INVALID_SELECTOR});
+  return Locked(
+      [&](Machine &m) -> WORD {
+        if (WORD error = Failing(m, service, DPMI_INVALID_SELECTOR)) return error;
+        tarn::dos::Descriptor *d = m.descriptor(selector);
+        if (!d) return DPMI_INVALID_SELECTOR;
+        set(*d);
+        return 0;
+      },
+      WORD{DPMI_INVALID_SELECTOR});
 }
 
 }  // namespace
@@ -97,10 +99,12 @@ WORD SetDescriptor(WORD service, WORD selector, F set) {
 extern "C" {
 
 DWORD WINAPI GlobalDosAlloc(DWORD bytes) {
-  return Locked([&](Machine &m) {
-    m.reclaim(Alive);
-    return m.dos_allocate(bytes, GetCurrentProcessId());
-  }, DWORD{0});
+  return Locked(
+      [&](Machine &m) {
+        m.reclaim(Alive);
+        return m.dos_allocate(bytes, GetCurrentProcessId());
+      },
+      DWORD{0});
 }
 
 WORD WINAPI GlobalDosFree(WORD selector) {
@@ -108,19 +112,21 @@ WORD WINAPI GlobalDosFree(WORD selector) {
 }
 
 WORD WINAPI AllocSelector(WORD selector) {
-  return Locked([&](Machine &m) -> WORD {
-    if (m.fails(0x0000)) return 0;
-    m.reclaim(Alive);
-    const tarn::dos::Descriptor *source = selector ? m.descriptor(selector) : nullptr;
-    if (selector && !source) return 0;
-    const tarn::dos::Descriptor copy = source ? *source : tarn::dos::Descriptor{};
-    const WORD made = m.allocate_descriptor(GetCurrentProcessId());
-    if (made && source) {
-      m.descriptor(made)->base = copy.base;
-      m.descriptor(made)->limit = copy.limit;
-    }
-    return made;
-  }, WORD{0});
+  return Locked(
+      [&](Machine &m) -> WORD {
+        if (m.fails(0x0000)) return 0;
+        m.reclaim(Alive);
+        const tarn::dos::Descriptor *source = selector ? m.descriptor(selector) : nullptr;
+        if (selector && !source) return 0;
+        const tarn::dos::Descriptor copy = source ? *source : tarn::dos::Descriptor{};
+        const WORD made = m.allocate_descriptor(GetCurrentProcessId());
+        if (made && source) {
+          m.descriptor(made)->base = copy.base;
+          m.descriptor(made)->limit = copy.limit;
+        }
+        return made;
+      },
+      WORD{0});
 }
 
 // The selector services are the DPMI host's underneath.
@@ -137,9 +143,12 @@ WORD WINAPI FreeSelector(WORD selector) { return DpmiFreeDescriptor(selector) ==
 DWORD WINAPI GetWinFlags(void) {
   Machine *m = TheMachine();
   switch (m ? m->mode() : tarn::dos::WindowsMode::Real) {
-    case tarn::dos::WindowsMode::Enhanced: return WF_PMODE | WF_ENHANCED | WF_CPU486;
-    case tarn::dos::WindowsMode::Standard: return WF_PMODE | WF_STANDARD | WF_CPU386;
-    case tarn::dos::WindowsMode::Real: break;
+    case tarn::dos::WindowsMode::Enhanced:
+      return WF_PMODE | WF_ENHANCED | WF_CPU486;
+    case tarn::dos::WindowsMode::Standard:
+      return WF_PMODE | WF_STANDARD | WF_CPU386;
+    case tarn::dos::WindowsMode::Real:
+      break;
   }
   return WF_CPU286;
 }
@@ -149,20 +158,24 @@ BYTE *WINAPI DosSelectorPointer(WORD selector, DWORD offset, DWORD length) {
 }
 
 WORD WINAPI DpmiAllocateDescriptors(WORD count, WORD *selector) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, 0x0000, DPMI_DESCRIPTOR_UNAVAILABLE)) return error;
-    if (count != 1 || !selector) return DPMI_INVALID_VALUE;  // one at a time is all the callers need
-    m.reclaim(Alive);
-    *selector = m.allocate_descriptor(GetCurrentProcessId());
-    return *selector ? 0 : DPMI_DESCRIPTOR_UNAVAILABLE;
-  }, WORD{DPMI_DESCRIPTOR_UNAVAILABLE});
+  return Locked(
+      [&](Machine &m) -> WORD {
+        if (WORD error = Failing(m, 0x0000, DPMI_DESCRIPTOR_UNAVAILABLE)) return error;
+        if (count != 1 || !selector) return DPMI_INVALID_VALUE;  // one at a time is all the callers need
+        m.reclaim(Alive);
+        *selector = m.allocate_descriptor(GetCurrentProcessId());
+        return *selector ? 0 : DPMI_DESCRIPTOR_UNAVAILABLE;
+      },
+      WORD{DPMI_DESCRIPTOR_UNAVAILABLE});
 }
 
 WORD WINAPI DpmiFreeDescriptor(WORD selector) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, 0x0001, DPMI_INVALID_SELECTOR)) return error;
-    return !m.block_of(selector) && m.free_descriptor(selector) ? 0 : DPMI_INVALID_SELECTOR;
-  }, WORD{DPMI_INVALID_SELECTOR});
+  return Locked(
+      [&](Machine &m) -> WORD {
+        if (WORD error = Failing(m, 0x0001, DPMI_INVALID_SELECTOR)) return error;
+        return !m.block_of(selector) && m.free_descriptor(selector) ? 0 : DPMI_INVALID_SELECTOR;
+      },
+      WORD{DPMI_INVALID_SELECTOR});
 }
 
 WORD WINAPI DpmiSetSegmentBase(WORD selector, DWORD base) {
@@ -174,11 +187,13 @@ WORD WINAPI DpmiSetSegmentLimit(WORD selector, DWORD limit) {
 }
 
 WORD WINAPI DpmiGetRealModeVector(BYTE interrupt, WORD *segment, WORD *offset) {
-  return Locked([&](Machine &m) -> WORD {
-    if (WORD error = Failing(m, 0x0200, DPMI_INVALID_VALUE)) return error;
-    m.vector(interrupt, segment, offset);
-    return 0;
-  }, WORD{DPMI_INVALID_VALUE});
+  return Locked(
+      [&](Machine &m) -> WORD {
+        if (WORD error = Failing(m, 0x0200, DPMI_INVALID_VALUE)) return error;
+        m.vector(interrupt, segment, offset);
+        return 0;
+      },
+      WORD{DPMI_INVALID_VALUE});
 }
 
 WORD WINAPI DpmiSimulateRealModeInterrupt(BYTE interrupt, BYTE flags, WORD stackWords, DPMI_REALMODE_CALL *call) {

@@ -29,8 +29,8 @@ using router::Conversation;
 // How long a receive waits for the first bytes before answering 7.
 constexpr int kReceiveWaitMs = 5;
 
-SHORT Translate(size_t (*translate)(const uint8_t *, uint8_t *, size_t), const BYTE *source, BYTE *target,
-                WORD length, WORD *converted) {
+SHORT Translate(size_t (*translate)(const uint8_t *, uint8_t *, size_t), const BYTE *source, BYTE *target, WORD length,
+                WORD *converted) {
   if (!router::current_system_table().running()) return APPC_CONVERT_NO_ROUTER;
   if (converted) *converted = length;
   const size_t position = length ? translate(source, target, length) : 0;
@@ -129,13 +129,12 @@ void ServeStf(Machine &machine, DPMI_REALMODE_CALL &call) {
   const BYTE function = Low8(call.eax), conversion = High8(call.eax);
   const WORD bufferLength = Low16(call.edx), requestLength = Low16(call.ecx);
   const char *system = nullptr;
-  if (call.es || Low16(call.edi))
-    system = reinterpret_cast<const char *>(machine.real(call.es, Low16(call.edi), 17));
+  if (call.es || Low16(call.edi)) system = reinterpret_cast<const char *>(machine.real(call.es, Low16(call.edi), 17));
   char *buffer = reinterpret_cast<char *>(machine.real(call.ds, Low16(call.ebx), bufferLength ? bufferLength : 1));
   char *returned = buffer;
   WORD returnedLength = 0, second = 0;
-  const WORD rc = stf.transfer.Call(nullptr, nullptr, &stf.conversation, function, buffer, bufferLength,
-                                    requestLength, system, conversion, &returned, &returnedLength, &second);
+  const WORD rc = stf.transfer.Call(nullptr, nullptr, &stf.conversation, function, buffer, bufferLength, requestLength,
+                                    system, conversion, &returned, &returnedLength, &second);
   if (function == TF_END_ALL || function == TF_END_CONVERSATION || rc == TF_RC_HOST_ENDED ||
       rc == TF_RC_UNKNOWN_REQUEST)
     stf.conversation = 0;

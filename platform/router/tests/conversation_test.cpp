@@ -9,7 +9,6 @@ namespace {
 
 using namespace loopback;
 
-
 TEST(Handshake, AcceptedAllocateGivesThePcSendControl) {
   uint16_t rc = 99;
   Pair p = allocated_pair(kAllocateAccepted, &rc);
@@ -25,8 +24,8 @@ TEST(Handshake, AcceptedAllocateGivesThePcSendControl) {
 }
 
 TEST(Handshake, RefusedAllocatePassesTheHostsResult) {
-  for (uint16_t answer : {kAllocateTpNotFound, kAllocateSecurityError, kAllocateSystemNotServed,
-                          kAllocateResourceFailure}) {
+  for (uint16_t answer :
+       {kAllocateTpNotFound, kAllocateSecurityError, kAllocateSystemNotServed, kAllocateResourceFailure}) {
     uint16_t rc = 0;
     Pair p = allocated_pair(answer, &rc);
     EXPECT_EQ(rc, answer);
@@ -50,11 +49,11 @@ TEST(Records, ArePiecedOutByTheCallersMaximum) {
     std::vector<uint8_t> whats;  // WhatReceived of each receive of the record
   };
   const Case cases[] = {
-      {0, 32767, {1}},           // the shortest record: only its length
-      {10, 12, {1}},             // exactly fits
-      {10, 5, {2, 2, 1}},        // 5 + 5 + 2
+      {0, 32767, {1}},     // the shortest record: only its length
+      {10, 12, {1}},       // exactly fits
+      {10, 5, {2, 2, 1}},  // 5 + 5 + 2
       {10, 1, std::vector<uint8_t>(12, 2)},
-      {32765, 32767, {1}},       // the longest record
+      {32765, 32767, {1}},  // the longest record
       {32765, 16384, {2, 1}},
   };
   for (const Case &c : cases) {
@@ -382,25 +381,24 @@ std::vector<uint8_t> data_frame(std::vector<uint8_t> bytes) { return frame(kFram
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, RawHost,
-    ::testing::Values(
-        BadInput{"UnknownType", true, frame(0x7F), true},
-        BadInput{"SendWithPayload", true, frame(kFrameSend, {1, 2, 3}), true},
-        BadInput{"ErrorWithoutByte", true, frame(kFrameError), true},
-        BadInput{"AllocatedAgain", true, frame(kFrameAllocated, {0, 0}), true},
-        BadInput{"RecordLengthBelow2", true, data_frame({0x00, 0x01, 0x41}), true},
-        BadInput{"RecordLengthAbove32767", true, data_frame({0x80, 0x00}), true},
-        BadInput{"SendInsideARecord", true,
-                 [] {
-                   auto b = data_frame({0x00, 0x08, 1, 2});
-                   const auto s = frame(kFrameSend);
-                   b.insert(b.end(), s.begin(), s.end());
-                   return b;
-                 }(),
-                 true},
-        BadInput{"DataWithoutSendControl", false, data_frame(record("x")), true},
-        BadInput{"SendWithoutSendControl", false, frame(kFrameSend), true},
-        BadInput{"DisconnectInTheMiddleOfAFrame", true, {kFrameData, 0, 0x00, 0x64, 0x00, 0x64, 1, 2},
-                 false}),
+    ::testing::Values(BadInput{"UnknownType", true, frame(0x7F), true},
+                      BadInput{"SendWithPayload", true, frame(kFrameSend, {1, 2, 3}), true},
+                      BadInput{"ErrorWithoutByte", true, frame(kFrameError), true},
+                      BadInput{"AllocatedAgain", true, frame(kFrameAllocated, {0, 0}), true},
+                      BadInput{"RecordLengthBelow2", true, data_frame({0x00, 0x01, 0x41}), true},
+                      BadInput{"RecordLengthAbove32767", true, data_frame({0x80, 0x00}), true},
+                      BadInput{"SendInsideARecord", true,
+                               [] {
+                                 auto b = data_frame({0x00, 0x08, 1, 2});
+                                 const auto s = frame(kFrameSend);
+                                 b.insert(b.end(), s.begin(), s.end());
+                                 return b;
+                               }(),
+                               true},
+                      BadInput{"DataWithoutSendControl", false, data_frame(record("x")), true},
+                      BadInput{"SendWithoutSendControl", false, frame(kFrameSend), true},
+                      BadInput{
+                          "DisconnectInTheMiddleOfAFrame", true, {kFrameData, 0, 0x00, 0x64, 0x00, 0x64, 1, 2}, false}),
     [](const ::testing::TestParamInfo<BadInput> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,11 +15,11 @@ TEST(SystemTable, ReadsSystemsDefaultAndUser) {
       "[Systems]\r\n"
       "S1 = 127.0.0.1:5150\r\n"
       "Prod=localhost:6000\n"
-      "TOOLONGNAME=127.0.0.1:1\n"   // more than 8 characters
+      "TOOLONGNAME=127.0.0.1:1\n"  // more than 8 characters
       "NOPORT=127.0.0.1\n"
       "ZERO=127.0.0.1:0\n"
       "BIG=127.0.0.1:70000\n"
-      "s1=127.0.0.1:9\n"             // the first entry of a name counts
+      "s1=127.0.0.1:9\n"  // the first entry of a name counts
       "[router]\n"
       "Default=prod\n"
       "UserId=QUSERWITHLONGNAME\n");
@@ -86,8 +86,7 @@ class AnsweringHost {
 };
 
 SystemTable table_for(uint16_t port) {
-  return parse_system_table("[Systems]\nHOST1=127.0.0.1:" + std::to_string(port) +
-                            "\n[Router]\nUserId=QUSER\n");
+  return parse_system_table("[Systems]\nHOST1=127.0.0.1:" + std::to_string(port) + "\n[Router]\nUserId=QUSER\n");
 }
 
 TEST(ConversationTable, AllocateGivesANonzeroIdentifier) {

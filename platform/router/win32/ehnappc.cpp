@@ -25,9 +25,7 @@ ConversationTable g_conversations;
 // keeps a caller's polling loop from spinning without delaying any data.
 constexpr int kReceiveWaitMs = 5;
 
-SHORT convert_result(size_t position) {
-  return static_cast<SHORT>(position > 32767 ? 32767 : position);
-}
+SHORT convert_result(size_t position) { return static_cast<SHORT>(position > 32767 ? 32767 : position); }
 
 using Translate = size_t (*)(const uint8_t *, uint8_t *, size_t);
 
@@ -48,8 +46,8 @@ SHORT convert(Translate translate, const BYTE *source, BYTE *target, WORD length
 
 extern "C" {
 
-WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName,
-                             WORD, WORD, WORD, DWORD *conversation) {
+WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName, WORD, WORD, WORD,
+                             DWORD *conversation) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!conversation) return APPC_BAD_ARGUMENT;
   uint32_t id = 0;
@@ -75,9 +73,8 @@ WORD WINAPI EHNAPPC_PrepareToReceive(HWND, DWORD conversation) {
   return c ? c->prepare_to_receive() : APPC_BAD_CONVERSATION;
 }
 
-WORD WINAPI EHNAPPC_ReceiveImmediate(HWND, DWORD conversation, WORD fill, WORD maxLength,
-                                     BYTE *buffer, BYTE *whatReceived, BYTE *requestToSend,
-                                     WORD *receivedLength) {
+WORD WINAPI EHNAPPC_ReceiveImmediate(HWND, DWORD conversation, WORD fill, WORD maxLength, BYTE *buffer,
+                                     BYTE *whatReceived, BYTE *requestToSend, WORD *receivedLength) {
   std::lock_guard<std::mutex> hold(g_lock);
   Conversation *c = g_conversations.find(conversation);
   if (!c) return APPC_BAD_CONVERSATION;
@@ -95,8 +92,7 @@ WORD WINAPI EHNAPPC_RequestToSend(HWND, DWORD conversation) {
   return c ? c->request_to_send() : APPC_BAD_CONVERSATION;
 }
 
-WORD WINAPI EHNAPPC_SendData(HWND, DWORD conversation, WORD length, const BYTE *buffer,
-                             BYTE *requestToSend) {
+WORD WINAPI EHNAPPC_SendData(HWND, DWORD conversation, WORD length, const BYTE *buffer, BYTE *requestToSend) {
   std::lock_guard<std::mutex> hold(g_lock);
   Conversation *c = g_conversations.find(conversation);
   return c ? c->send_data(buffer, length, requestToSend) : APPC_BAD_CONVERSATION;
@@ -108,23 +104,19 @@ WORD WINAPI EHNAPPC_SendError(HWND, DWORD conversation, BYTE *requestToSend) {
   return c ? c->send_error(requestToSend) : APPC_BAD_CONVERSATION;
 }
 
-SHORT WINAPI EHNAPPC_ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                       WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertDataToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return convert(tarn::charset::oem_to_ebcdic, source, target, length, converted);
 }
 
-SHORT WINAPI EHNAPPC_ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                     WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertDataToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return convert(tarn::charset::ebcdic_to_oem, source, target, length, converted);
 }
 
-SHORT WINAPI EHNAPPC_ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length,
-                                     WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertTextToPc(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return convert(tarn::charset::ebcdic_to_ansi, source, target, length, converted);
 }
 
-SHORT WINAPI EHNAPPC_ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length,
-                                       WORD *converted) {
+SHORT WINAPI EHNAPPC_ConvertTextToHost(HWND, const BYTE *source, BYTE *target, WORD length, WORD *converted) {
   return convert(tarn::charset::ansi_to_ebcdic, source, target, length, converted);
 }
 

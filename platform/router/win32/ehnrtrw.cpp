@@ -21,12 +21,8 @@ const BYTE *when_running(const uint8_t *table) {
 
 extern "C" {
 
-const BYTE *WINAPI EHNDT_GetEBCDICToASCIITable(HWND) {
-  return when_running(tarn::charset::kEbcdicToOemTable);
-}
+const BYTE *WINAPI EHNDT_GetEBCDICToASCIITable(HWND) { return when_running(tarn::charset::kEbcdicToOemTable); }
 
-const BYTE *WINAPI EHNDT_GetASCIIToEBCDICTable(HWND) {
-  return when_running(tarn::charset::kOemToEbcdicTable);
-}
+const BYTE *WINAPI EHNDT_GetASCIIToEBCDICTable(HWND) { return when_running(tarn::charset::kOemToEbcdicTable); }
 
 }  // extern "C"

@@ -11,6 +11,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 FakePlatform Fake;
 
 namespace {
@@ -18,7 +20,8 @@ namespace {
 const std::map<unsigned, std::string> kTexts = {
     {0, "System was out of memory, executable file was corrupt, or relocations were invalid."},
     {2, "File was not found."},
-    {11, "Executable file was invalid. Either it was not a Windows application or there was an error in the .EXE image."},
+    {11,
+     "Executable file was invalid. Either it was not a Windows application or there was an error in the .EXE image."},
     {36, "Release"},
     {64, "Unable to locate entry \"%s\" in %s."},
     {65, "Invalid value for entry \"%s\" in %s: \"%s\"."},
@@ -121,3 +124,5 @@ void DispatchPendingMessages() {
   ++Fake.Dispatches;
   if (Fake.OnDispatch) Fake.OnDispatch();
 }
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 
 #include "tarn_wintypes.h"
 
+namespace tarn::program {
+
 struct ShownMessage {
   std::string Text;
   std::string Caption;  // "(default)" for a box without caption
@@ -20,7 +22,7 @@ struct ShownMessage {
 
 struct FakePlatform {
   std::vector<ShownMessage> Messages;
-  std::vector<int> Answers;  // answers of the message routine, in order; then IDOK
+  std::vector<int> Answers;            // answers of the message routine, in order; then IDOK
   std::vector<std::string> HelpCalls;  // "file command data"
   std::vector<std::string> HelpFilesThatWork;
   std::string RecordTrace;
@@ -35,5 +37,7 @@ extern FakePlatform Fake;
 
 // Resets the fake and the program-wide state the core keeps between calls.
 void ResetFakePlatform();
+
+}  // namespace tarn::program
 
 #endif

@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 TEST(FileErrors, TextOfTheCode) {
@@ -51,8 +53,7 @@ TEST(Help, FallsBackToTheUsHelpFileOnce) {
   Fake.HelpFilesThatWork = {"TARNXFRH.US"};
   ShowHelp(nullptr, 1, 600);
   ShowHelp(nullptr, 3, 0);
-  EXPECT_EQ((std::vector<std::string>{"TARNXFRH.DE 1 600", "TARNXFRH.US 1 600", "TARNXFRH.US 3 0"}),
-            Fake.HelpCalls);
+  EXPECT_EQ((std::vector<std::string>{"TARNXFRH.DE 1 600", "TARNXFRH.US 1 600", "TARNXFRH.US 3 0"}), Fake.HelpCalls);
 
   // With no help file at all, the US file is tried once per request.
   Fake.HelpCalls.clear();
@@ -85,3 +86,5 @@ TEST(LogText, HeaderAndTimeStamp) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -4,6 +4,8 @@
 
 #include "options_rules.h"
 
+namespace tarn::program {
+
 namespace {
 
 TransferOptions Defaults() {
@@ -17,10 +19,20 @@ TEST(DatePicture, SeparatorAndFormat) {
     const char *picture;
     int separator, format;  // expected; the defaults are separator 2, format 1
   } cases[] = {
-      {"dd.MM.yy", 3, 2},   {"yyyy-MM-dd", 2, 5}, {"MM/dd/yy", 1, 1},   {"yy/mm/dd", 1, 3},
-      {"DD-MM-YY", 2, 2},   {"MMddyy", 6, 1},     {"ddMMyy", 6, 2},     {"yymmdd", 6, 3},
-      {"MM/dd/yyyy", 1, 6}, {"dd.MM.yyyy", 3, 7}, {"M/d/yyyy", 1, 1},   {"dd MMMM yyyy", 5, 1},
-      {"d, MMMM", 4, 1},    {"ddd", 2, 1},
+      {"dd.MM.yy", 3, 2},
+      {"yyyy-MM-dd", 2, 5},
+      {"MM/dd/yy", 1, 1},
+      {"yy/mm/dd", 1, 3},
+      {"DD-MM-YY", 2, 2},
+      {"MMddyy", 6, 1},
+      {"ddMMyy", 6, 2},
+      {"yymmdd", 6, 3},
+      {"MM/dd/yyyy", 1, 6},
+      {"dd.MM.yyyy", 3, 7},
+      {"M/d/yyyy", 1, 1},
+      {"dd MMMM yyyy", 5, 1},
+      {"d, MMMM", 4, 1},
+      {"ddd", 2, 1},
       // The first separator in testing order wins, not the first in the text.
       {"dd-MM/yy", 1, 1},
   };
@@ -45,7 +57,7 @@ TEST(IntlSettings, GiveTheDefaults) {
       {{"0", ":", "0", "/", "M/d/yy", "", "."}, {3, 1, 1, 1, 1, '.'}},
       {{"1", ".", "1", ".", "dd.MM.yy", "", ","}, {1, 2, 2, 3, 2, ','}},
       {{"1", "", "2", "-", "", "yyyy-MM-dd", "'"}, {1, 1, 5, 2, 3, '\''}},  // long date stands in
-      {{"", "N", "7", "x", "", "", "D"}, {1, 5, 1, 2, 3, 'D'}},  // unknown values keep the defaults
+      {{"", "N", "7", "x", "", "", "D"}, {1, 5, 1, 2, 3, 'D'}},             // unknown values keep the defaults
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     TransferOptions o = Defaults();
@@ -84,8 +96,10 @@ TEST(OptionsSetting, OverridesAndRoundTrips) {
   // ignored one by one.
   const struct {
     const char *text, *expected;
-  } cases[] = {{"", "1,1,1,2,1,2"},          {"3,x,9", "3,1,1,2,1,2"},
-               {"0,7,11,8,4,3", "1,1,1,2,1,2"}, {"7, 6, 10, 7, 3, 1", "7,6,10,7,3,1"},
+  } cases[] = {{"", "1,1,1,2,1,2"},
+               {"3,x,9", "3,1,1,2,1,2"},
+               {"0,7,11,8,4,3", "1,1,1,2,1,2"},
+               {"7, 6, 10, 7, 3, 1", "7,6,10,7,3,1"},
                {"5,4", "5,4,1,2,1,2"}};
   for (const auto &c : cases) {
     TransferOptions p = Defaults();
@@ -119,3 +133,5 @@ TEST(Settings, YesAndRouterNames) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

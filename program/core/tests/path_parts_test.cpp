@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tarn::program {
+
 TEST(DirectoryPartTest, FolderOfAPath) {
   const struct {
     const char *Path, *Folder;
@@ -17,3 +19,5 @@ TEST(DirectoryPartTest, FolderOfAPath) {
   };
   for (const auto &c : cases) EXPECT_EQ(c.Folder, DirectoryPart(c.Path)) << c.Path;
 }
+
+}  // namespace tarn::program

@@ -3,11 +3,11 @@
 
 #include "recent_files.h"
 
+namespace tarn::program {
+
 namespace {
 
-std::vector<std::string> Entries(const RecentFileList &list) {
-  return {list.Entries, list.Entries + kRecentFileCount};
-}
+std::vector<std::string> Entries(const RecentFileList &list) { return {list.Entries, list.Entries + kRecentFileCount}; }
 
 TEST(RecentFiles, MostRecentFirst) {
   RecentFileList list;
@@ -60,3 +60,5 @@ TEST(RecentFiles, MenuItems) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

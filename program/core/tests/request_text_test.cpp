@@ -13,6 +13,8 @@
 #include "options_rules.h"
 #include "request_text.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::string ReadFixture(const std::string &name) {
@@ -22,13 +24,11 @@ std::string ReadFixture(const std::string &name) {
 }
 
 void OemToAnsi(std::string &s) {
-  tarn::charset::oem_to_ansi(reinterpret_cast<const uint8_t *>(s.data()),
-                             reinterpret_cast<uint8_t *>(&s[0]), s.size());
+  tarn::charset::oem_to_ansi(reinterpret_cast<const uint8_t *>(s.data()), reinterpret_cast<uint8_t *>(&s[0]), s.size());
 }
 
 void AnsiToOem(std::string &s) {
-  tarn::charset::ansi_to_oem(reinterpret_cast<const uint8_t *>(s.data()),
-                             reinterpret_cast<uint8_t *>(&s[0]), s.size());
+  tarn::charset::ansi_to_oem(reinterpret_cast<const uint8_t *>(s.data()), reinterpret_cast<uint8_t *>(&s[0]), s.size());
 }
 
 // The file as ReadRequestFile hands it to the parser.
@@ -76,7 +76,10 @@ TEST(RequestFile, ReadsTheFieldsOfBothDirections) {
   TransferOptions options;
   ASSERT_EQ(0u, ParseFile(ReadFixture("joined.tto"), download, options));
   EXPECT_EQ(Direction::Download, download.Direction);
-  EXPECT_EQ("Kunden M\xFCller Stra\xDF" "e", download.Description);  // ANSI after reading
+  EXPECT_EQ(
+      "Kunden M\xFCller Stra\xDF"
+      "e",
+      download.Description);  // ANSI after reading
   EXPECT_EQ(100u, download.HostFile.size());
   EXPECT_EQ("CUSTNO, NAME, CITY, STATE, ZIPCODE, COUNTRY, ACCOUNTBALANCE DESC", download.OrderBy);
   EXPECT_EQ("CITY = 'M\xDCNCHEN' AND BALANCE > 100", download.Where);
@@ -190,34 +193,20 @@ TEST(RequestFile, EveryFormatErrorCode) {
     const char *landmark;
     unsigned code;
   } cases[] = {
-      {"customer.tto", Cut::Before, "TRTOPC", 1},
-      {"customer.tto", Cut::After, "TRTOPC", 2},
-      {"customer.tto", Cut::Before, "\r\nFROM", 3},
-      {"customer.tto", Cut::Before, "\r\nSELECT", 4},
-      {"customer.tto", Cut::Before, "\r\nWHERE", 5},
-      {"customer.tto", Cut::Before, "\r\nORDER BY", 6},
-      {"customer.tto", Cut::After, "ORDER BY", 7},
-      {"joined.tto", Cut::After, "DESC", 7},
-      {"customer.tto", Cut::After, "ORDER BY\r\n3", 8},
-      {"customer.tto", Cut::After, "CUST.TXT", 9},
-      {"customer.tto", Cut::After, "1321", 10},
-      {"customer.tto", Cut::After, " 8011 661", 11},
-      {"customer.tto", Cut::After, " 8011 661\r\n", 12},
-      {"customer.tto", Cut::After, "\r\n12", 13},
-      {"customer.tto", Cut::Before, "\r\nGROUP BY", 14},
-      {"customer.tto", Cut::Before, "\r\nHAVING", 15},
-      {"customer.tto", Cut::Before, "\r\nSYSTEM", 16},
-      {"customer.tto", Cut::After, "SYSTEM      S1", 27},
-      {"sales.tfr", Cut::Before, "\r\nTO", 18},
-      {"sales.tfr", Cut::After, "QGPL/SALES(JAN)", 19},
-      {"sales.tfr", Cut::After, "SALES.TXT", 20},
-      {"sales.tfr", Cut::After, "TXT\r\n21", 21},
-      {"sales.tfr", Cut::After, "SALES.FDF", 22},
-      {"sales.tfr", Cut::After, "22 1203", 23},
-      {"sales.tfr", Cut::After, "QGPL/SALESREF", 24},
-      {"sales.tfr", Cut::After, "of the year", 25},
-      {"sales.tfr", Cut::After, "January", 26},
-      {"sales.tfr", Cut::After, "\r\nSYSTEM", 27},
+      {"customer.tto", Cut::Before, "TRTOPC", 1},        {"customer.tto", Cut::After, "TRTOPC", 2},
+      {"customer.tto", Cut::Before, "\r\nFROM", 3},      {"customer.tto", Cut::Before, "\r\nSELECT", 4},
+      {"customer.tto", Cut::Before, "\r\nWHERE", 5},     {"customer.tto", Cut::Before, "\r\nORDER BY", 6},
+      {"customer.tto", Cut::After, "ORDER BY", 7},       {"joined.tto", Cut::After, "DESC", 7},
+      {"customer.tto", Cut::After, "ORDER BY\r\n3", 8},  {"customer.tto", Cut::After, "CUST.TXT", 9},
+      {"customer.tto", Cut::After, "1321", 10},          {"customer.tto", Cut::After, " 8011 661", 11},
+      {"customer.tto", Cut::After, " 8011 661\r\n", 12}, {"customer.tto", Cut::After, "\r\n12", 13},
+      {"customer.tto", Cut::Before, "\r\nGROUP BY", 14}, {"customer.tto", Cut::Before, "\r\nHAVING", 15},
+      {"customer.tto", Cut::Before, "\r\nSYSTEM", 16},   {"customer.tto", Cut::After, "SYSTEM      S1", 27},
+      {"sales.tfr", Cut::Before, "\r\nTO", 18},          {"sales.tfr", Cut::After, "QGPL/SALES(JAN)", 19},
+      {"sales.tfr", Cut::After, "SALES.TXT", 20},        {"sales.tfr", Cut::After, "TXT\r\n21", 21},
+      {"sales.tfr", Cut::After, "SALES.FDF", 22},        {"sales.tfr", Cut::After, "22 1203", 23},
+      {"sales.tfr", Cut::After, "QGPL/SALESREF", 24},    {"sales.tfr", Cut::After, "of the year", 25},
+      {"sales.tfr", Cut::After, "January", 26},          {"sales.tfr", Cut::After, "\r\nSYSTEM", 27},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.landmark);
@@ -269,13 +258,13 @@ TEST(RequestFile, OptionsLine) {
     int ignore, timeSep, dateSep, decimalSep, timeFormat, dateFormat;
     char decimalChar;
   } cases[] = {
-      {"", 2, 1, 2, 3, 4, 7, '\''},                    // no OPTIONS line: unchanged
-      {"OPTIONS     N", 2, 1, 2, 3, 4, 7, '\''},       // N: unchanged
-      {"OPTIONS", 2, 1, 2, 3, 4, 7, '\''},             // no value: unchanged
+      {"", 2, 1, 2, 3, 4, 7, '\''},               // no OPTIONS line: unchanged
+      {"OPTIONS     N", 2, 1, 2, 3, 4, 7, '\''},  // N: unchanged
+      {"OPTIONS", 2, 1, 2, 3, 4, 7, '\''},        // no value: unchanged
       {"OPTIONS     2:-.HMSMDY", 2, 1, 2, 1, 1, 1, '.'},
       {"OPTIONS     1D DDFTJUL", 1, 6, 5, 3, 7, 4, ','},  // D: the Windows decimal ','
       {"OPTIONS     1x?*XXXYYY", 1, 1, 2, 3, 4, 7, ','},  // unknown codes: unchanged
-      {"OPTIONS     2.", 2, 2, 2, 3, 4, 7, ','},       // short value
+      {"OPTIONS     2.", 2, 2, 2, 3, 4, 7, ','},          // short value
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
@@ -317,3 +306,5 @@ TEST(RequestFile, DefaultDownloadHasSelectStarAndTheOptionsLine) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 #include "provider_binding.h"
 #include "system_list.h"
 
+namespace tarn::program {
+
 namespace {
 
 // "SYS1    ", "PROD    " in EBCDIC, then a zero byte; or a full list.
@@ -87,3 +89,5 @@ TEST(HostSystemList, FromTheRouterLibrary) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -13,6 +13,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct ProviderCall {
@@ -27,7 +29,7 @@ struct ProviderCall {
 
 struct Reply {
   WORD rc = 0;
-  std::string data;  // copied into RequestBuffer, returned with its length
+  std::string data;      // copied into RequestBuffer, returned with its length
   WORD length = 0xFFFF;  // returned length when not the data's
 };
 
@@ -35,9 +37,9 @@ std::vector<ProviderCall> Calls;
 std::function<Reply(const ProviderCall &)> Script;
 DWORD NextConversation = 0x100;
 
-WORD WINAPI FakeStf(HWND window, TF_WAIT_HOOK hook, DWORD *conversation, BYTE function, char *buffer,
-                    WORD bufferLength, WORD requestLength, const char *system, BYTE conversion,
-                    char **returnAddress, WORD *returnLength, WORD *second) {
+WORD WINAPI FakeStf(HWND window, TF_WAIT_HOOK hook, DWORD *conversation, BYTE function, char *buffer, WORD bufferLength,
+                    WORD requestLength, const char *system, BYTE conversion, char **returnAddress, WORD *returnLength,
+                    WORD *second) {
   EXPECT_EQ(RequestBuffer, buffer);
   EXPECT_EQ(4096, bufferLength);
   Calls.push_back({window, hook, *conversation, function, requestLength, system ? system : "(none)", conversion});
@@ -120,9 +122,8 @@ TEST_F(TransferClient, PreparesEachFunction) {
     WORD length, expectedLength;
     BYTE conversion, expectedConversion;
   } cases[] = {
-      {TF_GET_TEMPLATE, 10, 0, 1, 0},     {TF_CLOSE_TRANSFER, 10, 0, 1, 0},
-      {TF_END_ALL, 10, 0, 1, 0},          {TF_END_CONVERSATION, 10, 0, 1, 0},
-      {TF_GET_RECORDS, 10, 0, 0x80, 0x80}, {TF_SEND_RECORDS, 10, 10, 0x80, 0x80},
+      {TF_GET_TEMPLATE, 10, 0, 1, 0},     {TF_CLOSE_TRANSFER, 10, 0, 1, 0},    {TF_END_ALL, 10, 0, 1, 0},
+      {TF_END_CONVERSATION, 10, 0, 1, 0}, {TF_GET_RECORDS, 10, 0, 0x80, 0x80}, {TF_SEND_RECORDS, 10, 10, 0x80, 0x80},
   };
   for (const auto &c : cases) {
     Calls.clear();
@@ -211,16 +212,16 @@ TEST_F(TransferClient, ReportsEachReturnCodeOnce) {
       {"not opened after CLOSE", TF_CLOSE_TRANSFER, 8208, 1, "", "", "", 0, false},
       {"not opened after GET_RECORDS", TF_GET_RECORDS, 8208, 1, "", general8208, "Tarnview Transfer",
        MB_ICONEXCLAMATION, false},
-      {"STF not started", TF_GET_RECORDS, 254, 1, "",
-       "PC Support/400 Transfer Function API (STF.EXE) is not started.", "Warning", MB_ICONSTOP, true},
-      {"router, mode 1", TF_GET_RECORDS, 20546, 1, "", "KV/Router has not been started.", "(default)",
+      {"STF not started", TF_GET_RECORDS, 254, 1, "", "PC Support/400 Transfer Function API (STF.EXE) is not started.",
+       "Warning", MB_ICONSTOP, true},
+      {"router, mode 1", TF_GET_RECORDS, 20546, 1, "", "KV/Router has not been started.", "(default)", MB_ICONSTOP,
+       true},
+      {"router, mode 2", TF_GET_RECORDS, 20546, 2, "", "PC Support router has not been started.", "Tarnview Transfer",
        MB_ICONSTOP, true},
-      {"router, mode 2", TF_GET_RECORDS, 20546, 2, "", "PC Support router has not been started.",
-       "Tarnview Transfer", MB_ICONSTOP, true},
-      {"connection, system", TF_GET_TEMPLATE, 20552, 1, "S1", "Connection failed to system S1.",
-       "Tarnview Transfer", MB_ICONEXCLAMATION, false},
-      {"connection, default system", TF_GET_TEMPLATE, 20552, 1, "", "Connection failed to system.",
-       "Tarnview Transfer", MB_ICONEXCLAMATION, false},
+      {"connection, system", TF_GET_TEMPLATE, 20552, 1, "S1", "Connection failed to system S1.", "Tarnview Transfer",
+       MB_ICONEXCLAMATION, false},
+      {"connection, default system", TF_GET_TEMPLATE, 20552, 1, "", "Connection failed to system.", "Tarnview Transfer",
+       MB_ICONEXCLAMATION, false},
       {"connection, long name", TF_GET_TEMPLATE, 20552, 1, "NINECHARS", "Connection failed to system.",
        "Tarnview Transfer", MB_ICONEXCLAMATION, false},
       {"code without text", TF_CLOSE_TRANSFER, 9191, 1, "",
@@ -294,8 +295,8 @@ TEST_F(TransferClient, HostMessages) {
       {"cancel", 12544, "SQL error", 0xFFFF, false, IDCANCEL, "SQL error", "SQL error", true},
       {"suppressed", 8240, "IWS2501 Not supported", 0xFFFF, true, IDOK, "", "IWS2501 Not supported", false},
       {"nothing returned", 1024, "", 0xFFFF, false, IDOK, "", "", false},
-      {"full buffer", 1024, std::string(4096, 'F'), 4096, false, IDOK, std::string(511, 'F'),
-       std::string(511, 'F'), false},
+      {"full buffer", 1024, std::string(4096, 'F'), 4096, false, IDOK, std::string(511, 'F'), std::string(511, 'F'),
+       false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,8 +392,10 @@ TEST_F(TransferClient, RequestsThatDoNotFitAreRefusedBeforeTheCall) {
     BYTE function;
     WORD length;
     bool refused;
-  } cases[] = {{TF_OPEN_TRANSFER, 4095, false}, {TF_OPEN_TRANSFER, 4096, true},
-               {TF_SEND_RECORDS, 4096, false},  {TF_SEND_RECORDS, 4097, true},
+  } cases[] = {{TF_OPEN_TRANSFER, 4095, false},
+               {TF_OPEN_TRANSFER, 4096, true},
+               {TF_SEND_RECORDS, 4096, false},
+               {TF_SEND_RECORDS, 4097, true},
                {TF_OPEN_TRANSFER, 60000, true}};
   for (const auto &c : cases) {
     Calls.clear();
@@ -411,3 +414,5 @@ TEST_F(TransferClient, RequestsThatDoNotFitAreRefusedBeforeTheCall) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
+namespace tarn::program {
+
 TEST(JoinByRuleTest, OnlyACommaOutsideParenthesesNamesSeveralFiles) {
   const struct {
     const char *From;
     bool Several;
   } cases[] = {
-      {"SALES/CUSTOMER", false},
-      {"SALES/CUSTOMER, SALES/ORDERS", true},
-      {"SALES/CUSTOMER(M1,M2)", false},
-      {"SALES/CUSTOMER(M1,M2), SALES/ORDERS", true},
+      {"SALES/CUSTOMER", false},          {"SALES/CUSTOMER, SALES/ORDERS", true},
+      {"SALES/CUSTOMER(M1,M2)", false},   {"SALES/CUSTOMER(M1,M2), SALES/ORDERS", true},
       {"SALES/CUSTOMER(M1(,M2)", false},  // a "(" opens, the next ")" closes
-      {"SALES/CUSTOMER(M1(X),M2)", true},
-      {"", false},
+      {"SALES/CUSTOMER(M1(X),M2)", true}, {"", false},
   };
   for (const auto &c : cases) EXPECT_EQ(c.Several, NamesSeveralFiles(c.From)) << c.From;
 }
@@ -61,3 +60,5 @@ TEST(SeparatorRuleTest, FormatsThatTakeSeparators) {
   for (int format = 1; format <= 7; ++format) EXPECT_EQ(format == 1, TimeSeparatorsApply(format)) << format;
   for (int format = 1; format <= 10; ++format) EXPECT_EQ(format <= 4, DateSeparatorsApply(format)) << format;
 }
+
+}  // namespace tarn::program

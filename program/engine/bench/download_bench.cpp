@@ -8,7 +8,10 @@
 #include "../tests/fake_program.h"
 #include "download_run.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -16,13 +19,13 @@ constexpr size_t kRecords = 100000;
 
 std::string MixedRecord() {
   const unsigned char bytes[] = {
-      0xF0, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5,                          // zoned 7, scale 2
-      0xC1, 0xC2, 0xC3, 0x40, 0xC4, 0xC5, 0x40, 0x40, 0x40, 0x40,        // character 10
-      0xC6, 0xC7, 0xC8, 0xC9, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40,        // character 10
-      0x00, 0x12, 0x34, 0x56, 0x7D,                                      // packed 5, scale 2
-      0xFF, 0xFB,                                                        // binary 2, scale 1
-      0x00, 0x01, 0xE2, 0x40,                                            // binary 4
-      0x0A, 0xFF, 0x10, 0x20,                                            // hex 4
+      0xF0, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5,                    // zoned 7, scale 2
+      0xC1, 0xC2, 0xC3, 0x40, 0xC4, 0xC5, 0x40, 0x40, 0x40, 0x40,  // character 10
+      0xC6, 0xC7, 0xC8, 0xC9, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40,  // character 10
+      0x00, 0x12, 0x34, 0x56, 0x7D,                                // packed 5, scale 2
+      0xFF, 0xFB,                                                  // binary 2, scale 1
+      0x00, 0x01, 0xE2, 0x40,                                      // binary 4
+      0x0A, 0xFF, 0x10, 0x20,                                      // hex 4
   };
   return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
@@ -53,12 +56,14 @@ void Download(benchmark::State &state, char type) {
   std::remove(path.c_str());
 }
 
-BENCHMARK_CAPTURE(Download, ascii_text, '1')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dos_random, '2')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, basic_sequential, '3')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, basic_random, '4')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dif, '5')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, no_conversion, '6')->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Download, dos_random_type_2, '8')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, ascii_text, kPcFileAsciiText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random, kPcFileDosRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_sequential, kPcFileBasicSequential)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, basic_random, kPcFileBasicRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dif, kPcFileDif)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, no_conversion, kPcFileNoConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, dos_random_type_2, kPcFileDosRandomType2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace tarn::program

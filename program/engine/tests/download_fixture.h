@@ -12,8 +12,11 @@
 
 #include "download_run.h"
 #include "fake_program.h"
+#include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 // Bytes from hexadecimal pairs; blanks between them are ignored.
 inline std::string Hex(const char *text) {
@@ -21,10 +24,14 @@ inline std::string Hex(const char *text) {
   int high = -1;
   for (const char *p = text; *p; ++p) {
     int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else continue;
+    if (*p >= '0' && *p <= '9')
+      v = *p - '0';
+    else if (*p >= 'A' && *p <= 'F')
+      v = *p - 'A' + 10;
+    else if (*p >= 'a' && *p <= 'f')
+      v = *p - 'a' + 10;
+    else
+      continue;
     if (high < 0) {
       high = v;
     } else {
@@ -108,5 +115,7 @@ class DownloadTest : public ::testing::Test {
   std::string path;
   size_t bufferSize = 32768;  // IoBuffer of the next SetUp
 };
+
+}  // namespace tarn::program
 
 #endif

@@ -7,6 +7,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 class RunTest : public DownloadTest {
@@ -34,7 +36,7 @@ TEST_F(RunTest, CompletedRunReportsAndLogs) {
   EXPECT_EQ(ui.Tones, 1);
   EXPECT_NE(Program().Log.find("Number of bytes transferred: 100\r\n"), std::string::npos);
   EXPECT_NE(Program().Log.find("Number of records transferred: 5\r\n"), std::string::npos);
-  EXPECT_EQ(RecordsTransferred, 5);
+  EXPECT_EQ(CurrentRun.RecordsTransferred, 5);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_EQ(Host().Functions.back(), TF_CLOSE_TRANSFER);
 }
@@ -52,8 +54,8 @@ TEST_F(RunTest, EmptyDifDownloadCountsTheHeaderTuple) {
 }
 
 TEST_F(RunTest, FileEndsWithEndOfFileByteOnlyForTextTypes) {
-  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDosRandom, kPcFileBasicRandom,
-                    kPcFileNoConversion, kPcFileDosRandomType2, kPcFileDif}) {
+  for (char type : {kPcFileAsciiText, kPcFileBasicSequential, kPcFileDosRandom, kPcFileBasicRandom, kPcFileNoConversion,
+                    kPcFileDosRandomType2, kPcFileDif}) {
     SetUp();
     ASSERT_EQ(Run(type), kRunCompleted);
     const std::string out = Output();
@@ -100,11 +102,11 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
   SetUp();
   CurrentRequest.PcFile = "/dev/full";
   EXPECT_EQ(Run(kPcFileDosRandom), kRunFileError);
-  EXPECT_EQ(IoStatus, -1);
+  EXPECT_EQ(CurrentRun.IoStatus, -1);
   EXPECT_EQ(RecordCalls(), 3);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_FALSE(Said("File received."));
-  EXPECT_EQ(LastOpenError, 0);  // the open succeeded: the caller reports 4096
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);  // the open succeeded: the caller reports 4096
 
   // A failure at the last flush also skips the trailer and fails the run.
   SetUp();
@@ -117,15 +119,13 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
 TEST_F(RunTest, OutputFileThatCannotBeCreated) {
   CurrentRequest.PcFile = "/nonexistent-folder/out.txt";
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(LastOpenError, 3);
+  EXPECT_EQ(CurrentRun.LastOpenError, 3);
   EXPECT_EQ(RecordCalls(), 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
 TEST_F(RunTest, ExistingFileIsReplacedOnlyWhenAllowed) {
-  {
-    std::ofstream(path) << "old";
-  }
+  { std::ofstream(path) << "old"; }
   CurrentRequest.ReplaceFile = kNo;
   Program().Answers = {IDCANCEL};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
@@ -182,13 +182,13 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 78)};
   Program().FreeBytes = 70000;
   Program().Answers = {IDCANCEL};
-  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);  // PcRecordLength 80
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);  // CurrentRun.PcRecordLength 80
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Disk space for output file " + path +
                                             " may be insufficient:\r\n\r\nBytes required (max):\t80000\r\n"
                                             "Bytes available:\t\t70000");
-  EXPECT_EQ(RecordCount, 1000);
-  EXPECT_EQ(EstimatedBytes, 78000);
+  EXPECT_EQ(CurrentRun.RecordCount, 1000);
+  EXPECT_EQ(CurrentRun.EstimatedBytes, 78000);
   EXPECT_EQ(RecordCalls(), 2);  // the count record and the end of the count
   EXPECT_EQ(Host().OpenStatements, 0);
   ASSERT_EQ(Host().Statements.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
   Program().FreeBytes = 0;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(MessagesWith("Disk space"), 0u);
-  EXPECT_EQ(RecordCount, 5);
+  EXPECT_EQ(CurrentRun.RecordCount, 5);
 }
 
 TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
@@ -214,7 +214,7 @@ TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(MessagesWith("Disk space"), 0u);
   // The statistics end with what was received.
-  EXPECT_EQ(RecordCount, 5);
+  EXPECT_EQ(CurrentRun.RecordCount, 5);
 }
 
 TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
@@ -227,6 +227,16 @@ TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   EXPECT_TRUE(Program().Messages.empty());
   EXPECT_EQ(Host().OpenStatements, 0);
 
+  // A count that fails for any other reason ends the run: the data
+  // statement is not sent.
+  for (WORD rc : {WORD(TF_RC_CONNECT_FAILED), WORD(TF_RC_HOST_ENDED), WORD(TF_RC_CONVERSATION_FAILED)}) {
+    SetUp();
+    GetRecordCount = true;
+    Host().CountOpenRc = rc;
+    EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted) << rc;
+    for (const std::string &statement : Host().Statements) EXPECT_NE(statement, "SELECT * FROM LIB/FILE") << rc;
+  }
+
   SetUp();
   GetRecordCount = true;
   CurrentRequest.GroupBy = "NAME";
@@ -235,7 +245,7 @@ TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   ASSERT_EQ(Host().Statements.size(), 2u);
   EXPECT_EQ(Host().Statements[1], "SELECT * FROM LIB/FILE GROUP BY NAME HAVING NAME > 'A'");
-  EXPECT_EQ(RecordCount, 5);  // what was received
+  EXPECT_EQ(CurrentRun.RecordCount, 5);  // what was received
   CurrentRequest.GroupBy.clear();
   CurrentRequest.Having.clear();
 }
@@ -254,7 +264,7 @@ TEST_F(RunTest, NullDeviceReadsEverythingAndCreatesNothing) {
     CurrentRequest.SaveFdf = kYes;
     CurrentRequest.FdfFile = path + ".fdf";
     EXPECT_EQ(Run(kPcFileDif), kRunCompleted) << device;
-    EXPECT_EQ(RecordsTransferred, 5);
+    EXPECT_EQ(CurrentRun.RecordsTransferred, 5);
     EXPECT_FALSE(FileExists(device));
     EXPECT_FALSE(FileExists(path + ".fdf"));
     EXPECT_EQ(ui.Status.back(), "File received.");
@@ -352,7 +362,7 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
       {Direction::Download, kOutputDisk, kNo, '0', false},   {Direction::Download, kOutputDisk, kNo, 'A', false},
       {Direction::Upload, kOutputDisk, kNo, '7', false},     {Direction::Download, kOutputDisk, kNo, '8', true},
       {Direction::Download, kOutputPrinter, kNo, '7', true},  // the printer takes ASCII text
-      {Direction::Upload, kOutputDisk, kYes, '7', true},     // the description names the type
+      {Direction::Upload, kOutputDisk, kYes, '7', true},      // the description names the type
   };
   for (const Case &c : cases) {
     ResetFakeProgram();
@@ -367,10 +377,13 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
     EXPECT_EQ(CheckTransferStart(nullptr), c.starts) << c.type;
     if (!c.starts) {
       ASSERT_EQ(Program().Messages.size(), 1u);
-      EXPECT_EQ(Program().Messages[0].Text, std::string("PC file type ") + c.type + " is not valid.  Request Cancelled.");
+      EXPECT_EQ(Program().Messages[0].Text,
+                std::string("PC file type ") + c.type + " is not valid.  Request Cancelled.");
     } else {
       EXPECT_TRUE(Program().Messages.empty());
     }
   }
   CurrentRequest = TransferRequest();
 }
+
+}  // namespace tarn::program

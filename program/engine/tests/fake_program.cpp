@@ -11,6 +11,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 FakeHost TheHost;
@@ -160,9 +162,9 @@ void ResetFakeProgram(size_t ioBufferSize) {
   const uint8_t codes[] = {0x4B, 0x6B, 0x60, 0x7D, 0x7F, 0x61, 0x7A};
   for (int i = 0; punctuation[i]; ++i) AsciiToEbcdicTable[static_cast<uint8_t>(punctuation[i])] = codes[i];
   ReleaseFieldTable();
-  LengthsFromDescription = false;
+  CurrentRun.LengthsFromDescription = false;
   Printer = nullptr;
-  RunCallBlock = CallBlock();
+  CurrentRun.Calls = CallBlock();
 }
 
 const char *FakeText(unsigned number) {
@@ -179,15 +181,19 @@ const char *FakeText(unsigned number) {
       {106, "\r\nNo field definition (PCFL) entries found."},
       {107, "\r\nInvalid field definition (PCFL) entry.\r\nField number = %d."},
       {108, "\r\nInvalid data type in field definition (PCFL) entry.\r\nField number = %d."},
-      {109, "\r\nInvalid length in field definition (PCFL) entry.\r\nMinimum field length is 1.\r\n"
-            "Field number = %d."},
+      {109,
+       "\r\nInvalid length in field definition (PCFL) entry.\r\nMinimum field length is 1.\r\n"
+       "Field number = %d."},
       {111, "DIF file %s format is invalid.\r\nReturn Code = %u, Record = %ld, Field = %s."},
-      {137, "Disk space for output file %s may be insufficient:\r\n\r\nBytes required (max):\t%ld\r\n"
-            "Bytes available:\t\t%ld"},
-      {138, "Records of output file %s need %ld bytes; the output buffer (IOBufferSize) has %ld.  "
-            "Request Cancelled."},
-      {139, "Records of PC file %s need %ld bytes; the input buffer (IOBufferSize) has %ld.  "
-            "Request Cancelled."},
+      {137,
+       "Disk space for output file %s may be insufficient:\r\n\r\nBytes required (max):\t%ld\r\n"
+       "Bytes available:\t\t%ld"},
+      {138,
+       "Records of output file %s need %ld bytes; the output buffer (IOBufferSize) has %ld.  "
+       "Request Cancelled."},
+      {139,
+       "Records of PC file %s need %ld bytes; the input buffer (IOBufferSize) has %ld.  "
+       "Request Cancelled."},
       {144, "Output file %s already exists.  Replace?"},
       {145, "Receiving file . . ."},
       {146, "File received."},
@@ -197,8 +203,9 @@ const char *FakeText(unsigned number) {
       {150, "File sent."},
       {157, "Setting AS/400 file transfer options . . ."},
       {158, "Unable to initialize file transfer options.  Request Cancelled."},
-      {159, "Commas are not allowed as date, time, or decimal separators when transferring BASIC "
-            "Sequential files."},
+      {159,
+       "Commas are not allowed as date, time, or decimal separators when transferring BASIC "
+       "Sequential files."},
       {151, "Cancel file transfer?"},
       {152, "File Transfer in Progress"},
       {153, "Cancelling file transfer.  Please wait . . ."},
@@ -209,14 +216,18 @@ const char *FakeText(unsigned number) {
       {163, "AS/400 file is empty or no records meet the selection criteria."},
       {166, "Getting AS/400 record count . . ."},
       {168, "Data for this field is missing.\r\nDefault values will be used.\r\nRecord = %ld, Field = %s."},
-      {169, "Untranslatable character data found.\r\nHost character is set to X'00'.\r\n"
-            "Record = %ld, Field = %s."},
-      {170, "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
-            "Record = %ld, Field = %s."},
-      {173, "Data in this field is too short for AS/400 field.\r\nData will be padded.\r\n"
-            "Record = %ld, Field = %s."},
-      {171, "Numeric data has too many digits for AS/400 field.\r\nMaximum value will be used.\r\n"
-            "Record = %ld, Field = %s."},
+      {169,
+       "Untranslatable character data found.\r\nHost character is set to X'00'.\r\n"
+       "Record = %ld, Field = %s."},
+      {170,
+       "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
+       "Record = %ld, Field = %s."},
+      {173,
+       "Data in this field is too short for AS/400 field.\r\nData will be padded.\r\n"
+       "Record = %ld, Field = %s."},
+      {171,
+       "Numeric data has too many digits for AS/400 field.\r\nMaximum value will be used.\r\n"
+       "Record = %ld, Field = %s."},
       {172, "Extra data was found at the end of record.\r\nExtra data will not be transferred.\r\nRecord = %ld."},
       {174, "The transfer did not complete."},
       {175, "PC file type %c is not valid.  Request Cancelled."},
@@ -313,3 +324,5 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return TF_RC_UNKNOWN_FUNCTION;
   }
 }
+
+}  // namespace tarn::program

@@ -14,6 +14,8 @@
 #include "transfer_client.h"
 #include "transfer_function.h"
 
+namespace tarn::program {
+
 // One field description as the host sends it.
 TemplateRecord MakeTemplate(BYTE hostType, const char *name, WORD length, BYTE scale = 0, BYTE flags = 0);
 
@@ -91,5 +93,7 @@ void ResetFakeProgram(size_t ioBufferSize = 32768);
 
 // The texts of the language library that the engine uses.
 const char *FakeText(unsigned number);
+
+}  // namespace tarn::program
 
 #endif

@@ -7,6 +7,8 @@
 #include "program_state.h"
 #include "upload_fixture.h"
 
+namespace tarn::program {
+
 namespace {
 
 class FdfReaderTest : public UploadTest {
@@ -55,23 +57,23 @@ TEST_F(FdfReaderTest, ErrorCodes) {
 TEST_F(FdfReaderTest, EntriesGoIntoTheFieldTable) {
   ASSERT_EQ(Parse("PCFDF\r\nPCFT 2\r\nnote\r\nPCFL CUSTNO 5 6\r\nother line\r\nPCFL PRICE 2 9/2\r\n\x1A"), 0u);
   EXPECT_EQ(CurrentRequest.PcFileType, kPcFileDosRandom);
-  EXPECT_TRUE(LengthsFromDescription);
-  ASSERT_EQ(FieldCount, 2);
-  EXPECT_STREQ(FieldTable[0].Name, "CUSTNO");
-  EXPECT_EQ(+FieldTable[0].PcDataType, kPcZoned);
-  EXPECT_EQ(+FieldTable[0].PcLength, 6);
-  EXPECT_EQ(+FieldTable[0].Scale, 0);
-  EXPECT_STREQ(FieldTable[1].Name, "PRICE");
-  EXPECT_EQ(+FieldTable[1].PcLength, 9);
-  EXPECT_EQ(+FieldTable[1].Scale, 2);
+  EXPECT_TRUE(CurrentRun.LengthsFromDescription);
+  ASSERT_EQ(CurrentRun.FieldCount, 2);
+  EXPECT_STREQ(CurrentRun.Fields[0].Name, "CUSTNO");
+  EXPECT_EQ(+CurrentRun.Fields[0].PcDataType, kPcZoned);
+  EXPECT_EQ(+CurrentRun.Fields[0].PcLength, 6);
+  EXPECT_EQ(+CurrentRun.Fields[0].Scale, 0);
+  EXPECT_STREQ(CurrentRun.Fields[1].Name, "PRICE");
+  EXPECT_EQ(+CurrentRun.Fields[1].PcLength, 9);
+  EXPECT_EQ(+CurrentRun.Fields[1].Scale, 2);
 }
 
 TEST_F(FdfReaderTest, AtMost256FieldEntries) {
   std::string text = kHead;
   for (int i = 1; i <= 257; ++i) text += "PCFL F" + std::to_string(i) + " 1 3\r\n";
   EXPECT_EQ(Parse(text), 0u);
-  EXPECT_EQ(FieldCount, 256);
-  EXPECT_STREQ(FieldTable[255].Name, "F256");
+  EXPECT_EQ(CurrentRun.FieldCount, 256);
+  EXPECT_STREQ(CurrentRun.Fields[255].Name, "F256");
   // The 256th entry's error is still reported with its number.
   text = kHead;
   for (int i = 1; i < 256; ++i) text += "PCFL F 1 3\r\n";
@@ -123,15 +125,17 @@ TEST_F(FdfReaderTest, TraceShowsEachFieldUntilCancelled) {
 TEST_F(FdfReaderTest, ReadingTheFile) {
   // Not there: no message, the DOS error for the caller.
   EXPECT_FALSE(ReadFdf(nullptr));
-  EXPECT_EQ(LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastOpenError, 2);
   EXPECT_TRUE(Program().Messages.empty());
 
   // Valid, in the OEM character set: 0x8E is an A with diaeresis.
-  Description("PCFDF\r\nPCFT 5\r\nPCFL K\x8E" "Y 1 4\r\n\x1A");
+  Description(
+      "PCFDF\r\nPCFT 5\r\nPCFL K\x8E"
+      "Y 1 4\r\n\x1A");
   ASSERT_TRUE(ReadFdf(nullptr));
-  EXPECT_EQ(LastOpenError, 0);
-  EXPECT_EQ(FieldCount, 1);
-  EXPECT_STREQ(FieldTable[0].Name, "K\xC4Y");
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.FieldCount, 1);
+  EXPECT_STREQ(CurrentRun.Fields[0].Name, "K\xC4Y");
   EXPECT_EQ(CurrentRequest.PcFileType, kPcFileDif);
 
   // A format error: text 100 with the file name, then the error's text.
@@ -142,7 +146,7 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
                                             ".\r\nInvalid field definition (PCFL) entry.\r\nField number = 2.");
   EXPECT_EQ(Program().Messages[0].Caption, "Tarnview Transfer");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OK | MB_ICONEXCLAMATION));
-  EXPECT_EQ(FieldCount, 0);
+  EXPECT_EQ(CurrentRun.FieldCount, 0);
 
   // 65535 bytes or more: text 100 alone.
   Program().Messages.clear();
@@ -158,3 +162,5 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -10,7 +10,10 @@
 #include "fake_program.h"
 #include "field_table.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -54,14 +57,15 @@ TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
 TEST_F(FdfTest, NoOptionsWithoutHostSupportNoScaleForBasicRandom) {
   Build(kPcFileBasicRandom);
   OptionsSupported = false;
-  EXPECT_EQ(FdfText(kPcFileBasicRandom), "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
+  EXPECT_EQ(FdfText(kPcFileBasicRandom),
+            "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
 }
 
 TEST_F(FdfTest, NamesInTheOemCharacterSet) {
   Build(kPcFileDosRandom);
   OptionsSupported = false;
   // "ÄRGER" in ANSI (0xC4) is 0x8E in code page 437.
-  std::snprintf(FieldTable[1].Name, sizeof FieldTable[1].Name, "\xC4RGER");
+  std::snprintf(CurrentRun.Fields[1].Name, sizeof CurrentRun.Fields[1].Name, "\xC4RGER");
   EXPECT_EQ(FdfText(kPcFileDosRandom),
             "PCFDF\r\nPCFT 2\r\nPCFL CUSTNO 5 5\r\nPCFL \x8ERGER 1 20\r\nPCFL PRICE 5 7/2\r\n\x1A");
 }
@@ -70,11 +74,11 @@ TEST_F(FdfTest, UnwritableFileReportsItsCreateError) {
   Build(kPcFileAsciiText);
   CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(LastOpenError, 3);  // path not found
+  EXPECT_EQ(CurrentRun.LastOpenError, 3);  // path not found
   // A device that takes no data: created, but not written.
   CurrentRequest.FdfFile = "/dev/full";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);
 }
 
 TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {
@@ -106,3 +110,5 @@ TEST(DefaultFdfNameTest, OnlyWhenThereIsNoDescriptionName) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

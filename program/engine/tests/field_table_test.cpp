@@ -10,6 +10,8 @@
 #include "program_state.h"
 #include "transfer_request.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct MappingCase {
@@ -76,7 +78,8 @@ TEST(FieldMapping, EveryHostTypeAndPcFileType) {
   };
   for (const MappingCase &c : cases) {
     const FieldMapping m = MapField(c.hostType, c.length, c.scale, c.pcFileType);
-    EXPECT_EQ(m.PcDataType, c.pcDataType) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
+    EXPECT_EQ(m.PcDataType, c.pcDataType)
+        << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
     EXPECT_EQ(m.PcLength, c.pcLength) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
     EXPECT_EQ(m.Extra, c.extra) << "host " << int(c.hostType) << " L " << c.length << " file " << c.pcFileType;
   }
@@ -123,11 +126,11 @@ TEST_F(BuildFieldTableTest, RecordLengthsOfADifFile) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "A", 4), MakeTemplate(TF_HOST_CHARACTER, "B", 10),
                       MakeTemplate(TF_HOST_BINARY, "C", 2)};
   ASSERT_EQ(Build(kPcFileDif), 0);
-  EXPECT_EQ(+FieldTable[0].PcLength, 5);
-  EXPECT_EQ(+FieldTable[1].PcLength, 10);
-  EXPECT_EQ(+FieldTable[2].PcLength, 6);
-  EXPECT_EQ(HostRecordLength, 16);
-  EXPECT_EQ(PcRecordLength, 21 + 7 + 9 + 7 + 11);
+  EXPECT_EQ(+CurrentRun.Fields[0].PcLength, 5);
+  EXPECT_EQ(+CurrentRun.Fields[1].PcLength, 10);
+  EXPECT_EQ(+CurrentRun.Fields[2].PcLength, 6);
+  EXPECT_EQ(CurrentRun.HostRecordLength, 16);
+  EXPECT_EQ(CurrentRun.PcRecordLength, 21 + 7 + 9 + 7 + 11);
 }
 
 TEST_F(BuildFieldTableTest, TemplateFailureIsReturnedToTheCaller) {
@@ -141,9 +144,9 @@ TEST_F(BuildFieldTableTest, TemplateFailureIsReturnedToTheCaller) {
 TEST_F(BuildFieldTableTest, DescriptionLengthsAreKeptAfterAWarning) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 10), MakeTemplate(TF_HOST_ZONED, "QTY", 5)};
   ASSERT_TRUE(AllocateFieldTable(2));
-  FieldTable[0].PcLength = 12;  // longer than the host field
-  FieldTable[1].PcLength = 6;   // as the host field
-  LengthsFromDescription = true;
+  CurrentRun.Fields[0].PcLength = 12;  // longer than the host field
+  CurrentRun.Fields[1].PcLength = 6;   // as the host field
+  CurrentRun.LengthsFromDescription = true;
   CallBlock block;
   ASSERT_EQ(BuildFieldTable(nullptr, &block, kPcFileAsciiText), 0);
   ASSERT_EQ(Program().Messages.size(), 1u);
@@ -151,16 +154,16 @@ TEST_F(BuildFieldTableTest, DescriptionLengthsAreKeptAfterAWarning) {
             "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
             "Record = 0, Field = NAME.");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OKCANCEL | MB_ICONINFORMATION));
-  EXPECT_EQ(+FieldTable[0].PcLength, 12);
+  EXPECT_EQ(+CurrentRun.Fields[0].PcLength, 12);
   EXPECT_FALSE(TransferCancelled);
 }
 
 TEST_F(BuildFieldTableTest, CancelAtALengthWarningStopsThePass) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 10), MakeTemplate(TF_HOST_CHARACTER, "CITY", 10)};
   ASSERT_TRUE(AllocateFieldTable(2));
-  FieldTable[0].PcLength = 8;
-  FieldTable[1].PcLength = 8;
-  LengthsFromDescription = true;
+  CurrentRun.Fields[0].PcLength = 8;
+  CurrentRun.Fields[1].PcLength = 8;
+  CurrentRun.LengthsFromDescription = true;
   Program().Answers = {IDCANCEL};
   CallBlock block;
   EXPECT_EQ(BuildFieldTable(nullptr, &block, kPcFileAsciiText), 0);
@@ -184,3 +187,5 @@ TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

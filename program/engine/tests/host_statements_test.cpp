@@ -7,7 +7,10 @@
 
 #include "fake_program.h"
 #include "field_table.h"
+#include "program_state.h"
 #include "run_ui.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -28,8 +31,7 @@ TEST(SelectStatement, ClausesAsTyped) {
   const std::vector<StatementCase> cases = {
       {"*", "LIB/FILE", "", '1', "AMT > 0", "", "", "NAME", "SELECT * FROM LIB/FILE WHERE AMT > 0 ORDER BY NAME",
        "SELECT COUNT(*) FROM LIB/FILE WHERE AMT > 0"},
-      {"*", "A, B", "A.K = B.K", '2', "AMT > 0", "", "", "",
-       "SELECT * FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)",
+      {"*", "A, B", "A.K = B.K", '2', "AMT > 0", "", "", "", "SELECT * FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)",
        "SELECT COUNT(*) FROM A, B *INNER WHERE A.K = B.K AND (AMT > 0)"},
       // Join without WHERE: no AND clause; missing fields returned: no *INNER.
       {"A.X, B.Y", "A, B", "A.K = B.K", '1', "", "", "", "", "SELECT A.X, B.Y FROM A, B WHERE A.K = B.K",
@@ -205,11 +207,13 @@ TEST_F(OptionsTest, OpenBuildsTheFieldTable) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUSTNO", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 20)};
   CallBlock block;
   ASSERT_TRUE(OpenSelect(nullptr, kPcFileBasicSequential, StatementKind::Data, &block));
-  ASSERT_EQ(FieldCount, 2);
-  EXPECT_STREQ(FieldTable[1].Name, "NAME");
-  EXPECT_EQ(PcRecordLength, 6 + 1 + 20 + 3 + 2);
+  ASSERT_EQ(CurrentRun.FieldCount, 2);
+  EXPECT_STREQ(CurrentRun.Fields[1].Name, "NAME");
+  EXPECT_EQ(CurrentRun.PcRecordLength, 6 + 1 + 20 + 3 + 2);
   EXPECT_EQ(ui.Status.back(), "Opening AS/400 file . . .");
   EXPECT_EQ(Host().OpenStatements, 1);
 }
 
 }  // namespace
+
+}  // namespace tarn::program

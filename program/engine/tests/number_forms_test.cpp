@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarn::program {
+
 namespace {
 
 std::vector<BYTE> Bytes(std::initializer_list<int> values) {
@@ -177,3 +179,5 @@ TEST(MicrosoftBinaryFormat, Double) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 
 #include "number_forms.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct DecimalCase {
@@ -24,15 +26,15 @@ TEST(PcNumbers, DecimalTexts) {
       {"12.5", 2, "12.50"},
       {" -12.345", 2, "-12.35"},  // half away from zero
       {"12.344", 2, "12.34"},
-      {"  - .05", 2, "-0.05"},    // an ASCII text column
-      {"-0.004", 2, "0.00"},      // no negative zero
+      {"  - .05", 2, "-0.05"},  // an ASCII text column
+      {"-0.004", 2, "0.00"},    // no negative zero
       {"99.995", 2, "100.00"},
       {".5", 0, "1"},
       {"-.5", 0, "-1"},
       {"000123", 0, "123"},
       {"12.", 1, "12.0"},
       {"1E2", 0, "100"},
-      {"1.5D-1", 2, "0.15"},      // BASIC's double exponent
+      {"1.5D-1", 2, "0.15"},  // BASIC's double exponent
       {"+7", 1, "7.0"},
       {"", 2, "0.00"},
       {"abc", 1, "0.0"},
@@ -86,3 +88,5 @@ TEST(PcNumbers, MicrosoftBinaryFormat) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 #include "output_sink.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 class ReaderTest : public UploadTest {
@@ -42,14 +44,17 @@ struct LineCase {
 TEST_F(ReaderTest, LinesOfTextFiles) {
   const std::vector<LineCase> cases = {
       {"AB\r\nCD\r\n\x1A", {"AB", "CD"}},
-      {"AB\r\nCD", {"AB", "CD"}},               // the last line without CR LF
-      {"AB\r\nCD\x1A", {"AB", "CD"}},           // Ctrl-Z right after the data
-      {"AB\r\n\r\nCD\r\n", {"AB", "", "CD"}},   // an empty line in the middle is a record
-      {"AB\r\n", {"AB"}},                       // a final empty line is none
-      {"A\nB\r\n", {"A\nB"}},                   // a lone LF is data
-      {"\nA\r\n", {"\nA"}},                     // so is an LF that opens the file
+      {"AB\r\nCD", {"AB", "CD"}},              // the last line without CR LF
+      {"AB\r\nCD\x1A", {"AB", "CD"}},          // Ctrl-Z right after the data
+      {"AB\r\n\r\nCD\r\n", {"AB", "", "CD"}},  // an empty line in the middle is a record
+      {"AB\r\n", {"AB"}},                      // a final empty line is none
+      {"A\nB\r\n", {"A\nB"}},                  // a lone LF is data
+      {"\nA\r\n", {"\nA"}},                    // so is an LF that opens the file
       {"A\r\rB\r\n", {"A", "", "B"}},
-      {"A\x1A" "B\r\n", {"A\x1A" "B"}},         // Ctrl-Z inside the file is data
+      {"A\x1A"
+       "B\r\n",
+       {"A\x1A"
+        "B"}},  // Ctrl-Z inside the file is data
       {"", {}},
   };
   for (const LineCase &c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.bytes;
@@ -57,8 +62,8 @@ TEST_F(ReaderTest, LinesOfTextFiles) {
 
 TEST_F(ReaderTest, LongLinesAreCutAndCounted) {
   EXPECT_EQ(Lines("ABCDEFG\r\nHI\r\n", 4), (std::vector<std::string>{"ABCD", "HI"}));
-  EXPECT_EQ(BytesTransferred, 13);
-  EXPECT_EQ(BytesSinceUpdate, 13);
+  EXPECT_EQ(CurrentRun.BytesTransferred, 13);
+  EXPECT_EQ(CurrentRun.BytesSinceUpdate, 13);
   // A cut line at the end of the file keeps its last character: the Ctrl-Z was never stored.
   EXPECT_EQ(Lines("ABCDEFG\x1A", 4), (std::vector<std::string>{"ABCD"}));
   EXPECT_EQ(Lines("ABC\x1A", 4), (std::vector<std::string>{"ABC"}));
@@ -73,7 +78,7 @@ TEST_F(ReaderTest, LinesAcrossTheReadBuffer) {
     bytes += expected.back() + "\r\n";
   }
   EXPECT_EQ(Lines(bytes, 200), expected);
-  EXPECT_EQ(BytesTransferred, 10000);
+  EXPECT_EQ(CurrentRun.BytesTransferred, 10000);
 }
 
 TEST_F(ReaderTest, TraceShowsEachLineUntilCancelled) {
@@ -101,7 +106,7 @@ TEST_F(ReaderTest, DifHeaderCheck) {
   const std::vector<HeaderCase> cases = {
       {start + vectors + tuples + data + "-1,0\r\nBOT\r\n", 0, 3},
       {"table\r\n0,1\r\n\"T\"\r\ntuples\r\n0,7\r\n\"\"\r\ndata\r\n0,0\r\n\"\"\r\n-1,0\r\n", 0, 7},  // any case
-      {start + "LABEL\r\n1,0\r\n\"A\"\r\n" + tuples + data + "-1,0\r\n", 0, 3},  // other items pass
+      {start + "LABEL\r\n1,0\r\n\"A\"\r\n" + tuples + data + "-1,0\r\n", 0, 3},                     // other items pass
       {"TABLX\r\n", kDifNoTable, -1},
       {"TABLE\r\n0,2\r\n", kDifNoVersion, -1},
       {start + vectors + data + "-1,0\r\n", kDifNoTuples, -1},
@@ -128,3 +133,5 @@ TEST_F(ReaderTest, DifHeaderCheck) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

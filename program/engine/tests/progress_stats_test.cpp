@@ -10,8 +10,11 @@
 #include "download_run.h"
 #include "fake_program.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -43,20 +46,20 @@ class StatsTest : public ::testing::Test {
   void SetUp() override {
     ResetFakeProgram();
     InstallRunUi(&ui);
-    BytesTransferred = RecordsTransferred = 0;
+    CurrentRun.BytesTransferred = CurrentRun.RecordsTransferred = 0;
   }
   void TearDown() override { InstallRunUi(nullptr); }
   void At(double t, int64_t records, int64_t bytes) {
     ui.Clock = t;
-    RecordsTransferred = records;
-    BytesTransferred = bytes;
+    CurrentRun.RecordsTransferred = records;
+    CurrentRun.BytesTransferred = bytes;
     StatsRefresh(nullptr);
   }
   DialogUi ui;
 };
 
 TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
-  RecordCount = EstimatedBytes = -1;
+  CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
   StatsStart(nullptr);
   EXPECT_EQ(ui.Text(IDC_ST_ACT_START), "00:16:40");
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_RECORDS_DONE));
@@ -69,7 +72,7 @@ TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
   EXPECT_EQ(ui.Text(IDC_ST_BYTES_DONE), "      5000");
   At(1002.5, 100, 10000);
   EXPECT_FALSE(ui.Has(IDC_ST_BYTES_PER_SECOND));  // no rates in the first two refreshes
-  At(1002.9, 120, 12000);                          // within a second: nothing
+  At(1002.9, 120, 12000);                         // within a second: nothing
   EXPECT_EQ(ui.Text(IDC_ST_RECORDS_DONE), "       100");
 
   At(1003.5, 150, 15000);  // 3.5 s from the start
@@ -82,8 +85,8 @@ TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
 }
 
 TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
-  RecordCount = 100;
-  EstimatedBytes = 10000;
+  CurrentRun.RecordCount = 100;
+  CurrentRun.EstimatedBytes = 10000;
   StatsStart(nullptr);
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_GAUGE));
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_EST_REMAINING));
@@ -104,12 +107,12 @@ TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
   // More records than counted: the count goes, the bytes estimate remains.
   ui.Texts.erase(IDC_ST_EST_TOTAL);
   At(1004, 120, 4000);
-  EXPECT_EQ(RecordCount, -1);
+  EXPECT_EQ(CurrentRun.RecordCount, -1);
   EXPECT_EQ(ui.Text(IDC_ST_RECORD_COUNT), "");
   EXPECT_EQ(ui.Text(IDC_ST_EST_TOTAL), "00:00:10");  // 10000 bytes at 1000 a second
 
   ui.Clock = 1005;
-  BytesTransferred = 5000;
+  CurrentRun.BytesTransferred = 5000;
   StatsEnd(nullptr);
   EXPECT_FALSE(Stats.Active);
   EXPECT_EQ(ui.GaugePosition, 100);
@@ -124,11 +127,11 @@ TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
             "Number of records transferred: 120\r\n"
             "Bytes per minute: 60000   Bytes per second: 1000\r\n"
             "Records per minute: 1440   Records per second: 24\r\n");
-  EXPECT_EQ(BytesTransferred, 0);
+  EXPECT_EQ(CurrentRun.BytesTransferred, 0);
 }
 
 TEST_F(StatsTest, NothingBeforeTheFirstByteAndNoSummaryWithoutBytes) {
-  RecordCount = EstimatedBytes = -1;
+  CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
   StatsStart(nullptr);
   At(1010, 0, 0);
   EXPECT_FALSE(ui.Has(IDC_ST_ACT_TOTAL));
@@ -163,3 +166,5 @@ TEST_F(StatsTest, LogSaysHowTheRunEnded) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

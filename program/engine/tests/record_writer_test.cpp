@@ -7,6 +7,8 @@
 #include "print_output.h"
 #include "program_state.h"
 
+namespace tarn::program {
+
 namespace {
 
 // Fields of every host type and one record of them:
@@ -35,9 +37,8 @@ TEST_F(WriterTest, EveryPcFileTypeFromPlainRecords) {
   const std::vector<FileCase> cases = {
       {kPcFileAsciiText, "   123ABC    -12.30     7  - .050AFF\r\n\x1A"},
       {kPcFileBasicSequential, "123,\"ABC\",-12.3,7,-.05,\"0AFF\"\r\n\x1A"},
-      {kPcFileDif, difHeader +
-                       "-1,0\r\nBOT\r\n0,123\r\nV\r\n1,0\r\n\"ABC\"\r\n0,-12.3\r\nV\r\n0,7\r\nV\r\n"
-                       "0,-.05\r\nV\r\n1,0\r\n\"0AFF\"\r\n-1,0\r\nEOD\r\n"},
+      {kPcFileDif, difHeader + "-1,0\r\nBOT\r\n0,123\r\nV\r\n1,0\r\n\"ABC\"\r\n0,-12.3\r\nV\r\n0,7\r\nV\r\n"
+                               "0,-.05\r\nV\r\n1,0\r\n\"0AFF\"\r\n-1,0\r\nEOD\r\n"},
       {kPcFileDosRandom, Hex("3030313233 414243202020 30313233B0 000073 FBFF 0AFF")},
       {kPcFileDosRandomType2, Hex("3030313233 414243202020 3031323370 00007F FBFF 0AFF")},
       {kPcFileBasicRandom, Hex("00007687 414243202020 CDCCC484 00006083 CDCCCC7C 0AFF")},
@@ -83,7 +84,9 @@ TEST_F(WriterTest, DecimalCharacterAndAnsiCharacterSet) {
                       MakeTemplate(TF_HOST_BINARY, "BIN", 2, 1)};
   Host().Records = {Hex("F0F1F2F3D0 4AC1 007D")};
   ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
-  EXPECT_EQ(Output(), "-12,3,\"\xC4" "A\",12,5\r\n\x1A");
+  EXPECT_EQ(Output(),
+            "-12,3,\"\xC4"
+            "A\",12,5\r\n\x1A");
 }
 
 TEST_F(WriterTest, NullMapRecordsWithNullAndVaryingFields) {
@@ -95,16 +98,12 @@ TEST_F(WriterTest, NullMapRecordsWithNullAndVaryingFields) {
   // Record 2: NOTE null (length 0), HEX null, BIN null.
   // Record 3: NOTE claims 300 bytes: never more than its own 6.
   const std::vector<std::string> records = {
-      NullMapRecord({Hex("F0F0F1"), Hex("404040404040"), Hex("0400 C1C240404040"), Hex("0AFF"), Hex("0007")},
-                    "01000"),
-      NullMapRecord({Hex("F0F0F2"), Hex("C1C2C3404040"), Hex("0000 404040404040"), Hex("0000"), Hex("0000")},
-                    "00111"),
-      NullMapRecord({Hex("F0F0F3"), Hex("C1404040C140"), Hex("2C01 C1C2C3C4C5C6"), Hex("1234"), Hex("FFFF")},
-                    "00000"),
+      NullMapRecord({Hex("F0F0F1"), Hex("404040404040"), Hex("0400 C1C240404040"), Hex("0AFF"), Hex("0007")}, "01000"),
+      NullMapRecord({Hex("F0F0F2"), Hex("C1C2C3404040"), Hex("0000 404040404040"), Hex("0000"), Hex("0000")}, "00111"),
+      NullMapRecord({Hex("F0F0F3"), Hex("C1404040C140"), Hex("2C01 C1C2C3C4C5C6"), Hex("1234"), Hex("FFFF")}, "00000"),
   };
   const std::vector<FileCase> cases = {
-      {kPcFileBasicSequential,
-       "1,,\"AB  \",\"0AFF\",7\r\n2,\"ABC\",,,\r\n3,\"A   A\",\"ABCDEF\",\"1234\",-1\r\n\x1A"},
+      {kPcFileBasicSequential, "1,,\"AB  \",\"0AFF\",7\r\n2,\"ABC\",,,\r\n3,\"A   A\",\"ABCDEF\",\"1234\",-1\r\n\x1A"},
       {kPcFileAsciiText,
        "   1      AB    0AFF     7\r\n   2ABC         0000     0\r\n   3A   A ABCDEF1234    -1\r\n\x1A"},
       {kPcFileNoConversion, Hex("F0F0F1404040404040C1C240404040 0AFF 0007"
@@ -179,3 +178,5 @@ TEST_F(WriterTest, PrintingConvertsAsAsciiTextAndLeavesTheRequest) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace tarn::program {
+
 namespace {
 
 struct StatementCase {
@@ -23,22 +25,78 @@ struct StatementCase {
 
 TEST(ReplaceStatement, EveryCreateForm) {
   const std::vector<StatementCase> cases = {
-      {{"CUST", "NAME", "AMT"}, kCreateNothing, kHostDataFile, "LIB/FILE(MBR)", "", kAuthorityReadWrite, "", "", "",
+      {{"CUST", "NAME", "AMT"},
+       kCreateNothing,
+       kHostDataFile,
+       "LIB/FILE(MBR)",
+       "",
+       kAuthorityReadWrite,
+       "",
+       "",
+       "",
        "REPLACE CUST,NAME,AMT INTO LIB/FILE(MBR) CRTFILE(NO)  CRTMBR(NO) "},
-      {{}, kCreateMembers, kHostDataFile, "LIB/FILE(M2)", "", kAuthorityReadWrite, "", "", "Weekly",
+      {{},
+       kCreateMembers,
+       kHostDataFile,
+       "LIB/FILE(M2)",
+       "",
+       kAuthorityReadWrite,
+       "",
+       "",
+       "Weekly",
        "REPLACE * INTO LIB/FILE(M2) CRTFILE(NO)  CRTMBR(YES) MBRTEXT('Weekly') "},
-      {{}, kCreateFiles, kHostSourceFile, "LIB/SRC", "92", kAuthorityAll, "", "Data", "",
+      {{},
+       kCreateFiles,
+       kHostSourceFile,
+       "LIB/SRC",
+       "92",
+       kAuthorityAll,
+       "",
+       "Data",
+       "",
        "REPLACE * INTO LIB/SRC CRTFILE(YES) FILETYPE(SOURCE) RCDLEN(92) PUBAUT(ALL) FILETEXT('Data')  CRTMBR(YES) "},
-      {{"A", "B"}, kCreateFiles, kHostDataFile, "LIB/NEW", "", kAuthorityReadOnly, "LIB/REF", "", "",
+      {{"A", "B"},
+       kCreateFiles,
+       kHostDataFile,
+       "LIB/NEW",
+       "",
+       kAuthorityReadOnly,
+       "LIB/REF",
+       "",
+       "",
        "REPLACE A,B INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) REFFILE(LIB/REF) PUBAUT(READ)  CRTMBR(YES) "},
-      {{"A"}, kCreateFiles, kHostDataFile, "lib/new(m)", "", kAuthorityReadWrite, "lib/ref", "", "Mixed Case",
+      {{"A"},
+       kCreateFiles,
+       kHostDataFile,
+       "lib/new(m)",
+       "",
+       kAuthorityReadWrite,
+       "lib/ref",
+       "",
+       "Mixed Case",
        "REPLACE A INTO lib/new(m) CRTFILE(YES) FILETYPE(DATA) REFFILE(lib/ref) PUBAUT(READ/WRITE)  CRTMBR(YES) "
        "MBRTEXT('Mixed Case') "},
-      {{}, kCreateFiles, kHostDataFile, "LIB/NEW", "80", kAuthorityNone, "", "", "",
+      {{},
+       kCreateFiles,
+       kHostDataFile,
+       "LIB/NEW",
+       "80",
+       kAuthorityNone,
+       "",
+       "",
+       "",
        "REPLACE * INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) RCDLEN(80) PUBAUT(NONE)  CRTMBR(YES) "},
       // Texts go in as typed: apostrophes the user doubled stay doubled,
       // and a single one is not doubled.
-      {{}, kCreateFiles, kHostDataFile, "LIB/NEW", "80", kAuthorityAll, "", "O''Brien", "Bob's",
+      {{},
+       kCreateFiles,
+       kHostDataFile,
+       "LIB/NEW",
+       "80",
+       kAuthorityAll,
+       "",
+       "O''Brien",
+       "Bob's",
        "REPLACE * INTO LIB/NEW CRTFILE(YES) FILETYPE(DATA) RCDLEN(80) PUBAUT(ALL) FILETEXT('O''Brien')  CRTMBR(YES) "
        "MBRTEXT('Bob's') "},
   };
@@ -59,3 +117,5 @@ TEST(ReplaceStatement, EveryCreateForm) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -11,9 +11,12 @@
 
 #include "download_fixture.h"
 #include "fake_program.h"
+#include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
 #include "upload_run.h"
+
+namespace tarn::program {
 
 inline void WriteWholeFile(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -78,5 +81,7 @@ class UploadTest : public ::testing::Test {
   std::string fdfPath;
   size_t bufferSize = 32768;  // IoBuffer of the next SetUp
 };
+
+}  // namespace tarn::program
 
 #endif

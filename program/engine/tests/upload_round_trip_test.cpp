@@ -3,7 +3,10 @@
 // record formats.
 #include "download_run.h"
 #include "output_sink.h"
+#include "program_state.h"
 #include "upload_fixture.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -38,10 +41,10 @@ TEST_F(RoundTripTest, EveryPcFileTypeGivesBackTheRecords) {
   const char *fields[] = {"F0F0F1F2F3 C1C2C3404040 F0F1F2F3D0 00007F FFFB 0AFF",
                           "F0F0F0F0F0 404040404040 F9F9F9F9F9 99999D 7FFF 0010"};
   const std::vector<TripCase> cases = {
-      {kPcFileAsciiText, false},      {kPcFileAsciiText, true},      {kPcFileBasicSequential, false},
-      {kPcFileBasicSequential, true}, {kPcFileDif, false},           {kPcFileDif, true},
-      {kPcFileDosRandom, false},      {kPcFileDosRandom, true},      {kPcFileDosRandomType2, false},
-      {kPcFileBasicRandom, false},    {kPcFileBasicRandom, true},    {kPcFileNoConversion, false},
+      {kPcFileAsciiText, false},      {kPcFileAsciiText, true},   {kPcFileBasicSequential, false},
+      {kPcFileBasicSequential, true}, {kPcFileDif, false},        {kPcFileDif, true},
+      {kPcFileDosRandom, false},      {kPcFileDosRandom, true},   {kPcFileDosRandomType2, false},
+      {kPcFileBasicRandom, false},    {kPcFileBasicRandom, true}, {kPcFileNoConversion, false},
       {kPcFileNoConversion, true},
   };
   for (const TripCase &c : cases) {
@@ -76,3 +79,5 @@ TEST_F(RoundTripTest, ThirtyOneDigitsComeBackExactly) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

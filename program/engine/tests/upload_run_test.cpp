@@ -9,6 +9,8 @@
 #include "program_state.h"
 #include "upload_fixture.h"
 
+namespace tarn::program {
+
 namespace {
 
 std::string Warning(unsigned text, int record, const char *field) {
@@ -29,8 +31,9 @@ std::vector<std::string> Records(std::initializer_list<const char *> hex) {
   return out;
 }
 
-const char kDifHeader[] = "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\n"
-                          "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
+const char kDifHeader[] =
+    "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\n"
+    "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
 
 TEST_F(UploadTest, TextFileIntoOneCharacterField) {
   PlainRecords();
@@ -62,8 +65,8 @@ TEST_F(UploadTest, DescriptionNamesTheFieldsOfAsciiTextColumns) {
   EXPECT_EQ(Sent(), Records({"C1C2C3C4 F1F2F5F0 E7E8E9", "C1C24040 F0F0F0F0 404040", "C1C2C3C4 F0F1F5D0 404040",
                              "C1C2C3C4 F0F1F0F0 D5D600", "C1C2C3C4 F0F1F0F0 D5D6E3"}));
   // A line that ends in a character field leaves the later fields missing.
-  EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(168, 2, "AMT"), Warning(168, 2, "NOTE"),
-                                               Warning(169, 4, "NOTE"), Warning(172, 4, "")}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(168, 2, "AMT"), Warning(168, 2, "NOTE"), Warning(169, 4, "NOTE"),
+                                               Warning(172, 4, "")}));
   EXPECT_EQ(Program().Messages[0].Caption, "Tarnview Transfer");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OKCANCEL | MB_ICONINFORMATION));
 }
@@ -73,18 +76,18 @@ TEST_F(UploadTest, BasicSequentialWarningsOncePerFieldAndRun) {
   Description("PCFDF\r\nPCFT 3\r\nPCFL NAME 1 3\r\nPCFL QTY 2 4\r\nPCFL CODE 1 2\r\n");
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 3), MakeTemplate(TF_HOST_ZONED, "QTY", 3),
                       MakeTemplate(TF_HOST_CHARACTER, "CODE", 2)};
-  PcFile("\"ABCD\",12,\"XY\"\r\n"      // NAME too long
-         "\"AB\",1234,\"X~\"\r\n"      // QTY too many digits, CODE untranslatable
-         "\"ABCD\",5678,\"~\"\r\n"     // the same again: no new warning
-         "\"A\",,\"Q\"\r\n"            // QTY missing
-         "\"A\",,\"Q\",9\r\n"          // missing again; extra data
-         "\"A\",1,\"Q\",9\r\n\x1A");   // extra data again
+  PcFile(
+      "\"ABCD\",12,\"XY\"\r\n"     // NAME too long
+      "\"AB\",1234,\"X~\"\r\n"     // QTY too many digits, CODE untranslatable
+      "\"ABCD\",5678,\"~\"\r\n"    // the same again: no new warning
+      "\"A\",,\"Q\"\r\n"           // QTY missing
+      "\"A\",,\"Q\",9\r\n"         // missing again; extra data
+      "\"A\",1,\"Q\",9\r\n\x1A");  // extra data again
   ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
   EXPECT_EQ(Sent(), Records({"C1C2C3 F0F1F2 E7E8", "C1C240 F9F9F9 E700", "C1C2C3 F9F9F9 0040", "C14040 F0F0F0 D840",
                              "C14040 F0F0F0 D840", "C14040 F0F0F1 D840"}));
-  EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(170, 1, "NAME"), Warning(171, 2, "QTY"),
-                                               Warning(169, 2, "CODE"), Warning(168, 4, "QTY"),
-                                               Warning(172, 5, "")}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(170, 1, "NAME"), Warning(171, 2, "QTY"), Warning(169, 2, "CODE"),
+                                               Warning(168, 4, "QTY"), Warning(172, 5, "")}));
   // Warnings are offered once per run: a second run warns again.
   Program().Messages.clear();
   ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
@@ -110,13 +113,46 @@ TEST_F(UploadTest, NumbersIntoHostFields) {
   Description("PCFDF\r\nPCFT 3\r\nPCFL Z 2 7/2\r\nPCFL P 2 8/1\r\nPCFL B2 2 7/1\r\nPCFL B4 2 11\r\n");
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "Z", 5, 2), MakeTemplate(TF_HOST_PACKED, "P", 3, 1),
                       MakeTemplate(TF_HOST_BINARY, "B2", 2, 1), MakeTemplate(TF_HOST_BINARY, "B4", 4)};
-  PcFile("12.5,-7.26,-3276.8,2147483647\r\n"
-         "1E2,.5,3276.9,-2147483649\r\n"  // the binary fields overflow
-         "1234,0,0,0\r\n");               // Z overflows
+  PcFile(
+      "12.5,-7.26,-3276.8,2147483647\r\n"
+      "1E2,.5,3276.9,-2147483649\r\n"  // the binary fields overflow
+      "1234,0,0,0\r\n");               // Z overflows
   ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
   EXPECT_EQ(Sent(), Records({"F0F1F2F5F0 00073D 8000 7FFFFFFF", "F1F0F0F0F0 00005F 7FFF 80000000",
                              "F9F9F9F9F9 00000F 0000 00000000"}));
   EXPECT_EQ(Shown(), (std::vector<std::string>{Warning(171, 2, "B2"), Warning(171, 2, "B4"), Warning(171, 3, "Z")}));
+}
+
+TEST_F(UploadTest, BinaryFieldsFromNumberTextsRoundAsTheyAlwaysHave) {
+  // Whole numbers come from their digits, the others through long double:
+  // the halves that this rounds either way, the limits of each field, and
+  // whole numbers of 15 digits and of 16 (the shortcut stops at 15).
+  struct Case {
+    const char *text;
+    const char *sent;  // B2 scale 1, B4 scale 0, B4 scale 2
+  };
+  const Case cases[] = {
+      {"0.15", "0002 00000000 0000000F"},       {"0.35", "0004 00000000 00000023"},
+      {"0.45", "0004 00000000 0000002D"},       {"0.55", "0006 00000001 00000037"},
+      {"2.5", "0019 00000002 000000FA"},        {"-2.5", "FFE7 FFFFFFFE FFFFFF06"},
+      {"3.5", "0023 00000004 0000015E"},        {"1.005", "000A 00000001 00000064"},
+      {"25E-1", "0019 00000002 000000FA"},      {"1.5E3", "3A98 000005DC 000249F0"},
+      {"-0", "0000 00000000 00000000"},         {"000123", "04CE 0000007B 0000300C"},
+      {"3276", "7FF8 00000CCC 0004FFB0"},       {"-3277", "8000 FFFFF333 FFFAFFEC"},
+      {"2147483647", "7FFF 7FFFFFFF 7FFFFFFF"}, {"-2147483649", "8000 80000000 80000000"},
+      {"1E14", "7FFF 7FFFFFFF 7FFFFFFF"},       {"-1E15", "8000 80000000 80000000"},
+  };
+  std::string file;
+  for (const Case &c : cases) file += std::string(c.text) + "," + c.text + "," + c.text + "\r\n";
+  PlainRecords();
+  Description("PCFDF\r\nPCFT 3\r\nPCFL S 2 7/1\r\nPCFL W 2 11\r\nPCFL C 2 12/2\r\n");
+  Host().Templates = {MakeTemplate(TF_HOST_BINARY, "S", 2, 1), MakeTemplate(TF_HOST_BINARY, "W", 4),
+                      MakeTemplate(TF_HOST_BINARY, "C", 4, 2)};
+  PcFile(file);
+  ASSERT_EQ(Run(kPcFileBasicSequential), kRunCompleted);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_EQ(sent.size(), std::size(cases));
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], Hex(cases[i].sent)) << cases[i].text;
 }
 
 TEST_F(UploadTest, DifHeadingRowIsNotSentButCounted) {
@@ -126,7 +162,7 @@ TEST_F(UploadTest, DifHeadingRowIsNotSentButCounted) {
   PcFile(heading + "BOT\r\n1,0\r\n\"AB\"\r\n0,12\r\nV\r\n-1,0\r\nEOD\r\n");
   ASSERT_EQ(Run(kPcFileDif), kRunCompleted);
   EXPECT_EQ(Sent(), (std::vector<std::string>{NullMapRecord({Hex("C1C2 F0F1F2")}, "00")}));
-  EXPECT_EQ(RecordsTransferred, 2);
+  EXPECT_EQ(CurrentRun.RecordsTransferred, 2);
 
   // A format error in the next record names it as record 2.
   SetUp();
@@ -253,7 +289,7 @@ TEST_F(UploadTest, WithoutDescriptionOnlyIntoOneCharacterField) {
 TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);  // no PC file
-  EXPECT_EQ(LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastOpenError, 2);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_TRUE(Sent().empty());
 
@@ -272,7 +308,7 @@ TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   CurrentRequest.PcFile = ::testing::TempDir();
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastOpenError, 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
@@ -403,3 +439,5 @@ TEST_F(UploadTest, RecordsThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

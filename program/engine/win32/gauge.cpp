@@ -9,6 +9,8 @@
 #include "progress_dialog.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 namespace {
 
 struct GaugeData {
@@ -185,3 +187,5 @@ BOOL RegisterGaugeClass(HINSTANCE instance) {
   Registered = true;
   return TRUE;
 }
+
+}  // namespace tarn::program

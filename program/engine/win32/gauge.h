@@ -4,18 +4,20 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 // Gauge messages.
-constexpr UINT GAUGE_SETRANGE = WM_USER + 0;     // wParam range; repaints
+constexpr UINT GAUGE_SETRANGE = WM_USER + 0;  // wParam range; repaints
 constexpr UINT GAUGE_GETRANGE = WM_USER + 1;
-constexpr UINT GAUGE_SETPOS = WM_USER + 2;       // wParam position; repaints
+constexpr UINT GAUGE_SETPOS = WM_USER + 2;  // wParam position; repaints
 constexpr UINT GAUGE_GETPOS = WM_USER + 3;
-constexpr UINT GAUGE_SETORIENT = WM_USER + 4;    // wParam orientation; repaints
+constexpr UINT GAUGE_SETORIENT = WM_USER + 4;  // wParam orientation; repaints
 constexpr UINT GAUGE_GETORIENT = WM_USER + 5;
 constexpr UINT GAUGE_SETBARCOLOR = WM_USER + 6;  // lParam COLORREF; no repaint
 constexpr UINT GAUGE_GETBKCOLOR = WM_USER + 7;
-constexpr UINT GAUGE_SETBKCOLOR = WM_USER + 8;   // lParam COLORREF; no repaint
+constexpr UINT GAUGE_SETBKCOLOR = WM_USER + 8;  // lParam COLORREF; no repaint
 constexpr UINT GAUGE_GETBARCOLOR = WM_USER + 9;
-constexpr UINT GAUGE_DELTAPOS = WM_USER + 14;    // wParam delta; repaints
+constexpr UINT GAUGE_DELTAPOS = WM_USER + 14;  // wParam delta; repaints
 
 // Orientations: where the bar grows from.
 constexpr WORD GAUGE_LEFT_TO_RIGHT = 0;
@@ -28,5 +30,7 @@ LRESULT CALLBACK GAUGEWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM l
 // Registers the class once per program; the display's colour depth picks
 // the default colours. False when the class could not be registered.
 BOOL RegisterGaugeClass(HINSTANCE instance);
+
+}  // namespace tarn::program
 
 #endif

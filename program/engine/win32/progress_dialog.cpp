@@ -21,6 +21,8 @@
 #include "upload_run.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 TransferRuns Runs = {RunUpload, nullptr};
 
 namespace {
@@ -36,15 +38,24 @@ struct LabelText {
 };
 
 const LabelText kLabels[] = {
-    {IDC_ST_COMPLETE_LABEL, IDS_ST_COMPLETE},       {IDC_ST_COUNT_GROUP, IDS_ST_COUNT},
-    {IDC_ST_SIZE_LABEL, IDS_ST_SIZE},               {IDC_ST_TRANSFERRED_LABEL, IDS_ST_TRANSFERRED},
-    {IDC_ST_RECORDS_LABEL, IDS_ST_RECORDS},         {IDC_ST_BYTES_LABEL, IDS_ST_BYTES},
-    {IDC_ST_RATE_GROUP, IDS_ST_RATE},               {IDC_ST_PER_MINUTE_LABEL, IDS_ST_PER_MINUTE},
-    {IDC_ST_PER_SECOND_LABEL, IDS_ST_PER_SECOND},   {IDC_ST_RATE_RECORDS_LABEL, IDS_ST_RECORDS},
-    {IDC_ST_RATE_BYTES_LABEL, IDS_ST_BYTES},        {IDC_ST_TIME_GROUP, IDS_ST_TIME},
-    {IDC_ST_START_LABEL, IDS_ST_START},             {IDC_ST_FINISH_LABEL, IDS_ST_FINISH},
-    {IDC_ST_TOTAL_LABEL, IDS_ST_TOTAL},             {IDC_ST_REMAINING_LABEL, IDS_ST_REMAINING},
-    {IDC_ST_ESTIMATED_LABEL, IDS_ST_ESTIMATED},     {IDC_ST_ACTUAL_LABEL, IDS_ST_ACTUAL},
+    {IDC_ST_COMPLETE_LABEL, IDS_ST_COMPLETE},
+    {IDC_ST_COUNT_GROUP, IDS_ST_COUNT},
+    {IDC_ST_SIZE_LABEL, IDS_ST_SIZE},
+    {IDC_ST_TRANSFERRED_LABEL, IDS_ST_TRANSFERRED},
+    {IDC_ST_RECORDS_LABEL, IDS_ST_RECORDS},
+    {IDC_ST_BYTES_LABEL, IDS_ST_BYTES},
+    {IDC_ST_RATE_GROUP, IDS_ST_RATE},
+    {IDC_ST_PER_MINUTE_LABEL, IDS_ST_PER_MINUTE},
+    {IDC_ST_PER_SECOND_LABEL, IDS_ST_PER_SECOND},
+    {IDC_ST_RATE_RECORDS_LABEL, IDS_ST_RECORDS},
+    {IDC_ST_RATE_BYTES_LABEL, IDS_ST_BYTES},
+    {IDC_ST_TIME_GROUP, IDS_ST_TIME},
+    {IDC_ST_START_LABEL, IDS_ST_START},
+    {IDC_ST_FINISH_LABEL, IDS_ST_FINISH},
+    {IDC_ST_TOTAL_LABEL, IDS_ST_TOTAL},
+    {IDC_ST_REMAINING_LABEL, IDS_ST_REMAINING},
+    {IDC_ST_ESTIMATED_LABEL, IDS_ST_ESTIMATED},
+    {IDC_ST_ACTUAL_LABEL, IDS_ST_ACTUAL},
     {IDC_ST_BUTTON, IDS_ST_CANCEL},
 };
 
@@ -75,8 +86,8 @@ void Run(HWND dialog) {
   else if (Runs.Upload)
     result = Runs.Upload(dialog);
   if (result == kRunFileError)
-    ReportFileError(dialog, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE,
-                    CurrentRequest.PcFile.c_str(), IDS_DOS_ERROR_BASE + LastOpenError);
+    ReportFileError(dialog, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
   LogOutcome(download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
@@ -130,11 +141,12 @@ void StartTransfer(HWND owner) {
   TransferCancelled = false;
   INT_PTR result;
   if (Download() && CurrentRequest.OutputDevice == kOutputDisplay) {
-    result = Runs.DisplayOutput
-                 ? DialogBoxParamA(LanguageLibrary, IDDT_DISPLAY_OUTPUT, owner, Runs.DisplayOutput, 0)
-                 : -1;
+    result =
+        Runs.DisplayOutput ? DialogBoxParamA(LanguageLibrary, IDDT_DISPLAY_OUTPUT, owner, Runs.DisplayOutput, 0) : -1;
   } else {
     result = DialogBoxParamA(ProgramInstance, IDDT_STATS, owner, PROGRESSDLG, 0);
   }
   if (result == -1) MessageBeep(0);
 }
+
+}  // namespace tarn::program

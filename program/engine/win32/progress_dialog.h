@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 // Runs that other parts of the program contribute to StartTransfer and
 // PROGRESSDLG; the upload run is RunUpload. An empty entry ends an upload
 // as not completed, or keeps a download to the display from starting.
@@ -22,5 +24,7 @@ INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 // Installs the dialog side of the runs (status lines, statistics, gauge,
 // menu, tones); done by StartTransfer and at the gauge's registration.
 void InstallWindowsRunUi();
+
+}  // namespace tarn::program
 
 #endif

@@ -9,6 +9,8 @@
 #include "progress_dialog.h"
 #include "run_ui.h"
 
+namespace tarn::program {
+
 namespace {
 
 class WindowsRunUi : public RunUi {
@@ -44,3 +46,5 @@ WindowsRunUi TheWindowsRunUi;
 }  // namespace
 
 void InstallWindowsRunUi() { InstallRunUi(&TheWindowsRunUi); }
+
+}  // namespace tarn::program

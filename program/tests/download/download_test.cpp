@@ -81,8 +81,12 @@ std::regex LogOf(const std::string &commandLine, const std::string &middle) {
 // The summary of a completed run; times and rates vary.
 std::string Summary(long bytes, long records) {
   return "\r\nTotal time \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\r\n"
-         "Number of bytes transferred: " + std::to_string(bytes) + "\r\n"
-         "Number of records transferred: " + std::to_string(records) + "\r\n"
+         "Number of bytes transferred: " +
+         std::to_string(bytes) +
+         "\r\n"
+         "Number of records transferred: " +
+         std::to_string(records) +
+         "\r\n"
          "Bytes per minute: \\d+   Bytes per second: \\d+\r\n"
          "Records per minute: \\d+   Records per second: \\d+\r\n";
 }
@@ -204,7 +208,8 @@ class Downloads : public Tarnxfr {
       }
       // 4 records of 48 host bytes each.
       const std::string log = LogText();
-      EXPECT_TRUE(std::regex_match(log, LogOf(Pc("SAMPLE.TTO"), Summary(192, 4) + Escaped("File received.\r\n")))) << log;
+      EXPECT_TRUE(std::regex_match(log, LogOf(Pc("SAMPLE.TTO"), Summary(192, 4) + Escaped("File received.\r\n"))))
+          << log;
     }
   }
 
@@ -252,7 +257,8 @@ TEST_F(Downloads, EmptySelectionIntoAnExistingFile) {
   EXPECT_EQ(Expected("empty.dif"), ReadAll(request.PcFile));
   const std::string log = LogText();
   EXPECT_TRUE(std::regex_match(
-      log, LogOf(Pc("EMPTY.TTO"), Escaped("Output file " + request.PcFile + " already exists.  Replace?\r\n"
+      log, LogOf(Pc("EMPTY.TTO"), Escaped("Output file " + request.PcFile +
+                                          " already exists.  Replace?\r\n"
                                           "AS/400 file is empty or no records meet the selection criteria.\r\n"
                                           "File received.\r\n"))))
       << log;
@@ -267,8 +273,9 @@ TEST_F(Downloads, HostRefusesTheStatement) {
   RunBatch(Pc("NOSUCH.TTO"), request);
   EXPECT_FALSE(Exists(request.PcFile));
   const std::string log = LogText();
-  EXPECT_TRUE(std::regex_match(log, LogOf(Pc("NOSUCH.TTO"), Escaped("IWS9812 File NOSUCH in library DLTEST not found.\r\n"
-                                                                     "The transfer did not complete.\r\n"))))
+  EXPECT_TRUE(
+      std::regex_match(log, LogOf(Pc("NOSUCH.TTO"), Escaped("IWS9812 File NOSUCH in library DLTEST not found.\r\n"
+                                                            "The transfer did not complete.\r\n"))))
       << log;
 }
 
@@ -352,8 +359,8 @@ void Downloads::CancelledDownload(bool batch) {
   EXPECT_LT(records, 1000000);
   char count[16];
   std::snprintf(count, sizeof count, "0,%-10ld", records + 1);
-  const std::vector<std::string> header = {"TABLE",  "0,1",   "\"\"", "VECTORS", "0,6       ", "\"\"",
-                                           "TUPLES", count,   "\"\"", "DATA",    "0,0",        "\"\""};
+  const std::vector<std::string> header = {"TABLE",  "0,1", "\"\"", "VECTORS", "0,6       ", "\"\"",
+                                           "TUPLES", count, "\"\"", "DATA",    "0,0",        "\"\""};
   EXPECT_EQ(header, std::vector<std::string>(lines.begin(), lines.begin() + kHeader));
   const char *const names[] = {"ID", "NAME", "AMOUNT", "CODE", "DAY", "COUNT"};
   const bool numeric[] = {true, false, true, false, false, true};

@@ -41,8 +41,8 @@ class BridgeRuns : public tarnxfr_test::Tarnxfr {
     if (HasFatalFailure()) return;
     for (const char *name : {"HOSTXFR.DLL", "DOSXFR.DLL", "KVAPPC.DLL", "DOSMACH.DLL", "KVGHOST.EXE"})
       ASSERT_TRUE(ProvideDeliverable(name)) << name << " is not built";
-    const std::string port = tarnxfr_test::ReadAll(tarnxfr_test::Directory(tarnxfr_test::Directory(tests_)) +
-                                                   "\\fixtures\\BRIDGE\\port");
+    const std::string port =
+        tarnxfr_test::ReadAll(tarnxfr_test::Directory(tarnxfr_test::Directory(tests_)) + "\\fixtures\\BRIDGE\\port");
     ASSERT_FALSE(port.empty()) << "no host server";
     RouterSystems("[Systems]\r\nBRIDGE=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
                   "\r\n[Router]\r\nUserId=QUSER\r\n");

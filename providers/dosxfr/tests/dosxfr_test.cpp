@@ -77,19 +77,20 @@ TEST_F(Dosxfr, FindsStfOnlyBetween60And69) {
     SCOPED_TRACE(c.ini);
     Load(c.ini);
     EXPECT_EQ(c.code, Call(TF_GET_RECORDS));
-    EXPECT_EQ(TF_RC_STF_NOT_LOADED == c.code ? TF_RC_STF_NOT_LOADED : TF_RC_BAD_RETURN_ADDRESS,
-              stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0, nullptr, &returnLength_, &second_));
+    EXPECT_EQ(
+        TF_RC_STF_NOT_LOADED == c.code ? TF_RC_STF_NOT_LOADED : TF_RC_BAD_RETURN_ADDRESS,
+        stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0, nullptr, &returnLength_, &second_));
   }
 }
 
 TEST_F(Dosxfr, ChecksAnsweredWithoutStf) {
   Load(kStfAt61);
-  EXPECT_EQ(TF_RC_BAD_RETURN_ADDRESS,
-            stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0, nullptr, &returnLength_, &second_));
+  EXPECT_EQ(TF_RC_BAD_RETURN_ADDRESS, stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0,
+                                           nullptr, &returnLength_, &second_));
   EXPECT_EQ(TF_RC_BAD_RETURN_LENGTH,
             stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0, &returned_, nullptr, &second_));
-  EXPECT_EQ(TF_RC_BAD_RETURN_SECOND,
-            stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0, &returned_, &returnLength_, nullptr));
+  EXPECT_EQ(TF_RC_BAD_RETURN_SECOND, stf_(nullptr, nullptr, &id_, TF_GET_RECORDS, buffer_, 4096, 0, nullptr, 0,
+                                          &returned_, &returnLength_, nullptr));
   EXPECT_EQ(TF_RC_SYSTEM_TOO_LONG, Call(TF_GET_RECORDS, "SYSTEM(TOOLONG8)X"));
   EXPECT_EQ(TF_RC_NO_STATEMENT, Call(TF_GET_RECORDS, "SYSTEM(EXACTLY8)"));  // 16 characters pass
   EXPECT_EQ(TF_RC_NO_STATEMENT, Call(TF_END_ALL));
@@ -147,10 +148,12 @@ TEST_F(Dosxfr, TraceBoxesAndCancel) {
   }
   ASSERT_EQ(2u, boxes.size());
   EXPECT_EQ("PC Support/400 Transfer Function DOS API Trace", boxes[0].Caption);
-  EXPECT_EQ(0u, boxes[0].Text.find("Invoking software interrupt 61\nAL\t= 01\nAH\t= 01\nDI\t= 0000\nES\t= ")) << boxes[0].Text;
+  EXPECT_EQ(0u, boxes[0].Text.find("Invoking software interrupt 61\nAL\t= 01\nAH\t= 01\nDI\t= 0000\nES\t= "))
+      << boxes[0].Text;
   EXPECT_NE(std::string::npos, boxes[0].Text.find("\nBX\t= 0000\n")) << boxes[0].Text;
   EXPECT_NE(std::string::npos, boxes[0].Text.find("CX\t= 0011\nDX\t= 1000\nSystem\t= \"SYSTEM(S1      )\"\n"
-                                                  "Buffer\t= \"SELECT * FROM A/B\"")) << boxes[0].Text;
+                                                  "Buffer\t= \"SELECT * FROM A/B\""))
+      << boxes[0].Text;
   EXPECT_EQ(0u, boxes[1].Text.find("Returned from software interrupt 61\nAL\t= 42\nAH\t= 50\n")) << boxes[1].Text;
 
   {
@@ -188,7 +191,8 @@ TEST_F(Dosxfr, TransfersThroughStf) {
 
   const WORD refused = Open("SELECT * FROM SALES/NOSUCH", "SYSTEM(DOSXHOST)");
   EXPECT_NE(TF_RC_OK, refused);
-  EXPECT_NE(std::string::npos, std::string(returned_, returnLength_).find("NOSUCH")) << std::string(returned_, returnLength_);
+  EXPECT_NE(std::string::npos, std::string(returned_, returnLength_).find("NOSUCH"))
+      << std::string(returned_, returnLength_);
 
   EXPECT_EQ(TF_RC_OK, Call(TF_END_CONVERSATION));
   EXPECT_EQ(0u, id_);

@@ -55,8 +55,7 @@ class Win32TraceSystem : public TraceSystem {
   PFN_EHNTF_STF LoadRealLibrary() override {
     real_ = LoadLibraryA("EHNTF_.DLL");
     if (!real_) return nullptr;
-    const auto entry =
-        reinterpret_cast<PFN_EHNTF_STF>(reinterpret_cast<void *>(GetProcAddress(real_, "EHNTF_STF")));
+    const auto entry = reinterpret_cast<PFN_EHNTF_STF>(reinterpret_cast<void *>(GetProcAddress(real_, "EHNTF_STF")));
     if (!entry) ReleaseRealLibrary();
     return entry;
   }
@@ -89,14 +88,12 @@ CallTracer g_tracer(g_system);
 
 extern "C" {
 
-WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-                      BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-                      WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-                      char **lplpachReturnAddress, WORD *lpnReturnLength,
-                      WORD *lpnReturnCodeSecond) {
-  return g_tracer.Call({hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress,
-                        nBufferLength, nRequestLength, lpachSystemAddress, bConversion,
-                        lplpachReturnAddress, lpnReturnLength, lpnReturnCodeSecond});
+WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+                      char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+                      BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
+  return g_tracer.Call({hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength,
+                        nRequestLength, lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength,
+                        lpnReturnCodeSecond});
 }
 
 // Marks this suite's HOSTXFR. A Win32 library has no data segment selector:

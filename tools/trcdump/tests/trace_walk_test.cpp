@@ -82,7 +82,7 @@ TEST(TraceWalk, DamagedRecordsAreFlaggedWhereTheyAre) {
   struct Case {
     const char *name;
     void (*damage)(Bytes &);
-    size_t wholeForwards, damagedAt;   // records before the damage; where it starts
+    size_t wholeForwards, damagedAt;  // records before the damage; where it starts
     const char *forwardsSays;
     size_t wholeBackwards;
     const char *backwardsSays;
@@ -90,15 +90,14 @@ TEST(TraceWalk, DamagedRecordsAreFlaggedWhereTheyAre) {
   const Case cases[] = {
       {"the file ends inside the last record", [](Bytes &f) { f.resize(f.size() - 5); }, 3, 514,
        "goes beyond the end of the file (95 bytes left)", 0, "record length 0 at its end is less than"},
-      {"the file ends inside a record length", [](Bytes &f) { f.resize(433); }, 2, 432,
-       "ends inside the record length", 0, "record length 20992 at its end reaches before the first record"},
+      {"the file ends inside a record length", [](Bytes &f) { f.resize(433); }, 2, 432, "ends inside the record length",
+       0, "record length 20992 at its end reaches before the first record"},
       {"the lengths of the second record disagree", [](Bytes &f) { f[344 + 86] = 0; }, 1, 344,
        "record lengths disagree: 88 at its start, 0 at its end", 2, "less than the 82 bytes"},
       {"the length of the third record goes beyond the file", [](Bytes &f) { f[433] = 0x10; }, 2, 432,
        "record length 4178 goes beyond the end of the file", 1, "record lengths disagree: 82 at its end, 4178"},
-      {"the last record's trailing length is too large",
-       [](Bytes &f) { f[f.size() - 1] = 0x10; }, 3, 514, "record lengths disagree: 100 at its start, 4196", 0,
-       "reaches before the first record"},
+      {"the last record's trailing length is too large", [](Bytes &f) { f[f.size() - 1] = 0x10; }, 3, 514,
+       "record lengths disagree: 100 at its start, 4196", 0, "reaches before the first record"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,24 +120,19 @@ TEST(TracePrint, ShowsTheTableFieldsAndDataAndTheDamage) {
   std::ostringstream out;
   EXPECT_TRUE(trcdump::PrintTrace(file, false, out));
   const std::string text = out.str();
-  for (const char *expected : {
-           "Translation table EBCDIC to ASCII (256 bytes",
-           "    C_   C0 41 42 43 C4",
-           "Record 1 at offset 256, 88 bytes: before the call\n"
-           "  time                  2026-12-25 10:00:00.007 UTC (time zone -60 minutes west of Greenwich, "
-           "daylight saving time 0)\n",
-           "  bFunction             1 TF_OPEN_TRANSFER\n  lpachBufferAddress    0x00405000\n",
-           "  lpachSystemAddress    0x00000000 (null) -> \"SYSTEM(S1)\"\n",
-           "  nRequestLength        6\n",
-           "    0000  53 45 4C 45 43 54" ,
-           "  |SELECT|           EBCDIC |SELECT|\n",
-           "Record 2 at offset 344, 88 bytes: after the call\n",
-           "  return code           8191 (0x1FFF)\n  data                  6 bytes\n"
-           "    0000  C1 C2 C3 01 02 03                                |......|           EBCDIC |ABC...|\n",
-           "Record 3 at offset 432, 82 bytes: before the call",
-           "Record 4 at offset 514, 100 bytes",
-           "    0010  C1 C1 ",
-           "4 records\n"}) {
+  for (const char *expected :
+       {"Translation table EBCDIC to ASCII (256 bytes", "    C_   C0 41 42 43 C4",
+        "Record 1 at offset 256, 88 bytes: before the call\n"
+        "  time                  2026-12-25 10:00:00.007 UTC (time zone -60 minutes west of Greenwich, "
+        "daylight saving time 0)\n",
+        "  bFunction             1 TF_OPEN_TRANSFER\n  lpachBufferAddress    0x00405000\n",
+        "  lpachSystemAddress    0x00000000 (null) -> \"SYSTEM(S1)\"\n", "  nRequestLength        6\n",
+        "    0000  53 45 4C 45 43 54", "  |SELECT|           EBCDIC |SELECT|\n",
+        "Record 2 at offset 344, 88 bytes: after the call\n",
+        "  return code           8191 (0x1FFF)\n  data                  6 bytes\n"
+        "    0000  C1 C2 C3 01 02 03                                |......|           EBCDIC |ABC...|\n",
+        "Record 3 at offset 432, 82 bytes: before the call", "Record 4 at offset 514, 100 bytes", "    0010  C1 C1 ",
+        "4 records\n"}) {
     EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n--- in ---\n" << text;
   }
 
@@ -146,11 +140,12 @@ TEST(TracePrint, ShowsTheTableFieldsAndDataAndTheDamage) {
   for (const bool reverse : {false, true}) {
     std::ostringstream damaged;
     EXPECT_FALSE(trcdump::PrintTrace(file, reverse, damaged));
-    const char *expected = reverse ? "Damaged record 1 from the end, ending at offset 609: record length 0 at its end is less than"
-                                   : "Damaged record 4 at offset 514: record length 100 goes beyond";
+    const char *expected =
+        reverse ? "Damaged record 1 from the end, ending at offset 609: record length 0 at its end is less than"
+                : "Damaged record 4 at offset 514: record length 100 goes beyond";
     EXPECT_NE(std::string::npos, damaged.str().find(expected)) << damaged.str();
-    EXPECT_NE(std::string::npos, damaged.str().find(reverse ? "0 records, then a damaged one\n"
-                                                            : "3 records, then a damaged one\n"));
+    EXPECT_NE(std::string::npos,
+              damaged.str().find(reverse ? "0 records, then a damaged one\n" : "3 records, then a damaged one\n"));
   }
 }
 

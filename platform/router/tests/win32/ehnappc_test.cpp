@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "appc_router.h"
+#include "conversation_facts.h"
 
 namespace {
 
 const char kSystem[] = "RTRTEST ";
-const char kProgram[] = "\x30\xF0\xF1\xF6";
+const char *const kProgram = tarn::conversation::kTransactionProgram;
 
 struct Router {
   HMODULE appc = LoadLibraryA("EHNAPPC.DLL");
@@ -109,8 +110,8 @@ Received receive(DWORD conversation) {
   for (int tries = 0; tries < 2000; ++tries) {
     BYTE rts = 0;
     WORD n = 0;
-    r.rc = router().ReceiveImmediate(nullptr, conversation, 1, static_cast<WORD>(32767 - have),
-                                     buffer.data() + have, &r.what, &rts, &n);
+    r.rc = router().ReceiveImmediate(nullptr, conversation, 1, static_cast<WORD>(32767 - have), buffer.data() + have,
+                                     &r.what, &rts, &n);
     if (r.rc == APPC_NOTHING_YET) continue;
     have = static_cast<WORD>(have + n);
     if (r.rc != APPC_OK || r.what != APPC_WR_PART) break;
@@ -125,11 +126,11 @@ TEST(Exports, OrdinalsBindTheNamedOperations) {
     WORD ordinal;
   };
   const Export exports[] = {
-      {"EHNAPPC_Allocate", 3},           {"EHNAPPC_Deallocate", 6},        {"EHNAPPC_Flush", 7},
-      {"EHNAPPC_PrepareToReceive", 9},   {"EHNAPPC_ReceiveImmediate", 10}, {"EHNAPPC_RequestToSend", 12},
-      {"EHNAPPC_SendData", 13},          {"EHNAPPC_SendError", 14},        {"EHNAPPC_ConvertDataToHost", 15},
-      {"EHNAPPC_ConvertDataToPc", 16},   {"EHNAPPC_IsRouterActive", 20},   {"EHNAPPC_GetDefaultSystem", 25},
-      {"EHNAPPC_ConvertTextToPc", 26},   {"EHNAPPC_ConvertTextToHost", 27},
+      {"EHNAPPC_Allocate", 3},         {"EHNAPPC_Deallocate", 6},         {"EHNAPPC_Flush", 7},
+      {"EHNAPPC_PrepareToReceive", 9}, {"EHNAPPC_ReceiveImmediate", 10},  {"EHNAPPC_RequestToSend", 12},
+      {"EHNAPPC_SendData", 13},        {"EHNAPPC_SendError", 14},         {"EHNAPPC_ConvertDataToHost", 15},
+      {"EHNAPPC_ConvertDataToPc", 16}, {"EHNAPPC_IsRouterActive", 20},    {"EHNAPPC_GetDefaultSystem", 25},
+      {"EHNAPPC_ConvertTextToPc", 26}, {"EHNAPPC_ConvertTextToHost", 27},
   };
   HMODULE appc = router().appc;
   ASSERT_NE(appc, nullptr);
@@ -187,7 +188,7 @@ TEST_F(Running, ReportsTheRouterAndItsSystems) {
   EXPECT_EQ(to_pc[0x40], ' ');
   EXPECT_EQ(to_pc[0xF0], '0');
   EXPECT_EQ(to_host[0xC4], 0);  // box drawing, horizontal line
-  EXPECT_EQ(to_pc[0xAF], '?');   // circled R
+  EXPECT_EQ(to_pc[0xAF], '?');  // circled R
   for (int c = 0; c < 256; ++c)
     if (to_pc[c] != '?' || c == 0x6F) EXPECT_EQ(to_host[to_pc[c]], c) << c;
 }

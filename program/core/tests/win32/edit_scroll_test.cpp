@@ -6,7 +6,9 @@
 
 #include <vector>
 
-#include "win32_edit_scroll.h"
+#include "edit_scroll.h"
+
+namespace tarn::program {
 
 UINT ScrollNotificationMessage;
 
@@ -32,12 +34,12 @@ TEST(EditScrollTest, PaintAndScrollingReachTheDialogAndTheHeading) {
   kind.hInstance = GetModuleHandleA(nullptr);
   kind.lpszClassName = "EditScrollRecorder";
   RegisterClassA(&kind);
-  HWND dialog = CreateWindowA("EditScrollRecorder", "", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr,
-                              kind.hInstance, nullptr);
-  CreateWindowA("EditScrollRecorder", "", WS_CHILD, 0, 0, 280, 20, dialog, reinterpret_cast<HMENU>(901),
-                kind.hInstance, nullptr);
-  HWND edit = CreateWindowA("Edit", "data", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_HSCROLL, 0, 20, 280, 100,
-                            dialog, reinterpret_cast<HMENU>(902), kind.hInstance, nullptr);
+  HWND dialog =
+      CreateWindowA("EditScrollRecorder", "", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, kind.hInstance, nullptr);
+  CreateWindowA("EditScrollRecorder", "", WS_CHILD, 0, 0, 280, 20, dialog, reinterpret_cast<HMENU>(901), kind.hInstance,
+                nullptr);
+  HWND edit = CreateWindowA("Edit", "data", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_HSCROLL, 0, 20, 280, 100, dialog,
+                            reinterpret_cast<HMENU>(902), kind.hInstance, nullptr);
   WatchEditScrolling(edit);
 
   SendMessageA(edit, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
@@ -63,3 +65,5 @@ TEST(EditScrollTest, PaintAndScrollingReachTheDialogAndTheHeading) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

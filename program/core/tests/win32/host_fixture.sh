@@ -10,10 +10,7 @@ case "$command" in
     if [ -f "$folder/pid" ]; then kill "$(cat "$folder/pid")" 2>/dev/null || true; fi
     rm -rf "$folder" && mkdir -p "$folder"
     "$tarnhost" demo-db "$folder/demo.db" --records 20 >/dev/null
-    "$tarnhost" serve --db "$folder/demo.db" --listen 127.0.0.1:0 --port-file "$folder/port" \
-      --log "$folder/host.log" </dev/null >/dev/null 2>&1 &
-    echo $! >"$folder/pid"
-    for _ in $(seq 100); do [ -s "$folder/port" ] && exit 0; sleep 0.1; done
+    "$(dirname "$0")/../../../../tools/tarnhost-serve" "$tarnhost" "$folder/demo.db" "$folder" "$folder/host.log" && exit 0
     echo "host_fixture: tarnhost did not start" >&2
     exit 1 ;;
   stop)

@@ -24,32 +24,27 @@ TEST_F(Tarnxfr, StartupFailuresAreLoggedInBatchMode) {
     const char *environment;
     std::string message;  // the log holds this line (the end of it for paths)
   } cases[] = {
-      {"no TARN.INI", "", Libraries::None, "",
-       "Error reading file C:\\windows\\TARN.INI:\r\nFile not found."},
+      {"no TARN.INI", "", Libraries::None, "", "Error reading file C:\\windows\\TARN.INI:\r\nFile not found."},
       {"no RouterType", "[Common]\r\nLanguage=US\r\n", Libraries::None, "",
        "Unable to locate entry \"RouterType\" in TARN.INI."},
-      {"unknown RouterType", "[Common]\r\nRouterType=Frobnitz\r\n", Libraries::None,
-       "", "Invalid value for entry \"RouterType\" in TARN.INI: \"Frobnitz\"."},
+      {"unknown RouterType", "[Common]\r\nRouterType=Frobnitz\r\n", Libraries::None, "",
+       "Invalid value for entry \"RouterType\" in TARN.INI: \"Frobnitz\"."},
       {"IOBufferSize 0", std::string(kMode1) + "[FTS]\r\nIOBufferSize=0\r\n", Libraries::Mode1, "",
        "Not enough memory."},
-      {"IOBufferSize not a number", std::string(kMode1) + "[FTS]\r\nIOBufferSize=lots\r\n",
-       Libraries::Mode1, "", "Not enough memory."},
-      {"no provider", kMode1, Libraries::None, "",
-       "Unable to load Transfer Function API DLL.\r\nFile was not found."},
+      {"IOBufferSize not a number", std::string(kMode1) + "[FTS]\r\nIOBufferSize=lots\r\n", Libraries::Mode1, "",
+       "Not enough memory."},
+      {"no provider", kMode1, Libraries::None, "", "Unable to load Transfer Function API DLL.\r\nFile was not found."},
       {"outside provider in mode 1", kMode1, Libraries::Mode1Outside, "",
        "\\HOSTXFR.DLL\r\nDLL is incompatible with KV/Router."},
-      {"provider without EHNTF_STF", kMode1, Libraries::Mode1Invalid, "",
-       "\\HOSTXFR.DLL\r\nDLL format is invalid."},
+      {"provider without EHNTF_STF", kMode1, Libraries::Mode1Invalid, "", "\\HOSTXFR.DLL\r\nDLL format is invalid."},
       {"no table library", kMode1, Libraries::Mode1WithoutTables, "",
        "Unable to load EHNRTRW.DLL.\r\nFile was not found."},
       {"no bridge", kMode2, Libraries::BridgeWithoutDosxfr, "",
        "Unable to load Transfer Function API DLL.\r\nFile was not found."},
-      {"router not started", kMode1, Libraries::Mode1, "TARN_FAKE_ROUTER=0",
-       "KV/Router has not been started."},
+      {"router not started", kMode1, Libraries::Mode1, "TARN_FAKE_ROUTER=0", "KV/Router has not been started."},
       {"DOS router not started", kMode2, Libraries::Bridge, "TARN_FAKE_XLAT_RC=101",
        "PC Support router has not been started."},
-      {"probe fails", kMode1, Libraries::Mode1, "TARN_FAKE_STF_RC=20560",
-       "System name is incorrect or inactive.\r\n"},
+      {"probe fails", kMode1, Libraries::Mode1, "TARN_FAKE_STF_RC=20560", "System name is incorrect or inactive.\r\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +60,8 @@ TEST_F(Tarnxfr, StartupFailuresAreLoggedInBatchMode) {
     for (const Box &box : run.Boxes) ADD_FAILURE() << "box: " << box.Text;
     EXPECT_FALSE(run.Main.Seen);
     const std::string log = LogText();
-    EXPECT_EQ(0u, log.find("TARNXFR " + Request("REQUEST.TTO") + "\r\n\r\nTarnview Transfer  Release 4.10\r\n\r\nStarted   "))
+    EXPECT_EQ(
+        0u, log.find("TARNXFR " + Request("REQUEST.TTO") + "\r\n\r\nTarnview Transfer  Release 4.10\r\n\r\nStarted   "))
         << log;
     EXPECT_NE(std::string::npos, log.find(c.message + (EndsWith(c.message, "\r\n") ? "" : "\r\n"))) << log;
     EXPECT_NE(std::string::npos, log.find("\r\nCompleted ")) << log;
@@ -82,14 +78,27 @@ TEST_F(Tarnxfr, StartupFailuresAreBoxesOtherwise) {
     const char *environment;
     Box box;
   } cases[] = {
-      {"no TARN.INI", "", Libraries::None, "",
+      {"no TARN.INI",
+       "",
+       Libraries::None,
+       "",
        {"Tarnview Transfer", "Error reading file C:\\windows\\TARN.INI:\r\nFile not found."}},
-      {"kv/router in lower case, no provider", "[Common]\r\nRouterType=kv/router\r\n", Libraries::None, "",
+      {"kv/router in lower case, no provider",
+       "[Common]\r\nRouterType=kv/router\r\n",
+       Libraries::None,
+       "",
        {"Tarnview Transfer", "Unable to load Transfer Function API DLL.\r\nFile was not found."}},
-      {"language DE missing", std::string(kMode1) + "Language=DE\r\n", Libraries::Mode1, "",
+      {"language DE missing",
+       std::string(kMode1) + "Language=DE\r\n",
+       Libraries::Mode1,
+       "",
        {"Tarnview Transfer", "Unable to load TARNXFRR.DE.\r\nReturn code = 2.\r\nFile not found."}},
       // No caption: Windows shows its own.
-      {"router not started", kMode1, Libraries::Mode1, "TARN_FAKE_ROUTER=0", {"Error", "KV/Router has not been started."}},
+      {"router not started",
+       kMode1,
+       Libraries::Mode1,
+       "TARN_FAKE_ROUTER=0",
+       {"Error", "KV/Router has not been started."}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,9 +123,10 @@ TEST_F(Tarnxfr, BridgeModeBatchRun) {
   Settings(std::string(kMode2) + "[FTS]\r\nSaveSettings=Yes\r\n");
   ProvideBridge();
   // A download without FROM: the run, once there is one, refuses it at once.
-  WriteAll(Request("NOFROM.TTO"),
-           "TRTOPC\r\nNothing\r\nFROM\r\nSELECT      *\r\nWHERE\r\nORDER BY\r\n3\r\nC:\\OUT.TXT\r\n1321\r\n 8011 661\r\n"
-           "\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\nSYSTEM\r\nOPTIONS     2:-.HMSMDY\r\n\x1A");
+  WriteAll(
+      Request("NOFROM.TTO"),
+      "TRTOPC\r\nNothing\r\nFROM\r\nSELECT      *\r\nWHERE\r\nORDER BY\r\n3\r\nC:\\OUT.TXT\r\n1321\r\n 8011 661\r\n"
+      "\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\nSYSTEM\r\nOPTIONS     2:-.HMSMDY\r\n\x1A");
   const ProgramRun run = RunProgram(Request("NOFROM.TTO"), false);
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(0u, run.ExitCode);
@@ -141,9 +151,12 @@ TEST_F(Tarnxfr, BatchRunWithABadRequestFile) {
     std::string file, message;
   } cases[] = {
       {Request("MISSING.TTO"), "Error reading file " + Request("MISSING.TTO") + ":\r\nFile not found.\r\n"},
-      {Request("LARGE.TTO"), "Transfer request file " + Request("LARGE.TTO") + " format is invalid.\r\nReturn Code = 65535.\r\n"},
-      {Request("CUT.TTO"), "Transfer request file " + Request("CUT.TTO") + " format is invalid.\r\nReturn Code = 6.\r\n"},
-      {Request("LOWER.TFR"), "Transfer request file " + Request("LOWER.TFR") + " format is invalid.\r\nReturn Code = 1.\r\n"},
+      {Request("LARGE.TTO"),
+       "Transfer request file " + Request("LARGE.TTO") + " format is invalid.\r\nReturn Code = 65535.\r\n"},
+      {Request("CUT.TTO"),
+       "Transfer request file " + Request("CUT.TTO") + " format is invalid.\r\nReturn Code = 6.\r\n"},
+      {Request("LOWER.TFR"),
+       "Transfer request file " + Request("LOWER.TFR") + " format is invalid.\r\nReturn Code = 1.\r\n"},
       {Request("FOLDER.TTO"), "Error reading file " + Request("FOLDER.TTO") + ":\r\n"},
   };
   for (const auto &c : cases) {
@@ -165,8 +178,9 @@ TEST_F(Tarnxfr, BatchRunWithABadRequestFile) {
 // The main window: its placement, title and menus from the settings, and
 // what it writes back when it is closed.
 TEST_F(Tarnxfr, MainWindowFromTheSettings) {
-  Settings(std::string(kMode1) +
-           "[FTS]\r\nWindow=10 10 300 200 3\r\nOptions=4,2,7,3,2,1\r\nFile1=C:\\REQ\\SALES.TFR\r\nFile2=D:\\CUST.TTO\r\n");
+  Settings(
+      std::string(kMode1) +
+      "[FTS]\r\nWindow=10 10 300 200 3\r\nOptions=4,2,7,3,2,1\r\nFile1=C:\\REQ\\SALES.TFR\r\nFile2=D:\\CUST.TTO\r\n");
   ProvideRouterMode1();
   const ProgramRun run = RunProgram("");
   EXPECT_TRUE(run.Exited);

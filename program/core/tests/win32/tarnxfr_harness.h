@@ -242,8 +242,8 @@ class Tarnxfr : public ::testing::Test {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    EXPECT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, &block[0], app_.c_str(),
-                               &startup, &process));
+    EXPECT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, &block[0], app_.c_str(), &startup,
+                               &process));
     return process;
   }
 

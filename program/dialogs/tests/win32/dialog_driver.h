@@ -119,8 +119,7 @@ class DrivenTarnxfr : public Tarnxfr {
   // Starts the program and waits for its main window.
   void Launch(const std::string &arguments = "") {
     process_ = Start(arguments);
-    ASSERT_TRUE(WaitFor([&] { return (main_ = FindWindowOf("TARNXFR", nullptr)) != nullptr; }))
-        << "no main window";
+    ASSERT_TRUE(WaitFor([&] { return (main_ = FindWindowOf("TARNXFR", nullptr)) != nullptr; })) << "no main window";
   }
 
   // Ends the program: closes the main window, answering any box with

@@ -160,8 +160,8 @@ TEST_F(RequestDialogs, UploadCreateBoxesGoTogether) {
   EXPECT_FALSE(dialog.Enabled(IDC_UL_RECLEN));  // a description gives the record
   dialog.Click(IDC_UL_CREATE_MEMBERS);
   EXPECT_FALSE(dialog.Checked(IDC_UL_CREATE_FILES));
-  for (int id : {IDC_UL_AUTH_READ_WRITE, IDC_UL_FILETEXT, IDC_UL_SOURCE, IDC_UL_REFFILE, IDC_UL_RECLEN,
-                 IDC_UL_MEMBERTEXT})
+  for (int id :
+       {IDC_UL_AUTH_READ_WRITE, IDC_UL_FILETEXT, IDC_UL_SOURCE, IDC_UL_REFFILE, IDC_UL_RECLEN, IDC_UL_MEMBERTEXT})
     EXPECT_FALSE(dialog.Enabled(id)) << id;
 }
 
@@ -498,7 +498,8 @@ TEST_F(RequestDialogs, BasicSequentialRefusesCommaSeparators) {
       EXPECT_EQ(kRefusal, AnswerBox().Text);
     } else {
       // The run starts; whatever it says, it is not the refusal.
-      ASSERT_TRUE(WaitFor([&] { return FindBox() || FindWindowOf("#32770", "File Transfer Progress - PC to AS/400 (Upload)"); }));
+      ASSERT_TRUE(WaitFor(
+          [&] { return FindBox() || FindWindowOf("#32770", "File Transfer Progress - PC to AS/400 (Upload)"); }));
       if (FindBox()) EXPECT_NE(kRefusal, AnswerBox().Text);
     }
     Stop();

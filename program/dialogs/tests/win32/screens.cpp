@@ -23,8 +23,9 @@ class Screens : public DrivenTarnxfr {
     CreateDirectoryA("C:\\SALES", nullptr);
     WriteAll("C:\\SALES\\PARTS.TXT", "A-1001  Hex bolt M8\r\n");
     WriteAll("C:\\SALES\\PARTS.FDF", "PCFDF\r\nPCFT 1\r\nPCFL PARTNO 1 8\r\nPCFL DESCR 1 40\r\n");
-    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=Yes\r\nWindow=16 16 656 456 1\r\n"
-             "File1=C:\\SALES\\CUSTOMER.TTO\r\nFile2=C:\\SALES\\PARTS.TFR\r\nFile3=C:\\SALES\\ORDERS.TTO\r\n");
+    Settings(
+        "[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=Yes\r\nWindow=16 16 656 456 1\r\n"
+        "File1=C:\\SALES\\CUSTOMER.TTO\r\nFile2=C:\\SALES\\PARTS.TFR\r\nFile3=C:\\SALES\\ORDERS.TTO\r\n");
   }
 
   // Waits until the script has taken the picture of `window`.

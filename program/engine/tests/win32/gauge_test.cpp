@@ -6,6 +6,8 @@
 #include "gauge.h"
 #include "resource_ids.h"
 
+namespace tarn::program {
+
 namespace {
 
 constexpr int kWidth = 204;  // inner width 200
@@ -113,3 +115,5 @@ TEST_F(GaugeTest, OrientationsAndPositionsBeyondTheRange) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -16,6 +16,8 @@
 #include "transfer_request.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 // The program's instance handles, which the Windows side of the core owns.
 HINSTANCE ProgramInstance = nullptr;
 HINSTANCE LanguageLibrary = nullptr;
@@ -58,8 +60,12 @@ void CALLBACK ReadAndPressOk(HWND, UINT, UINT_PTR, DWORD) {
   if (ItemText(dialog, IDC_ST_BUTTON) != "&OK" && TimerTicks < 200) return;
   char caption[256];
   GetWindowTextA(dialog, caption, sizeof caption);
-  Final = {true, caption, ItemText(dialog, IDC_ST_BUTTON), ItemText(dialog, IDC_STATUS),
-           ItemText(dialog, IDC_ST_RECORDS_DONE), ItemText(dialog, IDC_ST_RECORDS_LABEL)};
+  Final = {true,
+           caption,
+           ItemText(dialog, IDC_ST_BUTTON),
+           ItemText(dialog, IDC_STATUS),
+           ItemText(dialog, IDC_ST_RECORDS_DONE),
+           ItemText(dialog, IDC_ST_RECORDS_LABEL)};
   PostMessageA(dialog, WM_COMMAND, IDC_ST_BUTTON, 0);
 }
 
@@ -72,8 +78,8 @@ class ProgressDialogTest : public ::testing::Test {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     // One file per test: CTest runs the tests side by side.
-    path = std::string(folder) + "tarn_progress_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    path = std::string(folder) + "tarn_progress_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           ".txt";
     DeleteFileA(path.c_str());
     Host().OptionsRc = TF_RC_OPTIONS_UNSUPPORTED;
     Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 3)};
@@ -147,3 +153,5 @@ TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
 }
 
 }  // namespace
+
+}  // namespace tarn::program

@@ -46,8 +46,9 @@ std::vector<std::string> Lines(const std::string &text) {
 std::vector<std::string> Dump(const std::string &member) {
   const std::string out = kHostFolder + "/dump";
   for (const char *ext : {".csv", ".err", ".rc"}) DeleteFileA(OnDriveZ(out + ext).c_str());
-  std::string command = "/bin/sh -c \"\\\"$0\\\" dump --db \\\"$1\\\" \\\"$2\\\" \\\"$3.csv\\\" 2>\\\"$3.err\\\"; "
-                        "echo $? >\\\"$3.part\\\"; mv \\\"$3.part\\\" \\\"$3.rc\\\"\"";
+  std::string command =
+      "/bin/sh -c \"\\\"$0\\\" dump --db \\\"$1\\\" \\\"$2\\\" \\\"$3.csv\\\" 2>\\\"$3.err\\\"; "
+      "echo $? >\\\"$3.part\\\"; mv \\\"$3.part\\\" \\\"$3.rc\\\"\"";
   for (const std::string &arg : {kBuild + "/native/bin/tarnhost", kHostFolder + "/host.db", member, out})
     command += " \"" + arg + "\"";
   STARTUPINFOA startup = {};
@@ -169,8 +170,8 @@ class PublishedHost {
     Write(0x11);
     // REPLACE: one character field LINE of 20.
     if (!UntilSend()) return;
-    Write(0x10, {0x00, 0x12, 0x14, 0x08, 0x80, 0x00, 0x01, 0x00, 0x0B, 0x02, 0x00, 20, 0x00, 0x04, 0xD3, 0xC9,
-                 0xD5, 0xC5});
+    Write(0x10,
+          {0x00, 0x12, 0x14, 0x08, 0x80, 0x00, 0x01, 0x00, 0x0B, 0x02, 0x00, 20, 0x00, 0x04, 0xD3, 0xC9, 0xD5, 0xC5});
     Write(0x11);
     bool ended = false;
     while (Read(frame)) {
@@ -419,8 +420,10 @@ TEST_F(UploadWithHost, FailedUploadsLeaveTheMemberAsItWas) {
   std::string dif = std::string(OrdersDescription());
   dif.replace(dif.find("PCFT 3"), 6, "PCFT 5");
   WriteAll(Pc("ORDDIF.FDF"), dif);
-  const std::string header = "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
-  const std::string goodTuple = "BOT\r\n0,1\r\nV\r\n0,1001\r\nV\r\n1,0\r\n\"2022-05-06\"\r\n0,1.00\r\nV\r\n0,1\r\nV\r\n-1,0\r\n";
+  const std::string header =
+      "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,5\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n-1,0\r\n";
+  const std::string goodTuple =
+      "BOT\r\n0,1\r\nV\r\n0,1001\r\nV\r\n1,0\r\n\"2022-05-06\"\r\n0,1.00\r\nV\r\n0,1\r\nV\r\n-1,0\r\n";
   struct Case {
     const char *what;
     const char *pcFile;
@@ -506,7 +509,8 @@ TEST_F(UploadWithHost, StoppedLargeUploadLeavesTheMemberAsItWas) {
 // a Win32 path is refused with a message that names it.
 TEST_F(UploadWithHost, LongRequestPaths) {
   std::string folder = "C:\\TARNUP";
-  for (const char *part : {"\\SUBDIRECTORY_NUMBER_ONE_WITH_A_LONG_NAME", "\\SUBDIRECTORY_NUMBER_TWO_WITH_A_LONG_NAME"}) {
+  for (const char *part :
+       {"\\SUBDIRECTORY_NUMBER_ONE_WITH_A_LONG_NAME", "\\SUBDIRECTORY_NUMBER_TWO_WITH_A_LONG_NAME"}) {
     folder += part;
     CreateDirectoryA(folder.c_str(), nullptr);
   }

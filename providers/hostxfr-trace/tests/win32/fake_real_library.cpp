@@ -17,15 +17,13 @@ int g_calls;
 
 extern "C" {
 
-WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId,
-                      BYTE bFunction, char *lpachBufferAddress, WORD nBufferLength,
-                      WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
-                      char **lplpachReturnAddress, WORD *lpnReturnLength,
-                      WORD *lpnReturnCodeSecond) {
+WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK lpProcCallBack, DWORD *lpdwRtrConvId, BYTE bFunction,
+                      char *lpachBufferAddress, WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress,
+                      BYTE bConversion, char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
   ++g_calls;
-  g_last = {hWindowHandle, lpProcCallBack, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength,
-            nRequestLength, lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength,
-            lpnReturnCodeSecond};
+  g_last = {hWindowHandle,      lpProcCallBack,       lpdwRtrConvId,   bFunction,
+            lpachBufferAddress, nBufferLength,        nRequestLength,  lpachSystemAddress,
+            bConversion,        lplpachReturnAddress, lpnReturnLength, lpnReturnCodeSecond};
   if (bFunction == TF_END_ALL) return 0;
   if (bFunction == TF_OPEN_TRANSFER && *lpdwRtrConvId == 0) *lpdwRtrConvId = 0xC0FFEE;
   std::memcpy(lpachBufferAddress, "ANSWER", 6);

@@ -75,8 +75,8 @@ class TraceBuild : public ::testing::Test {
     // Libraries come from this folder and the system only, as for a program
     // of its own.
     SetEnvironmentVariableA("PATH", (std::string(path) + "\\system32;" + path).c_str());
-    ASSERT_TRUE(CopyFileA((Folder(Folder(folder_)) + "\\trace\\HOSTXFR.DLL").c_str(), Here("HOSTXFR.DLL").c_str(),
-                          FALSE))
+    ASSERT_TRUE(
+        CopyFileA((Folder(Folder(folder_)) + "\\trace\\HOSTXFR.DLL").c_str(), Here("HOSTXFR.DLL").c_str(), FALSE))
         << "the tracing build is not built";
     Provide("fake_real_library.dll", "EHNTF_.DLL");
     Provide("fake_router_tables.dll", "EHNRTRW.DLL");
@@ -162,8 +162,8 @@ TEST_F(TraceBuild, TwoCallsGiveTheTableAndFourRecordsByteForByte) {
   EXPECT_EQ(&c.secondCode, got.secondCode);
   EXPECT_EQ(TF_RC_HOST_WARNING, Call(c, TF_GET_TEMPLATE, "", nullptr));
   EXPECT_LT(GetTickCount() - before, 10000u);
-  auto askedWith = reinterpret_cast<HWND(WINAPI *)()>(
-      reinterpret_cast<void *>(GetProcAddress(tables, "FakeTableAskedWith")));
+  auto askedWith =
+      reinterpret_cast<HWND(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(tables, "FakeTableAskedWith")));
   EXPECT_EQ(c.window, askedWith());
   FreeLibrary(tables);
 
@@ -231,8 +231,8 @@ TEST_F(TraceBuild, PointersThatCannotBeReadAreRecordedWithZeroBehindThem) {
   Load();
   Caller c;
   DWORD *const unreadable = reinterpret_cast<DWORD *>(0x10);
-  EXPECT_EQ(0, stf_(c.window, nullptr, unreadable, TF_END_ALL, nullptr, 4096, 20, nullptr, 0, &c.returnAddress,
-                    nullptr, &c.secondCode));
+  EXPECT_EQ(0, stf_(c.window, nullptr, unreadable, TF_END_ALL, nullptr, 4096, 20, nullptr, 0, &c.returnAddress, nullptr,
+                    &c.secondCode));
   EXPECT_EQ(unreadable, LastReceived().conversation);
   const std::vector<Bytes> records = Records(ReadFile(trace_), 256);
   ASSERT_EQ(2u, records.size());

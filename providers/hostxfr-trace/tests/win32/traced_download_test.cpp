@@ -61,8 +61,9 @@ class TracedDownload : public Tarnxfr {
   std::string Counts() {
     const std::string log = LogText();
     std::smatch found;
-    EXPECT_TRUE(std::regex_search(log, found, std::regex("Number of bytes transferred: \\d+\r\n"
-                                                         "Number of records transferred: \\d+\r\n")))
+    EXPECT_TRUE(std::regex_search(log, found,
+                                  std::regex("Number of bytes transferred: \\d+\r\n"
+                                             "Number of records transferred: \\d+\r\n")))
         << log;
     return found.str();
   }
@@ -79,8 +80,8 @@ std::vector<Traced> Records(const std::string &file, size_t start) {
     EXPECT_LE(at + length, file.size());
     if (length < trace::kRecordOverhead || at + length > file.size()) return records;
     EXPECT_EQ(length, trace::DecodeLength(bytes + at + length - trace::kLengthSize)) << "record at " << at;
-    records.push_back({trace::DecodeHeader(bytes + at),
-                       file.substr(at + trace::kHeaderSize, length - trace::kRecordOverhead)});
+    records.push_back(
+        {trace::DecodeHeader(bytes + at), file.substr(at + trace::kHeaderSize, length - trace::kRecordOverhead)});
     at += length;
   }
   return records;

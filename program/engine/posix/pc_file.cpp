@@ -6,21 +6,29 @@
 
 #include "pc_file.h"
 
+namespace tarn::program {
+
 namespace {
 
 // The DOS error code nearest to an errno value.
 int DosError(int error) {
   switch (error) {
-    case ENOENT: return 3;   // path not found
+    case ENOENT:
+      return 3;  // path not found
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return 5;    // access denied
+    case EROFS:
+      return 5;  // access denied
     case EMFILE:
-    case ENFILE: return 4;   // too many open files
-    case ENOMEM: return 8;   // not enough memory
-    case ENOSPC: return 39;  // disk full
-    default: return 31;      // general failure
+    case ENFILE:
+      return 4;  // too many open files
+    case ENOMEM:
+      return 8;  // not enough memory
+    case ENOSPC:
+      return 39;  // disk full
+    default:
+      return 31;  // general failure
   }
 }
 
@@ -90,8 +98,8 @@ long PcFileSeek(PcFileHandle file, long position) {
   return static_cast<long>(::lseek(static_cast<int>(file), position, SEEK_SET));
 }
 
-long PcFileTell(PcFileHandle file) {
-  return static_cast<long>(::lseek(static_cast<int>(file), 0, SEEK_CUR));
-}
+long PcFileTell(PcFileHandle file) { return static_cast<long>(::lseek(static_cast<int>(file), 0, SEEK_CUR)); }
 
 bool PcFileClose(PcFileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+}  // namespace tarn::program

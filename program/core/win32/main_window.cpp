@@ -10,8 +10,10 @@
 #include "resource_ids.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
-#include "win32_dialog_commands.h"
+#include "dialog_commands.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 extern "C" BOOL WINAPI Ctl3dColorChange(void);
 
@@ -102,9 +104,7 @@ void Command(HWND window, WORD command) {
       OpenRequestDialog(window);
       return;
     case IDM_START_TRANSFER:
-#ifdef TARN_HAVE_ENGINE
       StartTransfer(window);
-#endif
       if (BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
@@ -186,3 +186,5 @@ LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam) {
   CallNextHookEx(FilterHook, code, wParam, lParam);
   return 0;
 }
+
+}  // namespace tarn::program

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core_platform.h"
+#include "intl_settings.h"
 #include "log_text.h"
 #include "messages.h"
 #include "options_rules.h"
@@ -18,6 +19,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 extern "C" {
 BOOL WINAPI Ctl3dRegister(HINSTANCE instance);
@@ -91,7 +94,9 @@ class Win32Loader : public ProviderLoader {
     const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(module), path, sizeof path);
     return std::string(path, length < sizeof path ? length : 0);
   }
-  void StopBox(const std::string &text) override { PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP); }
+  void StopBox(const std::string &text) override {
+    PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
+  }
 };
 
 // A filter list: for each entry a format with its text and two NULs for its
@@ -136,8 +141,8 @@ void DescribeFileDialogs() {
                          {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
                          {"%s (*.dif)%c*.dif%c", IDS_FILTER_DIF},
                          {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
-  fdfFilter = FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION},
-                          {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
+  fdfFilter =
+      FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION}, {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
   DescribeFileDialog(RequestFileDialog, requestFilter, CurrentRequestPath, "tto", 1);
   DescribeFileDialog(PcFileDialog, pcFilter, PcFileBuffer, nullptr, 4);
   DescribeFileDialog(FdfFileDialog, fdfFilter, FdfFileBuffer, "fdf", 1);
@@ -302,18 +307,11 @@ bool StartupSteps(HINSTANCE instance) {
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
   }
-#ifdef TARN_HAVE_ENGINE
   RegisterGaugeClass(instance);
-#endif
   return true;
 }
 
 }  // namespace
-
-char IntlDecimalChar() {
-  const std::string decimal = Intl("sDecimal");
-  return decimal.empty() ? '\0' : decimal[0];
-}
 
 bool Startup(HINSTANCE instance) {
   if (StartupSteps(instance)) return true;
@@ -347,3 +345,5 @@ int Shutdown() {
   Ctl3dRegistered = false;
   return 0;
 }
+
+}  // namespace tarn::program

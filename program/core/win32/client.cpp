@@ -5,6 +5,8 @@
 #include "core_platform.h"
 #include "transfer_client.h"
 
+namespace tarn::program {
+
 HFILE RecordTraceFile = HFILE_ERROR;
 
 // Record loops call this once per record. Looking at the queue is a round
@@ -32,3 +34,5 @@ bool AppendRecordTrace(const void *bytes, size_t count) {
   if (RecordTraceFile == HFILE_ERROR) return false;
   return _lwrite(RecordTraceFile, static_cast<LPCCH>(bytes), static_cast<UINT>(count)) == count;
 }
+
+}  // namespace tarn::program

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "messages.h"
+#include "intl_settings.h"
 #include "path_parts.h"
 #include "program_state.h"
 #include "recent_files.h"
@@ -17,6 +18,8 @@
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 char CurrentRequestPath[kPathBufferSize];
 char CurrentFileTitle[kPathBufferSize];
@@ -68,9 +71,7 @@ bool AskSaveName(HWND window) {
   return chosen;
 }
 
-void TakeFileTitle() {
-  lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle);
-}
+void TakeFileTitle() { lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle); }
 
 // The file's whole text, or false after reporting why not.
 bool ReadFileText(HWND window, std::string &text) {
@@ -221,3 +222,5 @@ void BuildRecentMenu() {
   }
   if (MainWindow) DrawMenuBar(MainWindow);
 }
+
+}  // namespace tarn::program

@@ -1,10 +1,13 @@
-#include "win32_dialog_commands.h"
+#include "dialog_commands.h"
 
 #include "dialogs.h"
 #include "messages.h"
+#include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -34,3 +37,5 @@ void OpenTransferOptions(HWND owner) {
 }
 
 void OpenAboutBox(HWND owner) { RunLanguageDialog(owner, IDDT_ABOUTBOX, ABOUT, HelpContext); }
+
+}  // namespace tarn::program

@@ -11,6 +11,8 @@
 #include "resource_ids.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 namespace {
 
 char TextBuffer[TARN_TEXT_BUFFER_SIZE];
@@ -103,8 +105,6 @@ void CloseLog() {
 
 void WriteLog(const char *text) { LogBytes(text); }
 
-bool LogIsOpen() { return LogOpen; }
-
 void WriteTimeStamp() {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -114,3 +114,5 @@ void WriteTimeStamp() {
 bool CallWinHelp(HWND owner, const char *helpFile, unsigned command, DWORD data) {
   return WinHelpA(owner, helpFile, command, data) != FALSE;
 }
+
+}  // namespace tarn::program

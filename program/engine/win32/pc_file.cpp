@@ -3,6 +3,8 @@
 
 #include "pc_file.h"
 
+namespace tarn::program {
+
 namespace {
 
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -37,8 +39,7 @@ bool PcFileExists(const char *path) { return GetFileAttributesA(path) != INVALID
 
 long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
   DWORD written = 0;
-  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0)
-    return -1;
+  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0) return -1;
   return static_cast<long>(written);
 }
 
@@ -64,3 +65,5 @@ long PcFileTell(PcFileHandle file) {
 }
 
 bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
+
+}  // namespace tarn::program

@@ -8,6 +8,8 @@
 #include "resource_ids.h"
 #include "win32_program.h"
 
+namespace tarn::program {
+
 namespace {
 
 // The request file named on the command line, without surrounding blanks or
@@ -24,7 +26,10 @@ std::string RequestFileArgument(const char *commandLine) {
 
 }  // namespace
 
+}  // namespace tarn::program
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  using namespace tarn::program;
   CommandLine = RequestFileArgument(commandLine);
   BatchMode = !CommandLine.empty();
 

@@ -1,7 +1,7 @@
 // Windows-side state and operations of TARNXFR that the main window, the
 // request dialogs and the transfer runs share.
-#ifndef TARN_PROGRAM_CORE_WIN32_PROGRAM_H
-#define TARN_PROGRAM_CORE_WIN32_PROGRAM_H
+#ifndef TARN_PROGRAM_CORE_WIN32_WIN32_PROGRAM_H
+#define TARN_PROGRAM_CORE_WIN32_WIN32_PROGRAM_H
 
 #include <windows.h>
 #include <commdlg.h>
@@ -10,6 +10,8 @@
 
 #include "options_rules.h"
 #include "transfer_request.h"
+
+namespace tarn::program {
 
 // Private window messages.
 constexpr UINT WM_TARN_START_TRANSFER = 0x2400;  // a dialog starts its transfer
@@ -22,7 +24,7 @@ extern HINSTANCE ProgramInstance;
 extern HINSTANCE LanguageLibrary;  // texts, menu and dialog templates
 extern HMENU MainMenu;
 extern HACCEL Accelerators;
-extern HCURSOR BusyCursor;         // shown by the main window while set
+extern HCURSOR BusyCursor;              // shown by the main window while set
 extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
 extern std::string CommandLine;
 extern WindowSetting Placement;
@@ -39,9 +41,6 @@ extern OPENFILENAMEA PcFileDialog;
 extern OPENFILENAMEA FdfFileDialog;
 extern char PcFileBuffer[kPathBufferSize];
 extern char FdfFileBuffer[kPathBufferSize];
-
-// The first character of WIN.INI "Intl" sDecimal, or 0 when it has no text.
-char IntlDecimalChar();
 
 // Start-up and shutdown of the program.
 bool Startup(HINSTANCE instance);
@@ -66,5 +65,7 @@ extern HHOOK FilterHook;
 // Provided by the transfer engine when it is part of the program.
 void StartTransfer(HWND owner);
 BOOL RegisterGaugeClass(HINSTANCE instance);
+
+}  // namespace tarn::program
 
 #endif

@@ -6,9 +6,13 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 // Installs WNDEDITCTLPROC on the edit, remembering its procedure.
 void WatchEditScrolling(HWND edit);
 
 LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace tarn::program
 
 #endif

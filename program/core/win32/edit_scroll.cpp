@@ -1,6 +1,8 @@
-#include "win32_edit_scroll.h"
+#include "edit_scroll.h"
 
 #include "win32_program.h"
+
+namespace tarn::program {
 
 namespace {
 
@@ -13,8 +15,8 @@ WNDPROC PreviousEditProc;
 }  // namespace
 
 void WatchEditScrolling(HWND edit) {
-  PreviousEditProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC)));
+  PreviousEditProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC)));
 }
 
 LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -27,3 +29,5 @@ LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   return CallWindowProcA(PreviousEditProc, window, message, wParam, lParam);
 }
+
+}  // namespace tarn::program

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace tarn::program {
+
 // Runs a dialog template of the language library modally with HelpContext
 // set to `helpContext` for its lifetime; the previous context is back
 // afterwards. Returns DialogBoxParam's result.
@@ -15,5 +17,7 @@ void OpenRequestDialog(HWND owner);
 // The File Transfer Options dialog (command 450) and the About box (506).
 void OpenTransferOptions(HWND owner);
 void OpenAboutBox(HWND owner);
+
+}  // namespace tarn::program
 
 #endif
