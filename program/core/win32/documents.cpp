@@ -10,6 +10,7 @@
 
 #include "messages.h"
 #include "intl_settings.h"
+#include "path_parts.h"
 #include "program_state.h"
 #include "recent_files.h"
 #include "request_text.h"
@@ -37,18 +38,9 @@ void ReportFormatError(HWND window, const char *path, unsigned code) {
   ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
 }
 
-// The directory part of the current path, for the file dialogs: a path
-// whose only backslash is its first keeps it ("\" of a root folder).
+// The folder of the current path, for the file dialogs.
 void SetInitialDirectory(OPENFILENAMEA &dialog) {
-  char *directory = const_cast<char *>(dialog.lpstrInitialDir);
-  lstrcpynA(directory, CurrentRequestPath, MAX_PATH);
-  char *last = std::strrchr(directory, '\\');
-  if (!last)
-    directory[0] = '\0';
-  else if (last == std::strchr(directory, '\\') && (last == directory || last[-1] == ':'))
-    last[1] = '\0';
-  else
-    *last = '\0';
+  lstrcpynA(const_cast<char *>(dialog.lpstrInitialDir), DirectoryPart(CurrentRequestPath).c_str(), MAX_PATH);
 }
 
 // The request-file dialog for the current direction, in the folder of the

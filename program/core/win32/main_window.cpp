@@ -10,6 +10,7 @@
 #include "resource_ids.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "dialog_commands.h"
 #include "win32_program.h"
 
 namespace tarn::program {
@@ -99,6 +100,9 @@ void Command(HWND window, WORD command) {
     case IDM_READ_REQUEST:
       ReadRequestFile(window);
       return;
+    case IDM_EDIT:
+      OpenRequestDialog(window);
+      return;
     case IDM_START_TRANSFER:
       StartTransfer(window);
       if (BatchMode) DestroyWindow(window);
@@ -108,6 +112,9 @@ void Command(HWND window, WORD command) {
       return;
     case IDM_OPTIONS_UPLOAD:
       SwitchDirection(window, Direction::Upload);
+      return;
+    case IDM_OPTIONS_OPTIONS:
+      OpenTransferOptions(window);
       return;
     case IDM_HELP_CONTENTS:
       ShowHelp(window, HELP_CONTENTS, 0);
@@ -119,6 +126,9 @@ void Command(HWND window, WORD command) {
     }
     case IDM_HELP_HOW_TO_USE:
       ShowHelp(window, HELP_HELPONHELP, 0);
+      return;
+    case IDM_HELP_ABOUT:
+      OpenAboutBox(window);
       return;
     default:
       if (command >= IDM_RECENT_FIRST && command <= IDM_RECENT_LAST) OpenRecentFile(window, command - IDM_RECENT_FIRST);

@@ -107,10 +107,9 @@ std::string Trimmed(std::string text) {
 
 // The progress dialog is a dialog box like a message box, and it has
 // controls of id 0xFFFF too (its frames); its figures tell it apart.
+const char kDownloadDialogCaption[] = "AS/400 To Personal Computer (Download)";
+
 bool IsProgressDialog(HWND window) { return ClassOf(window) == "#32770" && GetDlgItem(window, IDC_ST_RECORDS_DONE); }
-bool IsMessageBox(HWND window) {
-  return ClassOf(window) == "#32770" && GetDlgItem(window, 0xFFFF) && !IsProgressDialog(window);
-}
 
 struct Watched {
   bool Exited = false;
@@ -301,8 +300,8 @@ void Downloads::CancelledDownload(bool batch) {
   const std::string requestPath = Pc("BIG.TTO");
   WriteAll(requestPath, RequestText(request));
   DeleteFileA(request.PcFile.c_str());
-  // Interactive: opened from the File menu's recent files, then run the way
-  // the request dialog's Run button runs it.
+  // Interactive: opened from the File menu's recent files into the request
+  // dialog, then run with its Run button.
   Settings(std::string(kSettings) + "File1=" + requestPath + "\r\n");
 
   std::string caption, recordCount;
@@ -314,8 +313,12 @@ void Downloads::CancelledDownload(bool batch) {
       PostMessageA(main, WM_COMMAND, IDM_RECENT_FIRST, 0);
       opened = true;
     } else if (!started && TextOf(main) == "Tarnview Transfer - BIG.TTO") {
-      PostMessageA(main, WM_COMMAND, IDM_START_TRANSFER, 0);
-      started = true;
+      // The recent file opens its request dialog; Run there starts the run.
+      HWND dialog = FindWindowA("#32770", kDownloadDialogCaption);
+      if (dialog && IsWindowVisible(dialog)) {
+        PostMessageA(GetDlgItem(dialog, IDC_RUN), BM_CLICK, 0, 0);
+        started = true;
+      }
     } else if (progress && !clicked) {
       // Cancel once the records are coming.
       char text[32] = "";
@@ -328,8 +331,10 @@ void Downloads::CancelledDownload(bool batch) {
       PostMessageA(GetDlgItem(progress, IDC_ST_BUTTON), BM_CLICK, 0, 0);
       clicked = true;
     } else if (!batch && clicked && !progress && !closing) {
-      PostMessageA(main, WM_CLOSE, 0, 0);
-      closing = true;
+      if (HWND dialog = FindWindowA("#32770", kDownloadDialogCaption))
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+      else
+        closing = PostMessageA(main, WM_CLOSE, 0, 0) != FALSE;
     }
   });
   ASSERT_TRUE(clicked) << "opened " << opened << ", started " << started;

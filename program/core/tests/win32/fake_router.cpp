@@ -1,7 +1,8 @@
 // Stand-in router libraries for the start-up tests of TARNXFR: one library
 // with the entries of EHNAPPC.DLL, EHNRTRW.DLL and KVAPPC.DLL, copied under
 // each name. TARN_FAKE_ROUTER=0 says the router is not running,
-// TARN_FAKE_TABLES=0 gives no tables, TARN_FAKE_XLAT_RC the KVAPPC result.
+// TARN_FAKE_TABLES=0 gives no tables, TARN_FAKE_XLAT_RC the KVAPPC result,
+// TARN_FAKE_SYSTEMS=0 an empty system list, TARN_FAKE_SYSTEMS_RC its result.
 #include <windows.h>
 
 #include <cstdlib>
@@ -21,9 +22,10 @@ BYTE Table[256];
 extern "C" WORD WINAPI EHNAPPC_ISROUTERLOADED(HWND) { return static_cast<WORD>(Setting("TARN_FAKE_ROUTER", 1)); }
 
 extern "C" WORD WINAPI EHNAPPC_QuerySystems(HWND, WORD *count, char *entries) {
-  if (*count > 0) lstrcpyA(entries, "S1");
-  *count = *count > 0 ? 1 : 0;
-  return 0;
+  const bool one = *count > 0 && Setting("TARN_FAKE_SYSTEMS", 1) > 0;
+  if (one) lstrcpyA(entries, "S1");
+  *count = one ? 1 : 0;
+  return static_cast<WORD>(Setting("TARN_FAKE_SYSTEMS_RC", 0));
 }
 
 extern "C" const BYTE *WINAPI EHNDT_GetEBCDICToASCIITable(HWND) {

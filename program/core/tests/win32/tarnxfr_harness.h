@@ -95,6 +95,24 @@ inline std::string TextOf(HWND window) {
   return text;
 }
 
+inline BOOL CALLBACK NotInAMessageBox(HWND child, LPARAM found) {
+  const int id = GetDlgCtrlID(child);
+  if (id == 0xFFFF || id == 0x440 || (id >= IDOK && id <= IDHELP)) return TRUE;
+  *reinterpret_cast<bool *>(found) = true;
+  return FALSE;
+}
+
+// A message box: a dialog with its text in control 0xFFFF and nothing else
+// but its icon (0x440) and its buttons. The program's own dialogs have
+// labels with that id too, and more.
+inline bool IsMessageBox(HWND window) {
+  char text[8] = "";
+  if (ClassOf(window) != "#32770" || GetDlgItemTextA(window, 0xFFFF, text, sizeof text) == 0) return false;
+  bool other = false;
+  EnumChildWindows(window, NotInAMessageBox, reinterpret_cast<LPARAM>(&other));
+  return !other;
+}
+
 inline MainWindowState Inspect(HWND window) {
   MainWindowState state;
   state.Seen = true;
@@ -254,11 +272,11 @@ class Tarnxfr : public ::testing::Test {
       EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
       for (HWND window : of.Windows) {
         const std::string kind = ClassOf(window);
-        // A message box has its text in control 0xFFFF; other dialogs, such
-        // as the progress dialog of a run (its frames have that id, but no
-        // text), are left alone.
+        // Message boxes are answered; other dialogs, such as the progress
+        // dialog of a run, are left alone.
         char text[2048] = "";
-        if (kind == "#32770" && !answered.count(window) && GetDlgItemTextA(window, 0xFFFF, text, sizeof text) > 0) {
+        if (!answered.count(window) && IsMessageBox(window)) {
+          GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
           answered.insert(window);
           run.Boxes.push_back({TextOf(window), text});
           const int button = GetDlgItem(window, answer) ? answer : (GetDlgItem(window, IDOK) ? IDOK : IDCANCEL);

@@ -1,0 +1,139 @@
+#include "dialog_common.h"
+
+#include <cderr.h>
+
+#include <cstring>
+#include <vector>
+
+#include "messages.h"
+#include "path_parts.h"
+#include "program_state.h"
+#include "resource_ids.h"
+#include "system_list.h"
+#include "win32_program.h"
+
+namespace tarn::program {
+
+namespace {
+
+constexpr unsigned kSystemNameLimit = 8;
+
+}  // namespace
+
+std::string ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  const int length = control ? GetWindowTextLengthA(control) : 0;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (length > 0) GetWindowTextA(control, &text[0], length + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void SetChecked(HWND dialog, int id, bool checked) {
+  CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void EnableControls(HWND dialog, std::initializer_list<int> ids, bool enabled) {
+  for (int id : ids) EnableWindow(GetDlgItem(dialog, id), enabled);
+}
+
+int CheckedButton(HWND dialog, int first, int last) {
+  for (int id = first; id <= last; ++id)
+    if (GetDlgItem(dialog, id) && IsChecked(dialog, id)) return id;
+  return 0;
+}
+
+void PutEdit(HWND dialog, int id, const std::string &text, unsigned limit) {
+  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, limit, 0);
+  SetDlgItemTextA(dialog, id, text.c_str());
+  SendDlgItemMessageA(dialog, id, EM_SETMODIFY, FALSE, 0);
+}
+
+bool TakeEdit(HWND dialog, int id, std::string &field) {
+  field = ControlText(dialog, id);
+  return SendDlgItemMessageA(dialog, id, EM_GETMODIFY, 0, 0) != 0;
+}
+
+void SetDefaultButton(HWND dialog, int id) {
+  const LRESULT current = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  const int old = HIWORD(current) == DC_HASDEFID ? LOWORD(current) : 0;
+  if (old == id) return;
+  if (old) SendDlgItemMessageA(dialog, old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(id), 0);
+  SendDlgItemMessageA(dialog, id, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+void FocusControl(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  SetFocus(control);
+  SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
+void Refuse(HWND dialog, const char *text, int focusId) {
+  const std::string message = text;
+  ShowMessage(dialog, message.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+  FocusControl(dialog, focusId);
+}
+
+void FillSystemList(HWND dialog, const std::string &systemName) {
+  HWND combo = GetDlgItem(dialog, IDC_SYSTEM_NAME);
+  SendMessageA(combo, CB_LIMITTEXT, kSystemNameLimit, 0);
+  if (!RouterReady) return;
+  // The combo's text survives the refill: it may be a name the user typed.
+  const std::string shown = systemName.empty() ? ControlText(dialog, IDC_SYSTEM_NAME) : systemName;
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  std::vector<std::string> systems;
+  ListHostSystems(dialog, systems);
+  for (const std::string &system : systems)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(system.c_str()));
+  if (systems.empty()) {
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    SetWindowTextA(combo, shown.c_str());
+  } else if (!shown.empty()) {
+    SetWindowTextA(combo, shown.c_str());
+  } else {
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  }
+}
+
+void SystemListClosed(HWND dialog) {
+  if (SendDlgItemMessageA(dialog, IDC_SYSTEM_NAME, CB_GETCOUNT, 0, 0) > 0) return;
+  const std::string caption = LoadText(IDS_WARNING);
+  ShowMessage(dialog, LoadText(IDS_NO_HOST_SYSTEMS), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD flags, PathDialog kind,
+             std::string &path) {
+  const std::string title = LoadText(titleText);
+  char *directory = const_cast<char *>(description.lpstrInitialDir);
+  lstrcpynA(directory, DirectoryPart(path).c_str(), MAX_PATH);
+  char fileTitle[kPathBufferSize] = "";
+  if (!path.empty() && GetFileTitleA(path.c_str(), fileTitle, sizeof fileTitle) != 0) fileTitle[0] = '\0';
+  lstrcpynA(description.lpstrFile, fileTitle, static_cast<int>(description.nMaxFile));
+  description.hwndOwner = owner;
+  description.lpstrTitle = title.c_str();
+  description.Flags = flags;
+  auto show = [&] {
+    return (kind == PathDialog::Save ? GetSaveFileNameA(&description) : GetOpenFileNameA(&description)) != FALSE;
+  };
+  bool chosen = show();
+  if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+    description.lpstrFile[0] = '\0';
+    chosen = show();
+  }
+  description.lpstrTitle = nullptr;
+  if (chosen) path = description.lpstrFile;
+  return chosen;
+}
+
+bool ShowBusyCursor(HWND dialog) {
+  if (!BusyCursor) return false;
+  SetCursor(BusyCursor);
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+  return true;
+}
+
+}  // namespace tarn::program

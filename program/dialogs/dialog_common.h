@@ -1,0 +1,56 @@
+// What the request and option dialogs share: control texts and states, the
+// default push button, refusals that move the focus, the system name combo
+// box, the PC file and description file dialogs, the busy cursor.
+#ifndef TARN_PROGRAM_DIALOGS_DIALOG_COMMON_H
+#define TARN_PROGRAM_DIALOGS_DIALOG_COMMON_H
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace tarn::program {
+
+std::string ControlText(HWND dialog, int id);
+bool IsChecked(HWND dialog, int id);
+void SetChecked(HWND dialog, int id, bool checked);
+void EnableControls(HWND dialog, std::initializer_list<int> ids, bool enabled);
+// The checked button of the ids first..last, or 0.
+int CheckedButton(HWND dialog, int first, int last);
+
+// An edit's text limit and text, its modified flag cleared.
+void PutEdit(HWND dialog, int id, const std::string &text, unsigned limit);
+// Copies an edit into a field; true when the user changed the edit since
+// it was put (its modified flag).
+bool TakeEdit(HWND dialog, int id, std::string &field);
+
+// Gives the default push button style to `id`, taking it from the old one.
+void SetDefaultButton(HWND dialog, int id);
+void FocusControl(HWND dialog, int id);
+
+// Shows a validation message (program title, exclamation icon) and moves
+// the focus to the control in error. The text is copied first, so a
+// LoadText result may be passed.
+void Refuse(HWND dialog, const char *text, int focusId);
+
+// The system name combo box 195: its 8-character limit and its list from
+// the router (only when the router is ready), showing `systemName` or the
+// first entry. A drop-down over an empty list is closed.
+void FillSystemList(HWND dialog, const std::string &systemName);
+// The drop-down closed: an empty list is reported (text 128).
+void SystemListClosed(HWND dialog);
+
+// A common Open or Save As dialog for a PC path, started in the folder of
+// `path` with its file title proposed; an invalid proposed name is dropped
+// and the dialog shown once more. True and the chosen path on OK.
+enum class PathDialog { Open, Save };
+bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD flags, PathDialog kind,
+             std::string &path);
+
+// WM_SETCURSOR of a dialog: shows BusyCursor while it is set.
+bool ShowBusyCursor(HWND dialog);
+
+}  // namespace tarn::program
+
+#endif

@@ -1,0 +1,86 @@
+// PRINTOPTIONSDLG: Print Output Options (IDDT_PRINT_OPTIONS) of a download
+// to the printer: line length, long records, headings, page length.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dialog_common.h"
+#include "dialogs.h"
+#include "messages.h"
+#include "program_state.h"
+#include "request_rules.h"
+#include "resource_ids.h"
+#include "transfer_request.h"
+
+namespace tarn::program {
+
+namespace {
+
+constexpr int kLineLengthCount = sizeof kLineLengths / sizeof kLineLengths[0];
+constexpr int kPageLengthCharacters = 3;
+
+void Initialise(HWND dialog) {
+  const TransferRequest &r = CurrentRequest;
+  for (int i = 0; i < kLineLengthCount; ++i) {
+    if (kLineLengths[i] != r.LineLength.Value) continue;
+    SetChecked(dialog, IDC_PO_LINE_80 + i, true);
+    SetFocus(GetDlgItem(dialog, IDC_PO_LINE_80 + i));
+  }
+  SetChecked(dialog, IDC_PO_TRUNCATE, r.TruncateRecords == kYes);
+  SetChecked(dialog, IDC_PO_HEADINGS_BASE + r.PrintHeadings, true);
+  SetDlgItemTextA(dialog, IDC_PO_PAGE_LENGTH, r.PageLength.Text.c_str());
+}
+
+void Ok(HWND dialog) {
+  TransferRequest &r = CurrentRequest;
+  if (const int line = CheckedButton(dialog, IDC_PO_LINE_80, IDC_PO_LINE_230)) {
+    r.LineLength.Value = kLineLengths[line - IDC_PO_LINE_80];
+    r.LineLength.Text = std::to_string(r.LineLength.Value);
+  }
+  r.TruncateRecords = IsChecked(dialog, IDC_PO_TRUNCATE) ? kYes : kNo;
+  r.PrintHeadings = IsChecked(dialog, IDC_PO_HEADINGS_ALL) ? kYes : kNo;
+  r.PageLength.Text = ControlText(dialog, IDC_PO_PAGE_LENGTH).substr(0, kPageLengthCharacters);
+  if (r.PageLength.Text.empty()) return Refuse(dialog, LoadText(IDS_NEED_PAGE_LENGTH), IDC_PO_PAGE_LENGTH);
+  r.PageLength.Value = NumberOfText(r.PageLength.Text);
+  if (!kPageLengthRange.Holds(r.PageLength.Value)) {
+    char text[TARN_TEXT_BUFFER_SIZE + 16];
+    std::snprintf(text, sizeof text, LoadText(IDS_BAD_PAGE_LENGTH), kPageLengthRange.Lowest, kPageLengthRange.Highest);
+    return Refuse(dialog, text, IDC_PO_PAGE_LENGTH);
+  }
+  r.PageLength.Text = std::to_string(r.PageLength.Value);
+  r.Modified = true;
+  SendMessageA(dialog, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PRINTOPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Initialise(dialog);
+      return FALSE;  // the focus is set
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          Ok(dialog);
+          break;
+        case IDCANCEL:
+          SendMessageA(dialog, WM_CLOSE, 0, 0);
+          break;
+        case IDC_HELP_BUTTON:
+          ShowHelp(dialog, HELP_CONTEXT, HelpContext);
+          break;
+        default:
+          break;
+      }
+      return TRUE;
+    case WM_CLOSE:
+      EndDialog(dialog, 1);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace tarn::program
