@@ -14,6 +14,7 @@
 #include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "upload_run.h"
 
 namespace tarn::program {
@@ -26,6 +27,7 @@ class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFakeProgram(bufferSize);
+    StartRun();  // each test starts from a new run's counters
     ui.Status.clear();
     ui.Tones = 0;
     InstallRunUi(&ui);
