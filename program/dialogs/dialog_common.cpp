@@ -136,4 +136,41 @@ bool ShowBusyCursor(HWND dialog) {
   return true;
 }
 
+INT_PTR DispatchDialogMessage(const DialogSteps &steps, HWND dialog, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      steps.Initialise(dialog);
+      return FALSE;  // the focus is set
+    case WM_COMMAND:
+      steps.Command(dialog, LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      if (steps.Close)
+        steps.Close(dialog);
+      else
+        EndDialog(dialog, 1);
+      return TRUE;
+    case WM_SETCURSOR:
+      return ShowBusyCursor(dialog);
+    default:
+      return FALSE;
+  }
+}
+
+bool OptionButton(HWND dialog, int id, void (*ok)(HWND dialog)) {
+  switch (id) {
+    case IDOK:
+      ok(dialog);
+      return true;
+    case IDCANCEL:
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+      return true;
+    case IDC_HELP_BUTTON:
+      ShowHelp(dialog, HELP_CONTEXT, HelpContext);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace tarn::program

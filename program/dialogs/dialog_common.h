@@ -51,6 +51,20 @@ bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD f
 // WM_SETCURSOR of a dialog: shows BusyCursor while it is set.
 bool ShowBusyCursor(HWND dialog);
 
+// What a request or option dialog does of its own; the messages they all
+// answer alike are dispatched by DispatchDialogMessage. Initialise sets the
+// focus itself; a null Close ends the dialog with result 1.
+struct DialogSteps {
+  void (*Initialise)(HWND dialog);
+  void (*Command)(HWND dialog, int id, WORD code);
+  void (*Close)(HWND dialog);
+};
+INT_PTR DispatchDialogMessage(const DialogSteps &steps, HWND dialog, UINT message, WPARAM wParam);
+
+// The buttons of an option dialog: OK runs `ok`, Cancel closes the dialog,
+// Help shows its help context. False for any other control.
+bool OptionButton(HWND dialog, int id, void (*ok)(HWND dialog));
+
 }  // namespace tarn::program
 
 #endif

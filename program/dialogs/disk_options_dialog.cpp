@@ -77,14 +77,8 @@ void Command(HWND dialog, int id, WORD code) {
       return;
     case IDC_FDF_BROWSE:
       return Browse(dialog);
-    case IDOK:
-      return Ok(dialog);
-    case IDCANCEL:
-      SendMessageA(dialog, WM_CLOSE, 0, 0);
-      return;
-    case IDC_HELP_BUTTON:
-      return ShowHelp(dialog, HELP_CONTEXT, HelpContext);
     default:
+      OptionButton(dialog, id, Ok);
       return;
   }
 }
@@ -92,19 +86,8 @@ void Command(HWND dialog, int id, WORD code) {
 }  // namespace
 
 INT_PTR CALLBACK DISKOPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Initialise(dialog);
-      return FALSE;  // the focus is set
-    case WM_COMMAND:
-      Command(dialog, LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, 1);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  static const DialogSteps kSteps{Initialise, Command, nullptr};
+  return DispatchDialogMessage(kSteps, dialog, message, wParam);
 }
 
 }  // namespace tarn::program

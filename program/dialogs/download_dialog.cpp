@@ -188,21 +188,8 @@ void Command(HWND dialog, int id, WORD code) {
 }  // namespace
 
 INT_PTR CALLBACK DOWNLOADDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Initialise(dialog);
-      return FALSE;  // the focus is set
-    case WM_COMMAND:
-      Command(dialog, LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
-    case WM_CLOSE:
-      Close(dialog);
-      return TRUE;
-    case WM_SETCURSOR:
-      return ShowBusyCursor(dialog);
-    default:
-      return FALSE;
-  }
+  static const DialogSteps kSteps{Initialise, Command, Close};
+  return DispatchDialogMessage(kSteps, dialog, message, wParam);
 }
 
 }  // namespace tarn::program

@@ -53,34 +53,13 @@ void Ok(HWND dialog) {
   SendMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
+void Command(HWND dialog, int id, WORD) { OptionButton(dialog, id, Ok); }
+
 }  // namespace
 
 INT_PTR CALLBACK PRINTOPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Initialise(dialog);
-      return FALSE;  // the focus is set
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          Ok(dialog);
-          break;
-        case IDCANCEL:
-          SendMessageA(dialog, WM_CLOSE, 0, 0);
-          break;
-        case IDC_HELP_BUTTON:
-          ShowHelp(dialog, HELP_CONTEXT, HelpContext);
-          break;
-        default:
-          break;
-      }
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, 1);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  static const DialogSteps kSteps{Initialise, Command, nullptr};
+  return DispatchDialogMessage(kSteps, dialog, message, wParam);
 }
 
 }  // namespace tarn::program

@@ -70,35 +70,15 @@ void Ok(HWND dialog) {
   SendMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
+void Command(HWND dialog, int id, WORD code) {
+  if (!OptionButton(dialog, id, Ok) && code == BN_CLICKED) ApplyEnablingRule(dialog);
+}
+
 }  // namespace
 
 INT_PTR CALLBACK OPTIONSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Initialise(dialog);
-      return FALSE;  // the focus is set
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          Ok(dialog);
-          break;
-        case IDCANCEL:
-          SendMessageA(dialog, WM_CLOSE, 0, 0);
-          break;
-        case IDC_HELP_BUTTON:
-          ShowHelp(dialog, HELP_CONTEXT, HelpContext);
-          break;
-        default:
-          if (HIWORD(wParam) == BN_CLICKED) ApplyEnablingRule(dialog);
-          break;
-      }
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, 1);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  static const DialogSteps kSteps{Initialise, Command, nullptr};
+  return DispatchDialogMessage(kSteps, dialog, message, wParam);
 }
 
 }  // namespace tarn::program
