@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,38 @@ std::string scratch() {
   const std::string dir = tarn::host::make_temp_folder("hostdb-bench");
   if (dir.empty()) std::abort();
   return dir;
+}
+
+// A demonstration database of `records` records in a scratch folder, with
+// one session on it at host level 1414; removed with the folder at the end.
+struct DemoHost {
+  explicit DemoHost(long records) : dir(scratch()) {
+    const std::string path = dir + "/demo.db";
+    if (!tarn::host::admin::build_demo_db(path, records, &error)) return;
+    engine = tarn::host::open_database_engine(path, {}, &error);
+    if (engine) session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  }
+  ~DemoHost() {
+    session.reset();
+    engine.reset();
+    tarn::host::remove_folder(dir);
+  }
+  // False, with the error given to the benchmark, when the host is not ready.
+  bool ready(benchmark::State &state) const {
+    if (session) return true;
+    state.SkipWithError(error.empty() ? "no session" : error.c_str());
+    return false;
+  }
+  std::string dir, error;
+  std::unique_ptr<tarn::host::StatementEngine> engine;
+  std::unique_ptr<tarn::host::Session> session;
+};
+
+// A statement as the PC sends it, in EBCDIC.
+std::vector<uint8_t> host_text(const std::string &sql) {
+  std::vector<uint8_t> text(sql.size());
+  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  return text;
 }
 
 void BM_DemoDb(benchmark::State &state) {
@@ -52,18 +85,12 @@ struct Discard : tarn::host::ReplyChannel {
 };
 
 void BM_SelectStream(benchmark::State &state) {
-  const std::string dir = scratch(), path = dir + "/demo.db";
-  std::string error;
   const long records = state.range(0);
-  if (!tarn::host::admin::build_demo_db(path, records, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  auto engine = tarn::host::open_database_engine(path, {}, &error);
-  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  DemoHost host(records);
+  if (!host.ready(state)) return;
+  auto &session = host.session;
   const std::string sql = "SELECT * FROM DEMO/BIG WHERE AMOUNT > -1000000 ORDER BY ID";
-  std::vector<uint8_t> text(sql.size());
-  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  const std::vector<uint8_t> text = host_text(sql);
   size_t bytes = 0;
   for (auto _ : state) {
     Discard out;
@@ -72,9 +99,6 @@ void BM_SelectStream(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * records);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  session.reset();
-  engine.reset();
-  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_SelectStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -102,22 +126,16 @@ std::vector<uint8_t> big_records_message(int records) {
 
 // REPLACE into a new member of DEMO/BIG, the data messages, the end of the data.
 void BM_UploadStream(benchmark::State &state) {
-  const std::string dir = scratch(), path = dir + "/demo.db";
-  std::string error;
-  if (!tarn::host::admin::build_demo_db(path, 100, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  auto engine = tarn::host::open_database_engine(path, {}, &error);
-  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  DemoHost host(100);
+  if (!host.ready(state)) return;
+  auto &session = host.session;
   constexpr int kPerMessage = 61;
   const std::vector<uint8_t> message = big_records_message(kPerMessage);
   const long messages = state.range(0) / kPerMessage;
   int run = 0;
   for (auto _ : state) {
     const std::string sql = "REPLACE * INTO DEMO/BIG(UP" + std::to_string(++run) + ") CRTFILE(NO)  CRTMBR(YES) ";
-    std::vector<uint8_t> text(sql.size());
-    tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+    const std::vector<uint8_t> text = host_text(sql);
     Discard out;
     session->statement(text.data(), text.size(), out);
     for (long i = 0; i < messages; ++i)
@@ -125,9 +143,6 @@ void BM_UploadStream(benchmark::State &state) {
     if (!session->end_statement().empty()) state.SkipWithError("upload not stored");
   }
   state.SetItemsProcessed(state.iterations() * messages * kPerMessage);
-  session.reset();
-  engine.reset();
-  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_UploadStream)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -157,25 +172,16 @@ const std::vector<std::pair<const char *, std::string>> kHostile = {
 
 // One hostile statement per argument, on the demonstration database.
 void BM_HostileStatement(benchmark::State &state) {
-  const std::string dir = scratch(), path = dir + "/demo.db";
-  std::string error;
-  if (!tarn::host::admin::build_demo_db(path, 100, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  auto engine = tarn::host::open_database_engine(path, {}, &error);
-  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  DemoHost host(100);
+  if (!host.ready(state)) return;
+  auto &session = host.session;
   const auto &[name, sql] = kHostile[static_cast<size_t>(state.range(0))];
   state.SetLabel(name);
-  std::vector<uint8_t> text(sql.size());
-  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  const std::vector<uint8_t> text = host_text(sql);
   for (auto _ : state) {
     Discard out;
     session->statement(text.data(), text.size(), out);
   }
-  session.reset();
-  engine.reset();
-  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_HostileStatement)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
@@ -186,26 +192,17 @@ struct StopAtOnce : Discard {
 };
 
 void BM_StopLongStatement(benchmark::State &state) {
-  const std::string dir = scratch(), path = dir + "/demo.db";
-  std::string error;
-  if (!tarn::host::admin::build_demo_db(path, 2000, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  auto engine = tarn::host::open_database_engine(path, {}, &error);
-  auto session = engine->open_session({"S1", "", 0x1414, 0x1414});
+  DemoHost host(2000);
+  if (!host.ready(state)) return;
+  auto &session = host.session;
   // Eight thousand million combinations: minutes of work when not stopped.
   const std::string sql = "SELECT COUNT(*) FROM DEMO/BIG, DEMO/BIG, DEMO/BIG *INNER";
-  std::vector<uint8_t> text(sql.size());
-  tarn::charset::ansi_to_ebcdic(reinterpret_cast<const uint8_t *>(sql.data()), text.data(), text.size());
+  const std::vector<uint8_t> text = host_text(sql);
   for (auto _ : state) {
     StopAtOnce out;
     session->statement(text.data(), text.size(), out);
     if (out.messages) state.SkipWithError("the statement was not stopped");
   }
-  session.reset();
-  engine.reset();
-  tarn::host::remove_folder(dir);
 }
 BENCHMARK(BM_StopLongStatement)->Unit(benchmark::kMillisecond);
 
