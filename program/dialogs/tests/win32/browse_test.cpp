@@ -302,4 +302,27 @@ TEST_F(HostBrowsing, ClausesWrittenInTheBuilderRun) {
   EXPECT_GT(count, 0);
 }
 
+// A host that refuses OPTIONS: WHERE has no functions, CURRENT, CHAR or
+// null tests, and its fields still come.
+class PlainHostBrowsing : public HostBrowsing {
+ protected:
+  PlainHostBrowsing() { hostFolder_ = "dialogs_host_plain"; }
+};
+
+TEST_F(PlainHostBrowsing, WhereWithoutTheOptionsTools) {
+  Dialog download = NewRequest(IDM_OPTIONS_DOWNLOAD);
+  download.Type(IDC_HOSTFILE, "DEMO/TYPES");
+  Dialog fields = OpenBrowser(download, IDC_DL_WHERE_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
+  ASSERT_TRUE(fields.Open());
+  EXPECT_EQ((List{"CHR", "VCHR", "HEXF", "BIN2", "BIN4", "ZON", "PCK", "BIG", "DAT", "TIM", "TMS"}),
+            Names(fields, IDC_FC_FIELDS));
+  for (int id : {IDC_FC_VALUE, IDC_FC_CURRENT_DATE, IDC_FC_DIGITS, IDC_FC_CHAR_USA, IDC_FC_YEAR, IDC_FC_IS_NULL})
+    EXPECT_FALSE(Shows(fields, id)) << id;
+  for (int id : {IDC_FC_SUBSTR, IDC_FC_LIKE, IDC_FC_EQ, IDC_FC_STRING, IDC_FC_PLUS, IDC_FC_OR})
+    EXPECT_TRUE(Shows(fields, id)) << id;
+  CloseWith(fields, IDCANCEL);
+  download.Press(IDC_CLOSE);
+  EXPECT_TRUE(WaitFor([&] { return !download.Open(); }));
+}
+
 }  // namespace
