@@ -306,7 +306,7 @@ TEST_F(HostBrowsing, ClausesWrittenInTheBuilderRun) {
 // null tests, and its fields still come.
 class PlainHostBrowsing : public HostBrowsing {
  protected:
-  PlainHostBrowsing() { hostFolder_ = "dialogs_host_plain"; }
+  std::string PortFile() const override { return tests_ + "\\dialogs_host_plain\\port"; }
 };
 
 TEST_F(PlainHostBrowsing, WhereWithoutTheOptionsTools) {

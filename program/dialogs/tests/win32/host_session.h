@@ -17,7 +17,7 @@ class HostSession : public DrivenTarnxfr {
     DrivenTarnxfr::SetUp();
     for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"})
       if (!ProvideDeliverable(name)) GTEST_SKIP() << name << " is not built";
-    const std::string port = ReadAll(tests_ + "\\" + hostFolder_ + "\\port");
+    const std::string port = ReadAll(PortFile());
     ASSERT_FALSE(port.empty()) << "no host server";
     RouterSystems("[Systems]\r\nS1=127.0.0.1:" + port.substr(0, port.find('\n')) +
                   "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
@@ -25,8 +25,8 @@ class HostSession : public DrivenTarnxfr {
     CreateDirectoryA("C:\\TARNDLG", nullptr);
   }
 
-  // The fixture's folder of the host served (under the tests' folder).
-  std::string hostFolder_ = "dialogs_host";
+  // The file in which the fixture that started the host left its port.
+  virtual std::string PortFile() const { return tests_ + "\\dialogs_host\\port"; }
 
   static std::string Path(const char *name) { return std::string("C:\\TARNDLG\\") + name; }
 
