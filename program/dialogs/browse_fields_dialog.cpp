@@ -8,7 +8,6 @@
 
 #include "browse_rules.h"
 #include "dialog_common.h"
-#include "dialog_commands.h"
 #include "dialogs.h"
 #include "host_listing.h"
 #include "host_statements.h"
@@ -141,9 +140,9 @@ void ShowTools(HWND dialog, bool needingOptions) {
   }
 }
 
-void Start(HWND dialog, LPARAM start) {
-  Target.Caller = GetWindow(dialog, GW_OWNER);  // see BROWSEFILESDLG
-  Target.Button = HIWORD(start);
+void Start(HWND dialog, HWND caller, int button) {
+  Target.Caller = caller;
+  Target.Button = button;
   PickedType.clear();
   PickedLength.clear();
   const int edit = Target.Button - 1;
@@ -192,15 +191,9 @@ void ListNotification(HWND dialog, WORD code) {
 }
 
 void Command(HWND dialog, int id, WORD code) {
-  if (HeadingListNotification(dialog, kLists, id, code)) return;
   switch (id) {
     case IDOK:
       return Ok(dialog);
-    case IDCANCEL:
-      EndDialog(dialog, 1);
-      return;
-    case IDC_HELP_BUTTON:
-      return ShowHelp(dialog, HELP_CONTEXT, HelpContext);
     case IDC_FC_FIELDS:
       return ListNotification(dialog, code);
     case IDC_FC_COMMA:
@@ -225,20 +218,13 @@ void Command(HWND dialog, int id, WORD code) {
 
 void RunFieldBrowser(HWND caller, int button) {
   BusyCursor = LoadCursorA(nullptr, IDC_WAIT);
-  RunLanguageDialog(caller, IDDT_FIELD_CRITERIA, BROWSEFIELDSDLG, static_cast<DWORD>(button),
-                    MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+  RunBrowser(caller, IDDT_FIELD_CRITERIA, BROWSEFIELDSDLG, button);
   BusyCursor = nullptr;
 }
 
 INT_PTR CALLBACK BROWSEFIELDSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  static const DialogSteps kSteps{nullptr, Command, nullptr};
-  if (message == WM_INITDIALOG) {
-    Start(dialog, lParam);
-    return FALSE;
-  }
-  INT_PTR result = 0;
-  if (RowListMessage(dialog, message, lParam, &result)) return result;
-  return DispatchDialogMessage(kSteps, dialog, message, wParam);
+  static const BrowserSteps kSteps{kLists, Start, Command};
+  return BrowserMessage(kSteps, dialog, message, wParam, lParam);
 }
 
 }  // namespace tarn::program

@@ -9,7 +9,6 @@
 
 #include "browse_rules.h"
 #include "dialog_common.h"
-#include "dialog_commands.h"
 #include "dialogs.h"
 #include "host_listing.h"
 #include "host_statements.h"
@@ -156,11 +155,9 @@ void PickRow(HWND dialog) {
   SelectCurrentName(dialog);
 }
 
-void Start(HWND dialog, LPARAM start) {
-  // The calling dialog owns this one; a 32-bit window handle does not fit
-  // the start parameter's low word.
-  Target.Caller = GetWindow(dialog, GW_OWNER);
-  Target.Button = HIWORD(start);
+void Start(HWND dialog, HWND caller, int button) {
+  Target.Caller = caller;
+  Target.Button = button;
   Target.Edit = ForReferenceFile() ? IDC_UL_REFFILE : IDC_HOSTFILE;
   LastListing = ListingResult();
   const LRESULT limit = SendDlgItemMessageA(Target.Caller, Target.Edit, EM_GETLIMITTEXT, 0, 0);
@@ -171,17 +168,11 @@ void Start(HWND dialog, LPARAM start) {
 }
 
 void Command(HWND dialog, int id, WORD code) {
-  if (HeadingListNotification(dialog, kLists, id, code)) return;
   switch (id) {
     case IDC_BF_BROWSE:
       return Browse(dialog);
     case IDOK:
       return Ok(dialog);
-    case IDCANCEL:
-      EndDialog(dialog, 1);
-      return;
-    case IDC_HELP_BUTTON:
-      return ShowHelp(dialog, HELP_CONTEXT, HelpContext);
     case IDC_BF_NAME:
       if (code == EN_KILLFOCUS) SelectCurrentName(dialog);
       return;
@@ -198,19 +189,12 @@ void Command(HWND dialog, int id, WORD code) {
 
 void RunFileBrowser(HWND caller, int button) {
   CurrentRequest.SystemName = ControlText(caller, IDC_SYSTEM_NAME);
-  RunLanguageDialog(caller, IDDT_BROWSE_FILES, BROWSEFILESDLG, static_cast<DWORD>(button),
-                    MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+  RunBrowser(caller, IDDT_BROWSE_FILES, BROWSEFILESDLG, button);
 }
 
 INT_PTR CALLBACK BROWSEFILESDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  static const DialogSteps kSteps{nullptr, Command, nullptr};
-  if (message == WM_INITDIALOG) {
-    Start(dialog, lParam);
-    return FALSE;
-  }
-  INT_PTR result = 0;
-  if (RowListMessage(dialog, message, lParam, &result)) return result;
-  return DispatchDialogMessage(kSteps, dialog, message, wParam);
+  static const BrowserSteps kSteps{kLists, Start, Command};
+  return BrowserMessage(kSteps, dialog, message, wParam, lParam);
 }
 
 }  // namespace tarn::program

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dialog_commands.h"
+#include "dialog_common.h"
 #include "field_table.h"
 #include "host_statements.h"
 #include "messages.h"
@@ -203,6 +205,34 @@ bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WOR
   if (code == LBN_SELCHANGE) SendDlgItemMessageA(dialog, id, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   if (code == LBN_SETFOCUS) SetFocus(GetDlgItem(dialog, lists.Rows));
   return true;
+}
+
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button) {
+  return RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
+                           MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+}
+
+INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    steps.Start(dialog, GetWindow(dialog, GW_OWNER), HIWORD(lParam));
+    return FALSE;
+  }
+  INT_PTR result = 0;
+  if (RowListMessage(dialog, message, lParam, &result)) return result;
+  if (message == WM_COMMAND) {
+    const int id = LOWORD(wParam);
+    if (HeadingListNotification(dialog, steps.Lists, id, HIWORD(wParam))) return TRUE;
+    if (id == IDCANCEL) {
+      EndDialog(dialog, 1);
+      return TRUE;
+    }
+    if (id == IDC_HELP_BUTTON) {
+      ShowHelp(dialog, HELP_CONTEXT, HelpContext);
+      return TRUE;
+    }
+  }
+  const DialogSteps dialogSteps{nullptr, steps.Command, nullptr};
+  return DispatchDialogMessage(dialogSteps, dialog, message, wParam);
 }
 
 }  // namespace tarn::program

@@ -1,6 +1,7 @@
 // What the two host browsers share: a catalogue listing from the host (an
 // EXTRACT statement whose columns fill the heading list and whose records
-// become the rows) and the owner-drawn row list that shows it.
+// become the rows), the owner-drawn row list that shows it, and how a
+// browser is run and answers its messages.
 #ifndef TARN_PROGRAM_DIALOGS_HOST_LISTING_H
 #define TARN_PROGRAM_DIALOGS_HOST_LISTING_H
 
@@ -50,6 +51,21 @@ std::string SelectedRowText(HWND dialog, int listId);
 // The heading list lets nothing be selected in it and hands the focus to
 // the rows; true when `code` came from it and was handled.
 bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WORD code);
+
+// Runs a browser's template for the Browse button `button` of `caller`,
+// with HelpContext the button id. The start parameter carries the button
+// in its high word; the browser finds `caller` as its owner, since a 32-bit
+// window handle does not fit the low word.
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button);
+
+// What a browser does of its own; BrowserMessage answers its lists, Cancel,
+// Help and the messages every dialog answers alike.
+struct BrowserSteps {
+  ListingLists Lists;
+  void (*Start)(HWND dialog, HWND caller, int button);  // sets the focus
+  void (*Command)(HWND dialog, int id, WORD code);
+};
+INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace tarn::program
 

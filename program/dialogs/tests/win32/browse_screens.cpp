@@ -21,38 +21,27 @@ class BrowserScreens : public HostSession {
   }
   std::string PortFile() const override { return folder_ + "\\host\\port"; }
 
-  Dialog Browser(const Dialog &download, int button, const char *caption, int list) {
-    download.Press(button);
-    Dialog browser = WaitDialog(caption);
-    EXPECT_TRUE(Listed(browser, list));
-    return browser;
-  }
-  void Close(const Dialog &dialog, int button) {
-    dialog.Press(button);
-    EXPECT_TRUE(WaitFor([&] { return !dialog.Open(); }));
-  }
-
   std::string folder_;
 };
 
 TEST_F(BrowserScreens, FilesAndFields) {
   Launch();
   Command(IDM_FILE_NEW);
-  Dialog download = WaitDialog("AS/400 To Personal Computer (Download)");
+  Dialog download = WaitDialog(kDownloadCaption);
   ASSERT_TRUE(download.Open());
 
   download.Type(IDC_HOSTFILE, "SALES/");
-  Dialog files = Browser(download, IDC_DL_HOSTFILE_BROWSE, "Browse AS/400 Files", IDC_BF_ROWS);
+  Dialog files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, "Browse AS/400 Files", IDC_BF_ROWS);
   ASSERT_TRUE(Pick(files, IDC_BF_ROWS, "SALES/ORDERS"));
   TakeScreen(folder_, "browse-files", files.Window());
   files.Press(IDOK);  // several members: they are listed
   EXPECT_TRUE(Listed(files, IDC_BF_ROWS));
   ASSERT_TRUE(Pick(files, IDC_BF_ROWS, "SALES/ORDERS(Y2023)"));
   TakeScreen(folder_, "browse-members", files.Window());
-  Close(files, IDOK);
+  CloseWith(files, IDOK);
 
   download.Type(IDC_HOSTFILE, "DEMO/TYPES");
-  Dialog fields = Browser(download, IDC_DL_WHERE_BROWSE, "Browse Database Fields", IDC_FC_FIELDS);
+  Dialog fields = OpenBrowser(download, IDC_DL_WHERE_BROWSE, "Browse Database Fields", IDC_FC_FIELDS);
   ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "CHR"));
   fields.Click(IDC_FC_LIKE);
   SendMessageA(fields.Control(IDC_FC_CLAUSE), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("M%"));
@@ -61,8 +50,8 @@ TEST_F(BrowserScreens, FilesAndFields) {
   fields.Click(IDC_FC_GT);
   SendMessageA(fields.Control(IDC_FC_CLAUSE), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("0"));
   TakeScreen(folder_, "browse-fields", fields.Window());
-  Close(fields, IDOK);
-  Close(download, IDC_CLOSE);
+  CloseWith(fields, IDOK);
+  CloseWith(download, IDC_CLOSE);
 }
 
 }  // namespace

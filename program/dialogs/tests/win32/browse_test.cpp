@@ -14,11 +14,9 @@ namespace {
 
 using namespace tarnxfr_test;
 
-const char kDownloadCaption[] = "AS/400 To Personal Computer (Download)";
 const char kUploadCaption[] = "Personal Computer To AS/400 (Upload)";
 const char kFilesCaption[] = "Browse AS/400 Files";
 const char kFieldsCaption[] = "Browse Database Fields";
-const char kProgressCaption[] = "File Transfer Progress - AS/400 to PC (Download)";
 
 using List = std::vector<std::string>;
 
@@ -29,20 +27,6 @@ class HostBrowsing : public HostSession {
     Command(direction);
     Command(IDM_FILE_NEW);
     return WaitDialog(direction == IDM_OPTIONS_DOWNLOAD ? kDownloadCaption : kUploadCaption);
-  }
-
-  // Presses a Browse button and waits for the browser's first listing.
-  Dialog OpenBrowser(const Dialog &caller, int button, const char *caption, int list) {
-    caller.Press(button);
-    Dialog browser = WaitDialog(caption);
-    EXPECT_TRUE(Listed(browser, list));
-    return browser;
-  }
-
-  // Presses a button of a browser and expects it to close.
-  void CloseWith(const Dialog &browser, int button) {
-    browser.Press(button);
-    EXPECT_TRUE(WaitFor([&] { return !browser.Open(); })) << "the browser stayed";
   }
 
   // Presses a button and expects a message box with `text`; the browser stays.
@@ -128,8 +112,7 @@ TEST_F(HostBrowsing, FromIsPickedFromLibrariesFilesAndMembers) {
   EXPECT_EQ((List{"QGPL", "*USRLIBL", "*LIBL"}), Names(files, IDC_BF_ROWS));
   CloseWith(files, IDOK);  // a library is taken as it is
   EXPECT_EQ("Q*", download.Text(IDC_HOSTFILE));
-  download.Press(IDC_CLOSE);
-  EXPECT_TRUE(WaitFor([&] { return !download.Open(); }));
+  CloseWith(download, IDC_CLOSE);
 }
 
 TEST_F(HostBrowsing, UploadNamesSetTheCreateBoxes) {
@@ -180,8 +163,7 @@ TEST_F(HostBrowsing, UploadNamesSetTheCreateBoxes) {
   EXPECT_EQ("SALES/ORDERS", files.Text(IDC_BF_NAME));
   CloseWith(files, IDOK);
   EXPECT_EQ("SALES/ORDERS", upload.Text(IDC_UL_REFFILE));
-  upload.Press(IDC_CLOSE);
-  EXPECT_TRUE(WaitFor([&] { return !upload.Open(); }));
+  CloseWith(upload, IDC_CLOSE);
 }
 
 // The field browser of JOIN BY lists the fields of both FROM files and
@@ -202,8 +184,7 @@ TEST_F(HostBrowsing, FieldsOfSeveralFiles) {
   for (int id : {IDC_FC_OR, IDC_FC_COUNT, IDC_FC_COMMA, IDC_FC_SUBSTR, IDC_FC_STRING}) EXPECT_FALSE(Shows(fields, id)) << id;
   CloseWith(fields, IDCANCEL);
   EXPECT_EQ("", download.Text(IDC_DL_JOINBY));
-  download.Press(IDC_CLOSE);
-  EXPECT_TRUE(WaitFor([&] { return !download.Open(); }));
+  CloseWith(download, IDC_CLOSE);
 }
 
 // SELECT, WHERE and ORDER BY written with the field browser; the request
@@ -274,16 +255,8 @@ TEST_F(HostBrowsing, ClausesWrittenInTheBuilderRun) {
 
   download.Click(IDC_DL_DISK);
   download.Type(IDC_PCFILE, Path("BUILT.TXT"));
-  download.Press(IDC_RUN);
-  Dialog progress = WaitDialog(kProgressCaption);
-  ASSERT_TRUE(progress.Open());
-  EXPECT_TRUE(WaitFor([&] { return progress.Text(IDC_STATUS) == "File received." || FindBox(); }, 60000))
-      << progress.Text(IDC_STATUS);
-  if (FindBox()) ADD_FAILURE() << "box: " << AnswerBox().Text;
-  progress.Press(IDC_ST_BUTTON);
-  EXPECT_TRUE(WaitFor([&] { return !progress.Open(); }));
-  download.Press(IDC_CLOSE);
-  EXPECT_TRUE(WaitFor([&] { return !download.Open(); }));
+  RunToFileReceived(download);
+  CloseWith(download, IDC_CLOSE);
 
   // Each line: CUSTNO, NAME (30) and COUNTRY; customers of the US whose
   // names do not begin with Z, highest number first.
@@ -321,8 +294,7 @@ TEST_F(PlainHostBrowsing, WhereWithoutTheOptionsTools) {
   for (int id : {IDC_FC_SUBSTR, IDC_FC_LIKE, IDC_FC_EQ, IDC_FC_STRING, IDC_FC_PLUS, IDC_FC_OR})
     EXPECT_TRUE(Shows(fields, id)) << id;
   CloseWith(fields, IDCANCEL);
-  download.Press(IDC_CLOSE);
-  EXPECT_TRUE(WaitFor([&] { return !download.Open(); }));
+  CloseWith(download, IDC_CLOSE);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "dialog_driver.h"
+#include "resource_ids.h"
 
 namespace tarnxfr_test {
+
+constexpr char kDownloadCaption[] = "AS/400 To Personal Computer (Download)";
+constexpr char kProgressCaption[] = "File Transfer Progress - AS/400 to PC (Download)";
 
 class HostSession : public DrivenTarnxfr {
  protected:
@@ -65,6 +69,32 @@ class HostSession : public DrivenTarnxfr {
     char narrow[512] = "";
     WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
     return narrow;
+  }
+
+  // Presses a Browse button and waits for the browser's first listing.
+  Dialog OpenBrowser(const Dialog &caller, int button, const char *caption, int list) const {
+    caller.Press(button);
+    Dialog browser = WaitDialog(caption);
+    EXPECT_TRUE(Listed(browser, list));
+    return browser;
+  }
+
+  // Presses a button of a dialog and expects it to close.
+  static void CloseWith(const Dialog &dialog, int button) {
+    dialog.Press(button);
+    EXPECT_TRUE(WaitFor([&] { return !dialog.Open(); })) << "the dialog stayed";
+  }
+
+  // Runs the request of a download dialog to its PC file; the progress
+  // dialog must say "File received." and is closed.
+  void RunToFileReceived(const Dialog &download) const {
+    download.Press(IDC_RUN);
+    Dialog progress = WaitDialog(kProgressCaption);
+    ASSERT_TRUE(progress.Open());
+    EXPECT_TRUE(WaitFor([&] { return progress.Text(IDC_STATUS) == "File received." || FindBox(); }, 60000))
+        << progress.Text(IDC_STATUS);
+    if (FindBox()) ADD_FAILURE() << "box: " << AnswerBox().Text;
+    CloseWith(progress, IDC_ST_BUTTON);
   }
 
   // Waits until the dialog has its listing (it is disabled while the host answers).

@@ -12,10 +12,8 @@ namespace {
 
 using namespace tarnxfr_test;
 
-const char kDownloadCaption[] = "AS/400 To Personal Computer (Download)";
 const char kSaveCaption[] = "Save Transfer Request File";
 const char kOpenCaption[] = "Open Transfer Request File";
-const char kProgressCaption[] = "File Transfer Progress - AS/400 to PC (Download)";
 
 class UserSession : public HostSession {
  protected:
@@ -63,14 +61,7 @@ TEST_F(UserSession, RequestMadeSavedReopenedAndRun) {
   EXPECT_EQ("CUSTNO < 1006", dialog.Text(IDC_DL_WHERE));
   EXPECT_EQ(Path("CUST.TXT"), dialog.Text(IDC_PCFILE));
   EXPECT_EQ("S1", dialog.Text(IDC_SYSTEM_NAME));
-  dialog.Press(IDC_RUN);
-  Dialog progress = WaitDialog(kProgressCaption);
-  ASSERT_TRUE(progress.Open());
-  EXPECT_TRUE(WaitFor([&] { return progress.Text(IDC_STATUS) == "File received." || FindBox(); }, 60000))
-      << progress.Text(IDC_STATUS);
-  if (FindBox()) ADD_FAILURE() << "box: " << AnswerBox().Text;
-  progress.Press(IDC_ST_BUTTON);
-  EXPECT_TRUE(WaitFor([&] { return !progress.Open(); }));
+  RunToFileReceived(dialog);
   const std::string data = ReadAll(Path("CUST.TXT"));
   EXPECT_EQ(0u, data.find("   1001")) << data.substr(0, 200);
   EXPECT_NE(std::string::npos, data.find("   1005")) << data;
