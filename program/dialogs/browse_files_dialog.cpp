@@ -11,7 +11,6 @@
 #include "dialog_common.h"
 #include "dialogs.h"
 #include "host_listing.h"
-#include "host_statements.h"
 #include "messages.h"
 #include "program_state.h"
 #include "request_rules.h"

@@ -184,6 +184,19 @@ TEST_F(HostBrowsing, FieldsOfSeveralFiles) {
   for (int id : {IDC_FC_OR, IDC_FC_COUNT, IDC_FC_COMMA, IDC_FC_SUBSTR, IDC_FC_STRING}) EXPECT_FALSE(Shows(fields, id)) << id;
   CloseWith(fields, IDCANCEL);
   EXPECT_EQ("", download.Text(IDC_DL_JOINBY));
+
+  // A clause at the length JOIN BY takes (1184) gets no more.
+  const std::string joinBy = "CUSTOMER.CUSTNO" + std::string(1165, ' ');
+  download.Type(IDC_DL_JOINBY, joinBy);
+  fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
+  ASSERT_TRUE(fields.Open());
+  SendMessageA(fields.Control(IDC_FC_CLAUSE), EM_SETSEL, joinBy.size(), joinBy.size());
+  fields.Click(IDC_FC_EQ);
+  EXPECT_EQ(joinBy + " = ", fields.Text(IDC_FC_CLAUSE));  // 1183 characters; one more would not fit
+  fields.Click(IDC_FC_EQ);
+  EXPECT_EQ(joinBy + " = ", fields.Text(IDC_FC_CLAUSE));
+  CloseWith(fields, IDOK);
+  EXPECT_EQ(joinBy + " = ", download.Text(IDC_DL_JOINBY));
   CloseWith(download, IDC_CLOSE);
 }
 
