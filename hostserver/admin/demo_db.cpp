@@ -143,6 +143,10 @@ void build(Db &db, long big_records) {
     }
   }
   c.create_member(orders, "EMPTY", "No orders yet");
+  // A file that has no member yet: an upload creates its first.
+  c.create_file("SALES", "PRICES", false, "Price list, no members yet", "*CHANGE",
+                {fd("PARTNO", kChar, 8, 0, 0, "Part number"), fd("DESCR", kChar, 40, 0, 0, "Description"),
+                 fd("PRICE", kPacked, 0, 9, 2, "Price")});
 
   // A source file with two members.
   const FileInfo src = c.create_file("QGPL", "QCLSRC", true, "CL sources", "*CHANGE", source_fields(92));

@@ -102,9 +102,18 @@ void Initialise(HWND dialog) {
 }
 
 // A clause Browse button: the field browser needs the FROM file.
-void BrowseClause(HWND dialog) {
+void BrowseClause(HWND dialog, int id) {
   StoreFields(dialog);
-  if (CurrentRequest.HostFile.empty()) Refuse(dialog, LoadText(IDS_NEED_FROM_HOST_FILE), IDC_HOSTFILE);
+  if (CurrentRequest.HostFile.empty()) return Refuse(dialog, LoadText(IDS_NEED_FROM_HOST_FILE), IDC_HOSTFILE);
+  RunFieldBrowser(dialog, id);
+}
+
+void BrowseFrom(HWND dialog) {
+  BusyCursor = LoadCursorA(nullptr, IDC_WAIT);
+  SetCursor(BusyCursor);
+  RunFileBrowser(dialog, IDC_DL_HOSTFILE_BROWSE);
+  BusyCursor = nullptr;
+  ApplyJoinByRule(dialog);
 }
 
 void BrowsePcFile(HWND dialog) {
@@ -169,7 +178,7 @@ void Command(HWND dialog, int id, WORD code) {
     case IDC_PCFILE_BROWSE:
       return BrowsePcFile(dialog);
     case IDC_DL_HOSTFILE_BROWSE:
-      return;  // the AS/400 file browser is not part of the program yet
+      return BrowseFrom(dialog);
     case IDC_DL_DISPLAY:
     case IDC_DL_PRINTER:
     case IDC_DL_DISK:
@@ -180,7 +189,7 @@ void Command(HWND dialog, int id, WORD code) {
       if (code == CBN_EDITCHANGE) CurrentRequest.Modified = true;
       return;
     default:
-      if (EditOfBrowse(id)) return BrowseClause(dialog);
+      if (EditOfBrowse(id)) return BrowseClause(dialog, id);
       return EditNotification(dialog, id, code);
   }
 }

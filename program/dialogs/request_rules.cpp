@@ -2,18 +2,21 @@
 
 namespace tarn::program {
 
-bool NamesSeveralFiles(const std::string &from) {
+size_t LastOuterComma(const std::string &names) {
+  size_t last = std::string::npos;
   bool inParentheses = false;
-  for (char c : from) {
-    if (c == '(')
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == '(')
       inParentheses = true;
-    else if (c == ')')
+    else if (names[i] == ')')
       inParentheses = false;
-    else if (c == ',' && !inParentheses)
-      return true;
+    else if (names[i] == ',' && !inParentheses)
+      last = i;
   }
-  return false;
+  return last;
 }
+
+bool NamesSeveralFiles(const std::string &from) { return LastOuterComma(from) != std::string::npos; }
 
 char CreateObjectsOf(bool createFiles, bool createMembers) {
   if (createFiles) return kCreateFiles;

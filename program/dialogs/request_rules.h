@@ -10,8 +10,10 @@
 
 namespace tarn::program {
 
-// Download FROM names more than one file: a comma outside parentheses (a
-// "(" opens, the next ")" closes; a member list is in parentheses).
+// The last comma of a list of names that lies outside parentheses (a "("
+// opens, the next ")" closes; a member list is in parentheses), or npos.
+size_t LastOuterComma(const std::string &names);
+// Download FROM names more than one file: it has such a comma.
 bool NamesSeveralFiles(const std::string &from);
 
 // Upload: CreateObjects from the two check boxes, and back.

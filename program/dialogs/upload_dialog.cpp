@@ -219,7 +219,8 @@ void Command(HWND dialog, int id, WORD code) {
       return BrowseDescription(dialog);
     case IDC_UL_HOSTFILE_BROWSE:
     case IDC_UL_REFFILE_BROWSE:
-      return;  // the AS/400 file browser is not part of the program yet
+      RunFileBrowser(dialog, id);
+      return ApplyEnablingRules(dialog);
     case IDC_UL_SOURCE:
     case IDC_UL_DATA:
       SetCode(r.HostFileType, id == IDC_UL_SOURCE ? kHostSourceFile : kHostDataFile);

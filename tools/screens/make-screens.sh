@@ -50,6 +50,7 @@ restore() {
   rm -rf "$exchange"
 }
 trap restore EXIT
+source "$TARN_ROOT/tools/screens/host-scenes.sh"
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 800x600 /f </dev/null >/dev/null 2>&1
 tarn_wine_graphics x11

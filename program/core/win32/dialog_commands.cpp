@@ -17,10 +17,11 @@ constexpr DWORD kTransferOptionsHelp = 600;
 
 }  // namespace
 
-INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext) {
+INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext,
+                          LPARAM start) {
   const DWORD previous = HelpContext;
   HelpContext = helpContext;
-  const INT_PTR result = DialogBoxParamA(LanguageLibrary, templateName, owner, procedure, 0);
+  const INT_PTR result = DialogBoxParamA(LanguageLibrary, templateName, owner, procedure, start);
   HelpContext = previous;
   return result;
 }

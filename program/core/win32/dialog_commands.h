@@ -8,8 +8,10 @@ namespace tarn::program {
 
 // Runs a dialog template of the language library modally with HelpContext
 // set to `helpContext` for its lifetime; the previous context is back
-// afterwards. Returns DialogBoxParam's result.
-INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext);
+// afterwards. `start` is the dialog's start parameter. Returns
+// DialogBoxParam's result.
+INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext,
+                          LPARAM start = 0);
 
 // The request dialog of the current direction (command 200).
 void OpenRequestDialog(HWND owner);

@@ -5,34 +5,22 @@
 // then run unattended. And the document commands around it: unsaved
 // changes, the direction, a bad request file, a folder that cannot be
 // written, a second instance.
-#include "dialog_driver.h"
+#include "host_session.h"
 #include "resource_ids.h"
 
 namespace {
 
 using namespace tarnxfr_test;
 
-const char kDownloadCaption[] = "AS/400 To Personal Computer (Download)";
 const char kSaveCaption[] = "Save Transfer Request File";
 const char kOpenCaption[] = "Open Transfer Request File";
-const char kProgressCaption[] = "File Transfer Progress - AS/400 to PC (Download)";
 
-class UserSession : public DrivenTarnxfr {
+class UserSession : public HostSession {
  protected:
   void SetUp() override {
-    DrivenTarnxfr::SetUp();
-    for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"})
-      if (!ProvideDeliverable(name)) GTEST_SKIP() << name << " is not built";
-    const std::string port = ReadAll(tests_ + "\\dialogs_host\\port");
-    ASSERT_FALSE(port.empty()) << "no host server";
-    RouterSystems("[Systems]\r\nS1=127.0.0.1:" + port.substr(0, port.find('\n')) +
-                  "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
-    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=Yes\r\n");
-    CreateDirectoryA("C:\\TARNDLG", nullptr);
+    HostSession::SetUp();
     for (const char *name : {"CUST.TTO", "CUST.TXT", "CUST.FDF"}) DeleteFileA(Path(name).c_str());
   }
-
-  static std::string Path(const char *name) { return std::string("C:\\TARNDLG\\") + name; }
 
   // A download of SALES/CUSTOMER to CUST.TXT typed into a new request.
   void MakeRequest() {
@@ -73,14 +61,7 @@ TEST_F(UserSession, RequestMadeSavedReopenedAndRun) {
   EXPECT_EQ("CUSTNO < 1006", dialog.Text(IDC_DL_WHERE));
   EXPECT_EQ(Path("CUST.TXT"), dialog.Text(IDC_PCFILE));
   EXPECT_EQ("S1", dialog.Text(IDC_SYSTEM_NAME));
-  dialog.Press(IDC_RUN);
-  Dialog progress = WaitDialog(kProgressCaption);
-  ASSERT_TRUE(progress.Open());
-  EXPECT_TRUE(WaitFor([&] { return progress.Text(IDC_STATUS) == "File received." || FindBox(); }, 60000))
-      << progress.Text(IDC_STATUS);
-  if (FindBox()) ADD_FAILURE() << "box: " << AnswerBox().Text;
-  progress.Press(IDC_ST_BUTTON);
-  EXPECT_TRUE(WaitFor([&] { return !progress.Open(); }));
+  RunToFileReceived(dialog);
   const std::string data = ReadAll(Path("CUST.TXT"));
   EXPECT_EQ(0u, data.find("   1001")) << data.substr(0, 200);
   EXPECT_NE(std::string::npos, data.find("   1005")) << data;

@@ -7,6 +7,7 @@
 
 #include "dialog_driver.h"
 #include "resource_ids.h"
+#include "screen_taking.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ class Screens : public DrivenTarnxfr {
   }
 
   // Waits until the script has taken the picture of `window`.
-  void Take(const char *name, HWND window) {
-    Sleep(400);  // let the frames and controls paint
-    RECT r = {};
-    GetWindowRect(window, &r);
-    const std::string ready = folder_ + "\\" + name + ".ready", taken = folder_ + "\\" + name + ".taken";
-    DeleteFileA(taken.c_str());
-    WriteAll(ready, std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
-                        " " + std::to_string(r.bottom - r.top) + "\n");
-    EXPECT_TRUE(WaitFor([&] { return Exists(taken); }, 30000)) << name;
-    DeleteFileA(ready.c_str());
-  }
+  void Take(const char *name, HWND window) { TakeScreen(folder_, name, window); }
 
   void Menu(const char *name, char mnemonic) {
     PostMessageA(main_, WM_SYSCOMMAND, SC_KEYMENU, mnemonic);

@@ -1,0 +1,238 @@
+#include "host_listing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dialog_commands.h"
+#include "dialog_common.h"
+#include "field_table.h"
+#include "host_statements.h"
+#include "messages.h"
+#include "pc_charset.h"
+#include "program_state.h"
+#include "resource_ids.h"
+#include "transfer_run.h"
+#include "win32_program.h"
+
+namespace tarn::program {
+
+namespace {
+
+constexpr int kItemHeightWithoutContext = 15;
+constexpr int kMostPixelStops = 7;
+
+// The listing state of the browsers (only one is open at a time): the
+// average character width of the measured list and the tab stops of the
+// last listing in pixels.
+int AverageCharWidth = 0;
+int PixelStops[kMostPixelStops];
+int PixelStopCount = 0;
+
+void SetTabStops(HWND dialog, const ListingLists &lists, ListingStyle style, std::vector<int> stops) {
+  for (int id : {lists.Headings, lists.Rows})
+    SendDlgItemMessageA(dialog, id, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
+  const size_t drawn = style == ListingStyle::Files ? 3 : kMostPixelStops;
+  PixelStopCount = static_cast<int>(stops.size() < drawn ? stops.size() : drawn);
+  for (int i = 0; i < PixelStopCount; ++i) PixelStops[i] = stops[i] * AverageCharWidth / 4;
+}
+
+// Reads the templates into the field table and lays out both lists.
+// Returns the columns of a record, or an empty list after a failed call.
+std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingStyle style, const ListingLists &lists,
+                                       ListingResult &result) {
+  const int count = calls.ReturnLength;
+  std::vector<ListingColumn> columns;
+  if (!AllocateFieldTable(count)) return columns;
+  std::vector<int> widths;
+  std::string heading;
+  for (int i = 0; i < count; ++i) {
+    result.LastCode = CallTransferFunction(dialog, TF_GET_TEMPLATE, &calls);
+    if (result.LastCode != TF_RC_OK) return {};
+    FieldTemplate &field = CurrentRun.Fields[i];
+    TakeTemplate(field, calls.ReturnAddress);
+    const bool binary = field.HostDataType == TF_HOST_BINARY;
+    const int nameLength = static_cast<int>(std::strlen(field.Name));
+    const int width = ColumnWidth(style, binary, field.Digits, field.HostLength, nameLength);
+    columns.push_back({binary, field.HostLength, width});
+    widths.push_back(width);
+    heading += (i ? "\t" : "") + std::string(field.Name);
+  }
+  result.FirstColumnWidth = widths.empty() ? 0 : widths[0];
+  for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
+  SetTabStops(dialog, lists, style, style == ListingStyle::Files ? FileTabStops(widths) : FieldTabStops(result.FirstColumnWidth));
+  SendDlgItemMessageA(dialog, lists.Headings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
+  return columns;
+}
+
+}  // namespace
+
+bool AddRow(HWND dialog, int listId, const std::string &row) {
+  char *copy = static_cast<char *>(std::malloc(row.size() + 1));
+  if (copy) std::memcpy(copy, row.c_str(), row.size() + 1);
+  const LRESULT added = copy ? SendDlgItemMessageA(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(copy)) : LB_ERRSPACE;
+  if (added >= 0) return true;
+  std::free(copy);
+  ShowMessage(dialog, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONSTOP);
+  return false;
+}
+
+namespace {
+
+void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vector<ListingColumn> &columns,
+              const ListingLists &lists, ListingResult &result) {
+  HWND rows = GetDlgItem(dialog, lists.Rows);
+  SendMessageA(rows, WM_SETREDRAW, FALSE, 0);
+  calls.Conversion = TF_CONV_NONE;
+  size_t recordLength = 0;
+  for (const ListingColumn &column : columns) recordLength += static_cast<size_t>(column.Bytes);
+  for (;;) {
+    result.LastCode = CallTransferFunction(dialog, TF_GET_RECORDS, &calls);
+    if (result.LastCode != TF_RC_OK && result.LastCode != TF_RC_UNTRANSLATABLE_IN) break;
+    if (calls.ReturnLength < recordLength) continue;
+    const auto *record = reinterpret_cast<const uint8_t *>(calls.ReturnAddress);
+    std::string row = ListingRow(record, columns, style, EbcdicToAsciiTable);
+    OemToAnsiBytes(reinterpret_cast<uint8_t *>(&row[0]), row.size());
+    if (!AddRow(dialog, lists.Rows, row)) break;
+    ++result.Rows;
+  }
+  SendMessageA(rows, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(rows, nullptr, TRUE);
+}
+
+const char *ItemText(ULONG_PTR data) { return data ? reinterpret_cast<const char *>(data) : ""; }
+
+void MeasureRow(HWND dialog, MEASUREITEMSTRUCT &measure) {
+  measure.itemHeight = kItemHeightWithoutContext;
+  HDC context = GetDC(dialog);
+  if (!context) return;
+  HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics;
+  if (GetTextMetricsA(context, &metrics)) {
+    measure.itemHeight = static_cast<UINT>(metrics.tmHeight - metrics.tmInternalLeading);
+    AverageCharWidth = metrics.tmAveCharWidth;
+  }
+  SelectObject(context, old);
+  ReleaseDC(dialog, context);
+}
+
+void DrawRow(const DRAWITEMSTRUCT &draw) {
+  if (static_cast<int>(draw.itemID) < 0 || !(draw.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+  const RECT &r = draw.rcItem;
+  FillRect(draw.hDC, &r, GetSysColorBrush(COLOR_WINDOW));
+  const char *text = ItemText(draw.itemData);
+  SetBkMode(draw.hDC, TRANSPARENT);
+  SetTextColor(draw.hDC, GetSysColor(COLOR_WINDOWTEXT));
+  if (PixelStopCount > 0)
+    TabbedTextOutA(draw.hDC, r.left, r.top, text, lstrlenA(text), PixelStopCount, PixelStops, r.left);
+  else
+    TextOutA(draw.hDC, r.left, r.top, text, lstrlenA(text));
+  if (!(draw.itemState & ODS_SELECTED)) return;
+  HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  HGDIOBJ oldBrush = SelectObject(draw.hDC, highlight);
+  HGDIOBJ oldPen = SelectObject(draw.hDC, GetStockObject(NULL_PEN));
+  const int oldMode = SetROP2(draw.hDC, R2_MERGEPENNOT);
+  Rectangle(draw.hDC, r.left, r.top, r.right + 1, r.bottom + 1);
+  SetROP2(draw.hDC, oldMode);
+  SelectObject(draw.hDC, oldPen);
+  SelectObject(draw.hDC, oldBrush);
+  DeleteObject(highlight);
+}
+
+}  // namespace
+
+ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingStyle style, const ListingLists &lists,
+                           bool quiet) {
+  ListingResult result;
+  CallBlock calls;
+  if (!PlaceStatement(dialog, statement, &calls)) return result;
+  BusyCursor = LoadCursorA(nullptr, IDC_WAIT);
+  SetCursor(BusyCursor);
+  EnableWindow(dialog, FALSE);
+  SuppressHostMessage = quiet;
+  result.LastCode = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &calls);
+  SuppressHostMessage = false;
+  if (result.LastCode == TF_RC_OK) {
+    const std::vector<ListingColumn> columns = ReadColumns(dialog, calls, style, lists, result);
+    if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, result);
+  } else {
+    for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
+  }
+  CallBlock close;
+  CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &close);
+  BusyCursor = nullptr;
+  EnableWindow(dialog, TRUE);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  return result;
+}
+
+bool RowListMessage(HWND dialog, UINT message, LPARAM lParam, INT_PTR *result) {
+  switch (message) {
+    case WM_MEASUREITEM:
+      MeasureRow(dialog, *reinterpret_cast<MEASUREITEMSTRUCT *>(lParam));
+      *result = TRUE;
+      return true;
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+      *result = TRUE;
+      return true;
+    case WM_DELETEITEM:
+      std::free(reinterpret_cast<void *>(reinterpret_cast<const DELETEITEMSTRUCT *>(lParam)->itemData));
+      *result = TRUE;
+      return true;
+    case WM_COMPAREITEM: {
+      const auto *compare = reinterpret_cast<const COMPAREITEMSTRUCT *>(lParam);
+      *result = lstrcmpA(ItemText(compare->itemData1), ItemText(compare->itemData2));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::string RowText(HWND dialog, int listId, int index) {
+  if (index < 0) return std::string();
+  const LRESULT data = SendDlgItemMessageA(dialog, listId, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+  return data == LB_ERR ? std::string() : ItemText(static_cast<ULONG_PTR>(data));
+}
+
+std::string SelectedRowText(HWND dialog, int listId) {
+  return RowText(dialog, listId, static_cast<int>(SendDlgItemMessageA(dialog, listId, LB_GETCURSEL, 0, 0)));
+}
+
+bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WORD code) {
+  if (id != lists.Headings) return false;
+  if (code == LBN_SELCHANGE) SendDlgItemMessageA(dialog, id, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  if (code == LBN_SETFOCUS) SetFocus(GetDlgItem(dialog, lists.Rows));
+  return true;
+}
+
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button) {
+  return RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
+                           MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+}
+
+INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    steps.Start(dialog, GetWindow(dialog, GW_OWNER), HIWORD(lParam));
+    return FALSE;
+  }
+  INT_PTR result = 0;
+  if (RowListMessage(dialog, message, lParam, &result)) return result;
+  if (message == WM_COMMAND) {
+    const int id = LOWORD(wParam);
+    if (HeadingListNotification(dialog, steps.Lists, id, HIWORD(wParam))) return TRUE;
+    if (id == IDCANCEL) {
+      EndDialog(dialog, 1);
+      return TRUE;
+    }
+    if (id == IDC_HELP_BUTTON) {
+      ShowHelp(dialog, HELP_CONTEXT, HelpContext);
+      return TRUE;
+    }
+  }
+  const DialogSteps dialogSteps{nullptr, steps.Command, nullptr};
+  return DispatchDialogMessage(dialogSteps, dialog, message, wParam);
+}
+
+}  // namespace tarn::program

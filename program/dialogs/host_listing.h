@@ -1,0 +1,72 @@
+// What the two host browsers share: a catalogue listing from the host (an
+// EXTRACT statement whose columns fill the heading list and whose records
+// become the rows), the owner-drawn row list that shows it, and how a
+// browser is run and answers its messages.
+#ifndef TARN_PROGRAM_DIALOGS_HOST_LISTING_H
+#define TARN_PROGRAM_DIALOGS_HOST_LISTING_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "browse_rules.h"
+#include "transfer_function.h"
+
+namespace tarn::program {
+
+// The lists of one browser dialog.
+struct ListingLists {
+  int Headings;  // one-line list box with tab stops: the column names
+  int Rows;      // owner-drawn list box with tab stops: one row per record
+};
+
+struct ListingResult {
+  WORD LastCode = 0;        // return code of the last open, template or record call
+  int FirstColumnWidth = 0;  // characters of the first column; 0 when no column came
+  int Rows = 0;
+  bool Succeeded() const { return LastCode == TF_RC_END_OF_DATA; }
+};
+
+// Sends the statement and lists its answer. While the host answers the
+// dialog is disabled and shows the hourglass (BusyCursor, cleared at the
+// end). The field table of the listing stays until the next one, a
+// download or an upload replaces it. With `quiet`, the host's message is
+// kept in HostMessage rather than shown.
+ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingStyle style, const ListingLists &lists,
+                           bool quiet);
+
+// The owner-drawn row list: measure, draw, delete and compare of its rows
+// (WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM, WM_COMPAREITEM). True and
+// *result when the message was one of them.
+bool RowListMessage(HWND dialog, UINT message, LPARAM lParam, INT_PTR *result);
+
+// Adds a row (ANSI text) to an owner-drawn list, which keeps a copy; false
+// when memory ran out (reported with "Not enough memory.").
+bool AddRow(HWND dialog, int listId, const std::string &row);
+
+// The text of a row; empty when there is none at `index`.
+std::string RowText(HWND dialog, int listId, int index);
+std::string SelectedRowText(HWND dialog, int listId);
+
+// The heading list lets nothing be selected in it and hands the focus to
+// the rows; true when `code` came from it and was handled.
+bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WORD code);
+
+// Runs a browser's template for the Browse button `button` of `caller`,
+// with HelpContext the button id. The start parameter carries the button
+// in its high word; the browser finds `caller` as its owner, since a 32-bit
+// window handle does not fit the low word.
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button);
+
+// What a browser does of its own; BrowserMessage answers its lists, Cancel,
+// Help and the messages every dialog answers alike.
+struct BrowserSteps {
+  ListingLists Lists;
+  void (*Start)(HWND dialog, HWND caller, int button);  // sets the focus
+  void (*Command)(HWND dialog, int id, WORD code);
+};
+INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace tarn::program
+
+#endif
