@@ -19,7 +19,7 @@ std::string Trimmed(const std::string &text) {
 
 }  // namespace
 
-RunProgress::RunProgress(std::FILE *out) : out_(out), terminal_(::isatty(::fileno(out)) == 1) {}
+RunProgress::RunProgress(std::FILE *out) : out_(out), terminal_(out && ::isatty(::fileno(out)) == 1) {}
 
 void RunProgress::Begin(const std::string &request) {
   request_ = request;
@@ -31,7 +31,7 @@ void RunProgress::Begin(const std::string &request) {
 }
 
 void RunProgress::End() {
-  if (drawn_ && terminal_) {
+  if (drawn_) {
     Show();
     std::fputc('\n', out_);
     std::fflush(out_);
@@ -41,9 +41,9 @@ void RunProgress::End() {
 
 void RunProgress::SetItemText(HWND, int control, const char *text) {
   texts_[control] = text;
-  // The elapsed time opens every refresh of the figures after the first:
-  // what is shown then is the last whole set.
-  if (control == IDC_ST_ACT_TOTAL && texts_.count(IDC_ST_RECORDS_DONE)) Show();
+  // Every refresh sets the records, then the bytes done; the gauge, rates
+  // and estimate that follow show at the next refresh.
+  if (control == IDC_ST_BYTES_DONE) Show();
 }
 
 void RunProgress::EnableItem(HWND, int control, bool enable) {

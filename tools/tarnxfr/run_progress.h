@@ -15,7 +15,7 @@ namespace tarn::tarnxfr {
 
 class RunProgress : public program::RunUi {
  public:
-  // Writes to `out`; a bar when it is a terminal.
+  // Writes to `out` (nothing when null); a bar when it is a terminal.
   explicit RunProgress(std::FILE *out);
   // A new run of the named request.
   void Begin(const std::string &request);
