@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "resource_ids.h"
+#include "transfer_run.h"
 
 namespace tarn::tarnxfr {
 
@@ -41,16 +42,20 @@ void RunProgress::End() {
 
 void RunProgress::SetItemText(HWND, int control, const char *text) {
   texts_[control] = text;
-  // Every refresh sets the records, then the bytes done; the gauge, rates
-  // and estimate that follow show at the next refresh.
-  if (control == IDC_ST_BYTES_DONE) Show();
+  // Every refresh sets the records, the bytes done, then the gauge when the
+  // size is known; rates and the estimate that follow show at the next
+  // refresh.
+  if (control == IDC_ST_BYTES_DONE && program::CurrentRun.EstimatedBytes <= 0) Show();
 }
 
 void RunProgress::EnableItem(HWND, int control, bool enable) {
   if (control == IDC_ST_GAUGE && enable) counted_ = true;
 }
 
-void RunProgress::SetGaugePosition(HWND, int, int position) { percent_ = position; }
+void RunProgress::SetGaugePosition(HWND, int, int position) {
+  percent_ = position;
+  if (texts_.count(IDC_ST_BYTES_DONE)) Show();
+}
 
 std::string RunProgress::Figure(int control) const {
   const auto found = texts_.find(control);
