@@ -224,22 +224,7 @@ bool StartupSteps(HINSTANCE instance) {
     }
   }
 
-  if (!BridgeMode) {
-    if (!Provider.IsRouterLoaded(MainWindow)) {
-      PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
-      return false;
-    }
-    RouterReady = true;
-  }
-  LoadTranslationTable(9, EbcdicToAsciiTable);
-  if (!RouterReady) return false;
-  LoadTranslationTable(8, AsciiToEbcdicTable);
-
-  // The start-up probe; the client has reported any failure.
-  CallBlock probe;
-  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
-  if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
-  EndAllAtExit = true;
+  if (!StartProvider()) return false;
 
   FilterHook = SetWindowsHookExA(WH_MSGFILTER, FILTERFUNC, nullptr, GetCurrentThreadId());
   if (!FilterHook) return false;

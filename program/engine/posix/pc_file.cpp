@@ -40,6 +40,7 @@ T Failed(T result) {
 int DosError(int error) {
   switch (error) {
     case ENOENT:
+    case ENOTDIR:
       return 3;  // path not found
     case EACCES:
     case EPERM:

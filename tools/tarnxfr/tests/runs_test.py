@@ -175,7 +175,7 @@ class Runs(unittest.TestCase):
         self.assertTrue(os.path.exists(self.path("d/DATA/cust.txt")), "the folder's name in any case")
         cases = [("a drive no folder maps", "E:\\X.TXT", "Invalid drive."),
                  ("out of the drive's folder", "C:\\..\\X.TXT", "Path not found."),
-                 ("a folder that is not one", "C:\\AFILE\\X.TXT", "General failure.")]
+                 ("a folder that is not one", "C:\\AFILE\\X.TXT", "Path not found.")]
         for what, pc_file, text in cases:
             with self.subTest(what):
                 self.write("X.TTO", download("SALES/CUSTOMER", pc_file))
