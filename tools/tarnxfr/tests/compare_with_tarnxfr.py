@@ -23,7 +23,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD = os.environ.get("TARN_BUILD") or os.path.join(ROOT, "build")
@@ -40,6 +39,10 @@ FOLDER = "TARNCMP"                                       # C:\TARNCMP on both
 SYSTEM = "CMPHOST"
 RUN_LIMIT = 120
 SETTINGS = os.path.join(ROOT, "tools", "wine-windir", "TARN.INI")
+
+# The Windows directory's files that the runs change, saved and put back.
+sys.path.insert(0, os.path.join(ROOT, "tools", "faultproxy"))
+from fault_suite import WindowsFiles  # noqa: E402
 
 failures = []
 
@@ -124,24 +127,6 @@ class Host:
                 pass
 
 
-class WindowsDirectory:
-    NAMES = ("EHNAPPC.INI", "TARN.INI", "TARNXFR.LOG")
-
-    def __init__(self, port):
-        self.saved = {n: read(os.path.join(WINDIR, n)) for n in self.NAMES}
-        write(os.path.join(WINDIR, "EHNAPPC.INI"),
-              "[Systems]\r\n%s=127.0.0.1:%d\r\n[Router]\r\nDefault=%s\r\nUserId=QUSER\r\n" % (SYSTEM, port, SYSTEM))
-
-    def restore(self):
-        for name, data in self.saved.items():
-            path = os.path.join(WINDIR, name)
-            if data is None:
-                if os.path.exists(path):
-                    os.remove(path)
-            else:
-                write(path, data)
-
-
 def settings(trace_records):
     text = read(SETTINGS).decode("cp1252")
     text = text.replace("SaveSettings=Yes", "SaveSettings=No")
@@ -205,7 +190,9 @@ def main():
         if not os.path.exists(program):
             sys.exit("compare_with_tarnxfr: %s is not built" % program)
     host = Host()
-    windows = WindowsDirectory(host.port)
+    windows = WindowsFiles()
+    write(os.path.join(WINDIR, "EHNAPPC.INI"),
+          "[Systems]\r\n%s=127.0.0.1:%d\r\n[Router]\r\nDefault=%s\r\nUserId=QUSER\r\n" % (SYSTEM, host.port, SYSTEM))
     try:
         for c in (WINE_C, NATIVE_C):
             folder = os.path.join(c, FOLDER)
