@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,39 @@ const char kSystemsName[] = "EHNAPPC.INI";
 
 SettingsFile Settings;
 std::vector<uint8_t> IoBufferBlock;
+
+// The conversation of each system the run has talked to, kept while the
+// requests of other systems run: one conversation per system. The Transfer
+// Function client holds one conversation at a time; the others wait here
+// with the options their host accepted.
+struct ParkedConversation {
+  DWORD Id;
+  SentOptionsRecord Options;
+  bool OptionsSupported;
+};
+std::map<std::string, ParkedConversation> Parked;  // by system name as the requests give it
+
+// Makes the conversation of `system` (if the run has one) the client's.
+void TakeConversationOf(const std::string &system) {
+  if (LastSystemName == system) return;
+  if (ConversationId != 0 && !LastSystemName.empty()) {
+    Parked[LastSystemName] = {ConversationId, SentOptions, OptionsSupported};
+  } else if (ConversationId != 0) {
+    // What is left of a conversation that broke.
+    CallBlock end;
+    CallTransferFunction(nullptr, TF_END_CONVERSATION, &end);
+  }
+  ConversationId = 0;
+  LastSystemName.clear();
+  SentOptions = SentOptionsRecord();
+  const auto parked = Parked.find(system);
+  if (parked == Parked.end()) return;
+  ConversationId = parked->second.Id;
+  LastSystemName = system;
+  SentOptions = parked->second.Options;
+  OptionsSupported = parked->second.OptionsSupported;
+  Parked.erase(parked);
+}
 
 std::string FolderOf(const std::string &path) {
   const size_t slash = path.rfind('/');
@@ -171,6 +205,7 @@ bool ReadRequest(const std::string &path) {
 // Runs the request read last; its exit status.
 int RunRequest(RunProgress &progress, const std::string &path) {
   if (!CheckTransferStart(nullptr)) return kExitRequestFile;
+  TakeConversationOf(CurrentRequest.SystemName);
   const bool download = CurrentRequest.Direction == Direction::Download;
   const unsigned failuresBefore = PcFileFailures();
   ForgetFailures();

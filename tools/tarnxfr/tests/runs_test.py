@@ -123,6 +123,19 @@ class Runs(unittest.TestCase):
         self.assertTrue(log.rstrip("\r\n0123456789/: ").endswith("Completed"), log)
         self.assertEqual(61, len(self.host.tarnhost("dump", "SALES/CUSTOMER(KEPT)").splitlines()))
 
+    def test_one_conversation_per_system(self):
+        self.write("S1.TTO", download("SALES/CUSTOMER", "S1.TXT", system="S1"))
+        self.write("S2.TTO", download("SALES/CUSTOMER", "S2.TXT", system="S2"))
+        def allocations():
+            with open(os.path.join(self.root, "tarnhost.log")) as f:
+                return f.read().count(" allocate system ")
+        before = allocations()
+        status, out, err = self.run_tarnxfr("run", *self.system(), "--system", "S2=127.0.0.1:%d" % self.host.port,
+                                            "S1.TTO", "S2.TTO", "S1.TTO", "S2.TTO")
+        self.assertEqual(0, status, err)
+        self.assertEqual(4, out.count(": completed, 60 records"))
+        self.assertEqual(2, allocations() - before)
+
     def test_request_file_errors_are_reported_with_their_code(self):
         cases = [("no tag", "HELLO\r\n", "1"),
                  ("tag line without its end", "TRTOPC", "2"),
