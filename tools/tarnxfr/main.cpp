@@ -267,8 +267,9 @@ int Run(const Arguments &line) {
     Finish();
     return kExitUsage;
   }
-  RunProgress progress(line.Quiet ? nullptr : stderr);
+  static RunProgress progress(line.Quiet ? nullptr : stderr);
   InstallRunUi(&progress);
+  BeforeEachEcho([] { progress.End(); });
   int status = kExitCompleted;
   for (const std::string &path : line.RequestFiles) {
     const int outcome = Interrupted() ? kExitInterrupted : ReadRequest(path) ? RunRequest(progress, path) : kExitRequestFile;
@@ -281,6 +282,7 @@ int Run(const Arguments &line) {
     if (status == kExitCompleted) status = outcome;
   }
   InstallRunUi(nullptr);
+  BeforeEachEcho(nullptr);
   Finish();
   return status;
 }

@@ -19,7 +19,7 @@ class RunProgress : public program::RunUi {
   explicit RunProgress(std::FILE *out);
   // A new run of the named request.
   void Begin(const std::string &request);
-  // Ends the bar's line, if one is drawn.
+  // Ends the bar's line, if one is drawn (the next figures draw it anew).
   void End();
 
   void SetItemText(HWND window, int control, const char *text) override;

@@ -26,6 +26,7 @@ namespace {
 char TextBuffer[TARN_TEXT_BUFFER_SIZE];
 std::FILE *LogFile = nullptr;
 bool Echo = true;
+void (*PrepareEcho)() = nullptr;
 
 void LogBytes(const std::string &text) {
   if (LogFile) std::fwrite(text.data(), 1, text.size(), LogFile);
@@ -34,6 +35,7 @@ void LogBytes(const std::string &text) {
 // The message on standard error, its "\r\n" line ends as "\n".
 void EchoMessage(const char *text) {
   if (!Echo) return;
+  if (PrepareEcho) PrepareEcho();
   std::string line;
   for (const char *p = text; *p; ++p)
     if (*p != '\r') line += *p;
@@ -45,6 +47,8 @@ void EchoMessage(const char *text) {
 std::string CommandLine;
 
 void EchoMessages(bool on) { Echo = on; }
+
+void BeforeEachEcho(void (*prepare)()) { PrepareEcho = prepare; }
 
 const char *LoadText(unsigned number) {
   const StringEntry *end = kStringTable + kStringTableSize;

@@ -13,6 +13,9 @@ extern std::string CommandLine;
 // Every message is answered OK: it goes to the log when the log is open, and
 // to standard error (lines ending in "\n") unless the caller turns that off.
 void EchoMessages(bool on);
+// Called before each message goes to standard error (a progress line on the
+// terminal makes room); nullptr for none.
+void BeforeEachEcho(void (*prepare)());
 
 // SIGINT and SIGTERM mark the run as interrupted; the next look at pending
 // messages cancels the transfer in progress. A second signal ends the
