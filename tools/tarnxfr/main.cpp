@@ -63,17 +63,20 @@ std::map<std::string, ParkedConversation> Parked;  // by system name as the requ
 
 // Makes the conversation of `system` (if the run has one) the client's.
 void TakeConversationOf(const std::string &system) {
-  if (LastSystemName == system) return;
-  if (ConversationId != 0 && !LastSystemName.empty()) {
-    Parked[LastSystemName] = {ConversationId, SentOptions, OptionsSupported};
+  static std::string handed;  // the system of the conversation the client holds
+  // The client forgets the system of a conversation that broke.
+  const bool intact = LastSystemName == handed;
+  if (ConversationId != 0 && intact && handed == system) return;
+  if (ConversationId != 0 && intact) {
+    Parked[handed] = {ConversationId, SentOptions, OptionsSupported};
   } else if (ConversationId != 0) {
-    // What is left of a conversation that broke.
     CallBlock end;
     CallTransferFunction(nullptr, TF_END_CONVERSATION, &end);
   }
   ConversationId = 0;
   LastSystemName.clear();
   SentOptions = SentOptionsRecord();
+  handed = system;
   const auto parked = Parked.find(system);
   if (parked == Parked.end()) return;
   ConversationId = parked->second.Id;
@@ -101,9 +104,9 @@ int Usage(const std::string &error) {
 // The file named by the option, else the one beside the first request file.
 std::string SettingsPath(const std::string &option, const Arguments &line, const char *name) {
   if (!option.empty()) return option;
-  const std::string found = FindBeside(FolderOf(line.RequestFiles.front()), name);
-  return found.empty() ? (FolderOf(line.RequestFiles.front()).empty() ? "" : FolderOf(line.RequestFiles.front()) + "/") + name
-                       : found;
+  const std::string folder = FolderOf(line.RequestFiles.front());
+  const std::string found = FindBeside(folder, name);
+  return found.empty() ? PathIn(folder, name) : found;
 }
 
 // The system table: EHNAPPC.INI, then the command line's systems and user id.

@@ -48,6 +48,11 @@ program::ProfileReader SettingsFile::Reader() const {
   };
 }
 
+std::string PathIn(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::string FindBeside(const std::string &folder, const std::string &name) {
   DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return std::string();
@@ -57,7 +62,7 @@ std::string FindBeside(const std::string &folder, const std::string &name) {
       found = entry->d_name;
   }
   ::closedir(dir);
-  return found.empty() ? std::string() : (folder.empty() ? found : folder + "/" + found);
+  return found.empty() ? std::string() : PathIn(folder, found);
 }
 
 }  // namespace tarn::tarnxfr

@@ -24,6 +24,9 @@ class SettingsFile {
   std::map<std::string, std::string> values_;  // "SECTION\nKEY", upper case
 };
 
+// `name` in `folder` ("" the current folder).
+std::string PathIn(const std::string &folder, const std::string &name);
+
 // The file `name` in `folder` as written or in any case; "" when absent.
 std::string FindBeside(const std::string &folder, const std::string &name);
 
