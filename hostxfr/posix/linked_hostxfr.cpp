@@ -2,9 +2,9 @@
 // EHNTF_TARN over the router operations linked beside it (tarn_router_linked),
 // where HOSTXFR.DLL binds them from EHNAPPC.DLL.
 #include <cstdio>
-#include <cstdlib>
 
 #include "host_transfer.h"
+#include "linked_hostxfr.h"
 
 namespace {
 
@@ -52,16 +52,16 @@ class LinkedRouter : public tarn::hostxfr::Router {
   }
 };
 
+bool StepTraces = false;
+
 // The caller is the program it is linked into: its pointers need no checks.
-// Step traces go to standard error when TARN_TRACE_STEPS is set.
 class LinkedPlatform : public tarn::hostxfr::Platform {
  public:
   bool CanRead(const void *, size_t) override { return true; }
   bool CanWrite(void *, size_t) override { return true; }
   bool CanCall(TF_WAIT_HOOK) override { return true; }
   void Trace(const char *text) override {
-    static const bool wanted = std::getenv("TARN_TRACE_STEPS") != nullptr;
-    if (wanted) std::fputs(text, stderr);
+    if (StepTraces) std::fprintf(stderr, "%s\n", text);
   }
 };
 
@@ -70,6 +70,8 @@ LinkedPlatform ThePlatform;
 HostTransfer TheTransfer(TheRouter, ThePlatform);
 
 }  // namespace
+
+void tarn::hostxfr::WriteStepTraces(bool on) { StepTraces = on; }
 
 extern "C" {
 

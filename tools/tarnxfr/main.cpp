@@ -17,6 +17,7 @@
 #include "dos_drives.h"
 #include "download_run.h"
 #include "intl_settings.h"
+#include "linked_hostxfr.h"
 #include "linked_provider.h"
 #include "messages.h"
 #include "native_program.h"
@@ -160,6 +161,7 @@ bool Start(const Arguments &line) {
   LinkedLoader loader;
   if (!BindProvider(RouterMode, loader, Provider)) return false;
   ReadRunSwitches(profile);
+  hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
   if (TraceRecords && !OpenRecordTrace()) {
     ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + 5);
     return false;
