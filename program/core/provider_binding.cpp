@@ -214,4 +214,23 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
   PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
 }
 
+bool StartProvider() {
+  if (!BridgeMode) {
+    if (!Provider.IsRouterLoaded(MainWindow)) {
+      PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
+      return false;
+    }
+    RouterReady = true;
+  }
+  LoadTranslationTable(9, EbcdicToAsciiTable);
+  if (!RouterReady) return false;
+  LoadTranslationTable(8, AsciiToEbcdicTable);
+
+  CallBlock probe;
+  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
+  if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
+  EndAllAtExit = true;
+  return true;
+}
+
 }  // namespace tarn::program

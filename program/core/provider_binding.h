@@ -72,6 +72,12 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 // stop box on failure. `owner` owns the box.
 void LoadTranslationTable(int selector, uint8_t *destination);
 
+// The bound provider's start: the router must run (unless the DOS bridge is
+// bound), both translation tables load, and the start-up probe TF_END_ALL
+// succeeds; then EndAllAtExit is set. False after the message of what
+// failed (the client reports a failing probe).
+bool StartProvider();
+
 }  // namespace tarn::program
 
 #endif

@@ -12,6 +12,8 @@
 #include "resource_ids.h"
 #include "run_ui.h"
 #include "transfer_client.h"
+#include "transfer_request.h"
+#include "transfer_run.h"
 
 namespace tarn::program {
 
@@ -213,6 +215,13 @@ void LogOutcome(bool download, long result) {
     text = IDS_TRANSFER_CANCELLED;
   WriteLog(LoadText(text));
   WriteLog("\r\n");
+}
+
+void ReportRunEnd(HWND window, bool download, long result) {
+  if (result == kRunFileError)
+    ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+  LogOutcome(download, result);
 }
 
 }  // namespace tarn::program

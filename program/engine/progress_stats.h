@@ -53,6 +53,12 @@ void LogSummary();
 // that the transfer did not complete.
 void LogOutcome(bool download, long result);
 
+// The end of a run, whatever shows it: the PC file error of a run that
+// ended with kRunFileError ("Error writing file %s:" for a download,
+// "Error reading file %s:" for an upload, with CurrentRun.LastOpenError),
+// then LogOutcome.
+void ReportRunEnd(HWND window, bool download, long result);
+
 }  // namespace tarn::program
 
 #endif

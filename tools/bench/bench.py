@@ -8,7 +8,8 @@ fields, 59-byte records) and DEMO/WIDE (ten fields of character, zoned,
 packed and binary, 123-byte records), N records each (default 1,000,000).
 Each work item runs N times (default 3): TARNXFR.EXE in batch mode under
 Wine, through HOSTXFR and the router stand-in, to the optimised tarnhost
-over loopback. The baselines are sqlite3 on the same rows: "sqlite3 -csv" of
+over loopback, then the same request file through the native tarnxfr of
+build/release (its own columns). The baselines are sqlite3 on the same rows: "sqlite3 -csv" of
 the member for a download, ".import --csv" of that CSV file into a new
 table for an upload.
 
@@ -43,6 +44,7 @@ WINDIR = os.environ.get("TARN_WINDIR") or os.path.join(BUILD, "wineprefix", "dri
 TARNHOST = os.path.join(BUILD, "release", "bin", "tarnhost")
 MICRO_DIR = os.path.join(BUILD, "release", "bench")
 TARNXFR = os.path.join(BUILD, "win32", "bin", "TARNXFR.EXE")
+TARNXFR_NATIVE = os.path.join(BUILD, "release", "bin", "tarnxfr")
 WORK = os.path.join(BUILD, "benchwork")
 PC_DIR = os.path.join(BUILD, "wineprefix", "drive_c", "TARNBNCH")   # C:\TARNBNCH
 PC_DIR_WIN = "C:\\TARNBNCH"
@@ -271,15 +273,30 @@ def upload_request(file, member):
         "DEMO/" + file, "", "Uploaded by the benchmark", "SYSTEM      " + SYSTEM, OPTIONS_LINE])
 
 
-def run_tarnxfr(windir, request, records):
-    windir.clear_log()
-    m, rc = timed(["wine", TARNXFR, request])
-    log = windir.log_text()
+def transferred(m, rc, log, request, records):
+    """The measure of a run whose log shows every record transferred, else None."""
     found = re.search(r"Number of records transferred:\s*(\d+)", log)
     if not found or int(found.group(1)) != records:
         say("%s did not transfer %d records (exit %d); its log:\n%s" % (request, records, rc, log))
         return None
     return m
+
+
+def run_tarnxfr(windir, request, records):
+    windir.clear_log()
+    m, rc = timed(["wine", TARNXFR, request])
+    return transferred(m, rc, windir.log_text(), request, records)
+
+
+def run_native(request, records, port):
+    """The same request file through the native tarnxfr, C: mapped to the Wine prefix's C: drive."""
+    log = os.path.join(WORK, "tarnxfr.log")
+    m, rc = timed([TARNXFR_NATIVE, "run", "--quiet", "--settings", os.path.join(ROOT, "tools", "wine-windir", "TARN.INI"),
+                   "--system", "%s=127.0.0.1:%d" % (SYSTEM, port), "--user", "QUSER",
+                   "--drive", "C=" + os.path.dirname(PC_DIR), "--log", log,
+                   os.path.join(PC_DIR, request.rsplit("\\", 1)[-1])])
+    text = open(log, "rb").read().decode("cp1252", "replace") if os.path.exists(log) else ""
+    return transferred(m, rc, text, request + " (tarnxfr)", records)
 
 
 # ---- the work items ---------------------------------------------------------
@@ -288,6 +305,7 @@ class Item:
     def __init__(self, name, records):
         self.name, self.records = name, records
         self.suite, self.baseline, self.host_peak_kb, self.pc_bytes = [], [], 0, 0
+        self.native = []  # the same runs through the native tarnxfr
         self.failed = False
 
 
@@ -372,6 +390,7 @@ def run_items(db, records, runs, only):
                         m = run_tarnxfr(windir, request, count)
                         if m and os.path.exists(pc_path):
                             item.pc_bytes = os.path.getsize(pc_path)
+                        native = run_native(request, count, host.port)
                         base = baseline_export(db, file, file, csv_path, count if count != records else None)
                     else:
                         member = "UP%d" % (run + 1)
@@ -383,6 +402,11 @@ def run_items(db, records, runs, only):
                             say("DEMO/%s(%s) does not hold %d records" % (file, member, count))
                             m = None
                         drop_member(db, file, member)
+                        native = run_native(upload_request(file, member), count, host.port)
+                        if native and member_table(db, file, member)[3] != count:
+                            say("DEMO/%s(%s) does not hold %d records after tarnxfr" % (file, member, count))
+                            native = None
+                        drop_member(db, file, member)
                         baseline_export(db, file, file, csv_path)
                         base = baseline_import(csv_path, member_table(db, file, file)[2])
                     if m is None:
@@ -390,6 +414,8 @@ def run_items(db, records, runs, only):
                         break
                     item.suite.append(m)
                     item.baseline.append(base)
+                    if native:
+                        item.native.append(native)
                 item.host_peak_kb = host.peak_kb()
             finally:
                 host.stop()
@@ -431,19 +457,22 @@ def machine_lines():
 
 def table(items):
     lines = ["| work | records | this suite s (spread) | records/s | MB/s | baseline | baseline s (spread) | ratio "
-             "| TARNXFR peak MB | tarnhost peak MB |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "| TARNXFR peak MB | tarnhost peak MB | tarnxfr s (spread) | tarnxfr ratio | tarnxfr peak MB |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for i in items:
         if i.failed or not i.suite:
-            lines.append("| %s | %d | failed | | | | | | | |" % (i.name, i.records))
+            lines.append("| %s | %d | failed | | | | | | | | | | |" % (i.name, i.records))
             continue
+        native = [m.seconds for m in i.native]
+        native_cells = ("%.2f (%.2f) | %.2f | %.1f" % (median(native), spread(native), median(native) / median(
+            [m.seconds for m in i.baseline]), max(m.peak_kb for m in i.native) / 1024)) if native else "failed | |"
         suite = [m.seconds for m in i.suite]
         base = [m.seconds for m in i.baseline]
         s, b = median(suite), median(base)
         baseline = "`sqlite3 -csv`" if i.name.startswith("download") else "`sqlite3 .import --csv`"
-        lines.append("| %s | %d | %.2f (%.2f) | %.0f | %.1f | %s | %.2f (%.2f) | %.2f | %.1f | %.1f |" % (
+        lines.append("| %s | %d | %.2f (%.2f) | %.0f | %.1f | %s | %.2f (%.2f) | %.2f | %.1f | %.1f | %s |" % (
             i.name, i.records, s, spread(suite), i.records / s, i.pc_bytes / s / 1e6, baseline, b, spread(base),
-            s / b, max(m.peak_kb for m in i.suite) / 1024, i.host_peak_kb / 1024))
+            s / b, max(m.peak_kb for m in i.suite) / 1024, i.host_peak_kb / 1024, native_cells))
     return lines
 
 
@@ -471,7 +500,7 @@ def main():
     args = parser.parse_args()
     if args.records < 1 or args.runs < 1:
         fail("--records and --runs must be at least 1")
-    for program in (TARNHOST, TARNXFR):
+    for program in (TARNHOST, TARNXFR, TARNXFR_NATIVE):
         if not os.path.exists(program):
             fail("%s is not built (./tarn bench builds it)" % program)
 

@@ -12,6 +12,7 @@
 #include "log_text.h"
 #include "messages.h"
 #include "options_rules.h"
+#include "program_settings.h"
 #include "program_state.h"
 #include "provider_binding.h"
 #include "recent_files.h"
@@ -59,6 +60,10 @@ std::string Profile(const char *section, const char *key, const char *fallback, 
   value.resize(length);
   return value;
 }
+
+const ProfileReader ProgramProfile = [](const char *section, const char *key, const char *fallback, size_t size) {
+  return Profile(section, key, fallback, static_cast<DWORD>(size));
+};
 
 std::string Intl(const char *key) {
   char value[80];
@@ -149,9 +154,7 @@ void DescribeFileDialogs() {
 }
 
 // The transfer options: defaults, the Windows settings, then TARN.INI.
-void LoadTransferOptions() {
-  SetDefaultOptions(CurrentOptions);
-  OptionsSupported = true;
+void ReadTransferOptions() {
   IntlSettings intl;
   intl.iTime = Intl("iTime");
   intl.sTime = Intl("sTime");
@@ -160,21 +163,7 @@ void LoadTransferOptions() {
   intl.sShortDate = Intl("sShortDate");
   intl.sLongDate = Intl("sLongDate");
   intl.sDecimal = Intl("sDecimal");
-  ApplyIntlSettings(CurrentOptions, intl);
-  CurrentOptions.UseAnsi = IsYes(Profile("FTS", "ANSI", "No", 8));
-  const std::string options = Profile("FTS", "Options", "", 80);
-  if (!options.empty()) ReadOptionsSetting(options, CurrentOptions);
-  RecomputeDecimalChar(CurrentOptions, IntlDecimalChar());
-}
-
-// The "%u" value of IOBufferSize; 0 for a value that is not a 16-bit number.
-size_t IoBufferSizeSetting() {
-  const std::string text = Profile("FTS", "IOBufferSize", "32768", 16);
-  unsigned long value = 0;
-  char *end = nullptr;
-  value = std::strtoul(text.c_str(), &end, 10);
-  if (end == text.c_str() || value > 0xFFFF) return 0;
-  return value;
+  LoadTransferOptions(ProgramProfile, intl);
 }
 
 bool StartupSteps(HINSTANCE instance) {
@@ -210,7 +199,7 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  IoBufferSize = IoBufferSizeSetting();
+  IoBufferSize = IoBufferSizeSetting(ProgramProfile);
   IoBufferBlock = IoBufferSize ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, IoBufferSize) : nullptr;
   IoBuffer = IoBufferBlock ? static_cast<uint8_t *>(GlobalLock(IoBufferBlock)) : nullptr;
   if (!IoBuffer) {
@@ -218,29 +207,14 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  const std::string routerType = Profile("Common", "RouterType", "", 32);
-  RouterMode = RouterModeOf(routerType);
-  if (RouterMode == 0) {
-    char text[TARN_TEXT_BUFFER_SIZE + 80];
-    if (routerType.empty())
-      std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_MISSING), "RouterType", kSettingsFile);
-    else
-      std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_INVALID), "RouterType", kSettingsFile,
-                    routerType.c_str());
-    StopBox(text);
-    return false;
-  }
+  RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
+  if (RouterMode == 0) return false;
 
   Win32Loader loader;
   if (!BindProvider(RouterMode, loader, Provider)) return false;
   SetErrorMode(previousErrorMode);
 
-  GetRecordCount = IsYes(Profile("FTS", "GetRecordCount", "Yes", 8));
-  TraceRecords = IsYes(Profile("FTS", "TraceRecords", "No", 8));
-  TraceFileIO = IsYes(Profile("FTS", "TraceFileIO", "No", 8));
-  TraceTemplates = IsYes(Profile("FTS", "TraceTemplates", "No", 8));
-  TraceHOSTXFR = IsYes(Profile("FTS", "TraceHOSTXFR", "No", 8));
-  TraceFDF = IsYes(Profile("FTS", "TraceFDF", "No", 8));
+  ReadRunSwitches(ProgramProfile);
   if (TraceRecords) {
     OFSTRUCT trace = {};
     RecordTraceFile = OpenFile("rectrace.fts", &trace, OF_CREATE | OF_WRITE);
@@ -250,22 +224,7 @@ bool StartupSteps(HINSTANCE instance) {
     }
   }
 
-  if (!BridgeMode) {
-    if (!Provider.IsRouterLoaded(MainWindow)) {
-      PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
-      return false;
-    }
-    RouterReady = true;
-  }
-  LoadTranslationTable(9, EbcdicToAsciiTable);
-  if (!RouterReady) return false;
-  LoadTranslationTable(8, AsciiToEbcdicTable);
-
-  // The start-up probe; the client has reported any failure.
-  CallBlock probe;
-  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
-  if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
-  EndAllAtExit = true;
+  if (!StartProvider()) return false;
 
   FilterHook = SetWindowsHookExA(WH_MSGFILTER, FILTERFUNC, nullptr, GetCurrentThreadId());
   if (!FilterHook) return false;
@@ -295,7 +254,7 @@ bool StartupSteps(HINSTANCE instance) {
   UpdateWindow(MainWindow);
 
   DescribeFileDialogs();
-  LoadTransferOptions();
+  ReadTransferOptions();
   NewDocument();
 
   if (BatchMode && CommandLine.size() > kMaxPathLength) {

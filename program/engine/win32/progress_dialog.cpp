@@ -85,10 +85,7 @@ void Run(HWND dialog) {
     result = RunDownload(dialog);
   else if (Runs.Upload)
     result = Runs.Upload(dialog);
-  if (result == kRunFileError)
-    ReportFileError(dialog, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
-  LogOutcome(download, result);
+  ReportRunEnd(dialog, download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
   Running = false;

@@ -6,6 +6,7 @@
 # records, for runs long enough to cancel, and DLTEST/SAMPLE loaded from
 # sample.csv: one field of each kind the PC file writers treat differently.
 #   TARN_BUILD=... hosts.sh start|stop
+#   TARN_BUILD=... hosts.sh sample DB   adds DLTEST/SAMPLE to the database DB
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -13,6 +14,16 @@ root=$(cd "$here/../../.." && pwd)
 tarnhost=$TARN_BUILD/native/bin/tarnhost
 fixture=$root/tools/hostserver-fixture
 db=$TARN_BUILD/fixtures/download.db
+
+# DLTEST/SAMPLE, loaded from sample.csv, into the database $1.
+add_sample() {
+  "$tarnhost" create-library --db "$1" DLTEST --text "Download tests"
+  "$tarnhost" create-file --db "$1" DLTEST/SAMPLE --text "One field of each kind" \
+    'NAME:CHAR(8)' 'CODE:HEX(2)' 'QTY:BINARY(2,2)' 'TOTAL:BINARY(4)' 'PRICE:ZONED(5,2)' \
+    'STOCK:PACKED(3):NULL' 'BIGAMT:PACKED(9,2)' 'SHIPPED:DATE:NULL' 'NOTE:VARCHAR(10):NULL'
+  "$tarnhost" create-member --db "$1" 'DLTEST/SAMPLE(SAMPLE)'
+  "$tarnhost" load --db "$1" DLTEST/SAMPLE "$here/sample.csv" 2>/dev/null
+}
 
 build_db() {
   # Built again only when this script, the loaded data or the host server changed.
@@ -23,12 +34,7 @@ build_db() {
   rm -f "$new"
   mkdir -p "$(dirname "$db")"
   "$tarnhost" demo-db "$new" --records 1000000
-  "$tarnhost" create-library --db "$new" DLTEST --text "Download tests"
-  "$tarnhost" create-file --db "$new" DLTEST/SAMPLE --text "One field of each kind" \
-    'NAME:CHAR(8)' 'CODE:HEX(2)' 'QTY:BINARY(2,2)' 'TOTAL:BINARY(4)' 'PRICE:ZONED(5,2)' \
-    'STOCK:PACKED(3):NULL' 'BIGAMT:PACKED(9,2)' 'SHIPPED:DATE:NULL' 'NOTE:VARCHAR(10):NULL'
-  "$tarnhost" create-member --db "$new" 'DLTEST/SAMPLE(SAMPLE)'
-  "$tarnhost" load --db "$new" DLTEST/SAMPLE "$here/sample.csv" 2>/dev/null
+  add_sample "$new"
   mv "$new" "$db"
 }
 
@@ -42,5 +48,6 @@ case "${1:-}" in
     "$fixture" stop DLHOST || status=1
     "$fixture" stop DLOLD || status=1
     exit $status ;;
-  *) echo "usage: hosts.sh start|stop" >&2; exit 2 ;;
+  sample) add_sample "${2:?the database}" ;;
+  *) echo "usage: hosts.sh start|stop|sample DB" >&2; exit 2 ;;
 esac

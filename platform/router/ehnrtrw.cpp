@@ -1,7 +1,6 @@
-// EHNRTRW.DLL: the router's EBCDIC (CCSID 37) / OEM (code page 437) tables,
-// available while the router runs (EHNAPPC.INI names a system).
-#include <windows.h>
-
+// The router's EBCDIC (CCSID 37) / OEM (code page 437) tables (EHNRTRW.DLL
+// on Windows, linked into the native programs), available while the router
+// runs (the system table names a system).
 #include <mutex>
 
 #include "appc_router.h"

@@ -1,8 +1,7 @@
-// EHNAPPC.DLL: the APPC router interface over TCP. Each conversation is one
-// connection to the host transfer server named in EHNAPPC.INI; the router
-// counts as running while that file names at least one system.
-#include <windows.h>
-
+// The APPC router interface over TCP (EHNAPPC.DLL on Windows, linked into
+// the native programs). Each conversation is one connection to the host
+// transfer server named in the system table; the router counts as running
+// while the table names at least one system.
 #include <cstring>
 #include <mutex>
 

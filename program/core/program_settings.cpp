@@ -1,0 +1,55 @@
+#include "program_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core_platform.h"
+#include "intl_settings.h"
+#include "messages.h"
+#include "program_state.h"
+#include "provider_binding.h"
+#include "resource_ids.h"
+
+namespace tarn::program {
+
+void LoadTransferOptions(const ProfileReader &profile, const IntlSettings &intl) {
+  SetDefaultOptions(CurrentOptions);
+  OptionsSupported = true;
+  ApplyIntlSettings(CurrentOptions, intl);
+  CurrentOptions.UseAnsi = IsYes(profile("FTS", "ANSI", "No", 8));
+  const std::string options = profile("FTS", "Options", "", 80);
+  if (!options.empty()) ReadOptionsSetting(options, CurrentOptions);
+  RecomputeDecimalChar(CurrentOptions, IntlDecimalChar());
+}
+
+size_t IoBufferSizeSetting(const ProfileReader &profile) {
+  const std::string text = profile("FTS", "IOBufferSize", "32768", 16);
+  char *end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  if (end == text.c_str() || value > 0xFFFF) return 0;
+  return value;
+}
+
+int ReadRouterMode(const ProfileReader &profile, const char *fileName) {
+  const std::string routerType = profile("Common", "RouterType", "", 32);
+  const int mode = RouterModeOf(routerType);
+  if (mode != 0) return mode;
+  char text[TARN_TEXT_BUFFER_SIZE + 80];
+  if (routerType.empty())
+    std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_MISSING), "RouterType", fileName);
+  else
+    std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_INVALID), "RouterType", fileName, routerType.c_str());
+  PlainMessageBox(nullptr, text, kProgramTitle, MB_ICONSTOP);
+  return 0;
+}
+
+void ReadRunSwitches(const ProfileReader &profile) {
+  GetRecordCount = IsYes(profile("FTS", "GetRecordCount", "Yes", 8));
+  TraceRecords = IsYes(profile("FTS", "TraceRecords", "No", 8));
+  TraceFileIO = IsYes(profile("FTS", "TraceFileIO", "No", 8));
+  TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
+  TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
+  TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
+}
+
+}  // namespace tarn::program

@@ -1,0 +1,45 @@
+// The command line of tarnxfr and its exit statuses.
+#ifndef TARN_TOOLS_TARNXFR_COMMAND_LINE_H
+#define TARN_TOOLS_TARNXFR_COMMAND_LINE_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarn::tarnxfr {
+
+// Exit statuses: the first request that failed gives the run's.
+enum ExitStatus {
+  kExitCompleted = 0,      // every request completed
+  kExitNotCompleted = 1,   // a transfer did not complete for another reason
+  kExitUsage = 2,          // the command line or the settings are wrong
+  kExitRequestFile = 3,    // a request file cannot be read or is not valid
+  kExitHostRefusal = 4,    // the host refused a statement or its data
+  kExitPcFile = 5,         // a PC file or description cannot be read or written
+  kExitConversation = 6,   // the system cannot be reached or the conversation broke
+  kExitInterrupted = 130,  // SIGINT or SIGTERM
+};
+
+struct Arguments {
+  std::vector<std::string> RequestFiles;
+  std::vector<std::pair<std::string, std::string>> Systems;  // NAME, HOST:PORT
+  std::vector<std::pair<char, std::string>> Drives;          // letter, folder
+  std::string UserId;                                        // empty: the system table's
+  bool UserGiven = false;
+  std::string LogFile;
+  std::string SettingsFile;  // TARN.INI
+  std::string SystemsFile;   // EHNAPPC.INI
+  bool Quiet = false;
+  bool Help = false;
+};
+
+// Parses the arguments after the program name; false with the reason in
+// `error`.
+bool ParseCommandLine(const std::vector<std::string> &arguments, Arguments &line, std::string &error);
+
+// The text of --help.
+const char *HelpText();
+
+}  // namespace tarn::tarnxfr
+
+#endif

@@ -1,0 +1,309 @@
+// tarnxfr: TARNXFR's batch mode on POSIX. The request files, the program's
+// engine, HOSTXFR's engine and the router are those of the Windows program;
+// what differs is the platform layer: files through the drive table, texts
+// from the built-in string table, messages on standard error, interrupts in
+// place of the message pump, progress on a terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "core_platform.h"
+#include "dos_drives.h"
+#include "download_run.h"
+#include "intl_settings.h"
+#include "linked_hostxfr.h"
+#include "linked_provider.h"
+#include "messages.h"
+#include "native_program.h"
+#include "net.h"
+#include "pc_charset.h"
+#include "posix/pc_file_staging.h"
+#include "program_settings.h"
+#include "program_state.h"
+#include "progress_stats.h"
+#include "provider_binding.h"
+#include "request_text.h"
+#include "resource_ids.h"
+#include "run_progress.h"
+#include "settings_file.h"
+#include "start_checks.h"
+#include "system_ini.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "transfer_run.h"
+#include "upload_run.h"
+
+namespace tarn::tarnxfr {
+
+namespace {
+
+using namespace program;
+
+const char kSettingsName[] = "TARN.INI";
+const char kSystemsName[] = "EHNAPPC.INI";
+
+SettingsFile Settings;
+std::vector<uint8_t> IoBufferBlock;
+
+// The conversation of each system the run has talked to, kept while the
+// requests of other systems run: one conversation per system. The Transfer
+// Function client holds one conversation at a time; the others wait here
+// with the options their host accepted.
+struct ParkedConversation {
+  DWORD Id;
+  SentOptionsRecord Options;
+  bool OptionsSupported;
+};
+std::map<std::string, ParkedConversation> Parked;  // by system name as the requests give it
+
+// Makes the conversation of `system` (if the run has one) the client's.
+void TakeConversationOf(const std::string &system) {
+  static std::string handed;  // the system of the conversation the client holds
+  // The client forgets the system of a conversation that broke.
+  const bool intact = LastSystemName == handed;
+  if (ConversationId != 0 && intact && handed == system) return;
+  if (ConversationId != 0 && intact) {
+    Parked[handed] = {ConversationId, SentOptions, OptionsSupported};
+  } else if (ConversationId != 0) {
+    CallBlock end;
+    CallTransferFunction(nullptr, TF_END_CONVERSATION, &end);
+  }
+  ConversationId = 0;
+  LastSystemName.clear();
+  SentOptions = SentOptionsRecord();
+  handed = system;
+  const auto parked = Parked.find(system);
+  if (parked == Parked.end()) return;
+  ConversationId = parked->second.Id;
+  LastSystemName = system;
+  SentOptions = parked->second.Options;
+  OptionsSupported = parked->second.OptionsSupported;
+  Parked.erase(parked);
+}
+
+std::string FolderOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Usage(const std::string &error) {
+  std::fprintf(stderr, "tarnxfr: %s\nTry \"tarnxfr --help\".\n", error.c_str());
+  return kExitUsage;
+}
+
+// The file named by the option, else the one beside the first request file.
+std::string SettingsPath(const std::string &option, const Arguments &line, const char *name) {
+  if (!option.empty()) return option;
+  const std::string folder = FolderOf(line.RequestFiles.front());
+  const std::string found = FindBeside(folder, name);
+  return found.empty() ? PathIn(folder, name) : found;
+}
+
+// The system table: EHNAPPC.INI, then the command line's systems and user id.
+bool InstallSystems(const Arguments &line) {
+  const std::string path = SettingsPath(line.SystemsFile, line, kSystemsName);
+  router::SystemTable table = router::load_system_table(path);
+  if (!line.SystemsFile.empty() && !std::ifstream(path)) {
+    ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
+    return false;
+  }
+  for (const auto &[name, address] : line.Systems) {
+    router::SystemEntry entry;
+    entry.name = name;
+    if (!router::net::split_address(address, &entry.host, &entry.port) || entry.port == 0) {
+      Usage("--system " + name + "=" + address + ": not HOST:PORT");
+      return false;
+    }
+    bool replaced = false;
+    for (router::SystemEntry &existing : table.systems) {
+      if (table.find(name) == &existing) {
+        existing = entry;
+        replaced = true;
+      }
+    }
+    if (!replaced) table.systems.push_back(entry);
+  }
+  if (line.UserGiven) table.user_id = line.UserId;
+  router::install_system_table(table);
+  return true;
+}
+
+// The program's start as TARNXFR's: settings, I/O buffer, router mode,
+// provider, translation tables and the start-up probe. False after the
+// message that says why not.
+bool Start(const Arguments &line) {
+  const std::string settingsPath = SettingsPath(line.SettingsFile, line, kSettingsName);
+  if (!Settings.Load(settingsPath)) {
+    ReportFileError(nullptr, IDS_ERROR_READING_FILE, settingsPath.c_str(), IDS_DOS_ERROR_BASE + 2);
+    return false;
+  }
+  const ProfileReader profile = Settings.Reader();
+  IoBufferSize = IoBufferSizeSetting(profile);
+  IoBufferBlock.assign(IoBufferSize, 0);
+  IoBuffer = IoBufferSize ? IoBufferBlock.data() : nullptr;
+  if (!IoBuffer) {
+    ShowMessage(nullptr, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_ICONEXCLAMATION);
+    return false;
+  }
+  RouterMode = ReadRouterMode(profile, settingsPath.c_str());
+  if (RouterMode == 0) return false;
+  LinkedLoader loader;
+  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  ReadRunSwitches(profile);
+  hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
+  if (TraceRecords && !OpenRecordTrace()) {
+    ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + 5);
+    return false;
+  }
+  if (!InstallSystems(line)) return false;
+  return StartProvider();
+}
+
+void ReportFormatError(const std::string &path, unsigned code) {
+  char text[TARN_TEXT_BUFFER_SIZE + 300];
+  std::snprintf(text, sizeof text, LoadText(IDS_REQUEST_FILE_INVALID), path.c_str(), code);
+  ShowMessage(nullptr, text, kProgramTitle, MB_ICONEXCLAMATION);
+}
+
+// Reads and parses one request file into CurrentRequest, with the options
+// of the settings file as the start; false after the message.
+bool ReadRequest(const std::string &path) {
+  ResetRequestFields(CurrentRequest);
+  LoadTransferOptions(Settings.Reader(), IntlSettings());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() > kMaxRequestFileSize) {
+    ReportFormatError(path, kRequestFileTooLarge);
+    return false;
+  }
+  for (char &c : text)
+    if (c == '\0') c = ' ';
+  OemToAnsiBytes(reinterpret_cast<uint8_t *>(&text[0]), text.size());
+  const unsigned code = ParseRequestText(text, CurrentRequest, CurrentOptions, IntlDecimalChar());
+  if (code != 0) {
+    ReportFormatError(path, code);
+    return false;
+  }
+  if (CurrentRequest.Direction == Direction::Download && CurrentRequest.OutputDevice != kOutputDisk) {
+    ShowMessage(nullptr, "Output to the display or the printer needs TARNXFR on Windows.", kProgramTitle,
+                MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+// Runs the request read last; its exit status.
+int RunRequest(RunProgress &progress, const std::string &path) {
+  if (!CheckTransferStart(nullptr)) return kExitRequestFile;
+  TakeConversationOf(CurrentRequest.SystemName);
+  const bool download = CurrentRequest.Direction == Direction::Download;
+  const unsigned failuresBefore = PcFileFailures();
+  ForgetFailures();
+  TransferCancelled = false;
+  progress.Begin(NameOf(path));
+  const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
+  progress.End();
+  ReportRunEnd(nullptr, download, result);
+  if (result == kRunCompleted && CommitStagedPcFiles()) return kExitCompleted;
+  DiscardStagedPcFiles();
+  if (Interrupted()) return kExitInterrupted;
+  if (result == kRunFileError || PcFileFailures() != failuresBefore) return kExitPcFile;
+  if (IsBrokenConversation(LastFailure())) return kExitConversation;
+  if (LastFailure() != 0) return kExitHostRefusal;
+  return kExitNotCompleted;
+}
+
+const char *OutcomeText(int status) {
+  switch (status) {
+    case kExitCompleted:
+      return "completed";
+    case kExitRequestFile:
+      return "request file error";
+    case kExitHostRefusal:
+      return "refused by the host";
+    case kExitPcFile:
+      return "PC file error";
+    case kExitConversation:
+      return "conversation failed";
+    case kExitInterrupted:
+      return "interrupted";
+    default:
+      return "not completed";
+  }
+}
+
+void Finish() {
+  if (EndAllAtExit) {
+    CallBlock end;
+    CallTransferFunction(nullptr, TF_END_ALL, &end);
+  }
+  CloseRecordTrace();
+  CloseLog();
+}
+
+int Run(const Arguments &line) {
+  BatchMode = true;
+  EchoMessages(true);
+  for (size_t i = 0; i < line.RequestFiles.size(); ++i) CommandLine += (i ? " " : "") + line.RequestFiles[i];
+  if (line.Drives.empty()) {
+    char folder[4096];
+    MapDrive('C', ::getcwd(folder, sizeof folder) ? folder : ".");
+  }
+  for (const auto &[letter, folder] : line.Drives) MapDrive(letter, folder);
+  StagePcFiles(true);
+  CatchInterrupts();
+  if (!line.LogFile.empty() && !OpenLog(line.LogFile.c_str())) return kExitUsage;
+  if (!Start(line)) {
+    Finish();
+    return kExitUsage;
+  }
+  static RunProgress progress(line.Quiet ? nullptr : stderr);
+  InstallRunUi(&progress);
+  BeforeEachEcho([] { progress.End(); });
+  int status = kExitCompleted;
+  for (const std::string &path : line.RequestFiles) {
+    const int outcome = Interrupted() ? kExitInterrupted : ReadRequest(path) ? RunRequest(progress, path) : kExitRequestFile;
+    if (!line.Quiet) {
+      std::string counts;
+      if (outcome == kExitCompleted) counts = ", " + std::to_string(CurrentRun.RecordsTransferred) + " records";
+      std::printf("%s: %s%s\n", path.c_str(), OutcomeText(outcome), counts.c_str());
+      std::fflush(stdout);
+    }
+    if (status == kExitCompleted) status = outcome;
+  }
+  InstallRunUi(nullptr);
+  BeforeEachEcho(nullptr);
+  Finish();
+  return status;
+}
+
+}  // namespace
+
+}  // namespace tarn::tarnxfr
+
+int main(int argc, char **argv) {
+  using namespace tarn::tarnxfr;
+  Arguments line;
+  std::string error;
+  if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) return Usage(error);
+  if (line.Help) {
+    std::fputs(HelpText(), stdout);
+    return kExitCompleted;
+  }
+  return Run(line);
+}
