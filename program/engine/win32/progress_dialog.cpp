@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display_dialog.h"
 #include "download_run.h"
 #include "gauge.h"
+#include "gdi_printer.h"
 #include "messages.h"
 #include "output_sink.h"
 #include "program_state.h"
@@ -23,7 +25,7 @@
 
 namespace tarn::program {
 
-TransferRuns Runs = {RunUpload, nullptr};
+TransferRuns Runs = {RunUpload, DISPLAYOUTPUTDLG};
 
 namespace {
 
@@ -137,6 +139,7 @@ INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 void StartTransfer(HWND owner) {
   InstallWindowsRunUi();
+  InstallWindowsPrinter();
   if (!CheckTransferStart(owner)) return;
   TransferCancelled = false;
   INT_PTR result;

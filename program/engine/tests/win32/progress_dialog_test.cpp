@@ -21,6 +21,7 @@ namespace tarn::program {
 // The program's instance handles, which the Windows side of the core owns.
 HINSTANCE ProgramInstance = nullptr;
 HINSTANCE LanguageLibrary = nullptr;
+UINT ScrollNotificationMessage = 0;
 
 namespace {
 
