@@ -51,6 +51,7 @@ bool SplitPrinterEntry(const std::string &device, PrinterEntry *entry) {
 bool PagePrinter::StartPrinting(HWND) {
   PrinterEntry printer;
   if (!SplitPrinterEntry(device_.DeviceEntry(), &printer) || !device_.Open(printer)) return false;
+  device_.SelectFont(LineLength(), PageLength());
   lineHeight_ = device_.LineHeight();
   column_ = 0;
   lines_ = 0;
@@ -106,22 +107,28 @@ bool PagePrinter::PrintLine() {
   device_.DrawText(y_, line_, column_);
   column_ = 0;
   AdvanceLines(1);
-  if (lines_ >= PageLength()) {
+  if (lines_ >= PageLength() && !inHeading_) {
     y_ = 0;
     lines_ = 0;
-    CurrentRun.RecordBytes = 0;
     if (!NewPage()) return false;
     AdvanceLines(2);
-    if (CurrentRequest.PrintHeadings == kYes)
+    if (CurrentRequest.PrintHeadings == kYes) {
+      // A record wrapped over the page end goes on in its own columns.
+      const size_t record = CurrentRun.RecordBytes;
       PrintHeadingLine();
-    else
+      CurrentRun.RecordBytes = record;
+    } else {
       AdvanceLines(1);
+    }
     AdvanceLines(1);
   }
   return !failed_;
 }
 
 void PagePrinter::PrintHeadingLine() {
+  // A heading wrapped over many lines stays on its page.
+  inHeading_ = true;
+  CurrentRun.RecordBytes = 0;
   for (int i = 0; i < CurrentRun.FieldCount; ++i) {
     const FieldTemplate &field = CurrentRun.Fields[i];
     if (i > 0) PadToField(i);
@@ -131,6 +138,7 @@ void PagePrinter::PrintHeadingLine() {
   }
   PrintLine();
   CurrentRun.RecordBytes = 0;
+  inHeading_ = false;
 }
 
 void PagePrinter::AdvanceLines(int n) {

@@ -32,11 +32,14 @@ class PrinterDevice {
   virtual std::string DeviceEntry() = 0;
   // Creates the printer's device context; false when it cannot be made.
   virtual bool Open(const PrinterEntry &printer) = 0;
+  // Selects a fixed-pitch font in which `characters` fit the printable
+  // width and `lines` the printable height.
+  virtual void SelectFont(size_t characters, int lines) = 0;
   // The font's height plus its external leading, in device units.
   virtual int LineHeight() = 0;
   virtual bool StartDocument(const char *name) = 0;
   virtual bool StartPage() = 0;
-  // Draws ANSI text at x = 0, y with the context's current font.
+  // Draws ANSI text at x = 0, y with the selected font.
   virtual void DrawText(int y, const char *text, size_t length) = 0;
   virtual bool EndPage() = 0;
   virtual void EndDocument() = 0;
@@ -76,6 +79,7 @@ class PagePrinter : public PrintOutput {
   int y_ = 0;
   std::vector<size_t> columnEnds_;  // per field: end of its column in the record line
   bool failed_ = false;
+  bool inHeading_ = false;
 };
 
 }  // namespace tarn::program

@@ -21,6 +21,8 @@ class RecordingPrinter : public PrinterDevice {
   bool OpenWorks = true, DocumentWorks = true;
   int FailingPage = -1;  // 0-based page whose start fails
   PrinterEntry Opened;
+  size_t FontCharacters = 0;
+  int FontLines = 0;
   std::vector<std::vector<std::pair<int, std::string>>> Pages;
   bool Ended = false, Aborted = false, Closed = false, Open_ = false;
 
@@ -28,6 +30,10 @@ class RecordingPrinter : public PrinterDevice {
   bool Open(const PrinterEntry &printer) override {
     Opened = printer;
     return Open_ = OpenWorks;
+  }
+  void SelectFont(size_t characters, int lines) override {
+    FontCharacters = characters;
+    FontLines = lines;
   }
   int LineHeight() override { return kLineHeight; }
   bool StartDocument(const char *name) override {
@@ -161,6 +167,25 @@ TEST_F(PrintTest, LongRecordsAreTruncatedOrWrapped) {
     for (const auto &line : device.Pages[0]) printed.push_back(line.second);
     EXPECT_EQ(c.lines, printed);
   }
+}
+
+// Page length 6: the heading takes lines 2 and 3, the first record's first
+// line is line 5, and its second line goes on the next page in its columns.
+// A full page starts the next one at once, so a heading ends the document.
+TEST_F(PrintTest, AWrappedRecordGoesOnInItsColumnsAfterAPageBreak) {
+  Options(80, kNo, kYes, 6);
+  Records(1);
+  ASSERT_EQ(kRunCompleted, Run(kPcFileAsciiText));
+  ASSERT_EQ(3u, device.Pages.size());
+  const std::vector<std::pair<int, std::string>> first = {
+      {2, kHeading.substr(0, 80)}, {3, kHeading.substr(80)}, {5, Row(1).substr(0, 80)}};
+  const std::vector<std::pair<int, std::string>> second = {
+      {2, kHeading.substr(0, 80)}, {3, kHeading.substr(80)}, {5, Row(1).substr(80)}};
+  EXPECT_EQ(first, device.Pages[0]);
+  EXPECT_EQ(second, device.Pages[1]);
+  EXPECT_EQ(2u, device.Pages[2].size());
+  EXPECT_EQ(80u, device.FontCharacters);
+  EXPECT_EQ(6, device.FontLines);
 }
 
 TEST_F(PrintTest, NoRecordsPrintsTheHeading) {
