@@ -85,7 +85,9 @@ void ScrollNotification(HWND dialog, WPARAM code) {
 
 void Initialise(HWND dialog) {
   State.Running = State.Started = State.Finished = State.TransferOpen = false;
-  State.Font = CreateFontA(-10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier");
+  // Fixed pitch asked for too, so that a system without "Courier" keeps the
+  // number columns straight with another fixed-pitch font.
+  State.Font = CreateFontA(-10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier");
   for (int control : {IDC_DISP_HEADING, IDC_DISP_DATA})
     SendDlgItemMessageA(dialog, control, WM_SETFONT, reinterpret_cast<WPARAM>(State.Font), FALSE);
   if (HDC dc = GetDC(dialog)) {
