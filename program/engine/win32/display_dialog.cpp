@@ -5,7 +5,6 @@
 // request outstanding.
 #include "display_dialog.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "display_screen.h"
@@ -13,6 +12,7 @@
 #include "host_statements.h"
 #include "messages.h"
 #include "program_state.h"
+#include "progress_dialog.h"
 #include "progress_stats.h"
 #include "resource_ids.h"
 #include "transfer_client.h"
@@ -171,15 +171,7 @@ void Cancel(HWND dialog) {
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     return;
   }
-  if (TransferCancelled) return;
-  char caption[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
-  char text[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
-  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  EnableWindow(Item(dialog, IDCANCEL), FALSE);
-  TransferCancelled = true;
-  Status(dialog, LoadText(IDS_CANCELLING_TRANSFER));
+  if (TransferCancelled || !ConfirmCancel(dialog, IDCANCEL)) return;
   // Between screens no request is outstanding: the display ends now.
   if (IsWindowEnabled(Item(dialog, IDC_DISP_MORE))) PostMessageA(dialog, WM_TARN_DISPLAY_DONE, 0, 0);
 }

@@ -102,18 +102,22 @@ void Button(HWND dialog) {
     EndDialog(dialog, 0);
     return;
   }
-  if (TransferCancelled) return;
+  if (!TransferCancelled) ConfirmCancel(dialog, IDC_ST_BUTTON);
+}
+
+}  // namespace
+
+bool ConfirmCancel(HWND dialog, int button) {
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
   char text[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
-  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), FALSE);
+  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  EnableWindow(GetDlgItem(dialog, button), FALSE);
   TransferCancelled = true;
   ShowStatusText(dialog, LoadText(IDS_CANCELLING_TRANSFER));
+  return true;
 }
-
-}  // namespace
 
 INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {

@@ -35,12 +35,7 @@ class DisplayScreens : public Tarnxfr {
     const char *folder = std::getenv("TARN_SCREENS_DIR");
     if (!folder) GTEST_SKIP() << "TARN_SCREENS_DIR is not set";
     folder_ = folder;
-    for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"})
-      ASSERT_TRUE(ProvideDeliverable(name)) << name << " is not built";
-    const std::string port = ReadAll(Directory(Directory(tests_)) + "\\fixtures\\SCREENS\\port");
-    ASSERT_FALSE(port.empty()) << "no host server SCREENS";
-    RouterSystems("[Systems]\r\nSCREENS=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
-                  "\r\n[Router]\r\nDefault=SCREENS\r\nUserId=QUSER\r\n");
+    ASSERT_TRUE(UseFixtureHost("SCREENS"));
     Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
   }
 

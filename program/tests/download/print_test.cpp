@@ -108,16 +108,10 @@ class Printing : public Tarnxfr {
   void SetUp() override {
     Tarnxfr::SetUp();
     if (HasFatalFailure()) return;
-    for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"})
-      ASSERT_TRUE(ProvideDeliverable(name)) << name << " is not built";
-    const std::string fixtures = Directory(Directory(tests_)) + "\\fixtures\\";
-    const std::string port = ReadAll(fixtures + "PRINTER\\port");
-    ASSERT_FALSE(port.empty()) << "no host server PRINTER";
-    RouterSystems("[Systems]\r\nPRINTER=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
-                  "\r\n[Router]\r\nDefault=PRINTER\r\nUserId=QUSER\r\n");
+    ASSERT_TRUE(UseFixtureHost("PRINTER"));
     Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
     CreateDirectoryA("C:\\TARNPR", nullptr);
-    pdfFolder_ = ReadAll(fixtures + "pdf-printer\\folder");
+    pdfFolder_ = ReadAll(Directory(Directory(tests_)) + "\\fixtures\\pdf-printer\\folder");
     pdfFolder_ = pdfFolder_.substr(0, pdfFolder_.find_first_of("\r\n"));
     ASSERT_FALSE(pdfFolder_.empty()) << "no PDF printer";
   }

@@ -15,6 +15,7 @@
 #include "program_state.h"
 #include "progress_dialog.h"
 #include "resource_ids.h"
+#include "thread_dialog.h"
 #include "transfer_request.h"
 #include "win32_program.h"
 
@@ -25,26 +26,6 @@ HINSTANCE LanguageLibrary = nullptr;
 UINT ScrollNotificationMessage = 0;
 
 namespace {
-
-BOOL CALLBACK TakeDialog(HWND window, LPARAM found) {
-  char name[16];
-  GetClassNameA(window, name, sizeof name);
-  if (std::string(name) != "#32770") return TRUE;
-  *reinterpret_cast<HWND *>(found) = window;
-  return FALSE;
-}
-
-HWND FindDisplayDialog() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), TakeDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-std::string ItemText(HWND dialog, int control) {
-  std::vector<char> text(kDisplayBufferSize + 1);
-  GetDlgItemTextA(dialog, control, text.data(), static_cast<int>(text.size()));
-  return text.data();
-}
 
 // What one screen showed when More (or OK) was ready.
 struct Shown {
@@ -78,7 +59,7 @@ std::function<void(HWND, const Shown &)> Step;
 int Ticks = 0;
 
 void CALLBACK RunScript(HWND, UINT, UINT_PTR, DWORD) {
-  const HWND dialog = FindDisplayDialog();
+  const HWND dialog = FindThreadDialog();
   if (++Ticks > 400) {  // 20 seconds: something is stuck
     if (dialog) EndDialog(dialog, 0);
     return;
@@ -134,7 +115,7 @@ class DisplayDialogTest : public DownloadTest {
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunScript);
     StartTransfer(nullptr);
     KillTimer(nullptr, timer);
-    EXPECT_EQ(nullptr, FindDisplayDialog());
+    EXPECT_EQ(nullptr, FindThreadDialog());
   }
   int RecordCalls() const {
     int n = 0;
