@@ -56,7 +56,8 @@ std::vector<int> DisplayTabStops() {
   WidenPcLengthsToNames();
   std::vector<int> stops;
   for (int i = 0; i + 1 < CurrentRun.FieldCount; ++i)
-    stops.push_back(i == 0 ? (CurrentRun.Fields[0].PcLength + 2) * 4 : stops.back() + CurrentRun.Fields[i].PcLength * 4 + 8);
+    stops.push_back(i == 0 ? (CurrentRun.Fields[0].PcLength + 2) * 4
+                           : stops.back() + CurrentRun.Fields[i].PcLength * 4 + 8);
   return stops;
 }
 

@@ -34,9 +34,9 @@ class DisplayTest : public DownloadTest {
 // CUST 123, NAME "ABC", AMT -12.30, PK 7, BIN -0.05, HEX 0A FF, and a
 // field whose name is longer than its data.
 TEST_F(DisplayTest, HeadingTabStopsAndFieldTexts) {
-  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5),    MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
-                      MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),  MakeTemplate(TF_HOST_PACKED, "PK", 3),
-                      MakeTemplate(TF_HOST_BINARY, "BIN", 2, 2), MakeTemplate(TF_HOST_HEX, "HEX", 2),
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5),        MakeTemplate(TF_HOST_CHARACTER, "NAME", 6),
+                      MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),      MakeTemplate(TF_HOST_PACKED, "PK", 3),
+                      MakeTemplate(TF_HOST_BINARY, "BIN", 2, 2),     MakeTemplate(TF_HOST_HEX, "HEX", 2),
                       MakeTemplate(TF_HOST_CHARACTER, "LONGNAME", 2)};
   Host().Records = {Hex("F0F0F1F2F3 C1C2C3404040 F0F1F2F3D0 00007F FFFB 0AFF C1C2")};
   CurrentOptions.DecimalChar = ',';

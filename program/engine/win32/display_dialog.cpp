@@ -68,7 +68,8 @@ bool FirstCharacterX(HWND edit, int *x) {
 // Scrolls the heading to the data area's horizontal position, by whole characters.
 void AlignHeading(HWND dialog) {
   int heading = 0, data = 0;
-  if (!FirstCharacterX(Item(dialog, IDC_DISP_HEADING), &heading) || !FirstCharacterX(Item(dialog, IDC_DISP_DATA), &data))
+  if (!FirstCharacterX(Item(dialog, IDC_DISP_HEADING), &heading) ||
+      !FirstCharacterX(Item(dialog, IDC_DISP_DATA), &data))
     return;
   const int difference = heading - data;
   const int characters = (difference + (difference >= 0 ? 1 : -1) * State.CharacterWidth / 2) / State.CharacterWidth;

@@ -31,8 +31,9 @@ std::string UnixPath(std::string path) {
 }
 
 std::string Unescaped(std::string text) {
-  const std::pair<const char *, const char *> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"\xC2\xAD", "-"}, {"&amp;", "&"}};
+  const std::pair<const char *, const char *> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+                                                            {"&apos;", "'"}, {"&#39;", "'"}, {"\xC2\xAD", "-"},
+                                                            {"&amp;", "&"}};
   for (const auto &e : entities)
     for (size_t at; (at = text.find(e.first)) != std::string::npos;) text.replace(at, std::strlen(e.first), e.second);
   return text;
@@ -54,7 +55,8 @@ std::vector<Page> PagesOf(const std::string &boxes) {
     std::string Text;
   };
   std::vector<std::vector<Word>> pages;
-  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
   double characterWidth = 0;
   size_t widest = 0;
   for (size_t at = 0; (at = boxes.find("<page", at)) != std::string::npos; ++at) {
@@ -95,8 +97,8 @@ std::vector<Page> PagesOf(const std::string &boxes) {
         column = std::max(at, column) + Characters(w.Text);
       }
       page.Lines.push_back(text);
-      page.Numbers.push_back(lineHeight > 0 ? static_cast<int>(std::lround((line.first / 100.0 - firstTop) / lineHeight))
-                                            : 0);
+      page.Numbers.push_back(
+          lineHeight > 0 ? static_cast<int>(std::lround((line.first / 100.0 - firstTop) / lineHeight)) : 0);
     }
     result.push_back(page);
   }
@@ -135,8 +137,8 @@ class Printing : public Tarnxfr {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &process));
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &process));
     WaitForSingleObject(process.hProcess, 60000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -242,7 +244,8 @@ TEST_F(Printing, CustomersTruncatedWithHeadingsOnTheFirstPage) {
 TEST_F(Printing, NoRecordsPrintsTheHeading) {
   const std::vector<Page> pages = Print(PrintRequest("CUSTNO = 0", "132", '1', '1', " 66"));
   ASSERT_EQ(1u, pages.size());
-  EXPECT_EQ((std::vector<std::string>{" CUSTNO  NAME                            CITY                  COUNTRY        BALANCE  SINCE"}),
+  EXPECT_EQ((std::vector<std::string>{
+                " CUSTNO  NAME                            CITY                  COUNTRY        BALANCE  SINCE"}),
             pages[0].Lines);
 }
 

@@ -65,8 +65,11 @@ void CALLBACK RunScript(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DISP_MORE))) return;
-  Shown shown{ItemText(dialog, IDC_DISP_HEADING), ItemText(dialog, IDC_DISP_DATA), ItemText(dialog, IDC_STATUS),
-              ItemText(dialog, IDC_DISP_MORE), IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE,
+  Shown shown{ItemText(dialog, IDC_DISP_HEADING),
+              ItemText(dialog, IDC_DISP_DATA),
+              ItemText(dialog, IDC_STATUS),
+              ItemText(dialog, IDC_DISP_MORE),
+              IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE,
               Host().Functions.size()};
   if (!Screens.empty() && Screens.back().HostCalls == shown.HostCalls && Screens.back().Button == shown.Button &&
       Screens.back().Status == shown.Status)
@@ -138,8 +141,10 @@ TEST_F(DisplayDialogTest, ScreensWithMoreUntilTheEndOfData) {
       // The heading follows the data as it scrolls: lines, pages, the thumb.
       const HWND heading = GetDlgItem(dialog, IDC_DISP_HEADING), data = GetDlgItem(dialog, IDC_DISP_DATA);
       unscrolled = FirstCharacterX(data);
-      const WPARAM scrolls[] = {SB_LINERIGHT, SB_LINERIGHT, SB_LINERIGHT, SB_PAGERIGHT, SB_LINELEFT,
-                                MAKEWPARAM(SB_THUMBPOSITION, 200), SB_PAGELEFT, MAKEWPARAM(SB_THUMBPOSITION, 0)};
+      const WPARAM scrolls[] = {SB_LINERIGHT, SB_LINERIGHT,
+                                SB_LINERIGHT, SB_PAGERIGHT,
+                                SB_LINELEFT,  MAKEWPARAM(SB_THUMBPOSITION, 200),
+                                SB_PAGELEFT,  MAKEWPARAM(SB_THUMBPOSITION, 0)};
       for (WPARAM scroll : scrolls) {
         SendMessageA(data, WM_HSCROLL, scroll, 0);
         SendMessageA(data, WM_HSCROLL, SB_ENDSCROLL, 0);
