@@ -6,27 +6,13 @@
 // rectangle in NAME.ready in TARN_SCREENS_DIR and waits for NAME.taken.
 #include <cstdlib>
 
+#include "display_reading.h"
 #include "resource_ids.h"
 #include "tarnxfr_harness.h"
 
 namespace {
 
 using namespace tarnxfr_test;
-
-bool WaitUntil(const std::function<bool()> &done) {
-  for (int i = 0; i < 300; ++i) {
-    if (done()) return true;
-    Sleep(100);
-  }
-  return false;
-}
-
-std::string ItemText(HWND dialog, int control) {
-  static char text[20000];
-  text[0] = '\0';
-  GetDlgItemTextA(dialog, control, text, sizeof text);
-  return text;
-}
 
 class DisplayScreens : public Tarnxfr {
  protected:
@@ -36,7 +22,6 @@ class DisplayScreens : public Tarnxfr {
     if (!folder) GTEST_SKIP() << "TARN_SCREENS_DIR is not set";
     folder_ = folder;
     ASSERT_TRUE(UseFixtureHost("SCREENS"));
-    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
   }
 
   // Waits until the script has taken the picture of `window`.

@@ -1,6 +1,6 @@
 // Printed downloads of TARNXFR.EXE under Wine: SALES/CUSTOMER of the
-// demonstration database from the host server PRINTER, printed in batch
-// mode on the printer WIN.INI names, which print-fixture.sh set up (CUPS
+// demonstration database from the host server DLDEMO, printed in batch
+// mode on the printer WIN.INI names, which demo-fixture.sh set up (CUPS
 // with cups-pdf, reached through Wine's PostScript driver). The PDF is read
 // back with pdftotext: each page's lines, placed in their character columns
 // by the positions of their words, are compared with expected/.
@@ -110,8 +110,7 @@ class Printing : public Tarnxfr {
   void SetUp() override {
     Tarnxfr::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(UseFixtureHost("PRINTER"));
-    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
+    ASSERT_TRUE(UseFixtureHost("DLDEMO"));
     CreateDirectoryA("C:\\TARNPR", nullptr);
     pdfFolder_ = ReadAll(Directory(Directory(tests_)) + "\\fixtures\\pdf-printer\\folder");
     pdfFolder_ = pdfFolder_.substr(0, pdfFolder_.find_first_of("\r\n"));
@@ -192,7 +191,7 @@ std::string PrintRequest(const char *where, const char *lineLength, char truncat
   std::string text = "TRTOPC\r\nCustomers printed\r\nFROM        SALES/CUSTOMER\r\nSELECT      *\r\n";
   text += std::string("WHERE") + (*where ? "       " : "") + where + "\r\nORDER BY    CUSTNO\r\n2\r\n\r\n1311\r\n";
   text += std::string(lineLength) + truncate + headings + pageLength + "1\r\n\r\n12\r\n";
-  return text + "JOIN BY\r\nGROUP BY\r\nHAVING\r\nSYSTEM      PRINTER\r\nOPTIONS     2:-.HMSISO\r\n\x1A";
+  return text + "JOIN BY\r\nGROUP BY\r\nHAVING\r\nSYSTEM      DLDEMO\r\nOPTIONS     2:-.HMSISO\r\n\x1A";
 }
 
 // The pages as text: each line at its line number, pages separated by a form feed.

@@ -185,8 +185,9 @@ class Tarnxfr : public ::testing::Test {
   }
 
   // The suite's HOSTXFR and router libraries, reaching the host server that
-  // tools/hostserver-fixture started as `system` (user QUSER). False, with a
-  // failure, when a library is not built or the server does not run.
+  // tools/hostserver-fixture started as `system` (user QUSER), with the
+  // settings of that router and record counting. False, with a failure,
+  // when a library is not built or the server does not run.
   bool UseFixtureHost(const std::string &system) {
     for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"}) {
       if (ProvideDeliverable(name)) continue;
@@ -200,6 +201,7 @@ class Tarnxfr : public ::testing::Test {
     }
     RouterSystems("[Systems]\r\n" + system + "=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
                   "\r\n[Router]\r\nDefault=" + system + "\r\nUserId=QUSER\r\n");
+    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
     return true;
   }
 
