@@ -33,6 +33,14 @@ FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFi
   return PcFileFormatOf(pcFileType).Map(hostDataType, hostLength, scale);
 }
 
+void WidenPcLengthsToNames() {
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    FieldTemplate &field = CurrentRun.Fields[i];
+    const size_t name = std::strlen(field.Name);
+    if (name >= field.PcLength) field.PcLength = static_cast<WORD>(name);
+  }
+}
+
 int RecordExtra(char pcFileType) { return PcFileFormatOf(pcFileType).Layout().RecordExtra; }
 
 void TakeTemplate(FieldTemplate &entry, const void *templateRecord) {

@@ -83,6 +83,15 @@ void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 // result with TransferCancelled set: the user stopped at a length warning.
 WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType);
 
+// Widens the PC length of every field whose name is as long or longer to
+// the name's length, for the columns of the printer and the display.
+void WidenPcLengthsToNames();
+
+// Binary, zoned and packed fields: right-aligned numbers under right-aligned names.
+inline bool IsNumericType(BYTE hostDataType) {
+  return hostDataType == TF_HOST_BINARY || hostDataType == TF_HOST_ZONED || hostDataType == TF_HOST_PACKED;
+}
+
 }  // namespace tarn::program
 
 #endif

@@ -1,6 +1,6 @@
-// The printer behind the download run's output sink. The printing module
-// installs its page machinery here; without one, printing fails at its start
-// and the run ends quietly, as with a printer that cannot be opened.
+// The printer behind the download run's output sink. The page printer
+// (page_printer.h) installs itself here; without one, printing fails at its
+// start and the run ends quietly, as with a printer that cannot be opened.
 //
 // A printing run converts as ASCII text ('1'). The run never changes the
 // request's PcFileType for it, so there is nothing to restore at the end.
@@ -24,8 +24,9 @@ class PrintOutput {
   virtual void Write(const char *bytes, size_t count) = 0;
   // Blanks up to the end of the previous field's column (field > 0).
   virtual void PadToField(int field) = 0;
-  // Prints the line of the finished record.
-  virtual void PrintLine() = 0;
+  // Prints the line of the finished record. False once the printer has
+  // failed (a page could not be started or ended): the run stops.
+  virtual bool PrintLine() = 0;
   // Page and document end, device context released, column table released.
   virtual void EndPrinting() = 0;
 };

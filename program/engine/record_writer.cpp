@@ -76,10 +76,7 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat recordFormat) {
       format.WriteField(field, value);
       offset += hostLength;
     }
-    if (printing) {
-      if (Printer) Printer->PrintLine();
-      return true;
-    }
+    if (printing) return Printer && Printer->PrintLine();
     format.EndRecord();
   }
   if (EndRecord(CurrentRun.RecordBytes) < 0) {

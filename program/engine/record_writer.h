@@ -31,7 +31,8 @@ void PrepareRecordConversion();
 
 // Converts one received record (`length` bytes as returned) and writes it.
 // Ends with EndRecord for disk output, PrintLine for the printer. False when
-// the record could not be committed (CurrentRun.IoStatus is then -1).
+// the record could not be committed (CurrentRun.IoStatus is then -1) or the
+// printer failed.
 bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
 
 // The longest record the table can arrive as, prefixes and null map included.

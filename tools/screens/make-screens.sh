@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of TARNXFR for docs/screens/: the main window with each menu
-# open and every request and option dialog filled with a realistic request.
+# open and every request and option dialog filled with a realistic request,
+# and the downloads to the display and the printer (download-scenes.sh).
 # The driver dialog_screens (program/dialogs/tests/win32/screens.cpp) runs
 # the program with the stand-in providers under Xvfb, with the prefix's
 # graphics set to x11 and a Wine desktop (no window manager: the desktop
@@ -17,10 +18,10 @@ output=$(cd "${1:-$TARN_ROOT/docs/screens}" && pwd)
 driver=$TARN_BUILD/win32/tests/dialog_screens.exe
 exchange=$WINEPREFIX/drive_c/TARNSCREENS
 
-if [ "${TARN_SCREENS_INSIDE:-}" = 1 ]; then
-  # Under Xvfb: run the driver, take each picture it asks for.
-  TARN_SCREENS_DIR='C:\TARNSCREENS' wine "$driver" </dev/null >"$exchange/driver.log" 2>&1 &
-  program=$!
+# Runs one driver under Xvfb and takes each picture it asks for.
+take_pictures() {
+  TARN_SCREENS_DIR='C:\TARNSCREENS' wine "$1" </dev/null >>"$exchange/driver.log" 2>&1 &
+  local program=$! ready name left top width height
   while kill -0 "$program" 2>/dev/null; do
     for ready in "$exchange"/*.ready; do
       [ -s "$ready" ] || continue
@@ -34,6 +35,12 @@ if [ "${TARN_SCREENS_INSIDE:-}" = 1 ]; then
     sleep 0.2
   done
   wait "$program"
+}
+
+if [ "${TARN_SCREENS_INSIDE:-}" = 1 ]; then
+  # Under Xvfb: every driver (the dialogs', then display_screens' scenes).
+  take_pictures "$driver"
+  take_pictures "$TARN_BUILD/win32/tests/display_screens.exe"
   exit
 fi
 
@@ -44,6 +51,7 @@ rm -rf "$exchange" && mkdir -p "$exchange" "$output"
 marlett=/usr/share/wine/fonts/marlett.ttf
 [ -f "$marlett" ] && [ ! -f "$TARN_WINDIR/Fonts/marlett.ttf" ] && cp "$marlett" "$TARN_WINDIR/Fonts/"
 restore() {
+  "$TARN_ROOT/tools/screens/download-scenes.sh" stop || true
   wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f </dev/null >/dev/null 2>&1 || true
   wine reg delete 'HKCU\Software\Wine\Explorer\Desktops' /v Default /f </dev/null >/dev/null 2>&1 || true
   tarn_wine_graphics null
@@ -53,6 +61,8 @@ trap restore EXIT
 source "$TARN_ROOT/tools/screens/host-scenes.sh"
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 800x600 /f </dev/null >/dev/null 2>&1
+"$TARN_ROOT/tools/screens/download-scenes.sh" start
+"$TARN_ROOT/tools/screens/download-scenes.sh" page "$output"
 tarn_wine_graphics x11
 TARN_SCREENS_INSIDE=1 timeout 300 xvfb-run -a -s '-screen 0 800x600x24' "$0" "$output" || {
   cat "$exchange/driver.log" >&2

@@ -19,6 +19,12 @@ void WatchEditScrolling(HWND edit) {
       reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC)));
 }
 
+void StopWatchingEditScrolling(HWND edit) {
+  if (!PreviousEditProc) return;
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousEditProc));
+  PreviousEditProc = nullptr;
+}
+
 LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND parent = GetParent(window);
   if (message == WM_PAINT) {

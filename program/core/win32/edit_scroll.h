@@ -10,6 +10,8 @@ namespace tarn::program {
 
 // Installs WNDEDITCTLPROC on the edit, remembering its procedure.
 void WatchEditScrolling(HWND edit);
+// Puts the edit's own procedure back.
+void StopWatchingEditScrolling(HWND edit);
 
 LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -231,6 +231,7 @@ const char *FakeText(unsigned number) {
       {172, "Extra data was found at the end of record.\r\nExtra data will not be transferred.\r\nRecord = %ld."},
       {174, "The transfer did not complete."},
       {175, "PC file type %c is not valid.  Request Cancelled."},
+      {155, "Retrieving records . . ."},
       {156, "File transfer cancelled."},
       {176, "Total time"},
       {177, "Number of bytes transferred"},

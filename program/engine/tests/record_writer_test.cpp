@@ -154,9 +154,10 @@ class LinePrinter : public PrintOutput {
   void PadToField(int field) override {
     if (Line.size() < Columns[field - 1]) Line.append(Columns[field - 1] - Line.size(), ' ');
   }
-  void PrintLine() override {
+  bool PrintLine() override {
     Lines.push_back(Line);
     Line.clear();
+    return true;
   }
   void EndPrinting() override { Ended = true; }
 };

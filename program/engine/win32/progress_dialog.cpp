@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display_dialog.h"
 #include "download_run.h"
 #include "gauge.h"
+#include "gdi_printer.h"
 #include "messages.h"
 #include "output_sink.h"
 #include "program_state.h"
@@ -23,7 +25,7 @@
 
 namespace tarn::program {
 
-TransferRuns Runs = {RunUpload, nullptr};
+TransferRuns Runs = {RunUpload, DISPLAYOUTPUTDLG};
 
 namespace {
 
@@ -97,18 +99,22 @@ void Button(HWND dialog) {
     EndDialog(dialog, 0);
     return;
   }
-  if (TransferCancelled) return;
+  if (!TransferCancelled) ConfirmCancel(dialog, IDC_ST_BUTTON);
+}
+
+}  // namespace
+
+bool ConfirmCancel(HWND dialog, int button) {
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
   char text[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
-  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), FALSE);
+  if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  EnableWindow(GetDlgItem(dialog, button), FALSE);
   TransferCancelled = true;
   ShowStatusText(dialog, LoadText(IDS_CANCELLING_TRANSFER));
+  return true;
 }
-
-}  // namespace
 
 INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -134,6 +140,7 @@ INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 void StartTransfer(HWND owner) {
   InstallWindowsRunUi();
+  InstallWindowsPrinter();
   if (!CheckTransferStart(owner)) return;
   TransferCancelled = false;
   INT_PTR result;

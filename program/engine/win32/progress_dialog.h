@@ -21,6 +21,10 @@ void StartTransfer(HWND owner);
 
 INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Asks "Cancel file transfer?"; on Yes disables `button`, sets
+// TransferCancelled and shows that the transfer is being cancelled. True on Yes.
+bool ConfirmCancel(HWND dialog, int button);
+
 // Installs the dialog side of the runs (status lines, statistics, gauge,
 // menu, tones); done by StartTransfer and at the gauge's registration.
 void InstallWindowsRunUi();

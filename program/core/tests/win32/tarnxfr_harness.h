@@ -184,6 +184,27 @@ class Tarnxfr : public ::testing::Test {
     return CopyFileA((bin_ + "\\" + name).c_str(), App(name).c_str(), FALSE) != FALSE;
   }
 
+  // The suite's HOSTXFR and router libraries, reaching the host server that
+  // tools/hostserver-fixture started as `system` (user QUSER), with the
+  // settings of that router and record counting. False, with a failure,
+  // when a library is not built or the server does not run.
+  bool UseFixtureHost(const std::string &system) {
+    for (const char *name : {"HOSTXFR.DLL", "EHNAPPC.DLL", "EHNRTRW.DLL"}) {
+      if (ProvideDeliverable(name)) continue;
+      ADD_FAILURE() << name << " is not built";
+      return false;
+    }
+    const std::string port = ReadAll(Directory(Directory(tests_)) + "\\fixtures\\" + system + "\\port");
+    if (port.empty()) {
+      ADD_FAILURE() << "no host server " << system;
+      return false;
+    }
+    RouterSystems("[Systems]\r\n" + system + "=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) +
+                  "\r\n[Router]\r\nDefault=" + system + "\r\nUserId=QUSER\r\n");
+    Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n");
+    return true;
+  }
+
   // Copies a stand-in library into the program's directory under a name.
   void Provide(const char *fake, const char *name) {
     ASSERT_TRUE(CopyFileA((tests_ + "\\core_fakes\\" + fake).c_str(), App(name).c_str(), FALSE)) << fake;

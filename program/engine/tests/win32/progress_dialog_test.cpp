@@ -13,6 +13,7 @@
 #include "program_state.h"
 #include "progress_dialog.h"
 #include "resource_ids.h"
+#include "thread_dialog.h"
 #include "transfer_request.h"
 #include "win32_program.h"
 
@@ -21,28 +22,9 @@ namespace tarn::program {
 // The program's instance handles, which the Windows side of the core owns.
 HINSTANCE ProgramInstance = nullptr;
 HINSTANCE LanguageLibrary = nullptr;
+UINT ScrollNotificationMessage = 0;
 
 namespace {
-
-BOOL CALLBACK TakeDialog(HWND window, LPARAM found) {
-  char name[16];
-  GetClassNameA(window, name, sizeof name);
-  if (std::string(name) != "#32770") return TRUE;
-  *reinterpret_cast<HWND *>(found) = window;
-  return FALSE;
-}
-
-HWND FindProgressDialog() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), TakeDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-std::string ItemText(HWND dialog, int control) {
-  char text[256] = "";
-  GetDlgItemTextA(dialog, control, text, sizeof text);
-  return text;
-}
 
 // What the dialog showed once its run had finished, read by a timer in the
 // dialog's own message loop, which then presses the button.
@@ -54,7 +36,7 @@ FinalView Final;
 int TimerTicks = 0;
 
 void CALLBACK ReadAndPressOk(HWND, UINT, UINT_PTR, DWORD) {
-  const HWND dialog = FindProgressDialog();
+  const HWND dialog = FindThreadDialog();
   if (!dialog) return;
   ++TimerTicks;
   if (ItemText(dialog, IDC_ST_BUTTON) != "&OK" && TimerTicks < 200) return;
@@ -105,13 +87,13 @@ TEST_F(ProgressDialogTest, CompletedRunWaitsForOk) {
   EXPECT_EQ(Final.Status, "File received.");
   EXPECT_EQ(Final.Records, "         5");
   EXPECT_EQ(Final.RecordsLabel, "Records");
-  EXPECT_EQ(FindProgressDialog(), nullptr);
+  EXPECT_EQ(FindThreadDialog(), nullptr);
 }
 
 TEST_F(ProgressDialogTest, CancelAsksAndStopsTheRun) {
   Program().Answers = {IDYES};
   Host().BeforeRecord = [](size_t i) {
-    if (i == 1) SendMessageA(FindProgressDialog(), WM_COMMAND, IDC_ST_BUTTON, 0);
+    if (i == 1) SendMessageA(FindThreadDialog(), WM_COMMAND, IDC_ST_BUTTON, 0);
   };
   StartTransfer(nullptr);  // closes by itself
   EXPECT_TRUE(TransferCancelled);

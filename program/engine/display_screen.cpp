@@ -1,0 +1,125 @@
+// The screens of a download to the display.
+#include "display_screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "data_transform.h"
+#include "field_table.h"
+#include "number_forms.h"
+#include "pc_charset.h"
+#include "program_state.h"
+#include "transfer_client.h"
+#include "transfer_run.h"
+
+namespace tarn::program {
+
+namespace {
+
+// `text` right-aligned in `width` columns, the point as the decimal character.
+void AppendNumber(std::string *out, const char *text, size_t width) {
+  const size_t n = std::strlen(text);
+  if (width > n) out->append(width - n, ' ');
+  for (size_t i = 0; i < n; ++i) *out += text[i] == '.' ? CurrentOptions.DecimalChar : text[i];
+}
+
+void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std::string *out) {
+  const size_t start = out->size();
+  char text[kNumberTextMax + 1];
+  switch (field.HostDataType) {
+    case TF_HOST_HEX:
+      out->append(text, HexText(text, data, field.HostLength));
+      if (out->size() - start < field.PcLength) out->append(field.PcLength - (out->size() - start), ' ');
+      return;
+    case TF_HOST_BINARY:
+      out->append(text, FormatBinaryValue(text, BinaryFieldValue(data, field.HostLength), field.Scale, field.PcLength,
+                                          kPcFileAsciiText, CurrentOptions.DecimalChar));
+      return;
+    case TF_HOST_ZONED:
+      EHNDT_ZONEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
+      AppendNumber(out, text, field.PcLength);
+      return;
+    case TF_HOST_PACKED:
+      EHNDT_PACKEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
+      AppendNumber(out, text, field.PcLength);
+      return;
+    default:
+      if (!IsCharacterType(field.HostDataType)) return;
+      for (size_t i = 0; i < field.HostLength; ++i) *out += static_cast<char>(EbcdicToAsciiTable[data[i]]);
+  }
+}
+
+}  // namespace
+
+std::vector<int> DisplayTabStops() {
+  WidenPcLengthsToNames();
+  std::vector<int> stops;
+  for (int i = 0; i + 1 < CurrentRun.FieldCount; ++i)
+    stops.push_back(i == 0 ? (CurrentRun.Fields[0].PcLength + 2) * 4
+                           : stops.back() + CurrentRun.Fields[i].PcLength * 4 + 8);
+  return stops;
+}
+
+std::string DisplayHeading() {
+  std::string heading;
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    const FieldTemplate &field = CurrentRun.Fields[i];
+    char name[64];
+    std::snprintf(name, sizeof name, IsNumericType(field.HostDataType) ? "%*s" : "%-*s", field.PcLength, field.Name);
+    if (i > 0) heading += '\t';
+    heading += name;
+  }
+  return heading + "\r\n";
+}
+
+size_t DisplayRecordText(HWND window, const BYTE *record, size_t length, std::string *text) {
+  text->clear();
+  size_t offset = 0;
+  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+    const FieldTemplate &field = CurrentRun.Fields[i];
+    if (i > 0) *text += '\t';
+    if (offset + field.HostLength > length) break;  // a short record shows the fields it holds
+    AppendField(window, field, record + offset, text);
+    offset += field.HostLength;
+  }
+  *text += "\r\n";
+  return text->size();
+}
+
+bool DisplayScreen::Allocate() {
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kDisplayBufferSize]());
+  return buffer_ != nullptr;
+}
+
+ScreenEnd DisplayScreen::Fill(HWND window) {
+  length_ = 0;
+  ScreenEnd end = ScreenEnd::Full;
+  for (;;) {
+    DispatchPendingMessages();
+    if (TransferCancelled) {
+      end = ScreenEnd::Cancelled;
+      break;
+    }
+    if (length_ >= kDisplayChunk) break;
+    lastCode_ = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
+    if (lastCode_ != 0) {
+      end = ScreenEnd::Finished;
+      break;
+    }
+    const BYTE *record =
+        reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
+    const size_t n = DisplayRecordText(window, record, CurrentRun.Calls.ReturnLength, &record_);
+    // A record whose text would not fit the buffer is cut at its end.
+    const size_t room = kDisplayBufferSize - 1 - length_;
+    std::memcpy(buffer_.get() + length_, record_.data(), n < room ? n : room);
+    length_ += n < room ? n : room;
+    ++CurrentRun.RecordsTransferred;
+    CurrentRun.BytesTransferred += CurrentRun.Calls.ReturnLength;
+  }
+  buffer_[length_] = '\0';
+  OemToAnsiBytes(reinterpret_cast<uint8_t *>(buffer_.get()), length_);
+  return end;
+}
+
+}  // namespace tarn::program
