@@ -471,6 +471,16 @@
 #define IDS_ST_ACTUAL           198
 #define IDS_ST_CANCEL           199
 
+/* Spreadsheet files: the file error, and what it found. */
+#define IDS_TABLE_FILE_INVALID   224
+#define IDS_TABLE_OPEN_QUOTE     225
+#define IDS_TABLE_BOM_INSIDE     226
+#define IDS_TABLE_ROW_TOO_LONG   227
+#define IDS_TABLE_NOT_WORKBOOK   228
+#define IDS_TABLE_TOO_LARGE      229
+#define IDS_TABLE_DAMAGED        230
+#define IDS_TABLE_UNKNOWN_COLUMN 231
+
 #define IDS_DOS_ERROR_BASE    4096
 #define IDS_NOT_ENOUGH_MEMORY 4104 /* DOS error 8 */
 

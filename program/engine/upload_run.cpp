@@ -20,6 +20,7 @@
 #include "replace_statement.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+#include "table_upload.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 
@@ -204,7 +205,10 @@ long RunUpload(HWND dialog) {
     AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
-  if (!described && !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
+  // A spreadsheet file names its fields in its heading row.
+  const bool table = IsTableFileType(type);
+  if (!described && !table &&
+      !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
     ShowMessage(dialog, LoadText(IDS_FDF_REQUIRED), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     AbandonTransfer(dialog);
     return kRunNotCompleted;
@@ -236,7 +240,7 @@ long RunUpload(HWND dialog) {
   if (CurrentRun.ReadStatus != -1) {
     ShowStatusText(dialog, LoadText(IDS_SENDING_FILE));
     StatsStart(dialog);
-    rc = SendRecords(dialog, type, format, fromNul);
+    rc = table && !fromNul ? SendTableRecords(dialog, format) : SendRecords(dialog, type, format, fromNul);
   }
   if (!fromNul) {
     PcFileClose(CurrentRun.Reader.File);

@@ -1,0 +1,225 @@
+// Writing and reading zip archives with zlib's raw deflate.
+#include "zip_archive.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace tarn::program {
+
+namespace {
+
+constexpr uint32_t kLocalHeader = 0x04034b50;
+constexpr uint32_t kDataDescriptor = 0x08074b50;
+constexpr uint32_t kCentralHeader = 0x02014b50;
+constexpr uint32_t kEndOfDirectory = 0x06054b50;
+constexpr uint16_t kVersion = 20;           // deflate
+constexpr uint16_t kSizesFollow = 0x0008;   // crc and sizes in the data descriptor
+constexpr uint16_t kUtf8Names = 0x0800;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr int kRawDeflate = -15;
+
+void Put16(std::string &out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string &out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+uint32_t Get16(const std::string &s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8);
+}
+uint32_t Get32(const std::string &s, size_t at) { return Get16(s, at) | (Get16(s, at + 2) << 16); }
+
+z_stream *Stream(void *p) { return static_cast<z_stream *>(p); }
+
+}  // namespace
+
+ZipWriter::~ZipWriter() {
+  if (stream_) {
+    deflateEnd(Stream(stream_));
+    delete Stream(stream_);
+  }
+}
+
+bool ZipWriter::Put(const void *bytes, size_t n) {
+  if (failed_) return false;
+  if (n > 0 && !sink_(bytes, n)) failed_ = true;
+  offset_ += static_cast<uint32_t>(n);
+  return !failed_;
+}
+
+bool ZipWriter::StartMember(const char *name) {
+  entries_.push_back({name, 0, 0, 0, offset_});
+  std::string header;
+  Put32(header, kLocalHeader);
+  Put16(header, kVersion);
+  Put16(header, kSizesFollow | kUtf8Names);
+  Put16(header, kDeflated);
+  Put16(header, 0);
+  Put16(header, kDosDate);
+  Put32(header, 0);
+  Put32(header, 0);
+  Put32(header, 0);
+  Put16(header, static_cast<uint32_t>(std::strlen(name)));
+  Put16(header, 0);
+  header += name;
+  auto *stream = new z_stream();
+  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete stream;
+    failed_ = true;
+    return false;
+  }
+  stream_ = stream;
+  return Put(header.data(), header.size());
+}
+
+bool ZipWriter::Deflate(const void *bytes, size_t n, bool finish) {
+  z_stream *z = Stream(stream_);
+  z->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
+  z->avail_in = static_cast<uInt>(n);
+  unsigned char out[16384];
+  int rc;
+  do {
+    z->next_out = out;
+    z->avail_out = sizeof out;
+    rc = deflate(z, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) failed_ = true;
+    if (!Put(out, sizeof out - z->avail_out)) return false;
+  } while (finish ? rc != Z_STREAM_END : z->avail_out == 0);
+  return true;
+}
+
+bool ZipWriter::Write(const void *bytes, size_t n) {
+  if (failed_ || !stream_) return false;
+  Entry &entry = entries_.back();
+  entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, static_cast<const Bytef *>(bytes), static_cast<uInt>(n)));
+  entry.Size += static_cast<uint32_t>(n);
+  return Deflate(bytes, n, false);
+}
+
+bool ZipWriter::EndMember() {
+  if (failed_ || !stream_) return false;
+  const bool finished = Deflate(nullptr, 0, true);
+  deflateEnd(Stream(stream_));
+  delete Stream(stream_);
+  stream_ = nullptr;
+  if (!finished) return false;
+  Entry &entry = entries_.back();
+  entry.Compressed = offset_ - entry.Offset - 30 - static_cast<uint32_t>(entry.Name.size());
+  std::string descriptor;
+  Put32(descriptor, kDataDescriptor);
+  Put32(descriptor, entry.Crc);
+  Put32(descriptor, entry.Compressed);
+  Put32(descriptor, entry.Size);
+  return Put(descriptor.data(), descriptor.size());
+}
+
+bool ZipWriter::Finish() {
+  const uint32_t start = offset_;
+  std::string directory;
+  for (const Entry &e : entries_) {
+    Put32(directory, kCentralHeader);
+    Put16(directory, kVersion);
+    Put16(directory, kVersion);
+    Put16(directory, kSizesFollow | kUtf8Names);
+    Put16(directory, kDeflated);
+    Put16(directory, 0);
+    Put16(directory, kDosDate);
+    Put32(directory, e.Crc);
+    Put32(directory, e.Compressed);
+    Put32(directory, e.Size);
+    Put16(directory, static_cast<uint32_t>(e.Name.size()));
+    Put16(directory, 0);  // extra field
+    Put16(directory, 0);  // comment
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, 0);  // external attributes
+    Put32(directory, e.Offset);
+    directory += e.Name;
+  }
+  const uint32_t directorySize = static_cast<uint32_t>(directory.size());
+  Put32(directory, kEndOfDirectory);
+  Put16(directory, 0);
+  Put16(directory, 0);
+  Put16(directory, static_cast<uint32_t>(entries_.size()));
+  Put16(directory, static_cast<uint32_t>(entries_.size()));
+  Put32(directory, directorySize);
+  Put32(directory, start);
+  Put16(directory, 0);
+  return Put(directory.data(), directory.size());
+}
+
+bool ZipReader::Open(const std::string &archive) {
+  archive_ = &archive;
+  entries_.clear();
+  constexpr size_t kEndSize = 22;
+  if (archive.size() < kEndSize) return false;
+  // The end record, behind at most a 65535-byte comment.
+  size_t end = archive.size() - kEndSize;
+  const size_t lowest = end > 65535 ? end - 65535 : 0;
+  while (Get32(archive, end) != kEndOfDirectory) {
+    if (end == lowest) return false;
+    --end;
+  }
+  const size_t count = Get16(archive, end + 10);
+  size_t at = Get32(archive, end + 16);
+  for (size_t i = 0; i < count; ++i) {
+    if (at + 46 > archive.size() || Get32(archive, at) != kCentralHeader) return false;
+    const size_t nameLength = Get16(archive, at + 28);
+    const size_t skip = nameLength + Get16(archive, at + 30) + Get16(archive, at + 32);
+    if (at + 46 + nameLength > archive.size()) return false;
+    entries_.push_back({archive.substr(at + 46, nameLength), static_cast<uint16_t>(Get16(archive, at + 10)),
+                        Get32(archive, at + 16), Get32(archive, at + 20), Get32(archive, at + 24),
+                        Get32(archive, at + 42)});
+    at += 46 + skip;
+  }
+  return true;
+}
+
+ZipReader::Status ZipReader::Read(const std::string &name, size_t limit, std::string *out) const {
+  const Entry *entry = nullptr;
+  for (const Entry &e : entries_)
+    if (e.Name == name) entry = &e;
+  if (!entry) return Status::Missing;
+  if (entry->Size > limit) return Status::TooLarge;
+  const std::string &archive = *archive_;
+  const size_t local = entry->Offset;
+  if (local + 30 > archive.size() || Get32(archive, local) != kLocalHeader) return Status::Damaged;
+  const size_t data = local + 30 + Get16(archive, local + 26) + Get16(archive, local + 28);
+  if (data > archive.size() || entry->Compressed > archive.size() - data) return Status::Damaged;
+  out->assign(entry->Size, '\0');
+  if (entry->Method == kStored) {
+    if (entry->Compressed != entry->Size) return Status::Damaged;
+    out->assign(archive, data, entry->Size);
+  } else if (entry->Method == kDeflated) {
+    z_stream z{};
+    if (inflateInit2(&z, kRawDeflate) != Z_OK) return Status::Damaged;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(archive.data() + data));
+    z.avail_in = entry->Compressed;
+    // One byte more than recorded: a stream that fills it holds more than it says.
+    unsigned char spare = 0;
+    z.next_out = entry->Size > 0 ? reinterpret_cast<Bytef *>(&(*out)[0]) : &spare;
+    z.avail_out = entry->Size > 0 ? entry->Size : 1;
+    int rc = inflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END && z.avail_out == 0 && entry->Size > 0) {
+      z.next_out = &spare;
+      z.avail_out = 1;
+      rc = inflate(&z, Z_FINISH);
+    }
+    const bool whole = rc == Z_STREAM_END && z.total_out == entry->Size;
+    inflateEnd(&z);
+    if (!whole) return Status::Damaged;
+  } else {
+    return Status::Damaged;
+  }
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(out->data()), static_cast<uInt>(out->size())));
+  return crc == entry->Crc ? Status::Ok : Status::Damaged;
+}
+
+}  // namespace tarn::program

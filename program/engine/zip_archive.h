@@ -1,0 +1,70 @@
+// Zip archives as workbooks use them: members compressed with deflate
+// (zlib), written as a stream with a data descriptor behind each member,
+// and read from an archive held in memory with a bound on every member's
+// size, so a member that expands beyond it (a zip bomb) is refused.
+// No zip64, no encryption, no archives split across files.
+#ifndef TARN_PROGRAM_ENGINE_ZIP_ARCHIVE_H
+#define TARN_PROGRAM_ENGINE_ZIP_ARCHIVE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarn::program {
+
+class ZipWriter {
+ public:
+  // Takes the bytes of the archive in order; false when they were not written.
+  using Sink = std::function<bool(const void *, size_t)>;
+  explicit ZipWriter(Sink sink) : sink_(std::move(sink)) {}
+  ~ZipWriter();
+  ZipWriter(const ZipWriter &) = delete;
+  ZipWriter &operator=(const ZipWriter &) = delete;
+
+  // One member at a time: start it, write its bytes, end it. Each returns
+  // false once a write failed.
+  bool StartMember(const char *name);
+  bool Write(const void *bytes, size_t n);
+  bool EndMember();
+  // The central directory; the archive is complete.
+  bool Finish();
+
+ private:
+  struct Entry {
+    std::string Name;
+    uint32_t Crc, Compressed, Size, Offset;
+  };
+  bool Put(const void *bytes, size_t n);
+  bool Deflate(const void *bytes, size_t n, bool finish);
+
+  Sink sink_;
+  std::vector<Entry> entries_;
+  uint32_t offset_ = 0;  // bytes of the archive written so far
+  void *stream_ = nullptr;
+  bool failed_ = false;
+};
+
+class ZipReader {
+ public:
+  enum class Status { Ok, Missing, Damaged, TooLarge };
+  // False when `archive` is not a zip archive this reader understands.
+  bool Open(const std::string &archive);
+  // The member's bytes. TooLarge when it holds more than `limit` bytes,
+  // Damaged when its data do not inflate to the size and checksum recorded.
+  Status Read(const std::string &name, size_t limit, std::string *out) const;
+
+ private:
+  struct Entry {
+    std::string Name;
+    uint16_t Method;
+    uint32_t Crc, Compressed, Size, Offset;
+  };
+  const std::string *archive_ = nullptr;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace tarn::program
+
+#endif
