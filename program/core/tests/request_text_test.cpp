@@ -316,7 +316,7 @@ TEST(RequestFile, TableLineOnlyWithTheSpreadsheetTypes) {
       request.Table = {kNo, kCsvSemicolon, kCsvAnsi};
       TransferOptions options;
       const std::string bytes = WriteFile(request, options, withOptions);
-      EXPECT_NE(bytes.find("\r\nTABLE       232\r\n\x1A"), std::string::npos);
+      EXPECT_NE(bytes.find("\r\nTABLE       223\r\n\x1A"), std::string::npos);
       TransferRequest read;
       ASSERT_EQ(0u, ParseFile(bytes, read, options));
       EXPECT_EQ(read.PcFileType, kPcFileCsv);
