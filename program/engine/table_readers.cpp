@@ -165,8 +165,8 @@ class Workbook : public TableReader {
       return;
     }
     std::string strings;
-    if (!Part(SheetPath(), &sheet_, true)) return;
-    if (!Part(kSharedStringsPart, &strings, false)) return;
+    if (!Found(zip_.Stream(SheetPath(), &sheet_), true)) return;
+    if (!Found(zip_.Read(kSharedStringsPart, kWorkbookPartLimit, &strings), false)) return;
     for (size_t at = strings.find("<si"); at != std::string::npos; at = strings.find("<si", at + 3)) {
       const size_t end = strings.find("</si>", at);
       if (end == std::string::npos) break;
@@ -174,58 +174,74 @@ class Workbook : public TableReader {
       strings_.push_back(DecodeToOem(text.data(), text.size(), kCsvUtf8));
       at = end;
     }
-    at_ = sheet_.find("<sheetData");
   }
 
+  // The sheet is inflated as it is read: the window holds the rows not yet
+  // read, at least one whole row.
   bool Next(TableRow *row) override {
     row->clear();
-    if (error_ != TableError::None || at_ == std::string::npos) return false;
-    const size_t start = sheet_.find("<row", at_);
-    const size_t data = sheet_.find("</sheetData>", at_);
-    if (start == std::string::npos || (data != std::string::npos && data < start)) {
-      at_ = std::string::npos;
-      return false;
+    while (error_ == TableError::None && !done_) {
+      if (at_ > kWindowKept) {
+        window_.erase(0, at_);
+        at_ = 0;
+      }
+      const size_t start = window_.find("<row", at_);
+      const size_t data = window_.find("</sheetData>", at_);
+      if (data != std::string::npos && (start == std::string::npos || data < start)) break;
+      const size_t tagEnd = start == std::string::npos ? start : TagEnd(window_, start);
+      if (tagEnd != std::string::npos && window_[tagEnd - 1] == '/') {  // an empty row
+        at_ = tagEnd;
+        continue;
+      }
+      const size_t end = tagEnd == std::string::npos ? tagEnd : window_.find("</row>", tagEnd);
+      if (end != std::string::npos) {
+        Cells(tagEnd, end, row);
+        at_ = end;
+        return true;
+      }
+      if (window_.size() - at_ > kRowLimit) {
+        error_ = TableError::RowTooLong;
+        break;
+      }
+      const long n = sheet_.Read(window_, kPiece);
+      if (n < 0) error_ = TableError::PartDamaged;
+      if (n <= 0) break;
     }
-    const size_t tagEnd = TagEnd(sheet_, start);
-    if (tagEnd == std::string::npos) return Stop();
-    if (sheet_[tagEnd - 1] == '/') {  // an empty row
-      at_ = tagEnd;
-      return Next(row);
-    }
-    const size_t end = sheet_.find("</row>", tagEnd);
-    if (end == std::string::npos) return Stop();
-    for (size_t c = sheet_.find("<c", tagEnd); c != std::string::npos && c < end; c = sheet_.find("<c", c + 2)) {
-      const char after = sheet_[c + 2];
-      if (after != ' ' && after != '>' && after != '/') continue;
-      const size_t cellTag = TagEnd(sheet_, c);
-      if (cellTag == std::string::npos || cellTag > end) break;
-      std::string reference, type;
-      const int column = Attribute(sheet_, c, cellTag, "r", &reference) ? ColumnOfReference(reference)
-                                                                         : static_cast<int>(row->size());
-      if (column < 0 || column < static_cast<int>(row->size()) || column >= kMaxColumns) continue;
-      row->resize(static_cast<size_t>(column) + 1);
-      if (sheet_[cellTag - 1] == '/') continue;  // an empty cell
-      const size_t cellEnd = sheet_.find("</c>", cellTag);
-      if (cellEnd == std::string::npos || cellEnd > end) break;
-      Attribute(sheet_, c, cellTag, "t", &type);
-      row->back() = Cell(type, cellTag, cellEnd);
-      c = cellEnd;
-    }
-    at_ = end;
-    return true;
-  }
-
- private:
-  // The columns of a sheet.
-  static constexpr int kMaxColumns = 16384;
-
-  bool Stop() {
-    at_ = std::string::npos;
+    done_ = true;
     return false;
   }
 
-  bool Part(const std::string &name, std::string *out, bool required) {
-    switch (zip_.Read(name, kWorkbookPartLimit, out)) {
+ private:
+  // The columns of a sheet; the most bytes of one row element, the bytes
+  // inflated at a time, and the bytes read that are kept before the window
+  // moves on.
+  static constexpr int kMaxColumns = 16384;
+  static constexpr size_t kRowLimit = 4u << 20;
+  static constexpr size_t kPiece = 1u << 16;
+  static constexpr size_t kWindowKept = 1u << 20;
+
+  void Cells(size_t tagEnd, size_t end, TableRow *row) const {
+    for (size_t c = window_.find("<c", tagEnd); c != std::string::npos && c < end; c = window_.find("<c", c + 2)) {
+      const char after = window_[c + 2];
+      if (after != ' ' && after != '>' && after != '/') continue;
+      const size_t cellTag = TagEnd(window_, c);
+      if (cellTag == std::string::npos || cellTag > end) break;
+      std::string reference, type;
+      const int column = Attribute(window_, c, cellTag, "r", &reference) ? ColumnOfReference(reference)
+                                                                          : static_cast<int>(row->size());
+      if (column < 0 || column < static_cast<int>(row->size()) || column >= kMaxColumns) continue;
+      row->resize(static_cast<size_t>(column) + 1);
+      if (window_[cellTag - 1] == '/') continue;  // an empty cell
+      const size_t cellEnd = window_.find("</c>", cellTag);
+      if (cellEnd == std::string::npos || cellEnd > end) break;
+      Attribute(window_, c, cellTag, "t", &type);
+      row->back() = Cell(type, cellTag, cellEnd);
+      c = cellEnd;
+    }
+  }
+
+  bool Found(ZipReader::Status status, bool required) {
+    switch (status) {
       case ZipReader::Status::Ok:
         return true;
       case ZipReader::Status::Missing:
@@ -261,12 +277,12 @@ class Workbook : public TableReader {
 
   // The cell whose content lies in [from, to).
   TableCell Cell(const std::string &type, size_t from, size_t to) const {
-    if (type == "inlineStr") return {TextRuns(sheet_, from, to), false};
+    if (type == "inlineStr") return {TextRuns(window_, from, to), false};
     std::string value;
-    const size_t v = sheet_.find("<v>", from);
+    const size_t v = window_.find("<v>", from);
     if (v != std::string::npos && v < to) {
-      const size_t close = sheet_.find("</v>", v);
-      if (close != std::string::npos && close <= to) value = XmlUnescape(sheet_.data() + v + 3, close - v - 3);
+      const size_t close = window_.find("</v>", v);
+      if (close != std::string::npos && close <= to) value = XmlUnescape(window_.data() + v + 3, close - v - 3);
     }
     if (type == "s") {
       char *end = nullptr;
@@ -280,9 +296,11 @@ class Workbook : public TableReader {
   }
 
   ZipReader zip_;
-  std::string sheet_;
+  ZipMemberStream sheet_;
+  std::string window_;
+  size_t at_ = 0;
+  bool done_ = false;
   std::vector<std::string> strings_;
-  size_t at_ = std::string::npos;
 };
 
 }  // namespace

@@ -47,7 +47,8 @@ class TableReader {
 // The next byte of a file: 1 delivered, 0 at the end, -1 read error.
 using ByteSource = std::function<int(BYTE *)>;
 
-// Most bytes of one CSV row, and of a workbook file and each of its parts.
+// Most bytes of one CSV row, of a workbook file, and of each part of it
+// that is read whole (all but the sheet, which is read as it inflates).
 constexpr size_t kCsvRowLimit = 1 << 20;
 constexpr size_t kWorkbookFileLimit = 64u << 20;
 constexpr size_t kWorkbookPartLimit = 128u << 20;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "field_table.h"
@@ -258,7 +259,12 @@ bool ReadWorkbookFile(std::string *archive, TableError *error) {
     *error = TableError::PartTooLarge;
     return false;
   }
-  archive->resize(static_cast<size_t>(size));
+  try {
+    archive->resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc &) {
+    *error = TableError::PartTooLarge;
+    return false;
+  }
   size_t done = 0;
   while (done < archive->size()) {
     const long n = PcFileRead(CurrentRun.Reader.File, &(*archive)[done], archive->size() - done);

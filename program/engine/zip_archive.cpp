@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarn::program {
@@ -181,45 +182,117 @@ bool ZipReader::Open(const std::string &archive) {
   return true;
 }
 
-ZipReader::Status ZipReader::Read(const std::string &name, size_t limit, std::string *out) const {
-  const Entry *entry = nullptr;
+const ZipReader::Entry *ZipReader::Find(const std::string &name) const {
   for (const Entry &e : entries_)
-    if (e.Name == name) entry = &e;
+    if (e.Name == name) return &e;
+  return nullptr;
+}
+
+bool ZipReader::DataOf(const Entry &entry, size_t *at) const {
+  const std::string &archive = *archive_;
+  const size_t local = entry.Offset;
+  if (local + 30 > archive.size() || Get32(archive, local) != kLocalHeader) return false;
+  *at = local + 30 + Get16(archive, local + 26) + Get16(archive, local + 28);
+  return *at <= archive.size() && entry.Compressed <= archive.size() - *at &&
+         (entry.Method == kDeflated || (entry.Method == kStored && entry.Compressed == entry.Size));
+}
+
+ZipReader::Status ZipReader::Stream(const std::string &name, ZipMemberStream *stream) const {
+  const Entry *entry = Find(name);
+  if (!entry) return Status::Missing;
+  size_t data = 0;
+  if (!DataOf(*entry, &data)) return Status::Damaged;
+  stream->next_ = archive_->data() + data;
+  stream->left_ = entry->Compressed;
+  stream->expected_ = entry->Size;
+  stream->expectedCrc_ = entry->Crc;
+  if (entry->Method == kDeflated) {
+    auto *z = new z_stream();
+    if (inflateInit2(z, kRawDeflate) != Z_OK) {
+      delete z;
+      return Status::Damaged;
+    }
+    stream->stream_ = z;
+  }
+  return Status::Ok;
+}
+
+ZipReader::Status ZipReader::Read(const std::string &name, size_t limit, std::string *out) const {
+  const Entry *entry = Find(name);
   if (!entry) return Status::Missing;
   if (entry->Size > limit) return Status::TooLarge;
-  const std::string &archive = *archive_;
-  const size_t local = entry->Offset;
-  if (local + 30 > archive.size() || Get32(archive, local) != kLocalHeader) return Status::Damaged;
-  const size_t data = local + 30 + Get16(archive, local + 26) + Get16(archive, local + 28);
-  if (data > archive.size() || entry->Compressed > archive.size() - data) return Status::Damaged;
-  out->assign(entry->Size, '\0');
-  if (entry->Method == kStored) {
-    if (entry->Compressed != entry->Size) return Status::Damaged;
-    out->assign(archive, data, entry->Size);
-  } else if (entry->Method == kDeflated) {
-    z_stream z{};
-    if (inflateInit2(&z, kRawDeflate) != Z_OK) return Status::Damaged;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(archive.data() + data));
-    z.avail_in = entry->Compressed;
-    // One byte more than recorded: a stream that fills it holds more than it says.
-    unsigned char spare = 0;
-    z.next_out = entry->Size > 0 ? reinterpret_cast<Bytef *>(&(*out)[0]) : &spare;
-    z.avail_out = entry->Size > 0 ? entry->Size : 1;
-    int rc = inflate(&z, Z_FINISH);
-    if (rc != Z_STREAM_END && z.avail_out == 0 && entry->Size > 0) {
-      z.next_out = &spare;
-      z.avail_out = 1;
-      rc = inflate(&z, Z_FINISH);
-    }
-    const bool whole = rc == Z_STREAM_END && z.total_out == entry->Size;
-    inflateEnd(&z);
-    if (!whole) return Status::Damaged;
-  } else {
-    return Status::Damaged;
+  ZipMemberStream stream;
+  const Status status = Stream(name, &stream);
+  if (status != Status::Ok) return status;
+  out->clear();
+  out->reserve(entry->Size);
+  long n;
+  while ((n = stream.Read(*out, 1 << 16)) > 0) {
   }
-  const uint32_t crc =
-      static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(out->data()), static_cast<uInt>(out->size())));
-  return crc == entry->Crc ? Status::Ok : Status::Damaged;
+  return n == 0 ? Status::Ok : Status::Damaged;
+}
+
+ZipMemberStream::~ZipMemberStream() {
+  if (stream_) {
+    inflateEnd(Stream(stream_));
+    delete Stream(stream_);
+  }
+}
+
+bool ZipMemberStream::AtStreamEnd() {
+  z_stream *z = Stream(stream_);
+  unsigned char spare = 0;
+  z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next_));
+  z->avail_in = static_cast<uInt>(left_);
+  z->next_out = &spare;
+  z->avail_out = 1;
+  return inflate(z, Z_FINISH) == Z_STREAM_END && z->avail_out == 1;
+}
+
+long ZipMemberStream::Read(std::string &out, size_t most) {
+  if (ended_) return 0;
+  const size_t start = out.size();
+  const size_t room = std::min<size_t>(most, expected_ - produced_);
+  // Up to the recorded size, one byte beyond it: data that fill that byte
+  // hold more than they say.
+  const size_t spare = room == expected_ - produced_ ? 1 : 0;
+  out.resize(start + room + spare);
+  Bytef *target = reinterpret_cast<Bytef *>(&out[start]);
+  size_t got;
+  bool streamEnd;
+  if (!stream_) {
+    got = std::min(room, left_);
+    std::memcpy(target, next_, got);
+    next_ += got;
+    left_ -= got;
+    streamEnd = left_ == 0;
+  } else {
+    z_stream *z = Stream(stream_);
+    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next_));
+    z->avail_in = static_cast<uInt>(left_);
+    z->next_out = target;
+    z->avail_out = static_cast<uInt>(room + spare);
+    const int rc = inflate(z, Z_NO_FLUSH);
+    got = room + spare - z->avail_out;
+    next_ = reinterpret_cast<const char *>(z->next_in);
+    left_ = z->avail_in;
+    if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && got > 0)) got = room + 1;  // damaged
+    streamEnd = rc == Z_STREAM_END;
+    if (!streamEnd && got == 0 && left_ == 0) got = room + 1;  // the data end too early
+  }
+  if (got > room) {
+    out.resize(start);
+    return -1;
+  }
+  out.resize(start + got);
+  crc_ = static_cast<uint32_t>(crc32(crc_, target, static_cast<uInt>(got)));
+  produced_ += static_cast<uint32_t>(got);
+  if (streamEnd || produced_ == expected_) {
+    // The end: all the bytes recorded, and nothing more in the data.
+    if (produced_ != expected_ || crc_ != expectedCrc_ || (!streamEnd && stream_ && !AtStreamEnd())) return -1;
+    ended_ = true;
+  }
+  return static_cast<long>(got);
 }
 
 }  // namespace tarn::program

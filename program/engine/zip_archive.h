@@ -46,6 +46,32 @@ class ZipWriter {
   bool failed_ = false;
 };
 
+class ZipReader;
+
+// A member's bytes piece by piece, never more than it records.
+class ZipMemberStream {
+ public:
+  ZipMemberStream() = default;
+  ~ZipMemberStream();
+  ZipMemberStream(const ZipMemberStream &) = delete;
+  ZipMemberStream &operator=(const ZipMemberStream &) = delete;
+  // Appends up to `most` further bytes to `out`: their number, 0 after the
+  // last (its checksum right), -1 when the data are damaged.
+  long Read(std::string &out, size_t most);
+
+ private:
+  friend class ZipReader;
+  // True when the deflate data end here, with nothing more to give.
+  bool AtStreamEnd();
+  void *stream_ = nullptr;  // inflating; none for a stored member
+  const char *next_ = nullptr;
+  size_t left_ = 0;         // input bytes not yet taken
+  uint32_t expected_ = 0;   // the size recorded
+  uint32_t produced_ = 0;
+  uint32_t crc_ = 0, expectedCrc_ = 0;
+  bool ended_ = false;
+};
+
 class ZipReader {
  public:
   enum class Status { Ok, Missing, Damaged, TooLarge };
@@ -54,6 +80,8 @@ class ZipReader {
   // The member's bytes. TooLarge when it holds more than `limit` bytes,
   // Damaged when its data do not inflate to the size and checksum recorded.
   Status Read(const std::string &name, size_t limit, std::string *out) const;
+  // The member as a stream; the archive must outlive it.
+  Status Stream(const std::string &name, ZipMemberStream *stream) const;
 
  private:
   struct Entry {
@@ -61,6 +89,10 @@ class ZipReader {
     uint16_t Method;
     uint32_t Crc, Compressed, Size, Offset;
   };
+  const Entry *Find(const std::string &name) const;
+  // Where the member's data start in the archive; false when they lie outside it.
+  bool DataOf(const Entry &entry, size_t *at) const;
+
   const std::string *archive_ = nullptr;
   std::vector<Entry> entries_;
 };
