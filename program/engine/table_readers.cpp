@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "table_formats.h"
 #include "table_text.h"
@@ -128,9 +129,11 @@ class Csv : public TableReader {
 
 // The value of attribute `name` in the tag text [tag, end); false when absent.
 bool Attribute(const std::string &xml, size_t tag, size_t end, const char *name, std::string *value) {
+  if (tag == std::string::npos || end == std::string::npos || end <= tag) return false;
   const std::string key = std::string(" ") + name + "=\"";
-  const size_t at = xml.find(key, tag);
-  if (at == std::string::npos || at >= end) return false;
+  const size_t found = std::string_view(xml).substr(tag, end - tag).find(key);
+  if (found == std::string_view::npos) return false;
+  const size_t at = tag + found;
   const size_t start = at + key.size();
   const size_t close = xml.find('"', start);
   if (close == std::string::npos || close > end) return false;
@@ -185,9 +188,10 @@ class Workbook : public TableReader {
         window_.erase(0, at_);
         at_ = 0;
       }
+      // The end of the rows, looked for only before the next row.
       const size_t start = window_.find("<row", at_);
-      const size_t data = window_.find("</sheetData>", at_);
-      if (data != std::string::npos && (start == std::string::npos || data < start)) break;
+      const size_t before = start == std::string::npos ? std::string::npos : start - at_;
+      if (std::string_view(window_).substr(at_, before).find("</sheetData>") != std::string_view::npos) break;
       const size_t tagEnd = start == std::string::npos ? start : TagEnd(window_, start);
       if (tagEnd != std::string::npos && window_[tagEnd - 1] == '/') {  // an empty row
         at_ = tagEnd;
