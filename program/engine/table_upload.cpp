@@ -18,6 +18,7 @@
 #include "resource_ids.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "upload_run.h"
 
 namespace tarn::program {
 
@@ -322,7 +323,6 @@ WORD SendTableRecords(HWND dialog, RecordFormat format) {
   std::vector<int> columns(static_cast<size_t>(CurrentRun.FieldCount));
   for (size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<int>(i);
   bool heading = options.HeadingRow == kYes;
-  const BYTE conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
   TableRow row;
   while (reader->Next(&row)) {
@@ -341,15 +341,7 @@ WORD SendTableRecords(HWND dialog, RecordFormat format) {
     const size_t length = BuildTableRecord(dialog, row, columns, format, record);
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    CurrentRun.Calls.Conversion = conversion;
-    CurrentRun.Calls.RequestLength = static_cast<WORD>(length);
-    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
-    if (rc != 0) return rc;
-    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
-      CurrentRun.BytesSinceUpdate = 0;
-      StatsRefresh(dialog);
-    }
-    ++CurrentRun.RecordsTransferred;
+    if (const WORD rc = SendUploadRecord(dialog, format, length, true)) return rc;
   }
   if (reader->Error() != TableError::None) ReportReaderError(dialog, reader->Error());
   return 0;

@@ -124,7 +124,6 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
   input.Line = reinterpret_cast<char *>(IoBuffer);
   input.Capacity = static_cast<size_t>(CurrentRun.PcRecordLength);
   input.HeadingRow = CellFile(type);
-  const BYTE conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
 
   for (;;) {
@@ -145,21 +144,26 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
     }
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    if (built.Send) {
-      CurrentRun.Calls.Conversion = conversion;
-      CurrentRun.Calls.RequestLength = static_cast<WORD>(built.Length);
-      const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
-      if (rc != 0) return rc;
-    }
-    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
-      CurrentRun.BytesSinceUpdate = 0;
-      StatsRefresh(dialog);
-    }
-    ++CurrentRun.RecordsTransferred;
+    if (const WORD rc = SendUploadRecord(dialog, format, built.Length, built.Send)) return rc;
   }
 }
 
 }  // namespace
+
+WORD SendUploadRecord(HWND dialog, RecordFormat format, size_t length, bool send) {
+  if (send) {
+    CurrentRun.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
+    CurrentRun.Calls.RequestLength = static_cast<WORD>(length);
+    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
+    if (rc != 0) return rc;
+  }
+  if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
+    CurrentRun.BytesSinceUpdate = 0;
+    StatsRefresh(dialog);
+  }
+  ++CurrentRun.RecordsTransferred;
+  return 0;
+}
 
 long RunUpload(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
