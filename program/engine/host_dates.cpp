@@ -2,7 +2,6 @@
 #include "host_dates.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "conversation_facts.h"
 

@@ -162,21 +162,15 @@ std::string TextRuns(const std::string &xml, size_t from, size_t to) {
 
 class Workbook : public TableReader {
  public:
-  explicit Workbook(const std::string &archive) {
-    if (!zip_.Open(archive)) {
+  Workbook(ZipSource source, uint64_t size) {
+    if (!zip_.Open(std::move(source), size)) {
       error_ = TableError::NotWorkbook;
       return;
     }
-    std::string strings;
     if (!Found(zip_.Stream(SheetPath(), &sheet_), true)) return;
-    if (!Found(zip_.Read(kSharedStringsPart, kWorkbookPartLimit, &strings), false)) return;
-    for (size_t at = strings.find("<si"); at != std::string::npos; at = strings.find("<si", at + 3)) {
-      const size_t end = strings.find("</si>", at);
-      if (end == std::string::npos) break;
-      const std::string text = TextRuns(strings, at, end);
-      strings_.push_back(DecodeToOem(text.data(), text.size(), kCsvUtf8));
-      at = end;
-    }
+    ZipMemberStream strings;
+    const ZipReader::Status status = zip_.Stream(kSharedStringsPart, &strings);
+    if (status != ZipReader::Status::Missing && Found(status, false)) ReadSharedStrings(strings);
   }
 
   // The sheet is inflated as it is read: the window holds the rows not yet
@@ -241,6 +235,39 @@ class Workbook : public TableReader {
       Attribute(window_, c, cellTag, "t", &type);
       row->back() = Cell(type, cellTag, cellEnd);
       c = cellEnd;
+    }
+  }
+
+  // Every <si> item of the shared strings, read through a window as the
+  // part inflates; all of them together at most kWorkbookPartLimit bytes.
+  void ReadSharedStrings(ZipMemberStream &stream) {
+    std::string window;
+    size_t at = 0, total = 0;
+    for (;;) {
+      const size_t item = window.find("<si", at);
+      const size_t end = item == std::string::npos ? item : window.find("</si>", item);
+      if (end != std::string::npos) {
+        const std::string text = TextRuns(window, item, end);
+        strings_.push_back(DecodeToOem(text.data(), text.size(), kCsvUtf8));
+        total += strings_.back().size() + sizeof(std::string);
+        if (total > kWorkbookPartLimit) {
+          error_ = TableError::PartTooLarge;
+          return;
+        }
+        at = end;
+        continue;
+      }
+      if (at > kWindowKept) {
+        window.erase(0, at);
+        at = 0;
+      }
+      if (window.size() - at > kRowLimit) {
+        error_ = TableError::PartTooLarge;
+        return;
+      }
+      const long n = stream.Read(window, kPiece);
+      if (n < 0) error_ = TableError::PartDamaged;
+      if (n <= 0) return;
     }
   }
 
@@ -313,8 +340,18 @@ std::unique_ptr<TableReader> CsvReader(ByteSource source, const TableOptions &op
   return std::make_unique<Csv>(std::move(source), options);
 }
 
+std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size) {
+  return std::make_unique<Workbook>(std::move(source), size);
+}
+
 std::unique_ptr<TableReader> WorkbookReader(const std::string &archive) {
-  return std::make_unique<Workbook>(archive);
+  return WorkbookReader(
+      [&archive](uint64_t offset, void *bytes, size_t n) {
+        if (offset > archive.size() || n > archive.size() - offset) return false;
+        std::memcpy(bytes, archive.data() + offset, n);
+        return true;
+      },
+      archive.size());
 }
 
 }  // namespace tarn::program

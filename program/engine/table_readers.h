@@ -5,6 +5,7 @@
 #define TARN_PROGRAM_ENGINE_TABLE_READERS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tarn_wintypes.h"
 #include "transfer_request.h"
+#include "zip_archive.h"
 
 namespace tarn::program {
 
@@ -47,14 +49,15 @@ class TableReader {
 // The next byte of a file: 1 delivered, 0 at the end, -1 read error.
 using ByteSource = std::function<int(BYTE *)>;
 
-// Most bytes of one CSV row, of a workbook file, and of each part of it
-// that is read whole (all but the sheet, which is read as it inflates).
+// Most bytes of one CSV row, and of a workbook's shared strings (its
+// sheet is read row by row as it inflates).
 constexpr size_t kCsvRowLimit = 1 << 20;
-constexpr size_t kWorkbookFileLimit = 64u << 20;
 constexpr size_t kWorkbookPartLimit = 128u << 20;
 
 std::unique_ptr<TableReader> CsvReader(ByteSource source, const TableOptions &options);
-// `archive` stays the caller's and must outlive the reader.
+// A workbook of `size` bytes read through `source`; or one in memory, which
+// must outlive the reader.
+std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size);
 std::unique_ptr<TableReader> WorkbookReader(const std::string &archive);
 
 }  // namespace tarn::program

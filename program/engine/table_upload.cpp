@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "field_table.h"
@@ -13,7 +12,6 @@
 #include "output_sink.h"
 #include "pc_numbers.h"
 #include "program_state.h"
-#include "progress_stats.h"
 #include "record_builder.h"
 #include "resource_ids.h"
 #include "transfer_client.h"
@@ -249,31 +247,13 @@ int ReadCounted(BYTE *byte) {
   return got;
 }
 
-// The whole workbook file; false on a read error or when it is too large.
-bool ReadWorkbookFile(std::string *archive, TableError *error) {
-  const int64_t size = PcFileSize(CurrentRun.Reader.File);
-  if (size < 0) {
-    *error = TableError::ReadError;
-    return false;
-  }
-  if (static_cast<uint64_t>(size) > kWorkbookFileLimit) {
-    *error = TableError::PartTooLarge;
-    return false;
-  }
-  try {
-    archive->resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc &) {
-    *error = TableError::PartTooLarge;
-    return false;
-  }
-  size_t done = 0;
-  while (done < archive->size()) {
-    const long n = PcFileRead(CurrentRun.Reader.File, &(*archive)[done], archive->size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  archive->resize(done);
-  CurrentRun.BytesTransferred += static_cast<int64_t>(done);
+// The workbook as its reader asks for it: pieces of the file at their offsets.
+bool ReadWorkbookPiece(uint64_t offset, void *bytes, size_t n) {
+  const PcFileHandle file = CurrentRun.Reader.File;
+  if (offset > INT32_MAX || PcFileSeek(file, static_cast<long>(offset)) != static_cast<long>(offset)) return false;
+  if (PcFileRead(file, bytes, n) != static_cast<long>(n)) return false;
+  CurrentRun.BytesTransferred += static_cast<int64_t>(n);
+  CurrentRun.BytesSinceUpdate += static_cast<int64_t>(n);
   return true;
 }
 
@@ -307,15 +287,10 @@ size_t BuildTableRecord(HWND window, const TableRow &row, const std::vector<int>
 
 WORD SendTableRecords(HWND dialog, RecordFormat format) {
   const TableOptions &options = CurrentRequest.Table;
-  std::string archive;
   std::unique_ptr<TableReader> reader;
   if (CurrentRequest.PcFileType == kPcFileWorkbook) {
-    TableError error = TableError::None;
-    if (!ReadWorkbookFile(&archive, &error)) {
-      ReportReaderError(dialog, error);
-      return 0;
-    }
-    reader = WorkbookReader(archive);
+    const int64_t size = PcFileSize(CurrentRun.Reader.File);
+    reader = WorkbookReader(ReadWorkbookPiece, size < 0 ? 0 : static_cast<uint64_t>(size));
   } else {
     reader = CsvReader(ReadCounted, options);
   }

@@ -156,27 +156,45 @@ bool ZipWriter::Finish() {
 }
 
 bool ZipReader::Open(const std::string &archive) {
-  archive_ = &archive;
+  return Open(
+      [&archive](uint64_t offset, void *bytes, size_t n) {
+        if (offset > archive.size() || n > archive.size() - offset) return false;
+        std::memcpy(bytes, archive.data() + offset, n);
+        return true;
+      },
+      archive.size());
+}
+
+bool ZipReader::Open(ZipSource source, uint64_t size) {
+  source_ = std::move(source);
+  size_ = size;
   entries_.clear();
   constexpr size_t kEndSize = 22;
-  if (archive.size() < kEndSize) return false;
+  if (size < kEndSize) return false;
   // The end record, behind at most a 65535-byte comment.
-  size_t end = archive.size() - kEndSize;
-  const size_t lowest = end > 65535 ? end - 65535 : 0;
-  while (Get32(archive, end) != kEndOfDirectory) {
-    if (end == lowest) return false;
+  const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndSize + 65535));
+  std::string tail(tailSize, '\0');
+  if (!source_(size - tailSize, &tail[0], tailSize)) return false;
+  size_t end = tailSize - kEndSize;
+  while (Get32(tail, end) != kEndOfDirectory) {
+    if (end == 0) return false;
     --end;
   }
-  const size_t count = Get16(archive, end + 10);
-  size_t at = Get32(archive, end + 16);
+  const size_t count = Get16(tail, end + 10);
+  const uint32_t directorySize = Get32(tail, end + 12);
+  const uint32_t directoryAt = Get32(tail, end + 16);
+  if (directoryAt > size || directorySize > size - directoryAt) return false;
+  std::string directory(directorySize, '\0');
+  if (directorySize > 0 && !source_(directoryAt, &directory[0], directorySize)) return false;
+  size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (at + 46 > archive.size() || Get32(archive, at) != kCentralHeader) return false;
-    const size_t nameLength = Get16(archive, at + 28);
-    const size_t skip = nameLength + Get16(archive, at + 30) + Get16(archive, at + 32);
-    if (at + 46 + nameLength > archive.size()) return false;
-    entries_.push_back({archive.substr(at + 46, nameLength), static_cast<uint16_t>(Get16(archive, at + 10)),
-                        Get32(archive, at + 16), Get32(archive, at + 20), Get32(archive, at + 24),
-                        Get32(archive, at + 42)});
+    if (at + 46 > directory.size() || Get32(directory, at) != kCentralHeader) return false;
+    const size_t nameLength = Get16(directory, at + 28);
+    const size_t skip = nameLength + Get16(directory, at + 30) + Get16(directory, at + 32);
+    if (at + 46 + nameLength > directory.size()) return false;
+    entries_.push_back({directory.substr(at + 46, nameLength), static_cast<uint16_t>(Get16(directory, at + 10)),
+                        Get32(directory, at + 16), Get32(directory, at + 20), Get32(directory, at + 24),
+                        Get32(directory, at + 42)});
     at += 46 + skip;
   }
   return true;
@@ -188,21 +206,21 @@ const ZipReader::Entry *ZipReader::Find(const std::string &name) const {
   return nullptr;
 }
 
-bool ZipReader::DataOf(const Entry &entry, size_t *at) const {
-  const std::string &archive = *archive_;
-  const size_t local = entry.Offset;
-  if (local + 30 > archive.size() || Get32(archive, local) != kLocalHeader) return false;
-  *at = local + 30 + Get16(archive, local + 26) + Get16(archive, local + 28);
-  return *at <= archive.size() && entry.Compressed <= archive.size() - *at &&
+bool ZipReader::DataOf(const Entry &entry, uint64_t *at) const {
+  std::string local(30, '\0');
+  if (!source_(entry.Offset, &local[0], local.size()) || Get32(local, 0) != kLocalHeader) return false;
+  *at = uint64_t{entry.Offset} + 30 + Get16(local, 26) + Get16(local, 28);
+  return *at <= size_ && entry.Compressed <= size_ - *at &&
          (entry.Method == kDeflated || (entry.Method == kStored && entry.Compressed == entry.Size));
 }
 
 ZipReader::Status ZipReader::Stream(const std::string &name, ZipMemberStream *stream) const {
   const Entry *entry = Find(name);
   if (!entry) return Status::Missing;
-  size_t data = 0;
+  uint64_t data = 0;
   if (!DataOf(*entry, &data)) return Status::Damaged;
-  stream->next_ = archive_->data() + data;
+  stream->source_ = source_;
+  stream->offset_ = data;
   stream->left_ = entry->Compressed;
   stream->expected_ = entry->Size;
   stream->expectedCrc_ = entry->Crc;
@@ -239,14 +257,35 @@ ZipMemberStream::~ZipMemberStream() {
   }
 }
 
+bool ZipMemberStream::TakeInput() {
+  if (!input_.empty() || left_ == 0) return true;
+  input_.resize(static_cast<size_t>(std::min<uint64_t>(left_, kInputPiece)));
+  if (!source_(offset_, &input_[0], input_.size())) return false;
+  offset_ += input_.size();
+  left_ -= input_.size();
+  taken_ = 0;
+  return true;
+}
+
 bool ZipMemberStream::AtStreamEnd() {
   z_stream *z = Stream(stream_);
   unsigned char spare = 0;
-  z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next_));
-  z->avail_in = static_cast<uInt>(left_);
-  z->next_out = &spare;
-  z->avail_out = 1;
-  return inflate(z, Z_FINISH) == Z_STREAM_END && z->avail_out == 1;
+  for (;;) {
+    if (!TakeInput()) return false;
+    z->next_in = reinterpret_cast<Bytef *>(input_.empty() ? nullptr : &input_[taken_]);
+    z->avail_in = static_cast<uInt>(input_.size() - taken_);
+    z->next_out = &spare;
+    z->avail_out = 1;
+    const int rc = inflate(z, Z_NO_FLUSH);
+    Consumed(z->avail_in);
+    if (rc == Z_STREAM_END) return z->avail_out == 1;
+    if (z->avail_out == 0 || rc != Z_OK || (input_.empty() && left_ == 0)) return false;
+  }
+}
+
+void ZipMemberStream::Consumed(size_t availableAfter) {
+  taken_ = input_.size() - availableAfter;
+  if (taken_ == input_.size()) input_.clear();
 }
 
 long ZipMemberStream::Read(std::string &out, size_t most) {
@@ -258,29 +297,38 @@ long ZipMemberStream::Read(std::string &out, size_t most) {
   const size_t spare = room == expected_ - produced_ ? 1 : 0;
   out.resize(start + room + spare);
   Bytef *target = reinterpret_cast<Bytef *>(&out[start]);
-  size_t got;
-  bool streamEnd;
-  if (!stream_) {
-    got = std::min(room, left_);
-    std::memcpy(target, next_, got);
-    next_ += got;
-    left_ -= got;
-    streamEnd = left_ == 0;
-  } else {
+  size_t got = 0;
+  bool streamEnd = false, damaged = false;
+  while (got < room + spare && !streamEnd && !damaged) {
+    if (!TakeInput()) {
+      damaged = true;
+      break;
+    }
+    const size_t available = input_.size() - taken_;
+    if (!stream_) {
+      const size_t n = std::min(room - got, available);
+      std::memcpy(target + got, input_.data() + taken_, n);
+      got += n;
+      Consumed(available - n);
+      streamEnd = input_.empty() && left_ == 0;
+      if (n == 0 && !streamEnd) damaged = true;
+      continue;
+    }
     z_stream *z = Stream(stream_);
-    z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next_));
-    z->avail_in = static_cast<uInt>(left_);
-    z->next_out = target;
-    z->avail_out = static_cast<uInt>(room + spare);
+    z->next_in = reinterpret_cast<Bytef *>(available ? &input_[taken_] : nullptr);
+    z->avail_in = static_cast<uInt>(available);
+    z->next_out = target + got;
+    z->avail_out = static_cast<uInt>(room + spare - got);
     const int rc = inflate(z, Z_NO_FLUSH);
-    got = room + spare - z->avail_out;
-    next_ = reinterpret_cast<const char *>(z->next_in);
-    left_ = z->avail_in;
-    if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && got > 0)) got = room + 1;  // damaged
+    const size_t produced = room + spare - got - z->avail_out;
+    got += produced;
+    Consumed(z->avail_in);
     streamEnd = rc == Z_STREAM_END;
-    if (!streamEnd && got == 0 && left_ == 0) got = room + 1;  // the data end too early
+    // No progress with all the data taken: they end too early.
+    if ((rc != Z_OK && !streamEnd) || (produced == 0 && !streamEnd && input_.empty() && left_ == 0)) damaged = true;
+    if (got > 0 && !streamEnd) break;  // a piece at a time
   }
-  if (got > room) {
+  if (damaged || got > room) {
     out.resize(start);
     return -1;
   }

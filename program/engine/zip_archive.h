@@ -1,7 +1,7 @@
 // Zip archives as workbooks use them: members compressed with deflate
 // (zlib), written as a stream with a data descriptor behind each member,
-// and read from an archive held in memory with a bound on every member's
-// size, so a member that expands beyond it (a zip bomb) is refused.
+// and read piece by piece from the archive, never beyond the size a member
+// records nor, read whole, beyond a bound (a zip bomb is refused).
 // No zip64, no encryption, no archives split across files.
 #ifndef TARN_PROGRAM_ENGINE_ZIP_ARCHIVE_H
 #define TARN_PROGRAM_ENGINE_ZIP_ARCHIVE_H
@@ -48,6 +48,9 @@ class ZipWriter {
 
 class ZipReader;
 
+// Reads `n` bytes at `offset` of an archive; false when it cannot.
+using ZipSource = std::function<bool(uint64_t offset, void *bytes, size_t n)>;
+
 // A member's bytes piece by piece, never more than it records.
 class ZipMemberStream {
  public:
@@ -61,11 +64,19 @@ class ZipMemberStream {
 
  private:
   friend class ZipReader;
+  static constexpr size_t kInputPiece = 1u << 16;
+  // The next piece of the member's data from the archive, when all was taken.
+  bool TakeInput();
+  void Consumed(size_t availableAfter);
   // True when the deflate data end here, with nothing more to give.
   bool AtStreamEnd();
+
+  ZipSource source_;
+  uint64_t offset_ = 0;  // of the data not yet read from the archive
+  uint64_t left_ = 0;    // bytes of the data not yet read
+  std::string input_;    // the piece read, taken_ bytes of it used
+  size_t taken_ = 0;
   void *stream_ = nullptr;  // inflating; none for a stored member
-  const char *next_ = nullptr;
-  size_t left_ = 0;         // input bytes not yet taken
   uint32_t expected_ = 0;   // the size recorded
   uint32_t produced_ = 0;
   uint32_t crc_ = 0, expectedCrc_ = 0;
@@ -75,12 +86,14 @@ class ZipMemberStream {
 class ZipReader {
  public:
   enum class Status { Ok, Missing, Damaged, TooLarge };
-  // False when `archive` is not a zip archive this reader understands.
+  // False when the archive is not a zip archive this reader understands.
+  // One in memory must outlive the reader and its streams.
+  bool Open(ZipSource source, uint64_t size);
   bool Open(const std::string &archive);
   // The member's bytes. TooLarge when it holds more than `limit` bytes,
   // Damaged when its data do not inflate to the size and checksum recorded.
   Status Read(const std::string &name, size_t limit, std::string *out) const;
-  // The member as a stream; the archive must outlive it.
+  // The member as a stream.
   Status Stream(const std::string &name, ZipMemberStream *stream) const;
 
  private:
@@ -91,9 +104,10 @@ class ZipReader {
   };
   const Entry *Find(const std::string &name) const;
   // Where the member's data start in the archive; false when they lie outside it.
-  bool DataOf(const Entry &entry, size_t *at) const;
+  bool DataOf(const Entry &entry, uint64_t *at) const;
 
-  const std::string *archive_ = nullptr;
+  ZipSource source_;
+  uint64_t size_ = 0;
   std::vector<Entry> entries_;
 };
 
