@@ -204,6 +204,41 @@ TEST(ZipArchiveTest, MemberExpansionIsBounded) {
   EXPECT_FALSE(reader.Open("PK not an archive"));
 }
 
+// A workbook as other programs write it: rich text and inline strings,
+// cells left out or without their reference, a row without cells.
+TEST(WorkbookReaderTest, ReadsTheCellsOfOtherWriters) {
+  std::string archive;
+  ZipWriter writer([&](const void *bytes, size_t n) {
+    archive.append(static_cast<const char *>(bytes), n);
+    return true;
+  });
+  const std::string strings =
+      "<sst><si><r><t>CU</t></r><r><rPr/><t xml:space=\"preserve\">ST</t></r></si><si><t>A&amp;B_x000D_</t></si></sst>";
+  const std::string sheet =
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\">"
+      "<is><t>x&lt;y</t></is></c></row><row r=\"2\"/><row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c>"
+      "<c r=\"D3\" s=\"2\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
+  ASSERT_TRUE(writer.StartMember("xl/sharedStrings.xml") && writer.Write(strings.data(), strings.size()) &&
+              writer.EndMember() && writer.StartMember("xl/worksheets/sheet1.xml") &&
+              writer.Write(sheet.data(), sheet.size()) && writer.EndMember() && writer.Finish());
+  std::unique_ptr<TableReader> reader = WorkbookReader(archive);
+  TableRow row;
+  ASSERT_TRUE(reader->Next(&row));
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0].Text, "CUST");
+  EXPECT_EQ(row[1].Text, "");
+  EXPECT_EQ(row[2].Text, "x<y");
+  ASSERT_TRUE(reader->Next(&row));
+  ASSERT_EQ(row.size(), 5u);
+  EXPECT_EQ(row[1].Text, "A&B\r");
+  EXPECT_FALSE(row[1].Number);
+  EXPECT_EQ(row[3].Text, "45352.5");
+  EXPECT_TRUE(row[3].Number);
+  EXPECT_EQ(row[4].Text, "f");
+  EXPECT_FALSE(reader->Next(&row));
+  EXPECT_EQ(reader->Error(), TableError::None);
+}
+
 // What openpyxl reads from a downloaded workbook, one line per cell:
 // coordinate, Python type, value, number format; bold for the heading row.
 // openpyxl rounds date-times to the millisecond (the workbook holds the
