@@ -345,13 +345,7 @@ std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size) {
 }
 
 std::unique_ptr<TableReader> WorkbookReader(const std::string &archive) {
-  return WorkbookReader(
-      [&archive](uint64_t offset, void *bytes, size_t n) {
-        if (offset > archive.size() || n > archive.size() - offset) return false;
-        std::memcpy(bytes, archive.data() + offset, n);
-        return true;
-      },
-      archive.size());
+  return WorkbookReader(MemorySource(archive), archive.size());
 }
 
 }  // namespace tarn::program

@@ -155,15 +155,15 @@ bool ZipWriter::Finish() {
   return Put(directory.data(), directory.size());
 }
 
-bool ZipReader::Open(const std::string &archive) {
-  return Open(
-      [&archive](uint64_t offset, void *bytes, size_t n) {
-        if (offset > archive.size() || n > archive.size() - offset) return false;
-        std::memcpy(bytes, archive.data() + offset, n);
-        return true;
-      },
-      archive.size());
+ZipSource MemorySource(const std::string &archive) {
+  return [&archive](uint64_t offset, void *bytes, size_t n) {
+    if (offset > archive.size() || n > archive.size() - offset) return false;
+    std::memcpy(bytes, archive.data() + offset, n);
+    return true;
+  };
 }
+
+bool ZipReader::Open(const std::string &archive) { return Open(MemorySource(archive), archive.size()); }
 
 bool ZipReader::Open(ZipSource source, uint64_t size) {
   source_ = std::move(source);

@@ -51,6 +51,9 @@ class ZipReader;
 // Reads `n` bytes at `offset` of an archive; false when it cannot.
 using ZipSource = std::function<bool(uint64_t offset, void *bytes, size_t n)>;
 
+// An archive held in memory, which must outlive the source.
+ZipSource MemorySource(const std::string &archive);
+
 // A member's bytes piece by piece, never more than it records.
 class ZipMemberStream {
  public:
