@@ -122,11 +122,55 @@ def upload_readers():
     return seeds
 
 
+def workbook(sheet_rows, strings):
+    """A small workbook: the sheet's rows (XML) and its shared strings."""
+    import io
+    import zipfile
+    sst = "".join("<si><t>%s</t></si>" % s for s in strings)
+    parts = {
+        "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+        "xl/workbook.xml": '<workbook><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>'
+                                      '</Relationships>',
+        "xl/sharedStrings.xml": "<sst>%s</sst>" % sst,
+        "xl/worksheets/sheet1.xml": "<worksheet><sheetData>%s</sheetData></worksheet>" % sheet_rows,
+    }
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+    return out.getvalue()
+
+
+WORKBOOK_ROWS = ('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="F1" t="s"><v>2</v></c>'
+                 '</row><row r="2"><c r="A2" t="inlineStr"><is><t>A&amp;B</t></is></c><c r="B2"><v>12.5</v></c>'
+                 '<c r="F2"><v>45352.5</v></c></row><row r="3"/>')
+WORKBOOK_STRINGS = ["NAME", "AMT", "DAY"]
+
+
+def table_files():
+    # Byte 0: bit 7 workbook, bit 6 plain records, bits 1-5 the CSV options, bit 0 no heading row.
+    csv = [b"NAME,AMT,QTY,NUM,RAW,DAY,HOUR,STAMP,NOTE\r\n\"A,\"\"b\",1.5,2,3,0AFF,2024-03-01,13:45:00,"
+           b"2024-03-01 13:45:00.000001,x\r\n,,,,,,,,\r\n",
+           b"\xef\xbb\xbfAMT;NAME\r\n1,5;\xc3\xbc\r\n", b"NOTE\tAMT\r\n\"open\r\n"]
+    seeds = [bytes([choice]) + c for c in csv for choice in (0x00, 0x02, 0x04, 0x08, 0x41)]
+    seeds.append(bytes([0x80]) + workbook(WORKBOOK_ROWS, WORKBOOK_STRINGS))
+    return seeds
+
+
+def workbook_sheet():
+    # The shared strings, a zero byte, the sheet.
+    strings = "<sst>" + "".join("<si><r><t>%s</t></r></si>" % s for s in WORKBOOK_STRINGS) + "</sst>"
+    return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode()]
+
+
 TARGETS = {
     "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
                                   "program/tests/download/*.tto"),
     "fdf": lambda: files("program/tests/download/expected/*.fdf"),
     "upload_readers": upload_readers,
+    "table_files": table_files,
+    "workbook_sheet": workbook_sheet,
     "hostxfr_reply": hostxfr_reply,
     "host_frames": host_frames,
     "statement_parser": statements,

@@ -2,17 +2,14 @@
 // random, DOS random, DIF, no conversion): any file through RunUpload against
 // the scripted host. The first byte chooses the PC file type, the record
 // form and the field layout; the rest is the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "fake_program.h"
 #include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
+#include "upload_file.h"
 #include "upload_run.h"
 
 using namespace tarn::program;
@@ -22,25 +19,12 @@ namespace {
 const char kTypes[] = {kPcFileAsciiText, kPcFileDosRandom,    kPcFileBasicSequential, kPcFileBasicRandom,
                        kPcFileDif,       kPcFileNoConversion, kPcFileDosRandomType2,  kPcFileDif};
 
-class QuietUi : public RunUi {
- public:
-  void SetItemText(HWND, int, const char *) override {}
-  void PlayCompletionTones() override {}
-};
-
-std::string PcFilePath() {
-  static const std::string path = "/tmp/tarn-fuzz-upload-" + std::to_string(getpid()) + ".pc";
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  static QuietUi ui;
   const uint8_t choice = data[0];
-  ResetFakeProgram(4096);
-  InstallRunUi(&ui);
+  tarn::fuzz::StartUploadOf(data + 1, size - 1, "upload");
   if (choice & 0x08) Host().OptionsRc = TF_RC_OPTIONS_UNSUPPORTED;  // plain records
   if (choice & 0x10) {
     Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 20)};
@@ -53,16 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                         MakeTemplate(TF_HOST_DATE, "DAY", 10),
                         MakeTemplate(TF_HOST_CHARACTER, "NOTE", 8, 0, 0x40)};
   }
-  const std::string path = PcFilePath();
-  if (FILE *f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
-  }
   TransferRequest &r = CurrentRequest;
-  r.Direction = Direction::Upload;
-  r.HostFile = "LIB/FILE";
-  r.PcFile = path;
-  r.UseFdf = kNo;
   r.PcFileType = kTypes[choice & 7];
   RunUpload(nullptr);
   InstallRunUi(nullptr);

@@ -21,6 +21,7 @@
 #define IDDT_FIELD_CRITERIA        "IDDT_FIELD_CRITERIA"
 #define IDDT_DISK_OPTIONS          "IDDT_DISK_OPTIONS"
 #define IDDT_PRINT_OPTIONS         "IDDT_PRINT_OPTIONS"
+#define IDDT_TABLE_OPTIONS         "IDDT_TABLE_OPTIONS"
 #define IDDT_FILE_TRANSFER_OPTIONS "IDDT_FILE_TRANSFER_OPTIONS"
 #define IDDT_DISPLAY_OUTPUT        "IDDT_DISPLAY_OUTPUT"
 #define IDDT_STATS                 "IDDT_STATS"
@@ -138,6 +139,10 @@
 #define IDC_PCFT_DIF              405
 #define IDC_PCFT_NO_CONVERSION    406
 #define IDC_PCFT_DOS_RANDOM2      408
+#define IDC_PCFT_CSV              419 /* 'C' */
+#define IDC_PCFT_WORKBOOK         440 /* 'X' */
+/* Opens IDDT_TABLE_OPTIONS, beside the PC file type buttons. */
+#define IDC_TABLE_OPTIONS         445
 
 /* PC file description controls (IDDT_UPLOAD and IDDT_DISK_OPTIONS). */
 #define IDC_FDF_LABEL  441
@@ -150,6 +155,19 @@
 #define IDC_DO_RESERVED_FIRST 421
 #define IDC_DO_RESERVED_LAST  423
 #define IDC_DO_SAVE_FDF       431
+
+/* IDDT_TABLE_OPTIONS: button = base + code in each group. */
+#define IDC_TO_HEADING        461
+#define IDC_TO_SEPARATOR_BASE 413 /* Separator buttons 462-464 */
+#define IDC_TO_COMMA          462
+#define IDC_TO_SEMICOLON      463
+#define IDC_TO_TAB            464
+#define IDC_TO_ENCODING_BASE  417 /* Encoding buttons 466-469 */
+#define IDC_TO_UTF8_BOM       466
+#define IDC_TO_UTF8           467
+#define IDC_TO_ANSI           468
+#define IDC_TO_OEM            469
+#define IDC_TO_CSV_LABEL      470
 
 /* IDDT_PRINT_OPTIONS */
 #define IDC_PO_LINE_80        511
@@ -470,6 +488,16 @@
 #define IDS_ST_ESTIMATED        197
 #define IDS_ST_ACTUAL           198
 #define IDS_ST_CANCEL           199
+
+/* Spreadsheet files: the file error, and what it found. */
+#define IDS_TABLE_FILE_INVALID   224
+#define IDS_TABLE_OPEN_QUOTE     225
+#define IDS_TABLE_BOM_INSIDE     226
+#define IDS_TABLE_ROW_TOO_LONG   227
+#define IDS_TABLE_NOT_WORKBOOK   228
+#define IDS_TABLE_TOO_LARGE      229
+#define IDS_TABLE_DAMAGED        230
+#define IDS_TABLE_UNKNOWN_COLUMN 231
 
 #define IDS_DOS_ERROR_BASE    4096
 #define IDS_NOT_ENOUGH_MEMORY 4104 /* DOS error 8 */

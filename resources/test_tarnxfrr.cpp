@@ -139,7 +139,7 @@ TEST(Texts, TableHoldsAllTextsAndEachFitsTheBuffer) {
   std::vector<size_t> lengths;
   ASSERT_TRUE(EnumResourceNamesA(g_library, reinterpret_cast<LPCSTR>(RT_STRING), CountBlockTexts,
                                  reinterpret_cast<LONG_PTR>(&lengths)));
-  EXPECT_EQ(lengths.size(), 253u);
+  EXPECT_EQ(lengths.size(), 261u);
   for (size_t length : lengths) EXPECT_LT(length, size_t(TARN_TEXT_BUFFER_SIZE));
 }
 
@@ -274,6 +274,7 @@ const DialogCase kDialogs[] = {
     {&g_library, IDDT_FIELD_CRITERIA, "Browse Database Fields", 360, 249, true},
     {&g_library, IDDT_DISK_OPTIONS, "Disk Output Options", 275, 163, true},
     {&g_library, IDDT_PRINT_OPTIONS, "Print Output Options", 157, 116, true},
+    {&g_library, IDDT_TABLE_OPTIONS, "Spreadsheet File Options", 220, 118, true},
     {&g_library, IDDT_FILE_TRANSFER_OPTIONS, "File Transfer Options", 344, 251, true},
     {&g_library, IDDT_DISPLAY_OUTPUT, "Transferred Data", 360, 249, true},
     {&g_program, IDDT_STATS, "File Transfer Progress", 284, 131, true},
@@ -420,6 +421,9 @@ const ControlCase kControls[] = {
     {IDDT_UPLOAD, IDC_PCFT_DIF, kRadio, "&DIF"},
     {IDDT_UPLOAD, IDC_PCFT_NO_CONVERSION, kRadio, "No con&version"},
     {IDDT_UPLOAD, IDC_PCFT_DOS_RANDOM2, kRadio, "DOS random type &2"},
+    {IDDT_UPLOAD, IDC_PCFT_CSV, kRadio, "CSV"},
+    {IDDT_UPLOAD, IDC_PCFT_WORKBOOK, kRadio, "Excel"},
+    {IDDT_UPLOAD, IDC_TABLE_OPTIONS, kPush, "Spreadsheet..."},
     {IDDT_UPLOAD, IDC_HOSTFILE_LABEL, kLabel, "&TO:"},
     {IDDT_UPLOAD, IDC_HOSTFILE, kEdit, nullptr},
     {IDDT_UPLOAD, IDC_UL_HOSTFILE_BROWSE, kPush, "Browse..."},
@@ -544,6 +548,19 @@ const ControlCase kControls[] = {
     {IDDT_DISK_OPTIONS, IDC_PCFT_DIF, kRadio, "DI&F"},
     {IDDT_DISK_OPTIONS, IDC_PCFT_NO_CONVERSION, kRadio, "&No conversion"},
     {IDDT_DISK_OPTIONS, IDC_PCFT_DOS_RANDOM2, kRadio, "DOS random type &2"},
+    {IDDT_DISK_OPTIONS, IDC_PCFT_CSV, kRadio, "CSV"},
+    {IDDT_DISK_OPTIONS, IDC_PCFT_WORKBOOK, kRadio, "E&xcel workbook"},
+    {IDDT_DISK_OPTIONS, IDC_TABLE_OPTIONS, kPush, "Op&tions..."},
+    {IDDT_TABLE_OPTIONS, IDC_TO_HEADING, kCheck, "&Heading row of field names"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_COMMA, kRadio, "&Comma"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_SEMICOLON, kRadio, "&Semicolon"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_TAB, kRadio, "&Tab"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_UTF8_BOM, kRadio, "&UTF-8 with byte order mark"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_UTF8, kRadio, "UTF-8 &without byte order mark"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_ANSI, kRadio, "&ANSI (Windows 1252)"},
+    {IDDT_TABLE_OPTIONS, IDC_TO_OEM, kRadio, "&OEM (code page 437)"},
+    {IDDT_TABLE_OPTIONS, IDOK, kDefault, "OK"},
+    {IDDT_TABLE_OPTIONS, IDCANCEL, kPush, "Cancel"},
     {IDDT_DISK_OPTIONS, IDC_DO_REPLACE, kCheck, "&Replace old file"},
     {IDDT_DISK_OPTIONS, IDC_DO_SAVE_FDF, kCheck, "Sa&ve transfer description"},
     {IDDT_DISK_OPTIONS, IDC_FDF_LABEL, kLabel, "Des&cription file name:"},

@@ -57,6 +57,16 @@ void ReadOptionsValue(const std::string &value, TransferOptions &options, char i
     if (date == kDateFormatNames[i]) options.DateFormat = i + 1;
 }
 
+// The TABLE value: heading row, separator and encoding codes.
+void ReadTableValue(const RequestReader &in, size_t at, TableOptions &table) {
+  char *codes[3] = {&table.HeadingRow, &table.Separator, &table.Encoding};
+  for (char *code : codes) {
+    const char c = in.At(at++);
+    if (c == '\0' || c == '\r') return;
+    *code = c;
+  }
+}
+
 unsigned ParseDownload(const RequestReader &in, size_t line2, TransferRequest &r, size_t &systemLine) {
   size_t from = in.Find("\r\nFROM", line2);
   if (from == std::string::npos) return 3;
@@ -207,11 +217,15 @@ unsigned ParseRequestText(const std::string &text, TransferRequest &request, Tra
   if (systemEnd == std::string::npos) return 27;
   request.SystemName = JoinKeywordSection(in.Slice(systemLine, systemEnd));
 
-  const size_t optionsLine = systemEnd + 2;
-  if (text.compare(optionsLine, 7, "OPTIONS") != 0) return 0;
-  size_t optionsEnd = in.LineEnd(optionsLine);
-  if (optionsEnd == std::string::npos) optionsEnd = text.size();
-  ReadOptionsValue(in.Slice(optionsLine + kKeywordFieldWidth, optionsEnd), options, intlDecimal);
+  size_t line = systemEnd + 2;
+  if (text.compare(line, 7, "OPTIONS") == 0) {
+    size_t optionsEnd = in.LineEnd(line);
+    if (optionsEnd == std::string::npos) optionsEnd = text.size();
+    ReadOptionsValue(in.Slice(line + kKeywordFieldWidth, optionsEnd), options, intlDecimal);
+    line = optionsEnd + 2;
+  }
+  // The spreadsheet options follow, when the file has them.
+  if (text.compare(line, 5, "TABLE") == 0) ReadTableValue(in, line + kKeywordFieldWidth, request.Table);
   return 0;
 }
 
@@ -280,6 +294,8 @@ std::vector<std::string> FormatRequestLines(const TransferRequest &r, const Tran
                   DateFormatName(o.DateFormat));
     AppendKeywordLines(lines, "OPTIONS     ", buffer);
   }
+  if (IsTableFileType(r.PcFileType))
+    lines.push_back(std::string("TABLE       ") + r.Table.HeadingRow + r.Table.Separator + r.Table.Encoding);
   return lines;
 }
 

@@ -22,7 +22,35 @@ enum PcFileType : char {
   kPcFileDif = '5',
   kPcFileNoConversion = '6',
   kPcFileDosRandomType2 = '8',
+  // Spreadsheet files. Request and description files carry these codes
+  // only when they are used, so builds without them refuse such a file.
+  kPcFileCsv = 'C',
+  kPcFileWorkbook = 'X',
 };
+
+// How a CSV file separates its fields, and its character set.
+enum CsvSeparator : char {
+  kCsvComma = '1',
+  kCsvSemicolon = '2',
+  kCsvTab = '3',
+};
+enum CsvEncoding : char {
+  kCsvUtf8Bom = '1',
+  kCsvUtf8 = '2',
+  kCsvAnsi = '3',  // Windows code page 1252
+  kCsvOem = '4',   // code page 437
+};
+
+// The options of the spreadsheet file types: a heading row of field names
+// (CSV and workbooks), the separator and character set (CSV).
+struct TableOptions {
+  char HeadingRow = kYes;
+  char Separator = kCsvComma;
+  char Encoding = kCsvUtf8Bom;
+};
+
+// CSV and workbooks: files of rows and cells.
+inline bool IsTableFileType(char type) { return type == kPcFileCsv || type == kPcFileWorkbook; }
 
 enum OutputDevice : char {
   kOutputDisplay = '1',
@@ -79,6 +107,7 @@ struct TransferRequest {
   std::string PcFile;       // at most kMaxPathLength
   std::string FdfFile;      // at most kMaxPathLength
   char PcFileType = kPcFileAsciiText;
+  TableOptions Table;  // with PcFileType kPcFileCsv or kPcFileWorkbook
 
   // Download.
   std::string Select = "*";

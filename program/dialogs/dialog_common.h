@@ -65,6 +65,14 @@ INT_PTR DispatchDialogMessage(const DialogSteps &steps, HWND dialog, UINT messag
 // Help shows its help context. False for any other control.
 bool OptionButton(HWND dialog, int id, void (*ok)(HWND dialog));
 
+// The PC file type of one of the type radio buttons (IDDT_UPLOAD,
+// IDDT_DISK_OPTIONS), '\0' for any other control.
+char PcFileTypeOfButton(int id);
+// The spreadsheet options button: enabled with the type buttons when the
+// request's type is CSV or a workbook; and its dialog.
+void EnableTableOptions(HWND dialog, bool typesEnabled);
+void EditTableOptions(HWND owner);
+
 }  // namespace tarn::program
 
 #endif

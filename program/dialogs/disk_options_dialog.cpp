@@ -1,5 +1,6 @@
 // DISKOPTIONSDLG: Disk Output Options (IDDT_DISK_OPTIONS) of a download to
-// a PC file: its type, replacing an old file, the description file.
+// a PC file: its type (and a spreadsheet's options), replacing an old
+// file, the description file.
 #include <windows.h>
 
 #include <string>
@@ -33,6 +34,7 @@ void Initialise(HWND dialog) {
   PutEdit(dialog, IDC_FDF_FILE, r.FdfFile, kFdfNameLimit);
   SetChecked(dialog, IDC_DO_SAVE_FDF, r.SaveFdf == kYes);
   EnableDescription(dialog, r.SaveFdf == kYes);
+  EnableTableOptions(dialog, true);
   if (HWND checked = GetDlgItem(dialog, typeButton)) SetFocus(checked);
 }
 
@@ -57,8 +59,9 @@ void Ok(HWND dialog) {
 
 void Command(HWND dialog, int id, WORD code) {
   TransferRequest &r = CurrentRequest;
-  if (code == BN_CLICKED && id >= IDC_PCFT_ASCII && id <= IDC_PCFT_DOS_RANDOM2) {
-    r.PcFileType = static_cast<char>(id - IDC_PCFT_BASE);
+  if (const char type = PcFileTypeOfButton(id); type && code == BN_CLICKED) {
+    r.PcFileType = type;
+    EnableTableOptions(dialog, true);
     return;
   }
   if (code == BN_CLICKED && id >= IDC_DO_RESERVED_FIRST && id <= IDC_DO_RESERVED_LAST) {
@@ -77,6 +80,8 @@ void Command(HWND dialog, int id, WORD code) {
       return;
     case IDC_FDF_BROWSE:
       return Browse(dialog);
+    case IDC_TABLE_OPTIONS:
+      return EditTableOptions(dialog);
     default:
       OptionButton(dialog, id, Ok);
       return;

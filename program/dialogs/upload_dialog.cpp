@@ -44,8 +44,8 @@ void SetCode(char &field, char value) {
 }
 
 void CheckPcFileType(HWND dialog, char type) {
-  for (int id = IDC_PCFT_ASCII; id <= IDC_PCFT_DOS_RANDOM2; ++id)
-    if (GetDlgItem(dialog, id)) SetChecked(dialog, id, id == IDC_PCFT_BASE + type);
+  for (int id = IDC_PCFT_ASCII; id <= IDC_PCFT_WORKBOOK; ++id)
+    if (PcFileTypeOfButton(id) && GetDlgItem(dialog, id)) SetChecked(dialog, id, id == IDC_PCFT_BASE + type);
 }
 
 void StoreFields(HWND dialog) {
@@ -92,8 +92,10 @@ void ApplyEnablingRules(HWND dialog) {
   EnableControls(dialog, {IDC_FDF_LABEL, IDC_FDF_FILE, IDC_FDF_BROWSE}, e.Description);
   EnableControls(dialog,
                  {IDC_UL_PCFT_GROUP, IDC_PCFT_ASCII, IDC_PCFT_DOS_RANDOM, IDC_PCFT_BASIC_SEQUENTIAL,
-                  IDC_PCFT_BASIC_RANDOM, IDC_PCFT_DIF, IDC_PCFT_NO_CONVERSION, IDC_PCFT_DOS_RANDOM2},
+                  IDC_PCFT_BASIC_RANDOM, IDC_PCFT_DIF, IDC_PCFT_NO_CONVERSION, IDC_PCFT_DOS_RANDOM2, IDC_PCFT_CSV,
+                  IDC_PCFT_WORKBOOK},
                  e.PcFileTypes);
+  EnableTableOptions(dialog, e.PcFileTypes);
   SetChecked(dialog, IDC_UL_SOURCE, e.ShowsSource);
   SetChecked(dialog, IDC_UL_DATA, !e.ShowsSource);
   EnableControls(
@@ -202,8 +204,10 @@ void EditNotification(HWND dialog, int id, WORD code) {
 
 void Command(HWND dialog, int id, WORD code) {
   TransferRequest &r = CurrentRequest;
-  if (id >= IDC_PCFT_ASCII && id <= IDC_PCFT_DOS_RANDOM2 && code == BN_CLICKED)
-    return SetCode(r.PcFileType, static_cast<char>(id - IDC_PCFT_BASE));
+  if (const char type = PcFileTypeOfButton(id); type && code == BN_CLICKED) {
+    SetCode(r.PcFileType, type);
+    return EnableTableOptions(dialog, !IsChecked(dialog, IDC_UL_USE_FDF));
+  }
   if (id >= IDC_UL_AUTH_READ_WRITE && id <= IDC_UL_AUTH_NONE && code == BN_CLICKED)
     return SetCode(r.PublicAuthority, static_cast<char>(kAuthorityReadWrite + (id - IDC_UL_AUTH_READ_WRITE)));
   switch (id) {
@@ -217,6 +221,8 @@ void Command(HWND dialog, int id, WORD code) {
       return BrowsePcFile(dialog);
     case IDC_FDF_BROWSE:
       return BrowseDescription(dialog);
+    case IDC_TABLE_OPTIONS:
+      return EditTableOptions(dialog);
     case IDC_UL_HOSTFILE_BROWSE:
     case IDC_UL_REFFILE_BROWSE:
       RunFileBrowser(dialog, id);

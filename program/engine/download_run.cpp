@@ -227,6 +227,7 @@ long RunDownload(HWND dialog) {
   }
   long tupleCountPosition = -1;
   if (disk && CurrentRun.Format->Layout().Cells) tupleCountPosition = WriteDifHeader();
+  if (disk && !CurrentRun.Format->StartFile()) CurrentRun.IoStatus = -1;
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
   CurrentRun.BytesSinceUpdate = 0;
@@ -235,6 +236,7 @@ long RunDownload(HWND dialog) {
 
   if (disk) {
     if (CurrentRun.IoStatus != -1) FlushOutput();
+    CurrentRun.Format->EndFile();
     if (CurrentRun.IoStatus != -1) WriteTrailer(tupleCountPosition);
   }
   CloseTransfer(dialog);

@@ -95,9 +95,21 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
   char line[kEntryLineMax + 1];
   TakeLine(at, line);
   int fileType = 0;
-  if (std::sscanf(line, "PCFT %d", &fileType) != 1) return FdfError(IDS_FDF_PCFT_NOT_NUMERIC);
-  if (fileType < 1 || fileType > 8 || fileType == 7) return FdfError(IDS_FDF_PCFT_INVALID);
-  CurrentRequest.PcFileType = static_cast<char>('0' + fileType);
+  char letter = '\0';
+  if (std::sscanf(line, "PCFT %c", &letter) == 1 && IsTableFileType(letter)) {
+    CurrentRequest.PcFileType = letter;
+    // The spreadsheet options: heading row, separator and encoding codes.
+    if (const char *table = FindEntry(at, "\r\nPCFS")) {
+      char codes[4] = "";
+      TakeLine(table, line);
+      if (std::sscanf(line, "PCFS %3s", codes) == 1 && std::strlen(codes) == 3)
+        CurrentRequest.Table = {codes[0], codes[1], codes[2]};
+    }
+  } else {
+    if (std::sscanf(line, "PCFT %d", &fileType) != 1) return FdfError(IDS_FDF_PCFT_NOT_NUMERIC);
+    if (fileType < 1 || fileType > 8 || fileType == 7) return FdfError(IDS_FDF_PCFT_INVALID);
+    CurrentRequest.PcFileType = static_cast<char>('0' + fileType);
+  }
 
   if (const char *options = FindEntry(at, "\r\nPCFO")) {
     at = options;

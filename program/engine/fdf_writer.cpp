@@ -24,6 +24,11 @@ std::string FdfText(char pcFileType) {
                   o.DateSeparator, o.DecimalSeparator);
     text += line;
   }
+  if (IsTableFileType(pcFileType)) {
+    const TableOptions &t = CurrentRequest.Table;
+    std::snprintf(line, sizeof line, "PCFS %c%c%c\r\n", t.HeadingRow, t.Separator, t.Encoding);
+    text += line;
+  }
   for (int i = 0; i < CurrentRun.FieldCount; ++i) {
     const FieldTemplate &field = CurrentRun.Fields[i];
     int n = std::snprintf(line, sizeof line, "PCFL %s %u ", field.Name, static_cast<unsigned>(field.PcDataType));

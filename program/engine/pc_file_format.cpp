@@ -1,4 +1,5 @@
-// The seven PC file types: how each maps host fields and writes them.
+// The PC file types of fixed records and text lines: how each maps host
+// fields and writes them.
 #include "pc_file_format.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "field_table.h"
 #include "number_forms.h"
 #include "output_sink.h"
+#include "table_formats.h"
 
 namespace tarn::program {
 
@@ -255,13 +257,13 @@ class NoConversionFormat : public PcFileFormat {
   }
 };
 
-//                                 Text   Line   Column Comma  Cells  Basic  Host  extra  string number other
-constexpr PcFileLayout kAsciiText{true, true, true, false, false, false, false, 2, 0, 0, 0};
-constexpr PcFileLayout kBasicSequential{true, true, false, true, false, false, false, 2, 3, 1, 1};
-constexpr PcFileLayout kDif{true, false, false, false, true, false, false, 11, 9, 7, 9};
-constexpr PcFileLayout kBinaryRecords{false, false, false, false, false, false, false, 0, 0, 0, 0};
-constexpr PcFileLayout kBasicRandom{false, false, false, false, false, true, false, 0, 0, 0, 0};
-constexpr PcFileLayout kNoConversion{false, false, false, false, false, false, true, 0, 0, 0, 0};
+//                                 Text   Line   Column Comma  Cells  Basic  Host   Table extra string number other
+constexpr PcFileLayout kAsciiText{true, true, true, false, false, false, false, false, 2, 0, 0, 0};
+constexpr PcFileLayout kBasicSequential{true, true, false, true, false, false, false, false, 2, 3, 1, 1};
+constexpr PcFileLayout kDif{true, false, false, false, true, false, false, false, 11, 9, 7, 9};
+constexpr PcFileLayout kBinaryRecords{false, false, false, false, false, false, false, false, 0, 0, 0, 0};
+constexpr PcFileLayout kBasicRandom{false, false, false, false, false, true, false, false, 0, 0, 0, 0};
+constexpr PcFileLayout kNoConversion{false, false, false, false, false, false, true, false, 0, 0, 0, 0};
 
 const AsciiTextFormat kAsciiTextFormat(kPcFileAsciiText, kAsciiText);
 const DosRandomFormat kDosRandomFormat(kPcFileDosRandom, kBinaryRecords);
@@ -292,6 +294,10 @@ const PcFileFormat &PcFileFormatOf(char pcFileType) {
       return kNoConversionFormat;
     case kPcFileDosRandomType2:
       return kDosRandomType2Format;
+    case kPcFileCsv:
+      return CsvFormat();
+    case kPcFileWorkbook:
+      return WorkbookFormat();
     default:
       return kUnknownFormat;
   }

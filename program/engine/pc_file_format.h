@@ -33,6 +33,7 @@ struct PcFileLayout {
   bool Cells;           // one DIF entry per field, a tuple per record: DIF
   bool BasicNumbers;    // numbers in BASIC's binary forms: BASIC random
   bool HostForms;       // fields left as the host sent them: no conversion
+  bool Table;           // rows of cells with their own readers and writers: CSV, workbooks
   int RecordExtra;      // bytes a record adds besides its fields (line end, tuple header)
   // Bytes a field adds besides its PC length: strings, numbers, other types.
   WORD StringExtra, NumberExtra, OtherExtra;
@@ -60,6 +61,10 @@ class PcFileFormat {
   // The mapping of one field (HostLength and Scale already split).
   virtual FieldMapping Map(BYTE hostDataType, WORD hostLength, SHORT scale) const;
 
+  // Download: the file was created (false when writing failed), and its
+  // records were written, before the trailer.
+  virtual bool StartFile() const { return true; }
+  virtual void EndFile() const {}
   // Download: a record starts, one of its fields after the first starts, a
   // field is written, the record ends (not called when printing).
   virtual void StartRecord() const {}

@@ -309,34 +309,12 @@ class RecordBuilder {
     }
   }
 
-  // A binary field from a value, times 10 to the field's scale. A value
-  // beyond the field's range gives warning 171 and the largest value of its sign.
   void StoreBinary(FieldTemplate &field, BYTE *area, long double value) {
-    const int hostLength = field.HostLength;
-    if (hostLength != 2 && hostLength != 4) return;  // no such field from the host: left zero
-    long double integer = std::rint(field.Scale == 0 ? value : value * std::pow(10.0L, field.Scale));
-    const long double lowest = hostLength == 2 ? -32768.0L : -2147483648.0L;
-    const long double highest = hostLength == 2 ? 32767.0L : 2147483647.0L;
-    if (!(integer >= lowest && integer <= highest)) {
-      Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
-      integer = integer < lowest ? lowest : highest;
-    }
-    // A whole number within 32 bits now: its digits without a long-double text.
-    char text[24];
-    *std::to_chars(text, text + sizeof text - 1, static_cast<long long>(integer)).ptr = '\0';
-    if (hostLength == 2)
-      EHNDT_ASCII6TOBIN2(nullptr, area, text);
-    else
-      EHNDT_ASCII11TOBIN4(nullptr, area, text);
+    if (!StoreBinaryNumber(field, area, value)) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
   }
 
-  // A zoned or packed field from a decimal text with as many decimals as its scale.
   void StoreDecimal(FieldTemplate &field, BYTE *area, const char *text) {
-    const SHORT hostLength = static_cast<SHORT>(field.HostLength);
-    const SHORT rc = field.HostDataType == TF_HOST_PACKED
-                         ? EHNDT_ASCIITOPACKED(nullptr, area, text, hostLength, field.Scale)
-                         : EHNDT_ASCIITOZONED(nullptr, area, text, hostLength, field.Scale);
-    if (rc == EHNDT_TOO_MANY_DIGITS) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
+    if (!StoreDecimalNumber(field, area, text)) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
   }
 
   // Room for the decimal text of any value a field can get.
@@ -545,6 +523,32 @@ class RecordBuilder {
 
 }  // namespace
 
+bool StoreBinaryNumber(const FieldTemplate &field, BYTE *area, long double value) {
+  const int hostLength = field.HostLength;
+  if (hostLength != 2 && hostLength != 4) return true;  // no such field from the host: left zero
+  long double integer = std::rint(field.Scale == 0 ? value : value * std::pow(10.0L, field.Scale));
+  const long double lowest = hostLength == 2 ? -32768.0L : -2147483648.0L;
+  const long double highest = hostLength == 2 ? 32767.0L : 2147483647.0L;
+  const bool fits = integer >= lowest && integer <= highest;
+  if (!fits) integer = integer < lowest ? lowest : highest;
+  // A whole number within 32 bits now: its digits without a long-double text.
+  char text[24];
+  *std::to_chars(text, text + sizeof text - 1, static_cast<long long>(integer)).ptr = '\0';
+  if (hostLength == 2)
+    EHNDT_ASCII6TOBIN2(nullptr, area, text);
+  else
+    EHNDT_ASCII11TOBIN4(nullptr, area, text);
+  return fits;
+}
+
+bool StoreDecimalNumber(const FieldTemplate &field, BYTE *area, const char *text) {
+  const SHORT hostLength = static_cast<SHORT>(field.HostLength);
+  const SHORT rc = field.HostDataType == TF_HOST_PACKED
+                       ? EHNDT_ASCIITOPACKED(nullptr, area, text, hostLength, field.Scale)
+                       : EHNDT_ASCIITOZONED(nullptr, area, text, hostLength, field.Scale);
+  return rc != EHNDT_TOO_MANY_DIGITS;
+}
+
 int ShowRecordWarning(HWND window, unsigned text, const char *field) {
   char format[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(format, sizeof format, "%s", LoadText(text));
@@ -574,7 +578,8 @@ void FillDefault(const FieldTemplate &field, BYTE *area) {
 void PrepareUploadConversion() {
   BYTE pc[256];
   for (int c = 0; c < 256; ++c) pc[c] = static_cast<BYTE>(c);
-  if (CurrentOptions.UseAnsi) AnsiToOemBytes(pc, sizeof pc);
+  // Spreadsheet files choose their character set themselves.
+  if (CurrentOptions.UseAnsi && !IsTableFileType(CurrentRequest.PcFileType)) AnsiToOemBytes(pc, sizeof pc);
   for (int c = 0; c < 256; ++c) CurrentRun.CharTable[c] = AsciiToEbcdicTable[pc[c]];
   CurrentRun.EbcdicBlank = AsciiToEbcdicTable[static_cast<BYTE>(' ')];
   CurrentRun.DecimalChar = CurrentOptions.DecimalChar;

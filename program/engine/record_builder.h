@@ -57,6 +57,14 @@ size_t BuildDefaultRecord(BYTE *record, RecordFormat format);
 // Information icon, OK and Cancel; returns the button pressed.
 int ShowRecordWarning(HWND window, unsigned text, const char *field);
 
+// A binary field from a value, times 10 to the field's scale. False when
+// the value lies beyond the field's range: the largest value of its sign
+// is stored (warning 171).
+bool StoreBinaryNumber(const FieldTemplate &field, BYTE *area, long double value);
+// A zoned or packed field from a decimal text with as many decimals as its
+// scale. False when it has too many digits for the field (warning 171).
+bool StoreDecimalNumber(const FieldTemplate &field, BYTE *area, const char *text);
+
 // The default value of a missing field: EBCDIC blanks for character fields,
 // zero for numbers (zoned and packed in their valid zero forms), zero bytes
 // otherwise.

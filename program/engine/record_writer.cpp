@@ -17,7 +17,9 @@ namespace tarn::program {
 
 void PrepareRecordConversion() {
   std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
-  if (CurrentOptions.UseAnsi) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
+  // Spreadsheet files choose their character set cell by cell.
+  const bool table = CurrentRun.Format && CurrentRun.Format->Layout().Table;
+  if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
   CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
 }
 

@@ -32,6 +32,8 @@ bool KnownPcFileType(char type) {
     case kPcFileDif:
     case kPcFileNoConversion:
     case kPcFileDosRandomType2:
+    case kPcFileCsv:
+    case kPcFileWorkbook:
       return true;
     default:
       return false;

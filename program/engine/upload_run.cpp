@@ -20,6 +20,7 @@
 #include "replace_statement.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+#include "table_upload.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 
@@ -123,7 +124,6 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
   input.Line = reinterpret_cast<char *>(IoBuffer);
   input.Capacity = static_cast<size_t>(CurrentRun.PcRecordLength);
   input.HeadingRow = CellFile(type);
-  const BYTE conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
 
   for (;;) {
@@ -144,21 +144,26 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
     }
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    if (built.Send) {
-      CurrentRun.Calls.Conversion = conversion;
-      CurrentRun.Calls.RequestLength = static_cast<WORD>(built.Length);
-      const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
-      if (rc != 0) return rc;
-    }
-    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
-      CurrentRun.BytesSinceUpdate = 0;
-      StatsRefresh(dialog);
-    }
-    ++CurrentRun.RecordsTransferred;
+    if (const WORD rc = SendUploadRecord(dialog, format, built.Length, built.Send)) return rc;
   }
 }
 
 }  // namespace
+
+WORD SendUploadRecord(HWND dialog, RecordFormat format, size_t length, bool send) {
+  if (send) {
+    CurrentRun.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
+    CurrentRun.Calls.RequestLength = static_cast<WORD>(length);
+    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
+    if (rc != 0) return rc;
+  }
+  if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
+    CurrentRun.BytesSinceUpdate = 0;
+    StatsRefresh(dialog);
+  }
+  ++CurrentRun.RecordsTransferred;
+  return 0;
+}
 
 long RunUpload(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
@@ -204,7 +209,10 @@ long RunUpload(HWND dialog) {
     AbandonTransfer(dialog);
     return kRunNotCompleted;
   }
-  if (!described && !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
+  // A spreadsheet file names its fields in its heading row.
+  const bool table = IsTableFileType(type);
+  if (!described && !table &&
+      !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
     ShowMessage(dialog, LoadText(IDS_FDF_REQUIRED), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     AbandonTransfer(dialog);
     return kRunNotCompleted;
@@ -236,7 +244,7 @@ long RunUpload(HWND dialog) {
   if (CurrentRun.ReadStatus != -1) {
     ShowStatusText(dialog, LoadText(IDS_SENDING_FILE));
     StatsStart(dialog);
-    rc = SendRecords(dialog, type, format, fromNul);
+    rc = table && !fromNul ? SendTableRecords(dialog, format) : SendRecords(dialog, type, format, fromNul);
   }
   if (!fromNul) {
     PcFileClose(CurrentRun.Reader.File);

@@ -4,6 +4,9 @@
 #ifndef TARN_PROGRAM_ENGINE_UPLOAD_RUN_H
 #define TARN_PROGRAM_ENGINE_UPLOAD_RUN_H
 
+#include <cstddef>
+
+#include "record_writer.h"
 #include "tarn_wintypes.h"
 
 namespace tarn::program {
@@ -14,6 +17,11 @@ namespace tarn::program {
 // file could not be opened or read, or is not a valid DIF file; the caller
 // reports "Error reading file %s:" for PcFile).
 long RunUpload(HWND dialog);
+
+// After one PC record: sends its host record of `length` bytes in `format`
+// (unless `send` is false: a heading row), refreshes the statistics and
+// counts the record. Returns the code of the send, 0 when it succeeded.
+WORD SendUploadRecord(HWND dialog, RecordFormat format, size_t length, bool send);
 
 }  // namespace tarn::program
 

@@ -19,7 +19,7 @@ the peak resident memory of TARNXFR (the Wine process) and of tarnhost. It
 is printed and written to bench/results/ with the machine it ran on. Then
 the micro-benchmarks of build/release/bench run (--micro narrows them to a
 filter, --no-micro skips them). --only runs the work items whose name holds
-TEXT, and for an upload the BASIC sequential download that writes its file.
+TEXT, and for an upload the download of its type that writes its file.
 The Windows directory's EHNAPPC.INI, TARN.INI and TARNXFR.LOG are put
 back as they were. The exit status is 0 when every run transferred every
 record.
@@ -55,7 +55,12 @@ RUN_TIMEOUT = 1800
 
 # PC file types: code, name, file extension.
 PC_TYPES = [("1", "ASCII text", "TXT"), ("3", "BASIC sequential", "BAS"), ("5", "DIF", "DIF"),
-            ("2", "DOS random", "RND")]
+            ("2", "DOS random", "RND"), ("C", "CSV", "CSV"), ("X", "Excel workbook", "XLSX")]
+# Uploads send back what the download of the same type wrote: BASIC
+# sequential by its description, CSV and workbooks by their heading rows.
+UPLOAD_TYPES = [("3", "BASIC sequential", "BAS"), ("C", "CSV", "CSV"), ("X", "Excel workbook", "XLSX")]
+# The spreadsheet options: heading row, comma, UTF-8 with byte order mark.
+TABLE_LINE = "TABLE       111"
 
 WIDE_FIELDS = ["NAME:CHAR(30)", "CITY:CHAR(20)", "CODE:CHAR(8)", "ID:PACKED(9)", "AMOUNT:ZONED(11,2)",
                "PRICE:PACKED(9,2)", "QTY:BINARY(4)", "SMALL:BINARY(2)", "TOTAL:ZONED(15,2)", "NOTE:CHAR(23)"]
@@ -263,14 +268,20 @@ def download_request(file, pc_type, ext, where=""):
         "TRTOPC", "DEMO/%s to %s" % (file, ext), "FROM        DEMO/" + file, "SELECT      *",
         ("WHERE       " + where) if where else "WHERE", "ORDER BY", "3", pc_file,
         "%s31%s" % (pc_type, "1" if fdf else "2"), " 8011 661", fdf, "12", "JOIN BY", "GROUP BY", "HAVING",
-        "SYSTEM      " + SYSTEM, OPTIONS_LINE]), os.path.join(PC_DIR, "%s.%s" % (file, ext))
+        "SYSTEM      " + SYSTEM, OPTIONS_LINE] + table_lines(pc_type)), os.path.join(PC_DIR, "%s.%s" % (file, ext))
 
 
-def upload_request(file, member):
-    return write_request("%sUP.TFR" % file, [
-        "TRFRPC", "BASIC sequential back into DEMO/%s" % file, "TO          DEMO/%s(%s)" % (file, member),
-        "%s\\%s.BAS" % (PC_DIR_WIN, file), "13", "%s\\%s.FDF" % (PC_DIR_WIN, file), "12    1",
-        "DEMO/" + file, "", "Uploaded by the benchmark", "SYSTEM      " + SYSTEM, OPTIONS_LINE])
+def table_lines(pc_type):
+    return [TABLE_LINE] if pc_type in "CX" else []
+
+
+def upload_request(file, member, pc_type, ext):
+    described = pc_type == "3"
+    return write_request("%sUP%s.TFR" % (file, ext), [
+        "TRFRPC", "%s back into DEMO/%s" % (ext, file), "TO          DEMO/%s(%s)" % (file, member),
+        "%s\\%s.%s" % (PC_DIR_WIN, file, ext), ("1" if described else "2") + pc_type,
+        "%s\\%s.FDF" % (PC_DIR_WIN, file) if described else "", "12    1",
+        "DEMO/" + file, "", "Uploaded by the benchmark", "SYSTEM      " + SYSTEM, OPTIONS_LINE] + table_lines(pc_type))
 
 
 def transferred(m, rc, log, request, records):
@@ -360,21 +371,22 @@ def run_items(db, records, runs, only):
         if small < records:
             plan.append(("download", "BIG", "1", "ASCII text", "TXT", small))
         for file in FILES:
-            plan.append(("upload", file, "3", "BASIC sequential", "BAS", records))
+            for code, type_name, ext in UPLOAD_TYPES:
+                plan.append(("upload", file, code, type_name, ext, records))
         def item_name(kind, file, type_name, count):
             name = "%s DEMO/%s %s %s" % (kind, file, "to" if kind == "download" else "from", type_name)
             return name if count == records else name + " (%d records)" % count
-        # An upload sends the file that the BASIC sequential download of its run wrote.
-        uploaded = {file for kind, file, _, type_name, _, count in plan
+        # An upload sends the file that the download of its type in its run wrote.
+        uploaded = {(file, code) for kind, file, code, type_name, _, count in plan
                     if kind == "upload" and (not only or only in item_name(kind, file, type_name, count))}
         for kind, file, code, type_name, ext, count in plan:
             name = item_name(kind, file, type_name, count)
-            needed = kind == "download" and code == "3" and count == records and file in uploaded
+            needed = kind == "download" and count == records and (file, code) in uploaded
             if only and only not in name and not needed:
                 continue
-            if kind == "upload" and not any(i.name.startswith("download DEMO/%s to BASIC" % file) and not i.failed
-                                            for i in items):
-                say("%s needs the BASIC sequential download of DEMO/%s: left out" % (name, file))
+            source = "download DEMO/%s to %s" % (file, type_name)
+            if kind == "upload" and not any(i.name == source and not i.failed for i in items):
+                say("%s needs the %s download of DEMO/%s: left out" % (name, type_name, file))
                 continue
             item = Item(name, count)
             items.append(item)
@@ -395,8 +407,8 @@ def run_items(db, records, runs, only):
                     else:
                         member = "UP%d" % (run + 1)
                         drop_member(db, file, member)
-                        request = upload_request(file, member)
-                        item.pc_bytes = os.path.getsize(os.path.join(PC_DIR, "%s.BAS" % file))
+                        request = upload_request(file, member, code, ext)
+                        item.pc_bytes = os.path.getsize(os.path.join(PC_DIR, "%s.%s" % (file, ext)))
                         m = run_tarnxfr(windir, request, count)
                         if m and member_table(db, file, member)[3] != count:
                             say("DEMO/%s(%s) does not hold %d records" % (file, member, count))

@@ -305,6 +305,30 @@ TEST(RequestFile, DefaultDownloadHasSelectStarAndTheOptionsLine) {
   EXPECT_EQ("SYSTEM", FormatRequestLines(request, options, false).back());
 }
 
+// The spreadsheet options: a line of their own after the OPTIONS line (or
+// the SYSTEM line), written only for the spreadsheet types.
+TEST(RequestFile, TableLineOnlyWithTheSpreadsheetTypes) {
+  for (bool withOptions : {true, false}) {
+    for (Direction direction : {Direction::Download, Direction::Upload}) {
+      TransferRequest request;
+      request.Direction = direction;
+      request.PcFileType = kPcFileCsv;
+      request.Table = {kNo, kCsvSemicolon, kCsvAnsi};
+      TransferOptions options;
+      const std::string bytes = WriteFile(request, options, withOptions);
+      EXPECT_NE(bytes.find("\r\nTABLE       223\r\n\x1A"), std::string::npos);
+      TransferRequest read;
+      ASSERT_EQ(0u, ParseFile(bytes, read, options));
+      EXPECT_EQ(read.PcFileType, kPcFileCsv);
+      EXPECT_EQ(read.Table.HeadingRow, kNo);
+      EXPECT_EQ(read.Table.Separator, kCsvSemicolon);
+      EXPECT_EQ(read.Table.Encoding, kCsvAnsi);
+      request.PcFileType = kPcFileDif;
+      EXPECT_EQ(WriteFile(request, options, withOptions).find("TABLE"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace tarn::program

@@ -63,6 +63,8 @@ BENCHMARK_CAPTURE(Download, basic_random, kPcFileBasicRandom)->Unit(benchmark::k
 BENCHMARK_CAPTURE(Download, dif, kPcFileDif)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Download, no_conversion, kPcFileNoConversion)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Download, dos_random_type_2, kPcFileDosRandomType2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, csv, kPcFileCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Download, workbook, kPcFileWorkbook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -77,6 +77,8 @@ BENCHMARK_CAPTURE(Upload, basic_random, kPcFileBasicRandom)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(Upload, dif, kPcFileDif)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Upload, no_conversion, kPcFileNoConversion)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Upload, dos_random_type_2, kPcFileDosRandomType2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, csv, kPcFileCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Upload, workbook, kPcFileWorkbook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,7 +35,7 @@ TEST_F(FdfReaderTest, ErrorCodes) {
       {"PCFDX\r\nPCFT 1\r\nPCFL A 1 5\r\n", 101},
       {"PCFDF", 102},
       {"PCFDF\r\nPCFX 1\r\nPCFL A 1 5\r\n", 102},
-      {"PCFDF\r\nPCFT X\r\nPCFL A 1 5\r\n", 103},
+      {"PCFDF\r\nPCFT Q\r\nPCFL A 1 5\r\n", 103},
       {"PCFDF\r\nPCFT 7\r\nPCFL A 1 5\r\n", 104},
       {"PCFDF\r\nPCFT 0\r\nPCFL A 1 5\r\n", 104},
       {"PCFDF\r\nPCFT 9\r\nPCFL A 1 5\r\n", 104},

@@ -70,6 +70,14 @@ TEST_F(FdfTest, NamesInTheOemCharacterSet) {
             "PCFDF\r\nPCFT 2\r\nPCFL CUSTNO 5 5\r\nPCFL \x8ERGER 1 20\r\nPCFL PRICE 5 7/2\r\n\x1A");
 }
 
+TEST_F(FdfTest, SpreadsheetDescriptionCarriesItsOptions) {
+  Build(kPcFileCsv);
+  OptionsSupported = false;
+  CurrentRequest.Table = {kYes, kCsvTab, kCsvOem};
+  EXPECT_EQ(FdfText(kPcFileCsv),
+            "PCFDF\r\nPCFT C\r\nPCFS 134\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
+}
+
 TEST_F(FdfTest, UnwritableFileReportsItsCreateError) {
   Build(kPcFileAsciiText);
   CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";

@@ -267,6 +267,70 @@ TEST_F(RequestDialogs, DiskOptionsProposeTheDescriptionAndWantAName) {
   EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
 }
 
+// CSV and workbooks among the PC file types; their options open from the
+// button beside them, which only a spreadsheet type enables.
+TEST_F(RequestDialogs, SpreadsheetTypesAndTheirOptions) {
+  Dialog dialog = NewRequest();
+  dialog.Type(IDC_PCFILE, "D:\\DATA\\CUST.CSV");
+  dialog.Press(IDC_DL_OPTIONS);
+  Dialog options = WaitDialog("Disk Output Options");
+  ASSERT_TRUE(options.Open());
+  EXPECT_FALSE(options.Enabled(IDC_TABLE_OPTIONS));
+  options.Click(IDC_PCFT_CSV);
+  EXPECT_TRUE(options.Enabled(IDC_TABLE_OPTIONS));
+  options.Press(IDC_TABLE_OPTIONS);
+  Dialog table = WaitDialog("Spreadsheet File Options");
+  ASSERT_TRUE(table.Open());
+  EXPECT_TRUE(table.Checked(IDC_TO_HEADING));
+  EXPECT_TRUE(table.Checked(IDC_TO_COMMA));
+  EXPECT_TRUE(table.Checked(IDC_TO_UTF8_BOM));
+  table.Click(IDC_TO_HEADING);
+  table.Click(IDC_TO_SEMICOLON);
+  table.Click(IDC_TO_ANSI);
+  table.Press(IDOK);
+  EXPECT_TRUE(WaitFor([&] { return !table.Open(); }));
+  options.Settle();
+  options.Press(IDOK);
+  EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
+  // Reopened: the type and its options are in the request; a workbook has
+  // no separator or character set.
+  dialog.Settle();
+  dialog.Press(IDC_DL_OPTIONS);
+  options = WaitDialog("Disk Output Options");
+  EXPECT_TRUE(options.Checked(IDC_PCFT_CSV));
+  options.Press(IDC_TABLE_OPTIONS);
+  table = WaitDialog("Spreadsheet File Options");
+  EXPECT_FALSE(table.Checked(IDC_TO_HEADING));
+  EXPECT_TRUE(table.Checked(IDC_TO_SEMICOLON));
+  EXPECT_TRUE(table.Checked(IDC_TO_ANSI));
+  table.Press(IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !table.Open(); }));
+  options.Settle();
+  options.Click(IDC_PCFT_WORKBOOK);
+  options.Press(IDC_TABLE_OPTIONS);
+  table = WaitDialog("Spreadsheet File Options");
+  EXPECT_TRUE(table.Enabled(IDC_TO_HEADING));
+  EXPECT_FALSE(table.Enabled(IDC_TO_SEMICOLON));
+  EXPECT_FALSE(table.Enabled(IDC_TO_ANSI));
+  table.Press(IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !table.Open(); }));
+  options.Settle();
+  options.Press(IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
+}
+
+TEST_F(RequestDialogs, UploadOffersTheSpreadsheetTypes) {
+  Dialog dialog = NewRequest(IDM_OPTIONS_UPLOAD);
+  dialog.Click(IDC_UL_USE_FDF);  // off: the PC file type counts
+  EXPECT_TRUE(dialog.Enabled(IDC_PCFT_WORKBOOK));
+  EXPECT_FALSE(dialog.Enabled(IDC_TABLE_OPTIONS));
+  dialog.Click(IDC_PCFT_WORKBOOK);
+  EXPECT_TRUE(dialog.Enabled(IDC_TABLE_OPTIONS));
+  dialog.Click(IDC_UL_USE_FDF);  // on: the description tells the type
+  EXPECT_FALSE(dialog.Enabled(IDC_PCFT_WORKBOOK));
+  EXPECT_FALSE(dialog.Enabled(IDC_TABLE_OPTIONS));
+}
+
 TEST_F(RequestDialogs, PrintOptionsPageLength) {
   struct Case {
     const char *Typed;

@@ -88,6 +88,7 @@ struct Upload {
   std::string ReferenceFile;
   std::string FileText;
   std::string MemberText;
+  std::string Table;  // the spreadsheet options line
 };
 
 // A host that keeps the published conversation exactly and announces
@@ -220,12 +221,13 @@ class UploadWithHost : public Tarnxfr {
     return LogText();
   }
 
+  // `table`: the spreadsheet options line of CSV and workbooks.
   std::string Download(const std::string &name, const std::string &from, char pcFileType, const std::string &pcFile,
-                       const std::string &fdfFile) {
+                       const std::string &fdfFile, const std::string &table = std::string()) {
     return RunRequest(name, std::string("TRTOPC\r\nDownload\r\n") + Keyword("FROM", from) + Keyword("SELECT", "*") +
                                 "WHERE\r\nORDER BY\r\n3\r\n" + pcFile + "\r\n" + pcFileType + "311\r\n 8011 661\r\n" +
                                 fdfFile + "\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\n" + Keyword("SYSTEM", "S1") +
-                                Keyword("OPTIONS", "2:-.HMSISO") + "\x1A");
+                                Keyword("OPTIONS", "2:-.HMSISO") + table + "\x1A");
   }
 
   static std::string RequestText(const Upload &u) {
@@ -234,7 +236,7 @@ class UploadWithHost : public Tarnxfr {
     return std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
            (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" + numbers + "\r\n" +
            u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText + "\r\n" + Keyword("SYSTEM", "S1") +
-           Keyword("OPTIONS", "2:-.HMSISO") + "\x1A";
+           Keyword("OPTIONS", "2:-.HMSISO") + u.Table + "\x1A";
   }
 
   std::string Send(const std::string &name, const Upload &u) { return RunRequest(name, RequestText(u)); }
@@ -332,6 +334,42 @@ TEST_F(UploadWithHost, EveryHostTypeThroughBasicSequential) {
   const std::string log = Send("PUT.TFR", u);
   EXPECT_TRUE(Sent(log)) << log;
   EXPECT_EQ(Dump("DEMO/TYPES2"), original);
+}
+
+// CSV files and workbooks: every host type and the orders come back as they
+// were, read by their description, and again into the same file by the
+// heading row alone.
+TEST_F(UploadWithHost, SpreadsheetFilesComeBackIdentical) {
+  const struct {
+    const char *From, *Reference, *Target;
+  } members[] = {{"DEMO/TYPES", "DEMO/TYPES", "DEMO/TYPESS"}, {"SALES/ORDERS(Y2022)", "SALES/ORDERS", "DEMO/ORDS"}};
+  for (const auto &m : members) {
+    const std::vector<std::string> original = Dump(m.From);
+    ASSERT_GT(original.size(), 20u);
+    for (const char *table : {"TABLE       111\r\n", "TABLE       124\r\n"}) {
+      for (char type : {'C', 'X'}) {
+        SCOPED_TRACE(std::string(m.From) + " type " + type + " " + table);
+        const std::string pcFile = Pc(type == 'C' ? "TABLE.CSV" : "TABLE.XLSX");
+        ASSERT_TRUE(Sent(Download("GET.TTO", m.From, type, pcFile, Pc("TABLE.FDF"), table)));
+        Upload u;
+        u.HostFile = std::string(m.Target) + type + table[13];
+        u.PcFile = pcFile;
+        u.PcFileType = type;
+        u.FdfFile = Pc("TABLE.FDF");
+        u.Create = '2';
+        u.ReferenceFile = m.Reference;
+        u.Table = table;
+        std::string log = Send("PUT.TFR", u);
+        EXPECT_TRUE(Sent(log)) << log;
+        EXPECT_EQ(Dump(u.HostFile), original);
+        u.FdfFile.clear();
+        u.Create = '3';
+        log = Send("PUT.TFR", u);
+        EXPECT_TRUE(Sent(log)) << log;
+        EXPECT_EQ(Dump(u.HostFile), original);
+      }
+    }
+  }
 }
 
 // Without a description, a text file goes into a new file of one field

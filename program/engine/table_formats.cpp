@@ -1,0 +1,305 @@
+// CSV and workbook writers of the download run.
+#include "table_formats.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "field_table.h"
+#include "host_dates.h"
+#include "number_forms.h"
+#include "output_sink.h"
+#include "program_state.h"
+#include "table_text.h"
+#include "workbook_parts.h"
+#include "zip_archive.h"
+
+namespace tarn::program {
+
+namespace {
+
+// A record's extra is the line end of CSV, the row element of a sheet.
+//                          Text  Line   Column Comma  Cells  Basic  Host   Table extra string number other
+constexpr PcFileLayout kCsv{true, false, false, false, false, false, false, true, 2, 0, 4, 1};
+constexpr PcFileLayout kSheet{true, false, false, false, false, false, false, true, 32, 0, 4, 1};
+
+// Bytes a workbook cell takes in the sheet besides its value.
+constexpr WORD kCellMarkup = 64;
+
+bool Commit(const std::string &text) {
+  WriteOutput(text.data(), text.size());
+  return EndRecord(CurrentRun.RecordBytes) >= 0;
+}
+
+// The bytes of a value taken from a record: the varying length when the
+// record gave one, else up to the last non-blank.
+size_t ValueLength(const ReceivedField &value, size_t trimmed) { return value.Varying ? value.Used : trimmed; }
+
+// One cell per field: the hooks of the base class turn each host form into
+// text, a number or a date.
+class TableFormat : public PcFileFormat {
+ public:
+  using PcFileFormat::PcFileFormat;
+
+  FieldMapping Map(BYTE hostDataType, WORD hostLength, SHORT scale) const override {
+    FieldMapping m = PcFileFormat::Map(hostDataType, hostLength, scale);
+    // Characters of the host length; in CSV up to three bytes each, quotes
+    // doubled, and the quotes around.
+    if (IsCharacterType(hostDataType)) m.Extra = static_cast<WORD>(2 * hostLength + 3);
+    return m;
+  }
+
+  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull) const override {
+    if (isNull) return PutEmpty();
+    char text[kNumberTextMax + 2];
+    const int n = TidyNumberText(text, FormatZonedPacked(text, digits, count, field.Scale, Code(), '.'));
+    PutNumber(field, text, static_cast<size_t>(n), count <= kExactDigits);
+  }
+  void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool isNull) const override {
+    if (isNull) return PutEmpty();
+    char text[kNumberTextMax + 2];
+    const int n = TidyNumberText(text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), '.'));
+    PutNumber(field, text, static_cast<size_t>(n), true);
+  }
+
+ protected:
+  void WriteHex(const FieldTemplate &field, const ReceivedField &value) const override {
+    if (value.IsNull) return PutEmpty();
+    std::string hex(2 * field.HostLength, '\0');
+    const size_t n = value.NullMap ? value.Used : field.HostLength;
+    HexText(&hex[0], value.Data, static_cast<int>(n));
+    PutText(hex.data(), 2 * n);
+  }
+  void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) const override {
+    WriteBinaryText(BinaryFieldValue(data, field.HostLength), field, isNull);
+  }
+  void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &field,
+                      const ReceivedField &value) const override {
+    if (value.IsNull) return PutEmpty();
+    const size_t n = ValueLength(value, trimmed);
+    DateTimeValue moment;
+    if (IsTemporalType(field.HostDataType) &&
+        ReadHostTemporal(field.HostDataType, text, n, CurrentOptions, &moment)) {
+      PutTemporal(field, moment);
+      return;
+    }
+    PutText(text, n);
+  }
+  void WriteOtherType(const FieldTemplate &, const ReceivedField &) const override { PutEmpty(); }
+
+  virtual void PutEmpty() const = 0;
+  // PC characters (code page 437).
+  virtual void PutText(const char *text, size_t n) const = 0;
+  // A decimal text with '.' as the point; `exact` false when the number has
+  // more digits than a spreadsheet number holds.
+  virtual void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool exact) const = 0;
+  virtual void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const = 0;
+};
+
+class CsvTableFormat : public TableFormat {
+ public:
+  using TableFormat::TableFormat;
+
+  bool StartFile() const override {
+    const TableOptions &options = CurrentRequest.Table;
+    if (options.Encoding == kCsvUtf8Bom && !Commit(kUtf8Bom)) return false;
+    if (options.HeadingRow != kYes) return true;
+    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+      if (i > 0) BetweenFields();
+      const char *name = CurrentRun.Fields[i].Name;
+      PutText(name, std::strlen(name));
+      if (!Commit(std::string())) return false;
+    }
+    EndRecord();
+    return Commit(std::string());
+  }
+  void BetweenFields() const override {
+    const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
+    WriteOutput(&separator, 1);
+  }
+  void EndRecord() const override { WriteOutput("\r\n", 2); }
+
+ protected:
+  void PutEmpty() const override {}
+  void PutText(const char *text, size_t n) const override {
+    std::string cell;
+    AppendEncoded(cell, text, n, CurrentRequest.Table.Encoding);
+    WriteCell(cell);
+  }
+  void PutNumber(const FieldTemplate &, const char *text, size_t n, bool) const override {
+    std::string cell(text, n);
+    const size_t point = cell.find('.');
+    if (point != std::string::npos) cell[point] = CurrentRun.DecimalChar;
+    WriteCell(cell);
+  }
+  void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const override {
+    WriteCell(IsoTemporalText(field.HostDataType, value));
+  }
+
+ private:
+  // Quoted when it holds the separator, a quote or a line end; quotes doubled.
+  static void WriteCell(const std::string &cell) {
+    const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    if (cell.find_first_of(special) == std::string::npos) {
+      WriteOutput(cell.data(), cell.size());
+      return;
+    }
+    std::string quoted = "\"";
+    for (char c : cell) {
+      if (c == '"') quoted += '"';
+      quoted += c;
+    }
+    quoted += '"';
+    WriteOutput(quoted.data(), quoted.size());
+  }
+};
+
+// The workbook being written: its archive, the shared strings, the cursor.
+struct Workbook {
+  explicit Workbook(ZipWriter::Sink sink) : Zip(std::move(sink)) {}
+  ZipWriter Zip;
+  std::vector<std::string> Strings;
+  std::unordered_map<std::string, size_t> StringIndex;
+  unsigned long Row = 0;
+  int Column = 0;
+};
+std::unique_ptr<Workbook> Book;
+
+class WorkbookTableFormat : public TableFormat {
+ public:
+  using TableFormat::TableFormat;
+
+  FieldMapping Map(BYTE hostDataType, WORD hostLength, SHORT scale) const override {
+    FieldMapping m = TableFormat::Map(hostDataType, hostLength, scale);
+    // Strings live in the shared strings; a cell of the sheet holds their number.
+    m.Extra = kCellMarkup;
+    return m;
+  }
+
+  bool StartFile() const override {
+    Book = std::make_unique<Workbook>([](const void *bytes, size_t n) {
+      return PcFileWrite(CurrentRun.OutputFile, bytes, n) == static_cast<long>(n);
+    });
+    if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
+      return Failed();
+    if (CurrentRequest.Table.HeadingRow != kYes) return true;
+    StartRecord();
+    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+      const char *name = CurrentRun.Fields[i].Name;
+      StringCell(name, std::strlen(name), kHeadingStyle);
+    }
+    EndRecord();
+    return CurrentRun.IoStatus != -1 && Commit(std::string());
+  }
+
+  void EndFile() const override {
+    if (!Book) return;
+    const bool written = CurrentRun.IoStatus != -1 && Book->Zip.Write(kSheetEnd, std::strlen(kSheetEnd)) &&
+                         Book->Zip.EndMember() && WriteSharedStrings() && WriteWorkbookParts(Book->Zip) &&
+                         Book->Zip.Finish();
+    if (!written) CurrentRun.IoStatus = -1;
+    Book.reset();
+  }
+
+  void StartRecord() const override {
+    Book->Column = 0;
+    char text[32];
+    WriteOutput(text, static_cast<size_t>(std::snprintf(text, sizeof text, "<row r=\"%lu\">", ++Book->Row)));
+  }
+  // The row goes into the sheet's member; nothing stays in the buffer.
+  void EndRecord() const override {
+    WriteOutput("</row>", 6);
+    if (!Book->Zip.Write(IoBuffer + CurrentRun.WritePosition, CurrentRun.RecordBytes)) Failed();
+    CurrentRun.RecordBytes = 0;
+  }
+
+ protected:
+  void PutEmpty() const override { ++Book->Column; }
+  void PutText(const char *text, size_t n) const override { StringCell(text, n, 0); }
+  void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool exact) const override {
+    if (!exact) return StringCell(text, n, 0);
+    ValueCell(std::string(text, n), NumberStyle(field.Scale));
+  }
+  void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const override {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", SpreadsheetSerial(field.HostDataType, value));
+    ValueCell(text, TemporalStyle(field.HostDataType));
+  }
+
+ private:
+  static bool Failed() {
+    CurrentRun.IoStatus = -1;
+    return false;
+  }
+
+  static std::string CellStart(int style) {
+    std::string cell = "<c r=\"" + ColumnName(Book->Column++) + std::to_string(Book->Row) + "\"";
+    if (style != 0) cell += " s=\"" + std::to_string(style) + "\"";
+    return cell;
+  }
+
+  static void ValueCell(const std::string &value, int style) {
+    const std::string cell = CellStart(style) + "><v>" + value + "</v></c>";
+    WriteOutput(cell.data(), cell.size());
+  }
+
+  // PC characters as a shared string.
+  static void StringCell(const char *text, size_t n, int style) {
+    std::string utf8;
+    AppendEncoded(utf8, text, n, kCsvUtf8);
+    auto found = Book->StringIndex.find(utf8);
+    size_t index;
+    if (found != Book->StringIndex.end()) {
+      index = found->second;
+    } else {
+      index = Book->Strings.size();
+      Book->StringIndex.emplace(utf8, index);
+      Book->Strings.push_back(std::move(utf8));
+    }
+    const std::string cell = CellStart(style) + " t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+    WriteOutput(cell.data(), cell.size());
+  }
+
+  static bool WriteSharedStrings() {
+    ZipWriter &zip = Book->Zip;
+    const std::string count = std::to_string(Book->Strings.size());
+    const std::string head = std::string(kXmlDeclaration) + "<sst xmlns=\"" + kSpreadsheetNamespace + "\" count=\"" +
+                             count + "\" uniqueCount=\"" + count + "\">";
+    if (!zip.StartMember(kSharedStringsPart) || !zip.Write(head.data(), head.size())) return false;
+    for (const std::string &s : Book->Strings) {
+      const std::string item = "<si><t xml:space=\"preserve\">" + XmlText(s) + "</t></si>";
+      if (!zip.Write(item.data(), item.size())) return false;
+    }
+    return zip.Write("</sst>", 6) && zip.EndMember();
+  }
+};
+
+const CsvTableFormat kCsvFormat(kPcFileCsv, kCsv);
+const WorkbookTableFormat kWorkbookFormat(kPcFileWorkbook, kSheet);
+
+}  // namespace
+
+const PcFileFormat &CsvFormat() { return kCsvFormat; }
+const PcFileFormat &WorkbookFormat() { return kWorkbookFormat; }
+
+char CsvSeparatorChar(char code) {
+  if (code == kCsvSemicolon) return ';';
+  return code == kCsvTab ? '\t' : ',';
+}
+
+int TidyNumberText(char *text, int n) {
+  if (n > 1 && text[n - 1] == '.') --n;
+  const int sign = n > 0 && text[0] == '-' ? 1 : 0;
+  if (n > sign && text[sign] == '.') {
+    std::memmove(text + sign + 1, text + sign, static_cast<size_t>(n - sign));
+    text[sign] = '0';
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace tarn::program

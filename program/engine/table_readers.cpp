@@ -1,0 +1,351 @@
+// The CSV and workbook readers of the upload run.
+#include "table_readers.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "table_formats.h"
+#include "table_text.h"
+#include "workbook_parts.h"
+#include "zip_archive.h"
+
+namespace tarn::program {
+
+namespace {
+
+constexpr BYTE kCtrlZ = 26;
+
+class Csv : public TableReader {
+ public:
+  Csv(ByteSource source, const TableOptions &options)
+      : source_(std::move(source)),
+        separator_(CsvSeparatorChar(options.Separator)),
+        encoding_(options.Encoding),
+        utf8_(options.Encoding == kCsvUtf8 || options.Encoding == kCsvUtf8Bom) {}
+
+  bool Next(TableRow *row) override {
+    row->clear();
+    if (error_ != TableError::None || ended_) return false;
+    std::string cell;
+    size_t rowBytes = 0;
+    bool quoted = false, inQuotes = false, afterQuote = false, any = false;
+    auto finishCell = [&] {
+      row->push_back({DecodeToOem(cell.data(), cell.size(), encoding_), false});
+      cell.clear();
+      quoted = afterQuote = false;
+    };
+    for (;;) {
+      BYTE b;
+      const int got = Take(&b);
+      if (got < 0) return Fail(TableError::ReadError);
+      if (got == 0 || (b == kCtrlZ && !inQuotes && AtEnd())) {
+        ended_ = true;
+        if (inQuotes) return Fail(TableError::OpenQuote);
+        if (!any) return false;
+        finishCell();
+        return true;
+      }
+      if (++rowBytes > kCsvRowLimit) return Fail(TableError::RowTooLong);
+      if (utf8_ && b == 0xEF && Bom()) {
+        if (position_ > 3) return Fail(TableError::BomInside);
+        continue;  // the mark that opens the file
+      }
+      any = true;
+      const char c = static_cast<char>(b);
+      if (inQuotes) {
+        if (c != '"') {
+          cell += c;
+        } else if (Peek() == '"') {
+          Take(&b);
+          cell += '"';
+        } else {
+          inQuotes = false;
+          afterQuote = true;
+        }
+        continue;
+      }
+      if (c == separator_) {
+        finishCell();
+      } else if (c == '\r' || c == '\n') {
+        if (c == '\r' && Peek() == '\n') Take(&b);
+        finishCell();
+        return true;
+      } else if (afterQuote) {
+        return Fail(TableError::OpenQuote);
+      } else if (c == '"' && cell.empty() && !quoted) {
+        quoted = inQuotes = true;
+      } else {
+        cell += c;
+      }
+    }
+  }
+
+ private:
+  bool Fail(TableError error) {
+    error_ = error;
+    return false;
+  }
+
+  // The next byte, from the look-ahead first.
+  int Take(BYTE *b) {
+    if (!ahead_.empty()) {
+      *b = ahead_.front();
+      ahead_.erase(ahead_.begin());
+      ++position_;
+      return 1;
+    }
+    const int got = source_(b);
+    if (got > 0) ++position_;
+    return got;
+  }
+  // The byte after the current one without taking it; -1 at the end.
+  int Peek(size_t k = 0) {
+    while (ahead_.size() <= k) {
+      BYTE b;
+      if (source_(&b) <= 0) return -1;
+      ahead_.push_back(b);
+    }
+    return ahead_[k];
+  }
+  bool AtEnd() { return Peek() < 0; }
+  // The byte just taken (0xEF) begins a byte order mark: the rest is taken too.
+  bool Bom() {
+    if (Peek(0) != 0xBB || Peek(1) != 0xBF) return false;
+    BYTE b;
+    Take(&b);
+    Take(&b);
+    return true;
+  }
+
+  ByteSource source_;
+  const char separator_;
+  const char encoding_;
+  const bool utf8_;
+  std::vector<BYTE> ahead_;
+  size_t position_ = 0;  // bytes taken from the file
+  bool ended_ = false;
+};
+
+// The value of attribute `name` in the tag text [tag, end); false when absent.
+bool Attribute(const std::string &xml, size_t tag, size_t end, const char *name, std::string *value) {
+  if (tag == std::string::npos || end == std::string::npos || end <= tag) return false;
+  const std::string key = std::string(" ") + name + "=\"";
+  const size_t found = std::string_view(xml).substr(tag, end - tag).find(key);
+  if (found == std::string_view::npos) return false;
+  const size_t at = tag + found;
+  const size_t start = at + key.size();
+  const size_t close = xml.find('"', start);
+  if (close == std::string::npos || close > end) return false;
+  *value = xml.substr(start, close - start);
+  return true;
+}
+
+// The end of the start tag at `tag` (its '>'), or npos.
+size_t TagEnd(const std::string &xml, size_t tag) { return xml.find('>', tag); }
+
+// The text of every <t> element in [from, to), joined and unescaped.
+std::string TextRuns(const std::string &xml, size_t from, size_t to) {
+  std::string text;
+  for (size_t at = xml.find("<t", from); at != std::string::npos && at < to; at = xml.find("<t", at + 2)) {
+    const char after = at + 2 < xml.size() ? xml[at + 2] : '\0';
+    if (after != '>' && after != ' ') continue;  // <tag ...> of another name
+    const size_t open = TagEnd(xml, at);
+    if (open == std::string::npos || open >= to || xml[open - 1] == '/') continue;
+    const size_t close = xml.find("</t>", open);
+    if (close == std::string::npos || close > to) break;
+    text += XmlUnescape(xml.data() + open + 1, close - open - 1);
+    at = close;
+  }
+  return text;
+}
+
+class Workbook : public TableReader {
+ public:
+  Workbook(ZipSource source, uint64_t size) {
+    if (!zip_.Open(std::move(source), size)) {
+      error_ = TableError::NotWorkbook;
+      return;
+    }
+    if (!Found(zip_.Stream(SheetPath(), &sheet_), true)) return;
+    ZipMemberStream strings;
+    const ZipReader::Status status = zip_.Stream(kSharedStringsPart, &strings);
+    if (status != ZipReader::Status::Missing && Found(status, false)) ReadSharedStrings(strings);
+  }
+
+  // The sheet is inflated as it is read: the window holds the rows not yet
+  // read, at least one whole row.
+  bool Next(TableRow *row) override {
+    row->clear();
+    while (error_ == TableError::None && !done_) {
+      if (at_ > kWindowKept) {
+        window_.erase(0, at_);
+        at_ = 0;
+      }
+      // The end of the rows, looked for only before the next row.
+      const size_t start = window_.find("<row", at_);
+      const size_t before = start == std::string::npos ? std::string::npos : start - at_;
+      if (std::string_view(window_).substr(at_, before).find("</sheetData>") != std::string_view::npos) break;
+      const size_t tagEnd = start == std::string::npos ? start : TagEnd(window_, start);
+      if (tagEnd != std::string::npos && window_[tagEnd - 1] == '/') {  // an empty row
+        at_ = tagEnd;
+        continue;
+      }
+      const size_t end = tagEnd == std::string::npos ? tagEnd : window_.find("</row>", tagEnd);
+      if (end != std::string::npos) {
+        Cells(tagEnd, end, row);
+        at_ = end;
+        return true;
+      }
+      if (window_.size() - at_ > kRowLimit) {
+        error_ = TableError::RowTooLong;
+        break;
+      }
+      const long n = sheet_.Read(window_, kPiece);
+      if (n < 0) error_ = TableError::PartDamaged;
+      if (n <= 0) break;
+    }
+    done_ = true;
+    return false;
+  }
+
+ private:
+  // The columns of a sheet; the most bytes of one row element, the bytes
+  // inflated at a time, and the bytes read that are kept before the window
+  // moves on.
+  static constexpr int kMaxColumns = 16384;
+  static constexpr size_t kRowLimit = 4u << 20;
+  static constexpr size_t kPiece = 1u << 16;
+  static constexpr size_t kWindowKept = 1u << 20;
+
+  void Cells(size_t tagEnd, size_t end, TableRow *row) const {
+    for (size_t c = window_.find("<c", tagEnd); c != std::string::npos && c < end; c = window_.find("<c", c + 2)) {
+      const char after = window_[c + 2];
+      if (after != ' ' && after != '>' && after != '/') continue;
+      const size_t cellTag = TagEnd(window_, c);
+      if (cellTag == std::string::npos || cellTag > end) break;
+      std::string reference, type;
+      const int column = Attribute(window_, c, cellTag, "r", &reference) ? ColumnOfReference(reference)
+                                                                          : static_cast<int>(row->size());
+      if (column < 0 || column < static_cast<int>(row->size()) || column >= kMaxColumns) continue;
+      row->resize(static_cast<size_t>(column) + 1);
+      if (window_[cellTag - 1] == '/') continue;  // an empty cell
+      const size_t cellEnd = window_.find("</c>", cellTag);
+      if (cellEnd == std::string::npos || cellEnd > end) break;
+      Attribute(window_, c, cellTag, "t", &type);
+      row->back() = Cell(type, cellTag, cellEnd);
+      c = cellEnd;
+    }
+  }
+
+  // Every <si> item of the shared strings, read through a window as the
+  // part inflates; all of them together at most kWorkbookPartLimit bytes.
+  void ReadSharedStrings(ZipMemberStream &stream) {
+    std::string window;
+    size_t at = 0, total = 0;
+    for (;;) {
+      const size_t item = window.find("<si", at);
+      const size_t end = item == std::string::npos ? item : window.find("</si>", item);
+      if (end != std::string::npos) {
+        const std::string text = TextRuns(window, item, end);
+        strings_.push_back(DecodeToOem(text.data(), text.size(), kCsvUtf8));
+        total += strings_.back().size() + sizeof(std::string);
+        if (total > kWorkbookPartLimit) {
+          error_ = TableError::PartTooLarge;
+          return;
+        }
+        at = end;
+        continue;
+      }
+      if (at > kWindowKept) {
+        window.erase(0, at);
+        at = 0;
+      }
+      if (window.size() - at > kRowLimit) {
+        error_ = TableError::PartTooLarge;
+        return;
+      }
+      const long n = stream.Read(window, kPiece);
+      if (n < 0) error_ = TableError::PartDamaged;
+      if (n <= 0) return;
+    }
+  }
+
+  bool Found(ZipReader::Status status, bool required) {
+    switch (status) {
+      case ZipReader::Status::Ok:
+        return true;
+      case ZipReader::Status::Missing:
+        if (!required) return true;
+        error_ = TableError::NotWorkbook;
+        return false;
+      case ZipReader::Status::TooLarge:
+        error_ = TableError::PartTooLarge;
+        return false;
+      default:
+        error_ = TableError::PartDamaged;
+        return false;
+    }
+  }
+
+  // The first sheet of the workbook, through its relationship.
+  std::string SheetPath() {
+    std::string book, rels, id, target;
+    if (zip_.Read(kWorkbookPart, kWorkbookPartLimit, &book) == ZipReader::Status::Ok &&
+        zip_.Read(kWorkbookRelsPart, kWorkbookPartLimit, &rels) == ZipReader::Status::Ok) {
+      const size_t sheet = book.find("<sheet ");
+      if (sheet != std::string::npos && Attribute(book, sheet, TagEnd(book, sheet), "r:id", &id)) {
+        const size_t found = rels.find("Id=\"" + id + "\"");
+        if (found != std::string::npos) {
+          const size_t tag = rels.rfind('<', found);
+          if (Attribute(rels, tag, TagEnd(rels, tag), "Target", &target) && !target.empty())
+            return target[0] == '/' ? target.substr(1) : "xl/" + target;
+        }
+      }
+    }
+    return kWorkbookSheetPart;
+  }
+
+  // The cell whose content lies in [from, to).
+  TableCell Cell(const std::string &type, size_t from, size_t to) const {
+    if (type == "inlineStr") return {TextRuns(window_, from, to), false};
+    std::string value;
+    const size_t v = window_.find("<v>", from);
+    if (v != std::string::npos && v < to) {
+      const size_t close = window_.find("</v>", v);
+      if (close != std::string::npos && close <= to) value = XmlUnescape(window_.data() + v + 3, close - v - 3);
+    }
+    if (type == "s") {
+      char *end = nullptr;
+      const unsigned long index = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || index >= strings_.size()) return {};
+      return {strings_[index], false};
+    }
+    if (type == "e") return {};
+    const bool number = type.empty() || type == "n";
+    return {number ? value : DecodeToOem(value.data(), value.size(), kCsvUtf8), number};
+  }
+
+  ZipReader zip_;
+  ZipMemberStream sheet_;
+  std::string window_;
+  size_t at_ = 0;
+  bool done_ = false;
+  std::vector<std::string> strings_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableReader> CsvReader(ByteSource source, const TableOptions &options) {
+  return std::make_unique<Csv>(std::move(source), options);
+}
+
+std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size) {
+  return std::make_unique<Workbook>(std::move(source), size);
+}
+
+std::unique_ptr<TableReader> WorkbookReader(const std::string &archive) {
+  return WorkbookReader(MemorySource(archive), archive.size());
+}
+
+}  // namespace tarn::program

@@ -1,0 +1,28 @@
+// The texts of spreadsheet files: PC characters (code page 437, the set the
+// translation tables of the host give) in the character set of a CSV file,
+// or in UTF-8 as workbooks hold them, and back.
+#ifndef TARN_PROGRAM_ENGINE_TABLE_TEXT_H
+#define TARN_PROGRAM_ENGINE_TABLE_TEXT_H
+
+#include <cstddef>
+#include <string>
+
+namespace tarn::program {
+
+// Appends n code page 437 characters in `encoding` (a CsvEncoding code; the
+// two UTF-8 codes give UTF-8).
+void AppendEncoded(std::string &out, const char *oem, size_t n, char encoding);
+
+// Text in `encoding` as code page 437 characters; a character that set
+// lacks, and a malformed UTF-8 sequence, give '\0'.
+std::string DecodeToOem(const char *text, size_t n, char encoding);
+
+// One Unicode character in UTF-8.
+void AppendUtf8(std::string &out, unsigned long code);
+
+// The byte order mark a UTF-8 text may begin with.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+}  // namespace tarn::program
+
+#endif

@@ -1,0 +1,325 @@
+// Uploads from CSV files and workbooks.
+#include "table_upload.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "field_table.h"
+#include "host_dates.h"
+#include "messages.h"
+#include "output_sink.h"
+#include "pc_numbers.h"
+#include "program_state.h"
+#include "record_builder.h"
+#include "resource_ids.h"
+#include "transfer_client.h"
+#include "transfer_request.h"
+#include "upload_run.h"
+
+namespace tarn::program {
+
+namespace {
+
+void StoreLittleEndian16(BYTE *at, size_t value) {
+  at[0] = static_cast<BYTE>(value & 0xFF);
+  at[1] = static_cast<BYTE>((value >> 8) & 0xFF);
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Trimmed(const std::string &text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A decimal number: a sign, digits with at most one point (`point` or '.'),
+// an exponent; blanks around it.
+bool IsNumberText(const std::string &text, char point) {
+  const std::string t = Trimmed(text);
+  size_t i = 0, digits = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool pointSeen = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      ++digits;
+    } else if ((t[i] == point || t[i] == '.') && !pointSeen) {
+      pointSeen = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == start) return false;
+  }
+  return i == t.size();
+}
+
+class TableRecordBuilder {
+ public:
+  TableRecordBuilder(HWND window, RecordFormat format) : Window(window), NullMap(format == RecordFormat::NullMap) {}
+
+  size_t Build(const TableRow &row, const std::vector<int> &columns, BYTE *record) {
+    const size_t full = static_cast<size_t>(MaxReceivedRecordLength(NullMap ? RecordFormat::NullMap : RecordFormat::Plain));
+    const size_t nullMapAt = NullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
+    std::memset(record, 0, full);
+    if (NullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
+    size_t offset = NullMap ? 2 : 0;
+    std::vector<bool> used(row.size(), false);
+    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
+      FieldTemplate &field = CurrentRun.Fields[i];
+      const bool varying = NullMap && (field.Flags & TF_FLAG_VARYING);
+      const size_t lengthAt = offset;
+      if (varying) offset += 2;
+      BYTE *area = record + offset;
+      const int column = columns[static_cast<size_t>(i)];
+      const bool inRow = column >= 0 && static_cast<size_t>(column) < row.size();
+      if (inRow) used[static_cast<size_t>(column)] = true;
+      size_t length = 0;
+      if (!inRow || row[static_cast<size_t>(column)].Text.empty()) {
+        // Nulls where the field takes them; an empty text is a value of a
+        // character field, not missing data.
+        const bool allowsNull = NullMap && (field.Flags & TF_FLAG_HOST);
+        const bool emptyText = inRow && IsCharacterType(field.HostDataType) && !IsTemporalType(field.HostDataType);
+        if (allowsNull)
+          record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
+        else if (!emptyText)
+          Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
+        FillDefault(field, area);
+      } else {
+        length = Convert(field, row[static_cast<size_t>(column)], area);
+      }
+      if (varying) StoreLittleEndian16(record + lengthAt, length);
+      offset += field.HostLength;
+    }
+    for (size_t k = 0; k < row.size(); ++k) {
+      if (!used[k] && !row[k].Text.empty() && !CurrentRun.ExtraDataWarned) {
+        CurrentRun.ExtraDataWarned = true;
+        ShowRecordWarning(Window, IDS_EXTRA_RECORD_DATA, nullptr);
+      }
+    }
+    if (NullMap) StoreLittleEndian16(record, nullMapAt);
+    return NullMap ? full : offset;
+  }
+
+ private:
+  HWND Window;
+  bool NullMap;
+
+  void Warn(FieldTemplate &field, BYTE mark, unsigned text) {
+    if (field.WarnedMarks & mark) return;
+    field.WarnedMarks |= mark;
+    ShowRecordWarning(Window, text, field.Name);
+  }
+
+  // A value that does not fit the field's kind counts as missing.
+  void WrongKind(FieldTemplate &field, BYTE *area) {
+    Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
+    FillDefault(field, area);
+  }
+
+  // The cell into the field's data area; returns the length a varying
+  // field records.
+  size_t Convert(FieldTemplate &field, const TableCell &cell, BYTE *area) {
+    const BYTE type = field.HostDataType;
+    if (IsTemporalType(type)) return Temporal(field, cell, area);
+    if (IsCharacterType(type)) return Characters(field, cell.Text, area);
+    if (type == TF_HOST_HEX) return Hex(field, Trimmed(cell.Text), area);
+    const char point = cell.Number ? '.' : CurrentRun.DecimalChar;
+    if (type != TF_HOST_BINARY && type != TF_HOST_ZONED && type != TF_HOST_PACKED) {
+      FillDefault(field, area);
+      return field.HostLength;
+    }
+    if (!IsNumberText(cell.Text, point)) {
+      WrongKind(field, area);
+      return field.HostLength;
+    }
+    const std::string text = Trimmed(cell.Text);
+    bool fits;
+    if (type == TF_HOST_BINARY) {
+      fits = StoreBinaryNumber(field, area, NumberTextValue(text.data(), text.size(), point));
+    } else {
+      std::vector<char> decimal(kMaxIntegerDigits + 260 + text.size());
+      DecimalText(text.data(), text.size(), point, field.Scale, decimal.data(), decimal.size());
+      fits = StoreDecimalNumber(field, area, decimal.data());
+    }
+    if (!fits) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
+    return field.HostLength;
+  }
+
+  // PC characters translated, cut at the host length (warning 170 when
+  // more than blanks is cut), blank-padded. Returns the length up to the
+  // last non-blank.
+  size_t Characters(FieldTemplate &field, const std::string &text, BYTE *area) {
+    const size_t hostLength = field.HostLength;
+    size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    if (n > hostLength) {
+      Warn(field, kWarnedTooLong, IDS_FIELD_TOO_LONG);
+      n = hostLength;
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const BYTE e = CurrentRun.CharTable[static_cast<BYTE>(text[k])];
+      if (e == 0) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
+      area[k] = e;
+    }
+    std::memset(area + n, CurrentRun.EbcdicBlank, hostLength - n);
+    while (n > 0 && area[n - 1] == CurrentRun.EbcdicBlank) --n;
+    return n;
+  }
+
+  // Pairs of hexadecimal digits, either case.
+  size_t Hex(FieldTemplate &field, const std::string &text, BYTE *area) {
+    const size_t hostLength = field.HostLength;
+    std::memset(area, 0, hostLength);
+    size_t pairs = text.size() / 2;
+    if (text.size() % 2 != 0 || pairs > hostLength) Warn(field, kWarnedTooLong, IDS_FIELD_TOO_LONG);
+    if (pairs > hostLength) pairs = hostLength;
+    for (size_t k = 0; k < pairs; ++k) {
+      char digits[3] = {text[2 * k], text[2 * k + 1], '\0'};
+      char *end = nullptr;
+      const unsigned long value = std::strtoul(digits, &end, 16);
+      if (*end != '\0' || digits[0] == '+' || digits[0] == '-' || digits[0] == ' ') {
+        Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
+        continue;
+      }
+      area[k] = static_cast<BYTE>(value);
+    }
+    return pairs;
+  }
+
+  // A day number, an ISO text or the host's own form, in the host's form.
+  size_t Temporal(FieldTemplate &field, const TableCell &cell, BYTE *area) {
+    const BYTE type = field.HostDataType;
+    const std::string text = Trimmed(cell.Text);
+    DateTimeValue value;
+    const bool read = cell.Number ? FromSpreadsheetSerial(type, std::strtod(text.c_str(), nullptr), &value)
+                                  : ReadIsoTemporal(type, text.data(), text.size(), &value) ||
+                                        ReadHostTemporal(type, text.data(), text.size(), CurrentOptions, &value);
+    const std::string host = read ? HostTemporalText(type, value, CurrentOptions) : std::string();
+    if (host.empty()) {
+      WrongKind(field, area);
+      return field.HostLength;
+    }
+    return Characters(field, host, area);
+  }
+};
+
+void ShowTableError(HWND dialog, unsigned reason, const std::string &detail) {
+  char format[TARN_TEXT_BUFFER_SIZE + 1];
+  char because[2 * TARN_TEXT_BUFFER_SIZE];
+  std::snprintf(format, sizeof format, "%s", LoadText(reason));
+  std::snprintf(because, sizeof because, format, detail.c_str());
+  std::snprintf(format, sizeof format, "%s", LoadText(IDS_TABLE_FILE_INVALID));
+  char text[4 * TARN_TEXT_BUFFER_SIZE + 64];
+  const int64_t record = CurrentRun.RecordsTransferred + 1;
+  std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), because,
+                record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
+  ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Shows why the reader stopped; a read error is reported by the run.
+void ReportReaderError(HWND dialog, TableError error) {
+  static const struct {
+    TableError Error;
+    unsigned Text;
+  } kReasons[] = {{TableError::OpenQuote, IDS_TABLE_OPEN_QUOTE},     {TableError::BomInside, IDS_TABLE_BOM_INSIDE},
+                  {TableError::RowTooLong, IDS_TABLE_ROW_TOO_LONG},  {TableError::NotWorkbook, IDS_TABLE_NOT_WORKBOOK},
+                  {TableError::PartTooLarge, IDS_TABLE_TOO_LARGE}, {TableError::PartDamaged, IDS_TABLE_DAMAGED}};
+  for (const auto &reason : kReasons)
+    if (reason.Error == error) ShowTableError(dialog, reason.Text, std::string());
+  CurrentRun.ReadStatus = -1;
+}
+
+int ReadCounted(BYTE *byte) {
+  const int got = ReadPcByte(CurrentRun.Reader, byte);
+  if (got > 0) {
+    ++CurrentRun.BytesTransferred;
+    ++CurrentRun.BytesSinceUpdate;
+  }
+  return got;
+}
+
+// The workbook as its reader asks for it: pieces of the file at their offsets.
+bool ReadWorkbookPiece(uint64_t offset, void *bytes, size_t n) {
+  const PcFileHandle file = CurrentRun.Reader.File;
+  if (offset > INT32_MAX || PcFileSeek(file, static_cast<long>(offset)) != static_cast<long>(offset)) return false;
+  if (PcFileRead(file, bytes, n) != static_cast<long>(n)) return false;
+  CurrentRun.BytesTransferred += static_cast<int64_t>(n);
+  CurrentRun.BytesSinceUpdate += static_cast<int64_t>(n);
+  return true;
+}
+
+}  // namespace
+
+bool MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *unknown) {
+  columns->assign(static_cast<size_t>(CurrentRun.FieldCount), -1);
+  for (size_t k = 0; k < headings.size(); ++k) {
+    const std::string name = Trimmed(headings[k].Text);
+    if (name.empty()) continue;
+    bool found = false;
+    for (int i = 0; i < CurrentRun.FieldCount && !found; ++i) {
+      const char *field = CurrentRun.Fields[i].Name;
+      if (std::strlen(field) != name.size()) continue;
+      found = true;
+      for (size_t c = 0; c < name.size() && found; ++c) found = Upper(name[c]) == Upper(field[c]);
+      if (found) (*columns)[static_cast<size_t>(i)] = static_cast<int>(k);
+    }
+    if (!found) {
+      *unknown = name;
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t BuildTableRecord(HWND window, const TableRow &row, const std::vector<int> &columns, RecordFormat format,
+                        BYTE *record) {
+  return TableRecordBuilder(window, format).Build(row, columns, record);
+}
+
+WORD SendTableRecords(HWND dialog, RecordFormat format) {
+  const TableOptions &options = CurrentRequest.Table;
+  std::unique_ptr<TableReader> reader;
+  if (CurrentRequest.PcFileType == kPcFileWorkbook) {
+    const int64_t size = PcFileSize(CurrentRun.Reader.File);
+    reader = WorkbookReader(ReadWorkbookPiece, size < 0 ? 0 : static_cast<uint64_t>(size));
+  } else {
+    reader = CsvReader(ReadCounted, options);
+  }
+  PrepareUploadConversion();
+  std::vector<int> columns(static_cast<size_t>(CurrentRun.FieldCount));
+  for (size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<int>(i);
+  bool heading = options.HeadingRow == kYes;
+  BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
+  TableRow row;
+  while (reader->Next(&row)) {
+    if (heading) {
+      heading = false;
+      std::string unknown;
+      if (!MatchHeadings(row, &columns, &unknown)) {
+        ShowTableError(dialog, IDS_TABLE_UNKNOWN_COLUMN, unknown);
+        CurrentRun.ReadStatus = -1;
+        return 0;
+      }
+      continue;
+    }
+    // A line without any field is no record.
+    if (row.size() == 1 && row[0].Text.empty()) continue;
+    const size_t length = BuildTableRecord(dialog, row, columns, format, record);
+    DispatchPendingMessages();
+    if (TransferCancelled) return 0;
+    if (const WORD rc = SendUploadRecord(dialog, format, length, true)) return rc;
+  }
+  if (reader->Error() != TableError::None) ReportReaderError(dialog, reader->Error());
+  return 0;
+}
+
+}  // namespace tarn::program
