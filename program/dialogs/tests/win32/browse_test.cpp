@@ -3,6 +3,7 @@
 // the download and upload dialogs, the create boxes an upload's TO name
 // sets, and a request whose clauses were written in the field browser,
 // run to a PC file.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -307,6 +308,31 @@ TEST_F(PlainHostBrowsing, WhereWithoutTheOptionsTools) {
   for (int id : {IDC_FC_SUBSTR, IDC_FC_LIKE, IDC_FC_EQ, IDC_FC_STRING, IDC_FC_PLUS, IDC_FC_OR})
     EXPECT_TRUE(Shows(fields, id)) << id;
   CloseWith(fields, IDCANCEL);
+  CloseWith(download, IDC_CLOSE);
+}
+
+// A library of 3,000 files: every one is listed, in order, and the list
+// answers picking at its far end.
+class BulkHostBrowsing : public HostBrowsing {
+ protected:
+  std::string PortFile() const override { return tests_ + "\\dialogs_host_bulk\\port"; }
+};
+
+TEST_F(BulkHostBrowsing, ThousandsOfFilesAreListed) {
+  Dialog download = NewRequest(IDM_OPTIONS_DOWNLOAD);
+  download.Type(IDC_HOSTFILE, "BULK/");
+  Dialog files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, kFilesCaption, IDC_BF_ROWS);
+  ASSERT_TRUE(files.Open());
+  const List names = Names(files, IDC_BF_ROWS);
+  ASSERT_EQ(3000u, names.size());
+  EXPECT_EQ("BULK/F0001", names.front());
+  EXPECT_EQ("BULK/F3000", names.back());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ("BULK/F2999\tDATA\t     5\tFile 2999", Row(files, IDC_BF_ROWS, 2998));
+  ASSERT_TRUE(Pick(files, IDC_BF_ROWS, "BULK/F2999"));
+  EXPECT_EQ("BULK/F2999", files.Text(IDC_BF_NAME));
+  CloseWith(files, IDCANCEL);
+  EXPECT_EQ("BULK/", download.Text(IDC_HOSTFILE));
   CloseWith(download, IDC_CLOSE);
 }
 
