@@ -1,5 +1,9 @@
-// PC files through the Win32 file API.
+// PC files through the Win32 file API. A new file is written as
+// "~TXnnnn.TMP" in the folder of its name until it is committed.
 #include <windows.h>
+
+#include <string>
+#include <vector>
 
 #include "pc_file.h"
 
@@ -7,26 +11,73 @@ namespace tarn::program {
 
 namespace {
 
+struct StagedFile {
+  std::string Name;     // the PC path it was created for
+  std::string Written;  // the temporary file
+  std::string Final;    // the full path it becomes on commit
+};
+
+std::vector<StagedFile> Staged;
+
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// The low Win32 error codes are the DOS error codes.
+int DosErrorOf(DWORD error) { return error > 0 && error < 256 ? static_cast<int>(error) : 31; }
 
 // The file of a CreateFile result, or kNoFile with the DOS error code.
 PcFileHandle Opened(HANDLE h, int *dosError) {
   if (h == INVALID_HANDLE_VALUE) {
-    // The low Win32 error codes are the DOS error codes.
-    const DWORD error = GetLastError();
-    if (dosError) *dosError = error > 0 && error < 256 ? static_cast<int>(error) : 31;
+    if (dosError) *dosError = DosErrorOf(GetLastError());
     return kNoFile;
   }
   if (dosError) *dosError = 0;
   return reinterpret_cast<PcFileHandle>(h);
 }
 
+HANDLE CreateForWriting(const char *path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A new temporary file in the folder of path; the full path in `target`.
+HANDLE CreateBeside(const char *path, std::string &written, std::string &target) {
+  char full[MAX_PATH];
+  char *name = nullptr;
+  const DWORD length = GetFullPathNameA(path, sizeof full, full, &name);
+  if (length == 0 || length >= sizeof full || !name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  target = full;
+  *name = '\0';
+  char temporary[MAX_PATH];
+  if (!GetTempFileNameA(full, "~TX", 0, temporary)) return INVALID_HANDLE_VALUE;
+  const HANDLE h = CreateForWriting(temporary);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileA(temporary);
+    SetLastError(error);
+  }
+  written = temporary;
+  return h;
+}
+
 }  // namespace
 
 PcFileHandle PcFileCreate(const char *path, int *dosError) {
-  return Opened(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr),
-                dosError);
+  // An existing file must be one that may be written; a device is written directly.
+  const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return Opened(existing, dosError);
+  if (existing != INVALID_HANDLE_VALUE) {
+    const bool disk = GetFileType(existing) == FILE_TYPE_DISK;
+    CloseHandle(existing);
+    if (!disk) return Opened(CreateForWriting(path), dosError);
+  }
+  StagedFile file{path, {}, {}};
+  const PcFileHandle created = Opened(CreateBeside(path, file.Written, file.Final), dosError);
+  if (created != kNoFile) Staged.push_back(file);
+  return created;
 }
 
 PcFileHandle PcFileOpenRead(const char *path, int *dosError) {
@@ -65,5 +116,24 @@ long PcFileTell(PcFileHandle file) {
 }
 
 bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
+
+bool CommitStagedPcFile(const char *path, int *dosError) {
+  if (dosError) *dosError = 0;
+  for (auto file = Staged.begin(); file != Staged.end(); ++file) {
+    if (file->Name != path) continue;
+    const StagedFile staged = *file;
+    Staged.erase(file);
+    if (MoveFileExA(staged.Written.c_str(), staged.Final.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (dosError) *dosError = DosErrorOf(GetLastError());
+    DeleteFileA(staged.Written.c_str());
+    return false;
+  }
+  return true;
+}
+
+void DiscardStagedPcFiles() {
+  for (const StagedFile &file : Staged) DeleteFileA(file.Written.c_str());
+  Staged.clear();
+}
 
 }  // namespace tarn::program
