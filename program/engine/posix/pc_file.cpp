@@ -8,23 +8,16 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "dos_drives.h"
 #include "pc_file.h"
 #include "pc_file_failures.h"
+#include "pc_file_staging.h"
 
 namespace tarn::program {
 
 namespace {
 
-struct StagedFile {
-  std::string Name;     // the PC path it was created for
-  std::string Written;  // where the bytes are
-  std::string Final;    // the file it becomes on commit
-};
-
-std::vector<StagedFile> Staged;
 unsigned Failures = 0;
 
 // A failed operation: counted, and its result passed on.
@@ -95,7 +88,7 @@ PcFileHandle PcFileCreate(const char *path, int *dosError) {
     if (dosError) *dosError = DosError(errno);
     return Failed(kNoFile);
   }
-  if (!written.empty()) Staged.push_back({path, written, target});
+  if (!written.empty()) AddStagedPcFile(path, written, target);
   if (dosError) *dosError = 0;
   return fd;
 }
@@ -161,24 +154,13 @@ long PcFileTell(PcFileHandle file) { return static_cast<long>(::lseek(static_cas
 
 bool PcFileClose(PcFileHandle file) { return ::close(static_cast<int>(file)) == 0 || Failed(false); }
 
-bool CommitStagedPcFile(const char *path, int *dosError) {
-  if (dosError) *dosError = 0;
-  for (auto file = Staged.begin(); file != Staged.end(); ++file) {
-    if (file->Name != path) continue;
-    const StagedFile staged = *file;
-    Staged.erase(file);
-    if (std::rename(staged.Written.c_str(), staged.Final.c_str()) == 0) return true;
-    if (dosError) *dosError = DosError(errno);
-    std::remove(staged.Written.c_str());
-    return Failed(false);
-  }
-  return true;
+bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
+  if (std::rename(written.c_str(), target.c_str()) == 0) return true;
+  if (dosError) *dosError = DosError(errno);
+  return Failed(false);
 }
 
-void DiscardStagedPcFiles() {
-  for (const StagedFile &file : Staged) std::remove(file.Written.c_str());
-  Staged.clear();
-}
+void RemovePcFile(const std::string &path) { std::remove(path.c_str()); }
 
 unsigned PcFileFailures() { return Failures; }
 

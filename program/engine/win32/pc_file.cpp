@@ -3,21 +3,13 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "pc_file.h"
+#include "pc_file_staging.h"
 
 namespace tarn::program {
 
 namespace {
-
-struct StagedFile {
-  std::string Name;     // the PC path it was created for
-  std::string Written;  // the temporary file
-  std::string Final;    // the full path it becomes on commit
-};
-
-std::vector<StagedFile> Staged;
 
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
@@ -74,9 +66,9 @@ PcFileHandle PcFileCreate(const char *path, int *dosError) {
     CloseHandle(existing);
     if (!disk) return Opened(CreateForWriting(path), dosError);
   }
-  StagedFile file{path, {}, {}};
-  const PcFileHandle created = Opened(CreateBeside(path, file.Written, file.Final), dosError);
-  if (created != kNoFile) Staged.push_back(file);
+  std::string written, target;
+  const PcFileHandle created = Opened(CreateBeside(path, written, target), dosError);
+  if (created != kNoFile) AddStagedPcFile(path, written, target);
   return created;
 }
 
@@ -117,23 +109,12 @@ long PcFileTell(PcFileHandle file) {
 
 bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
 
-bool CommitStagedPcFile(const char *path, int *dosError) {
-  if (dosError) *dosError = 0;
-  for (auto file = Staged.begin(); file != Staged.end(); ++file) {
-    if (file->Name != path) continue;
-    const StagedFile staged = *file;
-    Staged.erase(file);
-    if (MoveFileExA(staged.Written.c_str(), staged.Final.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    if (dosError) *dosError = DosErrorOf(GetLastError());
-    DeleteFileA(staged.Written.c_str());
-    return false;
-  }
-  return true;
+bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
+  if (MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (dosError) *dosError = DosErrorOf(GetLastError());
+  return false;
 }
 
-void DiscardStagedPcFiles() {
-  for (const StagedFile &file : Staged) DeleteFileA(file.Written.c_str());
-  Staged.clear();
-}
+void RemovePcFile(const std::string &path) { DeleteFileA(path.c_str()); }
 
 }  // namespace tarn::program
