@@ -11,6 +11,7 @@
 #include "host_statements.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "pc_file.h"
 #include "print_output.h"
 #include "program_state.h"
 #include "progress_stats.h"
@@ -165,7 +166,11 @@ long WriteDifHeader() {
   return position;
 }
 
-long RunDownload(HWND dialog) {
+namespace {
+
+// The run up to the closed output file: kRunCompleted when every record
+// arrived and was written.
+long ReceiveDownload(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
   StartRun();
 
@@ -248,8 +253,33 @@ long RunDownload(HWND dialog) {
     if (!PcFileClose(CurrentRun.OutputFile)) result = kRunFileError;
     CurrentRun.OutputFile = kNoFile;
   }
-  if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) {
-    result = kRunCompleted;
+  if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
+  return result;
+}
+
+// The files of a completed run take their names, the data file first: one
+// that cannot be replaced leaves the earlier description with it.
+long KeepOutputFiles(HWND dialog) {
+  const TransferRequest &request = CurrentRequest;
+  if (CurrentRun.OutputDevice != RunOutput::Disk) return kRunCompleted;
+  if (!CommitStagedPcFile(request.PcFile.c_str(), &CurrentRun.LastOpenError)) return kRunFileError;
+  if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &CurrentRun.LastOpenError)) {
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+    return kRunNotCompleted;
+  }
+  return kRunCompleted;
+}
+
+}  // namespace
+
+// What a run that fails or is cancelled wrote is removed: the user's
+// earlier files stay as they were.
+long RunDownload(HWND dialog) {
+  long result = ReceiveDownload(dialog);
+  if (result == kRunCompleted) result = KeepOutputFiles(dialog);
+  DiscardStagedPcFiles();
+  if (result == kRunCompleted) {
     ShowStatusText(dialog, LoadText(IDS_FILE_RECEIVED));
     PlayCompletionTones();
     LogSummary();

@@ -1,5 +1,6 @@
-// PC data files as the engine writes and reads them: create (truncating),
-// open for reading, read, write, position, size, close. Errors are reported as DOS error codes (2 file not found,
+// PC data files as the engine writes and reads them: create (staged until
+// committed), open for reading, read, write, position, size, close. Errors
+// are reported as DOS error codes (2 file not found,
 // 3 path not found, 5 access denied, ...), the numbering of the program's
 // DOS error texts.
 #ifndef TARN_PROGRAM_ENGINE_PC_FILE_H
@@ -14,9 +15,22 @@ namespace tarn::program {
 using PcFileHandle = intptr_t;
 constexpr PcFileHandle kNoFile = -1;
 
-// Creates the file for reading and writing; an existing file is emptied.
-// On failure returns kNoFile and stores the DOS error code in *dosError.
+// Creates a file for reading and writing that takes the name path only at
+// CommitStagedPcFile: until then it has a temporary name in the folder of
+// path, and an existing file of that name stays as it was. A device (not a
+// disk file) is written directly. Fails as creating the file in place would
+// (path not found, an existing file that may not be written): returns
+// kNoFile and stores the DOS error code in *dosError.
 PcFileHandle PcFileCreate(const char *path, int *dosError);
+
+// The closed file created for path takes that name, replacing an existing
+// file. When it cannot, the new file is removed, the existing one kept, the
+// DOS error code stored in *dosError and false returned. True for a name
+// with no staged file (a device).
+bool CommitStagedPcFile(const char *path, int *dosError);
+
+// Removes the closed files created and not committed.
+void DiscardStagedPcFiles();
 
 // Opens an existing file for reading. On failure returns kNoFile and stores
 // the DOS error code in *dosError.

@@ -6,8 +6,10 @@ a message. For each fault:
 
   - the run ends by itself (batch mode, bounded time);
   - it reports the failure once in TARNXFR.LOG and does not claim success;
-  - the PC file is consistent: a DIF download has its tuple count and EOD
-    or was not written; an upload's PC file is unchanged;
+  - a download that does not complete leaves the earlier DIF file and its
+    description as they were, with no temporary file beside them; a
+    completed one replaces them by a consistent DIF file (tuple count and
+    EOD); an upload's PC file is unchanged;
   - an upload leaves the host member as it was (old records only);
   - the next request, on a new conversation, works.
 
@@ -45,6 +47,9 @@ DB = os.path.join(STATE, "host.db")
 PLAN = os.path.join(STATE, "plan")
 EVENTS = os.path.join(STATE, "events")
 RUN_LIMIT = 90  # seconds for one TARNXFR run
+# What the PC files of the download hold before each faulted run.
+EARLIER_DIF = b"earlier data\r\n"
+EARLIER_FDF = b"earlier description\r\n"
 
 MEMBER = "SALES/CUSTOMER(UPTEST)"
 # What a broken conversation may be reported as: the texts of return codes
@@ -60,7 +65,7 @@ def say(text):
 
 def request_download():
     return ("TRTOPC\r\nFault test download\r\nFROM        DEMO/BIG\r\nSELECT      *\r\nWHERE\r\nORDER BY\r\n3\r\n"
-            "C:\\TARNFLT\\BIG.DIF\r\n5312\r\n 8011 661\r\n\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\n"
+            "C:\\TARNFLT\\BIG.DIF\r\n5311\r\n 8011 661\r\nC:\\TARNFLT\\BIG.FDF\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\n"
             "SYSTEM      %s\r\nOPTIONS     2:-.HMSISO\r\n\x1a")
 
 
@@ -255,6 +260,7 @@ class Suite:
         self.shape = {"upload": conversation_messages()}
         self.clean("DOWN.TTO", "download")
         self.clean_dif = read(os.path.join(PCDIR, "BIG.DIF"), "rb")
+        self.clean_fdf = read(os.path.join(PCDIR, "BIG.FDF"), "rb")
         self.shape["download"] = conversation_messages()
 
     def clean(self, request, kind):
@@ -268,9 +274,8 @@ class Suite:
         if kind == "upload":
             self.clean("UPOLD.TFR", "upload")
         else:
-            dif = os.path.join(PCDIR, "BIG.DIF")
-            if os.path.exists(dif):
-                os.remove(dif)
+            write(os.path.join(PCDIR, "BIG.DIF"), EARLIER_DIF, "wb")
+            write(os.path.join(PCDIR, "BIG.FDF"), EARLIER_FDF, "wb")
         write(PLAN, plan + "\n")
         started = time.time()
         ended, lines = run_tarnxfr(request)
@@ -299,15 +304,25 @@ class Suite:
         member_note = ""
         if kind == "download":
             dif = read(os.path.join(PCDIR, "BIG.DIF"), "rb")
-            wrong = dif_consistent(dif)
-            if wrong:
-                problems.append("DIF file: " + wrong)
-            pc_note = "no file" if dif is None else "DIF consistent"
-            if done and dif != self.clean_dif:
-                if action == "corrupt":
-                    pc_note += ", data differ (undetectable)"
-                else:
-                    problems.append("completed download with other data")
+            fdf = read(os.path.join(PCDIR, "BIG.FDF"), "rb")
+            if done:
+                wrong = dif_consistent(dif)
+                if wrong:
+                    problems.append("DIF file: " + wrong)
+                pc_note = "files replaced, DIF consistent"
+                if (dif, fdf) != (self.clean_dif, self.clean_fdf):
+                    if action == "corrupt":
+                        pc_note += ", data differ (undetectable)"
+                    else:
+                        problems.append("completed download with other data")
+            elif (dif, fdf) == (EARLIER_DIF, EARLIER_FDF):
+                pc_note = "earlier files kept"
+            else:
+                pc_note = "earlier files CHANGED"
+                problems.append("download that did not complete changed the PC files")
+            left = [n for n in os.listdir(PCDIR) if n.upper().endswith(".TMP")]
+            if left:
+                problems.append("temporary files left: " + " ".join(left))
         else:
             if read(os.path.join(PCDIR, "CUST.TXT"), "rb") != self.pc_upload:
                 problems.append("PC file changed")

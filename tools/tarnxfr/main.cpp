@@ -23,7 +23,7 @@
 #include "native_program.h"
 #include "net.h"
 #include "pc_charset.h"
-#include "posix/pc_file_staging.h"
+#include "posix/pc_file_failures.h"
 #include "program_settings.h"
 #include "program_state.h"
 #include "progress_stats.h"
@@ -219,8 +219,7 @@ int RunRequest(RunProgress &progress, const std::string &path) {
   const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
   progress.End();
   ReportRunEnd(nullptr, download, result);
-  if (result == kRunCompleted && CommitStagedPcFiles()) return kExitCompleted;
-  DiscardStagedPcFiles();
+  if (result == kRunCompleted) return kExitCompleted;
   if (Interrupted()) return kExitInterrupted;
   if (result == kRunFileError || PcFileFailures() != failuresBefore) return kExitPcFile;
   if (IsBrokenConversation(LastFailure())) return kExitConversation;
@@ -265,7 +264,6 @@ int Run(const Arguments &line) {
     MapDrive('C', ::getcwd(folder, sizeof folder) ? folder : ".");
   }
   for (const auto &[letter, folder] : line.Drives) MapDrive(letter, folder);
-  StagePcFiles(true);
   CatchInterrupts();
   if (!line.LogFile.empty() && !OpenLog(line.LogFile.c_str())) return kExitUsage;
   if (!Start(line)) {

@@ -1,32 +1,23 @@
 // PC files on a POSIX system (the native builds of the engine). PC paths
-// go through the drive table (dos_drives.h); new files may be staged
-// (pc_file_staging.h).
+// go through the drive table (dos_drives.h); a new file is written as
+// ".tarnxfr-XXXXXX" in the folder of its name until it is committed.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "dos_drives.h"
 #include "pc_file.h"
+#include "pc_file_failures.h"
 #include "pc_file_staging.h"
 
 namespace tarn::program {
 
 namespace {
 
-struct StagedFile {
-  std::string Written;  // where the bytes are
-  std::string Final;    // the name it takes on commit
-};
-
-bool Staging = false;
-std::map<int, StagedFile> OpenStaged;  // by descriptor, until closed
-std::vector<StagedFile> ClosedStaged;
 unsigned Failures = 0;
 
 // A failed operation: counted, and its result passed on.
@@ -59,30 +50,45 @@ int DosError(int error) {
   }
 }
 
+// A new file beside target; its mode that of the file it replaces, else the
+// one a plain create gives (mkstemp's file is private to its owner).
+int CreateBeside(const std::string &target, const struct stat *existing, std::string &written) {
+  const size_t slash = target.rfind('/');
+  written = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tarnxfr-XXXXXX";
+  const int fd = ::mkstemp(&written[0]);
+  if (fd < 0) return fd;
+  mode_t mode;
+  if (existing) {
+    mode = existing->st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  return fd;
+}
+
 }  // namespace
 
 PcFileHandle PcFileCreate(const char *path, int *dosError) {
   std::string target;
   if (!PosixPathOf(path, target, dosError)) return Failed(kNoFile);
-  std::string written = target;
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  std::string written;
   int fd;
-  if (Staging) {
-    const size_t slash = target.rfind('/');
-    written = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tarnxfr-XXXXXX";
-    fd = ::mkstemp(&written[0]);
-    // mkstemp's file is private to its owner; the finished file gets the
-    // mode a plain create would give it.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (fd >= 0) ::fchmod(fd, 0666 & ~mask);
-  } else {
-    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-  }
+  if (exists && !S_ISREG(existing.st_mode))
+    fd = ::open(target.c_str(), O_RDWR | O_TRUNC);
+  else if (exists && ::access(target.c_str(), W_OK) != 0)
+    fd = -1;
+  else
+    fd = CreateBeside(target, exists ? &existing : nullptr, written);
   if (fd < 0) {
     if (dosError) *dosError = DosError(errno);
     return Failed(kNoFile);
   }
-  if (Staging) OpenStaged[fd] = {written, target};
+  if (!written.empty()) AddStagedPcFile(path, written, target);
   if (dosError) *dosError = 0;
   return fd;
 }
@@ -146,29 +152,15 @@ long PcFileSeek(PcFileHandle file, long position) {
 
 long PcFileTell(PcFileHandle file) { return static_cast<long>(::lseek(static_cast<int>(file), 0, SEEK_CUR)); }
 
-bool PcFileClose(PcFileHandle file) {
-  const auto staged = OpenStaged.find(static_cast<int>(file));
-  if (staged != OpenStaged.end()) {
-    ClosedStaged.push_back(staged->second);
-    OpenStaged.erase(staged);
-  }
-  return ::close(static_cast<int>(file)) == 0 || Failed(false);
+bool PcFileClose(PcFileHandle file) { return ::close(static_cast<int>(file)) == 0 || Failed(false); }
+
+bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
+  if (std::rename(written.c_str(), target.c_str()) == 0) return true;
+  if (dosError) *dosError = DosError(errno);
+  return Failed(false);
 }
 
-void StagePcFiles(bool on) { Staging = on; }
-
-bool CommitStagedPcFiles() {
-  bool all = true;
-  for (const StagedFile &file : ClosedStaged)
-    if (std::rename(file.Written.c_str(), file.Final.c_str()) != 0) all = Failed(false);
-  ClosedStaged.clear();
-  return all;
-}
-
-void DiscardStagedPcFiles() {
-  for (const StagedFile &file : ClosedStaged) std::remove(file.Written.c_str());
-  ClosedStaged.clear();
-}
+void RemovePcFile(const std::string &path) { std::remove(path.c_str()); }
 
 unsigned PcFileFailures() { return Failures; }
 

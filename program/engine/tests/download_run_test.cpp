@@ -1,7 +1,14 @@
 // The download run: counting, questions, the null device, the buffer
-// check, host and file errors, cancel, completion.
+// check, host and file errors, cancel and the earlier files, completion.
 #include "download_run.h"
 #include "start_checks.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "download_fixture.h"
 #include "output_sink.h"
@@ -65,36 +72,98 @@ TEST_F(RunTest, FileEndsWithEndOfFileByteOnlyForTextTypes) {
   }
 }
 
-TEST_F(RunTest, HostErrorKeepsWhatWasWrittenAndItsTrailer) {
-  Host().EndRc = TF_RC_CONVERSATION_FAILED;
-  Host().Records.resize(2);
-  ASSERT_EQ(Run(kPcFileAsciiText), kRunNotCompleted);
-  EXPECT_EQ(Output(), "A\r\nB\r\n\x1A");
-  EXPECT_FALSE(Said("File received."));
-  EXPECT_EQ(ui.Tones, 0);
-  EXPECT_EQ(Host().OpenStatements, 0);
+// An earlier data file and its description in a folder of their own.
+class EarlierFilesTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    folder = path + ".d";
+    RemoveFolder();
+    ::mkdir(folder.c_str(), 0777);
+    path = folder + "/DATA.DIF";
+    fdf = folder + "/DATA.FDF";
+    { std::ofstream(path) << "earlier data"; }
+    { std::ofstream(fdf) << "earlier description"; }
+    CurrentRequest.PcFile = path;
+    CurrentRequest.SaveFdf = kYes;
+    CurrentRequest.FdfFile = fdf;
+  }
+  void TearDown() override {
+    RemoveFolder();
+    RunTest::TearDown();
+  }
+  void RemoveFolder() const {
+    const std::string command = "rm -rf '" + folder + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  // The names in the folder, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+      while (const dirent *entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          names.push_back(entry->d_name);
+      ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string folder, fdf;
+};
 
-  // A DIF file gets its tuple count and end of data.
-  SetUp();
-  Host().EndRc = TF_RC_HOST_ENDED;
-  Host().Records.resize(3);
-  ASSERT_EQ(Run(kPcFileDif), kRunNotCompleted);
-  const std::string out = Output();
-  EXPECT_NE(out.find("TUPLES\r\n0,4         \r\n"), std::string::npos);
-  EXPECT_EQ(out.substr(out.size() - 11), "-1,0\r\nEOD\r\n");
+TEST_F(EarlierFilesTest, RunThatDoesNotCompleteLeavesTheEarlierFiles) {
+  // Each breaks off after records were written (and, cancelled, back-filled).
+  const struct {
+    const char *what;
+    WORD endRc;
+    bool cancel;
+    int recordCalls;
+  } cases[] = {
+      {"conversation broken", TF_RC_CONVERSATION_FAILED, false, 4},
+      {"host ended", TF_RC_HOST_ENDED, false, 4},
+      {"cancelled", TF_RC_END_OF_DATA, true, 3},  // seen before the next record
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Host().EndRc = c.endRc;
+    Host().Records.resize(3);
+    if (c.cancel)
+      Host().BeforeRecord = [](size_t i) {
+        if (i == 2) TransferCancelled = true;
+      };
+    EXPECT_EQ(Run(kPcFileDif), kRunNotCompleted);
+    EXPECT_EQ(RecordCalls(), c.recordCalls);
+    EXPECT_EQ(Output(), "earlier data");
+    EXPECT_EQ(ReadWholeFile(fdf), "earlier description");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"DATA.DIF", "DATA.FDF"}));
+    EXPECT_FALSE(Said("File received."));
+    EXPECT_EQ(ui.Tones, 0);
+    EXPECT_EQ(Host().OpenStatements, 0);
+  }
 }
 
-TEST_F(RunTest, CancelFinishesTheFileWithoutCompletion) {
-  Host().BeforeRecord = [](size_t i) {
-    if (i == 1) TransferCancelled = true;
+TEST_F(EarlierFilesTest, CompletedRunReplacesThemAtTheEnd) {
+  Host().BeforeRecord = [this](size_t) { EXPECT_EQ(Output(), "earlier data"); };
+  ASSERT_EQ(Run(kPcFileAsciiText), kRunCompleted);
+  EXPECT_EQ(Output(), "A\r\nB\r\nC\r\nD\r\nE\r\n\x1A");
+  EXPECT_EQ(ReadWholeFile(fdf), "PCFDF\r\nPCFT 1\r\nPCFL NAME 1 20\r\n\x1A");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"DATA.DIF", "DATA.FDF"}));
+}
+
+TEST_F(EarlierFilesTest, DataFileThatCannotTakeItsNameFailsTheRun) {
+  // The name is taken by a folder while the records arrive.
+  Host().BeforeRecord = [this](size_t i) {
+    if (i != 1) return;
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
   };
-  ASSERT_EQ(Run(kPcFileDif), kRunNotCompleted);
-  EXPECT_EQ(RecordCalls(), 2);  // seen before the next record
-  const std::string out = Output();
-  EXPECT_NE(out.find("TUPLES\r\n0,3         \r\n"), std::string::npos);
-  EXPECT_EQ(out.substr(out.size() - 11), "-1,0\r\nEOD\r\n");
+  EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
+  EXPECT_EQ(CurrentRun.LastOpenError, 5);  // access denied
   EXPECT_FALSE(Said("File received."));
-  EXPECT_EQ(Host().OpenStatements, 0);
+  EXPECT_EQ(ui.Tones, 0);
+  EXPECT_EQ(ReadWholeFile(fdf), "earlier description");  // not replaced either
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"DATA.DIF", "DATA.FDF"}));
 }
 
 TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {

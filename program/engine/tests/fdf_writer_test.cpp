@@ -10,6 +10,7 @@
 #include "fake_program.h"
 #include "field_table.h"
 #include "output_sink.h"
+#include "pc_file.h"
 #include "program_state.h"
 #include "transfer_request.h"
 
@@ -49,6 +50,7 @@ TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
   CurrentRequest.FdfFile = path;
   CurrentRequest.PcFileType = kPcFileAsciiText;
   ASSERT_TRUE(WriteFdf());
+  ASSERT_TRUE(CommitStagedPcFile(path.c_str(), nullptr));
   EXPECT_EQ(ReadFile(path),
             "PCFDF\r\nPCFT 1\r\nPCFO 1,1,1,2,1\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
   std::remove(path.c_str());

@@ -1,7 +1,11 @@
-// PC files through the Win32 file API.
+// PC files through the Win32 file API. A new file is written as
+// "~TXnnnn.TMP" in the folder of its name until it is committed.
 #include <windows.h>
 
+#include <string>
+
 #include "pc_file.h"
+#include "pc_file_staging.h"
 
 namespace tarn::program {
 
@@ -9,24 +13,63 @@ namespace {
 
 HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
+// The low Win32 error codes are the DOS error codes.
+int DosErrorOf(DWORD error) { return error > 0 && error < 256 ? static_cast<int>(error) : 31; }
+
 // The file of a CreateFile result, or kNoFile with the DOS error code.
 PcFileHandle Opened(HANDLE h, int *dosError) {
   if (h == INVALID_HANDLE_VALUE) {
-    // The low Win32 error codes are the DOS error codes.
-    const DWORD error = GetLastError();
-    if (dosError) *dosError = error > 0 && error < 256 ? static_cast<int>(error) : 31;
+    if (dosError) *dosError = DosErrorOf(GetLastError());
     return kNoFile;
   }
   if (dosError) *dosError = 0;
   return reinterpret_cast<PcFileHandle>(h);
 }
 
+HANDLE CreateForWriting(const char *path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A new temporary file in the folder of path; the full path in `target`.
+HANDLE CreateBeside(const char *path, std::string &written, std::string &target) {
+  char full[MAX_PATH];
+  char *name = nullptr;
+  const DWORD length = GetFullPathNameA(path, sizeof full, full, &name);
+  if (length == 0 || length >= sizeof full || !name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  target = full;
+  *name = '\0';
+  char temporary[MAX_PATH];
+  if (!GetTempFileNameA(full, "~TX", 0, temporary)) return INVALID_HANDLE_VALUE;
+  const HANDLE h = CreateForWriting(temporary);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    DeleteFileA(temporary);
+    SetLastError(error);
+  }
+  written = temporary;
+  return h;
+}
+
 }  // namespace
 
 PcFileHandle PcFileCreate(const char *path, int *dosError) {
-  return Opened(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr),
-                dosError);
+  // An existing file must be one that may be written; a device is written directly.
+  const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return Opened(existing, dosError);
+  if (existing != INVALID_HANDLE_VALUE) {
+    const bool disk = GetFileType(existing) == FILE_TYPE_DISK;
+    CloseHandle(existing);
+    if (!disk) return Opened(CreateForWriting(path), dosError);
+  }
+  std::string written, target;
+  const PcFileHandle created = Opened(CreateBeside(path, written, target), dosError);
+  if (created != kNoFile) AddStagedPcFile(path, written, target);
+  return created;
 }
 
 PcFileHandle PcFileOpenRead(const char *path, int *dosError) {
@@ -65,5 +108,13 @@ long PcFileTell(PcFileHandle file) {
 }
 
 bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
+
+bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
+  if (MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (dosError) *dosError = DosErrorOf(GetLastError());
+  return false;
+}
+
+void RemovePcFile(const std::string &path) { DeleteFileA(path.c_str()); }
 
 }  // namespace tarn::program

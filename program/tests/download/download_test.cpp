@@ -2,8 +2,8 @@
 // hosts.sh started: DLHOST (level 0x1414, OPTIONS accepted, null-map
 // records) and DLOLD (level 0x1300, OPTIONS refused, plain records).
 // Batch runs of DLTEST/SAMPLE into every PC file type are compared byte for
-// byte with the files in expected/; an interactive run of DEMO/BIG is
-// cancelled in its progress dialog.
+// byte with the files in expected/; a run of DEMO/BIG over an earlier file
+// is cancelled in its progress dialog.
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -89,15 +89,6 @@ std::string Summary(long bytes, long records) {
          "\r\n"
          "Bytes per minute: \\d+   Bytes per second: \\d+\r\n"
          "Records per minute: \\d+   Records per second: \\d+\r\n";
-}
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  lines.push_back(text.substr(start));  // after the last line end: nothing
-  return lines;
 }
 
 std::string Trimmed(std::string text) {
@@ -299,7 +290,7 @@ void Downloads::CancelledDownload(bool batch) {
   request.PcFile = Pc("BIG.DIF");
   const std::string requestPath = Pc("BIG.TTO");
   WriteAll(requestPath, RequestText(request));
-  DeleteFileA(request.PcFile.c_str());
+  WriteAll(request.PcFile, "earlier data");
   // Interactive: opened from the File menu's recent files into the request
   // dialog, then run with its Run button.
   Settings(std::string(kSettings) + "File1=" + requestPath + "\r\n");
@@ -348,46 +339,13 @@ void Downloads::CancelledDownload(bool batch) {
   EXPECT_EQ("File Transfer in Progress", run.Boxes[0].Caption);
   EXPECT_EQ("Cancel file transfer?", run.Boxes[0].Text);
 
-  // Header, heading row, the data tuples, end of data; every tuple whole.
-  const std::vector<std::string> lines = Lines(ReadAll(request.PcFile));
-  const size_t kHeader = 12, kTuple = 2 + 6 * 2;
-  ASSERT_GT(lines.size(), kHeader + 2 * kTuple + 3);
-  const size_t tuples = (lines.size() - kHeader - 3) / kTuple;
-  ASSERT_EQ(kHeader + tuples * kTuple + 3, lines.size()) << "a tuple is cut";
-  const long records = static_cast<long>(tuples) - 1;
-  EXPECT_GE(records, recordsShown);
-  EXPECT_LT(records, 1000000);
-  char count[16];
-  std::snprintf(count, sizeof count, "0,%-10ld", records + 1);
-  const std::vector<std::string> header = {"TABLE",  "0,1", "\"\"", "VECTORS", "0,6       ", "\"\"",
-                                           "TUPLES", count, "\"\"", "DATA",    "0,0",        "\"\""};
-  EXPECT_EQ(header, std::vector<std::string>(lines.begin(), lines.begin() + kHeader));
-  const char *const names[] = {"ID", "NAME", "AMOUNT", "CODE", "DAY", "COUNT"};
-  const bool numeric[] = {true, false, true, false, false, true};
-  for (size_t t = 0; t < tuples; ++t) {
-    const std::string *tuple = &lines[kHeader + t * kTuple];
-    ASSERT_EQ("-1,0", tuple[0]) << "tuple " << t;
-    ASSERT_EQ("BOT", tuple[1]) << "tuple " << t;
-    for (int f = 0; f < 6; ++f) {
-      const std::string &kind = tuple[2 + 2 * f], &value = tuple[3 + 2 * f];
-      if (t == 0) {
-        EXPECT_EQ("1,0", kind);
-        EXPECT_EQ("\"" + std::string(names[f]) + "\"", value);
-      } else if (numeric[f]) {
-        ASSERT_EQ(0u, kind.find("0,")) << "tuple " << t << " field " << names[f];
-        ASSERT_EQ("V", value) << "tuple " << t << " field " << names[f];
-      } else {
-        ASSERT_EQ("1,0", kind) << "tuple " << t << " field " << names[f];
-        ASSERT_TRUE(value.size() >= 2 && value.front() == '"' && value.back() == '"') << "tuple " << t;
-      }
-    }
-    if (t > 0) {
-      ASSERT_EQ("0," + std::to_string(t), tuple[2]) << "the records in order, none lost";
-    }
-  }
-  EXPECT_EQ("-1,0", lines[lines.size() - 3]);
-  EXPECT_EQ("EOD", lines[lines.size() - 2]);
-  EXPECT_EQ("", lines.back());
+  // The records received so far are dropped: the earlier file stays as it
+  // was, and no temporary file is left beside it.
+  EXPECT_EQ("earlier data", ReadAll(request.PcFile));
+  WIN32_FIND_DATAA found;
+  const HANDLE left = FindFirstFileA(Pc("*.TMP").c_str(), &found);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, left) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
 
   const std::string log = LogText();
   EXPECT_TRUE(std::regex_match(log, LogOf(batch ? requestPath : "", Escaped("File transfer cancelled.\r\n")))) << log;

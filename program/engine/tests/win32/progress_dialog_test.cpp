@@ -57,12 +57,16 @@ class ProgressDialogTest : public ::testing::Test {
     ResetFakeProgram();
     ProgramInstance = GetModuleHandleA(nullptr);
     ASSERT_TRUE(RegisterGaugeClass(ProgramInstance));
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    // One file per test: CTest runs the tests side by side.
-    path = std::string(folder) + "tarn_progress_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           ".txt";
-    DeleteFileA(path.c_str());
+    char temporary[MAX_PATH];
+    GetTempPathA(sizeof temporary, temporary);
+    // One folder per test: CTest runs the tests side by side.
+    folder = std::string(temporary) + "tarn_progress_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char &c : folder)
+      if (c == '/') c = '_';  // parameterised tests
+    CreateDirectoryA(folder.c_str(), nullptr);
+    path = folder + "\\OUT.TXT";
+    RemoveFiles();
     Host().OptionsRc = TF_RC_OPTIONS_UNSUPPORTED;
     Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 3)};
     for (int i = 0; i < 5; ++i) Host().Records.push_back("\xC1\xC2\xC3");
@@ -73,8 +77,44 @@ class ProgressDialogTest : public ::testing::Test {
     Final = FinalView();
     TimerTicks = 0;
   }
-  void TearDown() override { DeleteFileA(path.c_str()); }
-  std::string path;
+  void TearDown() override {
+    RemoveFiles();
+    RemoveDirectoryA(folder.c_str());
+  }
+  void RemoveFiles() const {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+  }
+  void WriteEarlierFile() const {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("earlier", f);
+    std::fclose(f);
+  }
+  std::string Output() const {
+    char text[64] = "";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return "(none)";
+    const size_t n = std::fread(text, 1, sizeof text, f);
+    std::fclose(f);
+    return std::string(text, n);
+  }
+  // The temporary files the run left in the folder.
+  int TemporaryFiles() const {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*.TMP").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int n = 1;
+    while (FindNextFileA(search, &found)) ++n;
+    FindClose(search);
+    return n;
+  }
+  int RecordCalls() const {
+    int n = 0;
+    for (BYTE f : Host().Functions) n += f == TF_GET_RECORDS;
+    return n;
+  }
+  std::string folder, path;
 };
 
 TEST_F(ProgressDialogTest, CompletedRunWaitsForOk) {
@@ -91,6 +131,7 @@ TEST_F(ProgressDialogTest, CompletedRunWaitsForOk) {
 }
 
 TEST_F(ProgressDialogTest, CancelAsksAndStopsTheRun) {
+  WriteEarlierFile();
   Program().Answers = {IDYES};
   Host().BeforeRecord = [](size_t i) {
     if (i == 1) SendMessageA(FindThreadDialog(), WM_COMMAND, IDC_ST_BUTTON, 0);
@@ -101,10 +142,46 @@ TEST_F(ProgressDialogTest, CancelAsksAndStopsTheRun) {
   EXPECT_EQ(Program().Messages[0].Text, "Cancel file transfer?");
   EXPECT_EQ(Program().Messages[0].Caption, "File Transfer in Progress");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_YESNO | MB_ICONQUESTION));
-  int records = 0;
-  for (BYTE f : Host().Functions) records += f == TF_GET_RECORDS;
-  EXPECT_EQ(records, 2);
+  EXPECT_EQ(RecordCalls(), 2);
+  EXPECT_EQ(Output(), "earlier");
+  EXPECT_EQ(TemporaryFiles(), 0);
 }
+
+// A file another program holds open: from before the run (true), refused
+// before the first record, as creating it in place would be; from during
+// the run (false), the new file cannot take its name.
+class FileInUseTest : public ProgressDialogTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void Hold() { held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
+  void TearDown() override {
+    CloseHandle(held);
+    ProgressDialogTest::TearDown();
+  }
+  HANDLE held = INVALID_HANDLE_VALUE;
+};
+
+TEST_P(FileInUseTest, IsKeptAndReported) {
+  const bool before = GetParam();
+  BatchMode = true;  // a run that completed would close too
+  WriteEarlierFile();
+  if (before) Hold();
+  Host().BeforeRecord = [this, before](size_t i) {
+    if (!before && i == 1) Hold();
+  };
+  StartTransfer(nullptr);  // closes by itself
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Program().FileErrors.size(), 1u);
+  EXPECT_EQ(Program().FileErrors[0].Number, 97u);
+  EXPECT_EQ(Program().FileErrors[0].Path, path);
+  EXPECT_EQ(Program().FileErrors[0].Code, 4096u + (before ? 32 : 5));  // sharing violation, access denied
+  EXPECT_EQ(RecordCalls(), before ? 0 : 6);
+  CloseHandle(held);
+  held = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(Output(), "earlier");
+  EXPECT_EQ(TemporaryFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeOrDuringTheRun, FileInUseTest, ::testing::Bool());
 
 TEST_F(ProgressDialogTest, FileErrorIsReportedAndTheDialogCloses) {
   CurrentRequest.PcFile = "Z:\\nonexistent-folder\\out.txt";
@@ -118,12 +195,7 @@ TEST_F(ProgressDialogTest, FileErrorIsReportedAndTheDialogCloses) {
 TEST_F(ProgressDialogTest, BatchRunClosesWhenDone) {
   BatchMode = true;
   StartTransfer(nullptr);
-  char text[8] = "";
-  FILE *f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  const size_t n = std::fread(text, 1, sizeof text, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(text, n), "ABC\r\nABC");
+  EXPECT_EQ(Output().substr(0, 8), "ABC\r\nABC");
 }
 
 TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
