@@ -244,6 +244,7 @@ const char *FakeText(unsigned number) {
       {225, "A quoted field does not end, or text follows its closing quote."},
       {226, "A byte order mark was found after the start of the file."},
       {228, "The file is not an Excel workbook (.xlsx)."},
+      {230, "A part of the workbook is damaged."},
       {231, "Column heading %s names no field of the AS/400 file."},
       {4098, "File not found."},
       {4104, "Not enough memory."},
