@@ -246,6 +246,7 @@ const char *FakeText(unsigned number) {
       {228, "The file is not an Excel workbook (.xlsx)."},
       {230, "A part of the workbook is damaged."},
       {231, "Column heading %s names no field of the AS/400 file."},
+      {232, "PC file %s cannot be written.\r\nA workbook sheet holds at most %lu rows, the heading row among them."},
       {4098, "File not found."},
       {4104, "Not enough memory."},
       {8193, "Transfer request length not valid."},

@@ -10,6 +10,7 @@
 
 #include "charset.h"
 #include "download_run.h"
+#include "table_formats.h"
 #include "table_readers.h"
 #include "upload_fixture.h"
 #include "workbook_parts.h"
@@ -176,6 +177,58 @@ TEST_F(TableFilesTest, WorkbookThatIsNoZipIsRefused) {
   EXPECT_EQ(Upload(kPcFileWorkbook), kRunFileError);
   EXPECT_EQ(MessagesWith("The file is not an Excel workbook (.xlsx)."), 1u);
   EXPECT_TRUE(Sent().empty());
+}
+
+struct SheetRowsCase {
+  bool Counted;  // the count pass announced the records
+  bool Heading;
+  size_t Records;
+  bool Fits;
+};
+
+// A sheet takes SheetRowLimit rows, the heading row among them: the limit
+// itself fits, one row more fails the run with the limit's message; when
+// the count announced the records, before any record is received.
+TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
+  struct Limit {
+    Limit() { SheetRowLimit = 3; }
+    ~Limit() { SheetRowLimit = kSheetRows; }
+  } limit;
+  const std::vector<SheetRowsCase> cases = {{false, true, 2, true}, {false, true, 3, false}, {false, false, 3, true},
+                                            {false, false, 4, false}, {true, true, 2, true},   {true, true, 3, false},
+                                            {true, false, 4, false}};
+  for (const SheetRowsCase &c : cases) {
+    SetUp();
+    SCOPED_TRACE(std::to_string(c.Records) + " records" + (c.Heading ? ", heading row" : "") +
+                 (c.Counted ? ", counted" : ""));
+    CurrentRequest.Table = {c.Heading ? kYes : kNo, kCsvComma, kCsvUtf8Bom};
+    CurrentRequest.Direction = Direction::Download;
+    CurrentRequest.PcFileType = kPcFileWorkbook;
+    CurrentRequest.ReplaceFile = kYes;
+    Host().Templates = TypesTemplates();
+    Host().Records.assign(c.Records, TypesRecords(true)[0]);
+    GetRecordCount = c.Counted;
+    char count[9];
+    std::snprintf(count, sizeof count, "%08zX", c.Records);
+    Host().CountRecords = {Hex(count)};
+    const long result = RunDownload(nullptr);
+    if (c.Fits) {
+      EXPECT_EQ(result, kRunCompleted);
+      EXPECT_EQ(Shown(), std::vector<std::string>());
+      const std::string workbook = ReadWholeFile(path);
+      std::unique_ptr<TableReader> reader = WorkbookReader(workbook);
+      TableRow row;
+      size_t rows = 0;
+      while (reader->Next(&row)) ++rows;
+      EXPECT_EQ(rows, 3u);
+    } else {
+      EXPECT_EQ(result, kRunFileError);
+      EXPECT_EQ(Shown(), std::vector<std::string>{"PC file " + path +
+                                                  " cannot be written.\r\nA workbook sheet holds at most 3 rows, "
+                                                  "the heading row among them."});
+      EXPECT_EQ(CurrentRun.RecordsTransferred, c.Counted ? 0 : 4 - c.Heading);
+    }
+  }
 }
 
 // Sets the compressed size the central directory records for `member`.
