@@ -122,8 +122,8 @@ def upload_readers():
     return seeds
 
 
-def workbook(sheet_rows, strings):
-    """A small workbook: the sheet's rows (XML) and its shared strings."""
+def workbook(sheet_rows, strings, level=None):
+    """A small workbook: the sheet's rows (XML) and its shared strings; deflate level 0 stores the bytes."""
     import io
     import zipfile
     sst = "".join("<si><t>%s</t></si>" % s for s in strings)
@@ -136,10 +136,22 @@ def workbook(sheet_rows, strings):
         "xl/worksheets/sheet1.xml": "<worksheet><sheetData>%s</sheetData></worksheet>" % sheet_rows,
     }
     out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=level) as z:
         for name, text in parts.items():
             z.writestr(name, text)
     return out.getvalue()
+
+
+def cut_short(archive, member):
+    """The archive with the compressed size its directory records for member halved."""
+    out = bytearray(archive)
+    at = struct.unpack_from("<I", out, out.rfind(b"PK\x05\x06") + 16)[0]
+    while out[at:at + 4] == b"PK\x01\x02":
+        name_length, extra, comment = struct.unpack_from("<HHH", out, at + 28)
+        if out[at + 46:at + 46 + name_length] == member.encode():
+            struct.pack_into("<I", out, at + 20, struct.unpack_from("<I", out, at + 20)[0] // 2)
+        at += 46 + name_length + extra + comment
+    return bytes(out)
 
 
 WORKBOOK_ROWS = ('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="F1" t="s"><v>2</v></c>'
@@ -155,6 +167,8 @@ def table_files():
            b"\xef\xbb\xbfAMT;NAME\r\n1,5;\xc3\xbc\r\n", b"NOTE\tAMT\r\n\"open\r\n"]
     seeds = [bytes([choice]) + c for c in csv for choice in (0x00, 0x02, 0x04, 0x08, 0x41)]
     seeds.append(bytes([0x80]) + workbook(WORKBOOK_ROWS, WORKBOOK_STRINGS))
+    # The sheet's deflate data cut short, the bytes stored as they stand.
+    seeds.append(bytes([0x80]) + cut_short(workbook(WORKBOOK_ROWS, WORKBOOK_STRINGS, 0), "xl/worksheets/sheet1.xml"))
     return seeds
 
 

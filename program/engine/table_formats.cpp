@@ -10,9 +10,11 @@
 
 #include "field_table.h"
 #include "host_dates.h"
+#include "messages.h"
 #include "number_forms.h"
 #include "output_sink.h"
 #include "program_state.h"
+#include "resource_ids.h"
 #include "table_text.h"
 #include "workbook_parts.h"
 #include "zip_archive.h"
@@ -158,7 +160,8 @@ class CsvTableFormat : public TableFormat {
   }
 };
 
-// The workbook being written: its archive, the shared strings, the cursor.
+// The workbook being written: its archive, the shared strings, the cursor
+// (Row: the rows begun).
 struct Workbook {
   explicit Workbook(ZipWriter::Sink sink) : Zip(std::move(sink)) {}
   ZipWriter Zip;
@@ -186,7 +189,10 @@ class WorkbookTableFormat : public TableFormat {
     });
     if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
       return Failed();
-    if (CurrentRequest.Table.HeadingRow != kYes) return true;
+    const bool heading = CurrentRequest.Table.HeadingRow == kYes;
+    // The records the count announced must fit before any is written.
+    if (CurrentRun.RecordCount >= 0 && !RowsFit(CurrentRun.RecordCount + (heading ? 1 : 0))) return false;
+    if (!heading) return true;
     StartRecord();
     for (int i = 0; i < CurrentRun.FieldCount; ++i) {
       const char *name = CurrentRun.Fields[i].Name;
@@ -207,13 +213,16 @@ class WorkbookTableFormat : public TableFormat {
 
   void StartRecord() const override {
     Book->Column = 0;
+    if (!RowsFit(static_cast<int64_t>(Book->Row) + 1)) return;
     char text[32];
     WriteOutput(text, static_cast<size_t>(std::snprintf(text, sizeof text, "<row r=\"%lu\">", ++Book->Row)));
   }
-  // The row goes into the sheet's member; nothing stays in the buffer.
+  // The row goes into the sheet's member; nothing stays in the buffer, and
+  // nothing of a row after a failure goes in.
   void EndRecord() const override {
     WriteOutput("</row>", 6);
-    if (!Book->Zip.Write(IoBuffer + CurrentRun.WritePosition, CurrentRun.RecordBytes)) Failed();
+    if (CurrentRun.IoStatus != -1 && !Book->Zip.Write(IoBuffer + CurrentRun.WritePosition, CurrentRun.RecordBytes))
+      Failed();
     CurrentRun.RecordBytes = 0;
   }
 
@@ -234,6 +243,17 @@ class WorkbookTableFormat : public TableFormat {
   static bool Failed() {
     CurrentRun.IoStatus = -1;
     return false;
+  }
+
+  // False, after the message, when the sheet cannot take `rows` rows.
+  static bool RowsFit(int64_t rows) {
+    if (rows <= static_cast<int64_t>(SheetRowLimit)) return true;
+    char format[TARN_TEXT_BUFFER_SIZE + 1];
+    char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
+    std::snprintf(format, sizeof format, "%s", LoadText(IDS_TABLE_TOO_MANY_ROWS));
+    std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), SheetRowLimit);
+    ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    return Failed();
   }
 
   static std::string CellStart(int style) {
@@ -282,6 +302,8 @@ const CsvTableFormat kCsvFormat(kPcFileCsv, kCsv);
 const WorkbookTableFormat kWorkbookFormat(kPcFileWorkbook, kSheet);
 
 }  // namespace
+
+unsigned long SheetRowLimit = kSheetRows;
 
 const PcFileFormat &CsvFormat() { return kCsvFormat; }
 const PcFileFormat &WorkbookFormat() { return kWorkbookFormat; }

@@ -20,6 +20,10 @@ extern const char kSpreadsheetNamespace[];
 // The sheet's member around its rows.
 extern const char kSheetStart[], kSheetEnd[];
 
+// The rows a sheet holds, its heading row among them: spreadsheet programs
+// open no more.
+constexpr unsigned long kSheetRows = 1048576;
+
 // Cell styles (indexes into the written styles).
 constexpr int kHeadingStyle = 1;  // bold
 int NumberStyle(int scale);       // as many decimals as the scale

@@ -263,7 +263,6 @@ bool ZipMemberStream::TakeInput() {
   if (!source_(offset_, &input_[0], input_.size())) return false;
   offset_ += input_.size();
   left_ -= input_.size();
-  taken_ = 0;
   return true;
 }
 
@@ -285,7 +284,10 @@ bool ZipMemberStream::AtStreamEnd() {
 
 void ZipMemberStream::Consumed(size_t availableAfter) {
   taken_ = input_.size() - availableAfter;
-  if (taken_ == input_.size()) input_.clear();
+  if (taken_ == input_.size()) {
+    input_.clear();
+    taken_ = 0;
+  }
 }
 
 long ZipMemberStream::Read(std::string &out, size_t most) {

@@ -77,7 +77,9 @@ class ZipMemberStream {
   ZipSource source_;
   uint64_t offset_ = 0;  // of the data not yet read from the archive
   uint64_t left_ = 0;    // bytes of the data not yet read
-  std::string input_;    // the piece read, taken_ bytes of it used
+  // The piece read and the bytes of it used: none once it is used up, so
+  // that data which end before their deflate stream give nothing more.
+  std::string input_;
   size_t taken_ = 0;
   void *stream_ = nullptr;  // inflating; none for a stored member
   uint32_t expected_ = 0;   // the size recorded

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "charset.h"
 #include "download_run.h"
+#include "table_formats.h"
 #include "table_readers.h"
 #include "upload_fixture.h"
+#include "workbook_parts.h"
 #include "zip_archive.h"
 
 namespace tarn::program {
@@ -174,18 +179,117 @@ TEST_F(TableFilesTest, WorkbookThatIsNoZipIsRefused) {
   EXPECT_TRUE(Sent().empty());
 }
 
+struct SheetRowsCase {
+  bool Counted;  // the count pass announced the records
+  bool Heading;
+  size_t Records;
+  bool Fits;
+};
+
+// A sheet takes SheetRowLimit rows, the heading row among them: the limit
+// itself fits, one row more fails the run with the limit's message; when
+// the count announced the records, before any record is received.
+TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
+  struct Limit {
+    Limit() { SheetRowLimit = 3; }
+    ~Limit() { SheetRowLimit = kSheetRows; }
+  } limit;
+  const std::vector<SheetRowsCase> cases = {{false, true, 2, true}, {false, true, 3, false}, {false, false, 3, true},
+                                            {false, false, 4, false}, {true, true, 2, true},   {true, true, 3, false},
+                                            {true, false, 4, false}};
+  for (const SheetRowsCase &c : cases) {
+    SetUp();
+    SCOPED_TRACE(std::to_string(c.Records) + " records" + (c.Heading ? ", heading row" : "") +
+                 (c.Counted ? ", counted" : ""));
+    CurrentRequest.Table = {c.Heading ? kYes : kNo, kCsvComma, kCsvUtf8Bom};
+    CurrentRequest.Direction = Direction::Download;
+    CurrentRequest.PcFileType = kPcFileWorkbook;
+    CurrentRequest.ReplaceFile = kYes;
+    Host().Templates = TypesTemplates();
+    Host().Records.assign(c.Records, TypesRecords(true)[0]);
+    GetRecordCount = c.Counted;
+    char count[9];
+    std::snprintf(count, sizeof count, "%08zX", c.Records);
+    Host().CountRecords = {Hex(count)};
+    const long result = RunDownload(nullptr);
+    if (c.Fits) {
+      EXPECT_EQ(result, kRunCompleted);
+      EXPECT_EQ(Shown(), std::vector<std::string>());
+      const std::string workbook = ReadWholeFile(path);
+      std::unique_ptr<TableReader> reader = WorkbookReader(workbook);
+      TableRow row;
+      size_t rows = 0;
+      while (reader->Next(&row)) ++rows;
+      EXPECT_EQ(rows, 3u);
+    } else {
+      EXPECT_EQ(result, kRunFileError);
+      EXPECT_EQ(Shown(), std::vector<std::string>{"PC file " + path +
+                                                  " cannot be written.\r\nA workbook sheet holds at most 3 rows, "
+                                                  "the heading row among them."});
+      EXPECT_EQ(CurrentRun.RecordsTransferred, c.Counted ? 0 : 4 - c.Heading);
+    }
+  }
+}
+
+// Sets the compressed size the central directory records for `member`.
+void RecordCompressedSize(std::string &archive, const std::string &member, uint32_t size) {
+  auto at = [&](size_t offset, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(archive[offset + k]);
+    return v;
+  };
+  const size_t end = archive.rfind("PK\x05\x06");
+  ASSERT_NE(end, std::string::npos);
+  for (size_t entry = at(end + 16, 4); archive.compare(entry, 4, "PK\x01\x02") == 0;
+       entry += 46 + at(entry + 28, 2) + at(entry + 30, 2) + at(entry + 32, 2)) {
+    if (archive.compare(entry + 46, at(entry + 28, 2), member) != 0) continue;
+    for (int k = 0; k < 4; ++k) archive[entry + 20 + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
+    return;
+  }
+  FAIL() << member << " is not in the archive";
+}
+
+// An archive of the members (name, bytes) in order.
+std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>> &members) {
+  std::string archive;
+  ZipWriter writer([&](const void *data, size_t n) {
+    archive.append(static_cast<const char *>(data), n);
+    return true;
+  });
+  for (const auto &[name, bytes] : members)
+    EXPECT_TRUE(writer.StartMember(name.c_str()) && writer.Write(bytes.data(), bytes.size()) && writer.EndMember());
+  EXPECT_TRUE(writer.Finish());
+  return archive;
+}
+
+// Bytes deflate cannot compress: it stores them as they stand, and
+// inflating them copies them from the input.
+std::string Incompressible(size_t n) {
+  std::string bytes(n, '\0');
+  uint32_t seed = 12345;
+  for (char &c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  return bytes;
+}
+
+// A workbook whose sheet data end before their deflate stream does: the
+// upload stops with the workbook's message and sends nothing.
+TEST_F(TableFilesTest, WorkbookWithSheetCutShortIsRefused) {
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5)};
+  std::string workbook = ArchiveOf({{kWorkbookSheetPart, "<worksheet><sheetData>" + Incompressible(1 << 16)}});
+  RecordCompressedSize(workbook, kWorkbookSheetPart, 1000);
+  PcFile(workbook);
+  EXPECT_EQ(Upload(kPcFileWorkbook), kRunFileError);
+  EXPECT_EQ(MessagesWith("A part of the workbook is damaged."), 1u);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Host().Abandoned, 1);
+}
+
 // A member inflates only up to the size the reader allows and the size it
 // records: a bomb either claims its real size (too large) or lies about it
 // (damaged).
 TEST(ZipArchiveTest, MemberExpansionIsBounded) {
-  std::string archive;
-  ZipWriter writer([&](const void *bytes, size_t n) {
-    archive.append(static_cast<const char *>(bytes), n);
-    return true;
-  });
   const std::string zeros(1 << 20, '\0');
-  ASSERT_TRUE(writer.StartMember("big") && writer.Write(zeros.data(), zeros.size()) && writer.EndMember() &&
-              writer.Finish());
+  std::string archive = ArchiveOf({{"big", zeros}});
   ASSERT_LT(archive.size(), 4096u);
   ZipReader reader;
   ASSERT_TRUE(reader.Open(archive));
@@ -194,33 +298,41 @@ TEST(ZipArchiveTest, MemberExpansionIsBounded) {
   EXPECT_EQ(out, zeros);
   EXPECT_EQ(reader.Read("big", (1 << 20) - 1, &out), ZipReader::Status::TooLarge);
   EXPECT_EQ(reader.Read("other", 1 << 20, &out), ZipReader::Status::Missing);
-  // The central directory's size claims 1000 bytes.
-  const size_t directory = archive.rfind("PK\x01\x02");
-  archive[directory + 24] = static_cast<char>(1000 & 0xFF);
-  archive[directory + 25] = static_cast<char>(1000 >> 8);
-  archive[directory + 26] = archive[directory + 27] = '\0';
+  RecordCompressedSize(archive, "big", 1000);
   ASSERT_TRUE(reader.Open(archive));
   EXPECT_EQ(reader.Read("big", 1 << 20, &out), ZipReader::Status::Damaged);
   EXPECT_FALSE(reader.Open("PK not an archive"));
 }
 
+// Data that end before their deflate stream: the reader takes all of them
+// in a first piece, and the next piece finds nothing more to inflate.
+TEST(ZipArchiveTest, MemberCutShortIsDamaged) {
+  const std::string noise = Incompressible(1 << 16);
+  std::string archive = ArchiveOf({{"noise", noise}});
+  ASSERT_GT(archive.size(), noise.size());
+  RecordCompressedSize(archive, "noise", 1000);
+  ZipReader reader;
+  ASSERT_TRUE(reader.Open(archive));
+  ZipMemberStream stream;
+  ASSERT_EQ(reader.Stream("noise", &stream), ZipReader::Status::Ok);
+  std::string out;
+  ASSERT_GT(stream.Read(out, 1 << 16), 0);
+  EXPECT_EQ(stream.Read(out, 1 << 16), -1);
+  EXPECT_EQ(out, noise.substr(0, out.size()));
+  std::string whole;
+  EXPECT_EQ(reader.Read("noise", 1 << 16, &whole), ZipReader::Status::Damaged);
+}
+
 // A workbook as other programs write it: rich text and inline strings,
 // cells left out or without their reference, a row without cells.
 TEST(WorkbookReaderTest, ReadsTheCellsOfOtherWriters) {
-  std::string archive;
-  ZipWriter writer([&](const void *bytes, size_t n) {
-    archive.append(static_cast<const char *>(bytes), n);
-    return true;
-  });
   const std::string strings =
       "<sst><si><r><t>CU</t></r><r><rPr/><t xml:space=\"preserve\">ST</t></r></si><si><t>A&amp;B_x000D_</t></si></sst>";
   const std::string sheet =
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\">"
       "<is><t>x&lt;y</t></is></c></row><row r=\"2\"/><row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c>"
       "<c r=\"D3\" s=\"2\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
-  ASSERT_TRUE(writer.StartMember("xl/sharedStrings.xml") && writer.Write(strings.data(), strings.size()) &&
-              writer.EndMember() && writer.StartMember("xl/worksheets/sheet1.xml") &&
-              writer.Write(sheet.data(), sheet.size()) && writer.EndMember() && writer.Finish());
+  const std::string archive = ArchiveOf({{kSharedStringsPart, strings}, {kWorkbookSheetPart, sheet}});
   std::unique_ptr<TableReader> reader = WorkbookReader(archive);
   TableRow row;
   ASSERT_TRUE(reader->Next(&row));
