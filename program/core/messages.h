@@ -5,6 +5,8 @@
 #ifndef TARN_PROGRAM_CORE_MESSAGES_H
 #define TARN_PROGRAM_CORE_MESSAGES_H
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "tarn_wintypes.h"
@@ -32,6 +34,13 @@ namespace tarn::program {
 // of 255 characters that the next call overwrites. A number without a text
 // gives its four upper-case hexadecimal digits ("%04X").
 const char *LoadText(unsigned number);
+
+// A number as the texts show it: 32 bits, larger values held at the limits.
+inline long ShownNumber(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<long>(value);
+}
 
 // A message box (owner, text, caption, MB_* type) returning the button
 // pressed; in batch mode with the log open the text goes to the log, the

@@ -38,13 +38,6 @@ bool IsNullDevice(const std::string &path) {
 
 namespace {
 
-// The texts show 32-bit numbers.
-long ShownNumber(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<long>(value);
-}
-
 // A text with one path and two numbers filled in.
 void FormatText(char *out, size_t size, unsigned number, const char *path, long a = 0, long b = 0) {
   char format[TARN_TEXT_BUFFER_SIZE + 1];

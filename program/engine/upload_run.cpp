@@ -39,8 +39,6 @@ bool FixedLength(char type) { return !PcFileFormatOf(type).Layout().Text; }
 // DIF: cells in tuples, a header that counts them.
 bool CellFile(char type) { return PcFileFormatOf(type).Layout().Cells; }
 
-long ShownNumber(int64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<long>(value); }
-
 // A record must fit the request buffer, and a line or PC record (with the
 // line's NUL) the I/O buffer.
 bool RecordFits(HWND dialog, RecordFormat format) {
