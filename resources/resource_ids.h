@@ -142,7 +142,7 @@
 #define IDC_PCFT_CSV              419 /* 'C' */
 #define IDC_PCFT_WORKBOOK         440 /* 'X' */
 /* Opens IDDT_TABLE_OPTIONS, beside the PC file type buttons. */
-#define IDC_TABLE_OPTIONS         445
+#define IDC_TABLE_OPTIONS 445
 
 /* PC file description controls (IDDT_UPLOAD and IDDT_DISK_OPTIONS). */
 #define IDC_FDF_LABEL  441

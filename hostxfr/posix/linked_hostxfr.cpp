@@ -21,9 +21,7 @@ class LinkedRouter : public tarn::hostxfr::Router {
     return EHNAPPC_Deallocate(hwnd, conversation, type);
   }
   WORD Flush(HWND hwnd, DWORD conversation) override { return EHNAPPC_Flush(hwnd, conversation); }
-  WORD PrepareToReceive(HWND hwnd, DWORD conversation) override {
-    return EHNAPPC_PrepareToReceive(hwnd, conversation);
-  }
+  WORD PrepareToReceive(HWND hwnd, DWORD conversation) override { return EHNAPPC_PrepareToReceive(hwnd, conversation); }
   WORD ReceiveImmediate(HWND hwnd, DWORD conversation, WORD fill, WORD maxLength, BYTE *buffer, BYTE *whatReceived,
                         BYTE *requestToSend, WORD *receivedLength) override {
     return EHNAPPC_ReceiveImmediate(hwnd, conversation, fill, maxLength, buffer, whatReceived, requestToSend,

@@ -64,10 +64,10 @@ void WriteClause(HWND dialog, const ClauseEdit &clause) {
 bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
 
 void EnableSubstring(HWND dialog, bool enabled) {
-  EnableControls(dialog,
-                 {IDC_FC_SUBSTRING, IDC_FC_POSITION_LABEL, IDC_FC_POSITION, IDC_FC_LENGTH_LABEL, IDC_FC_LENGTH,
-                  IDC_FC_SUBSTR},
-                 enabled);
+  EnableControls(
+      dialog,
+      {IDC_FC_SUBSTRING, IDC_FC_POSITION_LABEL, IDC_FC_POSITION, IDC_FC_LENGTH_LABEL, IDC_FC_LENGTH, IDC_FC_SUBSTR},
+      enabled);
 }
 
 // Replaces the selection of the clause with the field picked in the list.

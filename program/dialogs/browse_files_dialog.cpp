@@ -44,7 +44,9 @@ void ShowHostWarning(HWND dialog) {
   ShowMessage(dialog, HostMessage, caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-void Inform(HWND dialog, unsigned text) { ShowMessage(dialog, LoadText(text), kProgramTitle, MB_OK | MB_ICONINFORMATION); }
+void Inform(HWND dialog, unsigned text) {
+  ShowMessage(dialog, LoadText(text), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+}
 
 // The browser works on the last name of the list in 101.
 void SelectCurrentName(HWND dialog) {

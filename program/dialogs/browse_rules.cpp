@@ -24,47 +24,91 @@ bool InRanges(int id, std::initializer_list<ToolRange> ranges) {
 // their parentheses.
 const char *InsertionText(int id) {
   switch (id) {
-    case IDC_FC_AVG: return "AVG";
-    case IDC_FC_MAX: return "MAX";
-    case IDC_FC_MIN: return "MIN";
-    case IDC_FC_SUM: return "SUM";
-    case IDC_FC_SUBSTR: return "SUBSTR";
-    case IDC_FC_VALUE: return "VALUE";
-    case IDC_FC_CURRENT_DATE: case IDC_FC_DATE: return "DATE";
-    case IDC_FC_CURRENT_TIME: case IDC_FC_TIME: return "TIME";
-    case IDC_FC_CURRENT_TIMESTAMP: case IDC_FC_TIMESTAMP: return "TIMESTAMP";
-    case IDC_FC_CURRENT_TIMEZONE: return "TIMEZONE";
-    case IDC_FC_DIGITS: return "DIGITS";
-    case IDC_FC_CHAR_USA: return "USA";
-    case IDC_FC_CHAR_ISO: return "ISO";
-    case IDC_FC_CHAR_EUR: return "EUR";
-    case IDC_FC_CHAR_JIS: return "JIS";
-    case IDC_FC_YEAR: return "YEAR";
-    case IDC_FC_MONTH: return "MONTH";
-    case IDC_FC_DAY: return "DAY";
-    case IDC_FC_DAYS: return "DAYS";
-    case IDC_FC_HOUR: return "HOUR";
-    case IDC_FC_MINUTE: return "MINUTE";
-    case IDC_FC_SECOND: return "SECOND";
-    case IDC_FC_MICROSECOND: return "MICROSECOND";
-    case IDC_FC_EQ: return " = ";
-    case IDC_FC_GE: return " >= ";
-    case IDC_FC_LE: return " <= ";
-    case IDC_FC_NE: return " <> ";
-    case IDC_FC_GT: return " > ";
-    case IDC_FC_LT: return " < ";
-    case IDC_FC_PERCENT: return "%";
-    case IDC_FC_UNDERSCORE: return "_";
-    case IDC_FC_IS_NULL: return " IS NULL";
-    case IDC_FC_IS_NOT_NULL: return " ISNOT NULL";
-    case IDC_FC_PLUS: return " + ";
-    case IDC_FC_MINUS: return " - ";
-    case IDC_FC_TIMES: return " * ";
-    case IDC_FC_DIVIDE: return " / ";
-    case IDC_FC_AND: return " AND ";
-    case IDC_FC_OR: return " OR ";
-    case IDC_FC_NOT: return "NOT ";
-    default: return "";  // the parentheses buttons insert an empty name
+    case IDC_FC_AVG:
+      return "AVG";
+    case IDC_FC_MAX:
+      return "MAX";
+    case IDC_FC_MIN:
+      return "MIN";
+    case IDC_FC_SUM:
+      return "SUM";
+    case IDC_FC_SUBSTR:
+      return "SUBSTR";
+    case IDC_FC_VALUE:
+      return "VALUE";
+    case IDC_FC_CURRENT_DATE:
+    case IDC_FC_DATE:
+      return "DATE";
+    case IDC_FC_CURRENT_TIME:
+    case IDC_FC_TIME:
+      return "TIME";
+    case IDC_FC_CURRENT_TIMESTAMP:
+    case IDC_FC_TIMESTAMP:
+      return "TIMESTAMP";
+    case IDC_FC_CURRENT_TIMEZONE:
+      return "TIMEZONE";
+    case IDC_FC_DIGITS:
+      return "DIGITS";
+    case IDC_FC_CHAR_USA:
+      return "USA";
+    case IDC_FC_CHAR_ISO:
+      return "ISO";
+    case IDC_FC_CHAR_EUR:
+      return "EUR";
+    case IDC_FC_CHAR_JIS:
+      return "JIS";
+    case IDC_FC_YEAR:
+      return "YEAR";
+    case IDC_FC_MONTH:
+      return "MONTH";
+    case IDC_FC_DAY:
+      return "DAY";
+    case IDC_FC_DAYS:
+      return "DAYS";
+    case IDC_FC_HOUR:
+      return "HOUR";
+    case IDC_FC_MINUTE:
+      return "MINUTE";
+    case IDC_FC_SECOND:
+      return "SECOND";
+    case IDC_FC_MICROSECOND:
+      return "MICROSECOND";
+    case IDC_FC_EQ:
+      return " = ";
+    case IDC_FC_GE:
+      return " >= ";
+    case IDC_FC_LE:
+      return " <= ";
+    case IDC_FC_NE:
+      return " <> ";
+    case IDC_FC_GT:
+      return " > ";
+    case IDC_FC_LT:
+      return " < ";
+    case IDC_FC_PERCENT:
+      return "%";
+    case IDC_FC_UNDERSCORE:
+      return "_";
+    case IDC_FC_IS_NULL:
+      return " IS NULL";
+    case IDC_FC_IS_NOT_NULL:
+      return " ISNOT NULL";
+    case IDC_FC_PLUS:
+      return " + ";
+    case IDC_FC_MINUS:
+      return " - ";
+    case IDC_FC_TIMES:
+      return " * ";
+    case IDC_FC_DIVIDE:
+      return " / ";
+    case IDC_FC_AND:
+      return " AND ";
+    case IDC_FC_OR:
+      return " OR ";
+    case IDC_FC_NOT:
+      return "NOT ";
+    default:
+      return "";  // the parentheses buttons insert an empty name
   }
 }
 
@@ -113,11 +157,15 @@ std::string ExtractTablesStatement(bool upload, const std::string &name) {
 
 ListingKind ListingKindOf(int firstColumnWidth) {
   switch (firstColumnWidth) {
-    case 10: return ListingKind::Libraries;
-    case 21: return ListingKind::Files;
+    case 10:
+      return ListingKind::Libraries;
+    case 21:
+      return ListingKind::Files;
     case 33:
-    case 44: return ListingKind::Members;
-    default: return ListingKind::Other;
+    case 44:
+      return ListingKind::Members;
+    default:
+      return ListingKind::Other;
   }
 }
 
@@ -202,7 +250,8 @@ std::vector<int> ToolsOfClause(int browseButton, bool optionsSupported) {
       break;
     case IDC_DL_WHERE_BROWSE:
       ranges = {{IDC_FC_SUBSTRING, IDC_FC_SUBSTR}, {IDC_FC_TEST, IDC_FC_IN}, {IDC_FC_CONSTANT, IDC_FC_JOINER_PARENS}};
-      if (optionsSupported) ranges.insert(ranges.end(), {{IDC_FC_VALUE, IDC_FC_MICROSECOND}, {IDC_FC_NULL_TEST, IDC_FC_IS_NOT_NULL}});
+      if (optionsSupported)
+        ranges.insert(ranges.end(), {{IDC_FC_VALUE, IDC_FC_MICROSECOND}, {IDC_FC_NULL_TEST, IDC_FC_IS_NOT_NULL}});
       break;
     case IDC_DL_HAVING_BROWSE:
       ranges = {{IDC_FC_JOINER, IDC_FC_JOINER_PARENS},
@@ -211,7 +260,8 @@ std::vector<int> ToolsOfClause(int browseButton, bool optionsSupported) {
                 {IDC_FC_SUMMARIZE, IDC_FC_SUM}};
       break;
     case IDC_DL_ORDERBY_BROWSE:
-      ranges = {{IDC_FC_SORT_ORDER, IDC_FC_ABSOLUTE}, {IDC_FC_SUMMARIZE, IDC_FC_SUM}, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}};
+      ranges = {
+          {IDC_FC_SORT_ORDER, IDC_FC_ABSOLUTE}, {IDC_FC_SUMMARIZE, IDC_FC_SUM}, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}};
       break;
     default:
       break;

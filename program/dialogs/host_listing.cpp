@@ -60,7 +60,8 @@ std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingSty
   }
   result.FirstColumnWidth = widths.empty() ? 0 : widths[0];
   for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
-  SetTabStops(dialog, lists, style, style == ListingStyle::Files ? FileTabStops(widths) : FieldTabStops(result.FirstColumnWidth));
+  SetTabStops(dialog, lists, style,
+              style == ListingStyle::Files ? FileTabStops(widths) : FieldTabStops(result.FirstColumnWidth));
   SendDlgItemMessageA(dialog, lists.Headings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
   return columns;
 }
@@ -70,7 +71,8 @@ std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingSty
 bool AddRow(HWND dialog, int listId, const std::string &row) {
   char *copy = static_cast<char *>(std::malloc(row.size() + 1));
   if (copy) std::memcpy(copy, row.c_str(), row.size() + 1);
-  const LRESULT added = copy ? SendDlgItemMessageA(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(copy)) : LB_ERRSPACE;
+  const LRESULT added =
+      copy ? SendDlgItemMessageA(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(copy)) : LB_ERRSPACE;
   if (added >= 0) return true;
   std::free(copy);
   ShowMessage(dialog, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONSTOP);

@@ -21,7 +21,7 @@ struct ListingLists {
 };
 
 struct ListingResult {
-  WORD LastCode = 0;        // return code of the last open, template or record call
+  WORD LastCode = 0;         // return code of the last open, template or record call
   int FirstColumnWidth = 0;  // characters of the first column; 0 when no column came
   int Rows = 0;
   bool Succeeded() const { return LastCode == TF_RC_END_OF_DATA; }

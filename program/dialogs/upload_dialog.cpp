@@ -90,11 +90,11 @@ void ApplyEnablingRules(HWND dialog) {
   SetCode(r.CreateObjects, CreateObjectsOf(files, members));
   const UploadEnabling e = UploadEnablingOf(r.UseFdf, r.HostFileType, files, members);
   EnableControls(dialog, {IDC_FDF_LABEL, IDC_FDF_FILE, IDC_FDF_BROWSE}, e.Description);
-  EnableControls(dialog,
-                 {IDC_UL_PCFT_GROUP, IDC_PCFT_ASCII, IDC_PCFT_DOS_RANDOM, IDC_PCFT_BASIC_SEQUENTIAL,
-                  IDC_PCFT_BASIC_RANDOM, IDC_PCFT_DIF, IDC_PCFT_NO_CONVERSION, IDC_PCFT_DOS_RANDOM2, IDC_PCFT_CSV,
-                  IDC_PCFT_WORKBOOK},
-                 e.PcFileTypes);
+  EnableControls(
+      dialog,
+      {IDC_UL_PCFT_GROUP, IDC_PCFT_ASCII, IDC_PCFT_DOS_RANDOM, IDC_PCFT_BASIC_SEQUENTIAL, IDC_PCFT_BASIC_RANDOM,
+       IDC_PCFT_DIF, IDC_PCFT_NO_CONVERSION, IDC_PCFT_DOS_RANDOM2, IDC_PCFT_CSV, IDC_PCFT_WORKBOOK},
+      e.PcFileTypes);
   EnableTableOptions(dialog, e.PcFileTypes);
   SetChecked(dialog, IDC_UL_SOURCE, e.ShowsSource);
   SetChecked(dialog, IDC_UL_DATA, !e.ShowsSource);

@@ -105,14 +105,32 @@ bool Match(const std::string &pattern, const char *text, size_t n, BYTE hostType
     const char c = text[at++];
     int *part = nullptr;
     switch (p) {
-      case 'Y': part = &v.Year; ++yearDigits; break;
-      case 'M': part = &v.Month; break;
-      case 'D': part = &v.Day; break;
-      case 'J': part = &dayOfYear; julian = true; break;
-      case 'h': part = &v.Hour; break;
-      case 'm': part = &v.Minute; break;
-      case 's': part = &v.Second; break;
-      case 'u': part = &v.Microsecond; break;
+      case 'Y':
+        part = &v.Year;
+        ++yearDigits;
+        break;
+      case 'M':
+        part = &v.Month;
+        break;
+      case 'D':
+        part = &v.Day;
+        break;
+      case 'J':
+        part = &dayOfYear;
+        julian = true;
+        break;
+      case 'h':
+        part = &v.Hour;
+        break;
+      case 'm':
+        part = &v.Minute;
+        break;
+      case 's':
+        part = &v.Second;
+        break;
+      case 'u':
+        part = &v.Microsecond;
+        break;
       case '@':
         if ((c != 'A' && c != 'P') || at >= n || text[at++] != 'M') return false;
         pm = c == 'P';
@@ -150,8 +168,8 @@ std::string Render(const std::string &pattern, const DateTimeValue &v) {
     char Letter;
     int Value;
   };
-  const Part parts[] = {{'Y', v.Year},   {'M', v.Month},  {'D', v.Day},    {'J', dayOfYear}, {'h', v.Hour},
-                        {'m', v.Minute}, {'s', v.Second}, {'u', v.Microsecond}};
+  const Part parts[] = {{'Y', v.Year}, {'M', v.Month},  {'D', v.Day},    {'J', dayOfYear},
+                        {'h', v.Hour}, {'m', v.Minute}, {'s', v.Second}, {'u', v.Microsecond}};
   std::string out = pattern;
   const bool usaTime = pattern.find('@') != std::string::npos;
   for (const Part &part : parts) {
@@ -199,8 +217,7 @@ bool IsTemporalType(BYTE hostType) {
   return hostType == TF_HOST_DATE || hostType == TF_HOST_TIME || hostType == TF_HOST_TIMESTAMP;
 }
 
-bool ReadHostTemporal(BYTE hostType, const char *text, size_t n, const TransferOptions &options,
-                      DateTimeValue *value) {
+bool ReadHostTemporal(BYTE hostType, const char *text, size_t n, const TransferOptions &options, DateTimeValue *value) {
   if (Match(HostPattern(hostType, options), text, n, hostType, value)) return true;
   // The host's default forms are not known here: those it may have chosen.
   if (hostType == TF_HOST_DATE && options.DateFormat >= 9)

@@ -23,8 +23,7 @@ bool IsTemporalType(BYTE hostType);
 
 // The host's text of a field (trailing blanks allowed) read in the forms of
 // `options`. False when it is no valid value in that form.
-bool ReadHostTemporal(BYTE hostType, const char *text, size_t n, const TransferOptions &options,
-                      DateTimeValue *value);
+bool ReadHostTemporal(BYTE hostType, const char *text, size_t n, const TransferOptions &options, DateTimeValue *value);
 // The value in the host's form of `options`; "" when the form cannot hold it
 // (a two-digit year outside 1940 to 2039).
 std::string HostTemporalText(BYTE hostType, const DateTimeValue &value, const TransferOptions &options);

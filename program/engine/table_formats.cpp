@@ -83,8 +83,7 @@ class TableFormat : public PcFileFormat {
     if (value.IsNull) return PutEmpty();
     const size_t n = ValueLength(value, trimmed);
     DateTimeValue moment;
-    if (IsTemporalType(field.HostDataType) &&
-        ReadHostTemporal(field.HostDataType, text, n, CurrentOptions, &moment)) {
+    if (IsTemporalType(field.HostDataType) && ReadHostTemporal(field.HostDataType, text, n, CurrentOptions, &moment)) {
       PutTemporal(field, moment);
       return;
     }

@@ -226,7 +226,7 @@ class Workbook : public TableReader {
       if (cellTag == std::string::npos || cellTag > end) break;
       std::string reference, type;
       const int column = Attribute(window_, c, cellTag, "r", &reference) ? ColumnOfReference(reference)
-                                                                          : static_cast<int>(row->size());
+                                                                         : static_cast<int>(row->size());
       if (column < 0 || column < static_cast<int>(row->size()) || column >= kMaxColumns) continue;
       row->resize(static_cast<size_t>(column) + 1);
       if (window_[cellTag - 1] == '/') continue;  // an empty cell

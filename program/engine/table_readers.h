@@ -26,13 +26,13 @@ using TableRow = std::vector<TableCell>;
 // Why a file cannot be read on.
 enum class TableError {
   None,
-  ReadError,        // the PC file could not be read
-  OpenQuote,        // CSV: a quoted field does not end, or text follows its closing quote
-  BomInside,        // CSV: a byte order mark after the start of a UTF-8 file
-  RowTooLong,       // CSV: a row beyond the row limit
-  NotWorkbook,      // not a zip archive, or without a sheet
-  PartTooLarge,     // a part of the workbook expands beyond its limit
-  PartDamaged,      // a part does not inflate to its recorded size and checksum
+  ReadError,     // the PC file could not be read
+  OpenQuote,     // CSV: a quoted field does not end, or text follows its closing quote
+  BomInside,     // CSV: a byte order mark after the start of a UTF-8 file
+  RowTooLong,    // CSV: a row beyond the row limit
+  NotWorkbook,   // not a zip archive, or without a sheet
+  PartTooLarge,  // a part of the workbook expands beyond its limit
+  PartDamaged,   // a part does not inflate to its recorded size and checksum
 };
 
 class TableReader {

@@ -67,7 +67,8 @@ class TableRecordBuilder {
   TableRecordBuilder(HWND window, RecordFormat format) : Window(window), NullMap(format == RecordFormat::NullMap) {}
 
   size_t Build(const TableRow &row, const std::vector<int> &columns, BYTE *record) {
-    const size_t full = static_cast<size_t>(MaxReceivedRecordLength(NullMap ? RecordFormat::NullMap : RecordFormat::Plain));
+    const size_t full =
+        static_cast<size_t>(MaxReceivedRecordLength(NullMap ? RecordFormat::NullMap : RecordFormat::Plain));
     const size_t nullMapAt = NullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
     std::memset(record, 0, full);
     if (NullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
@@ -230,9 +231,9 @@ void ReportReaderError(HWND dialog, TableError error) {
   static const struct {
     TableError Error;
     unsigned Text;
-  } kReasons[] = {{TableError::OpenQuote, IDS_TABLE_OPEN_QUOTE},     {TableError::BomInside, IDS_TABLE_BOM_INSIDE},
-                  {TableError::RowTooLong, IDS_TABLE_ROW_TOO_LONG},  {TableError::NotWorkbook, IDS_TABLE_NOT_WORKBOOK},
-                  {TableError::PartTooLarge, IDS_TABLE_TOO_LARGE}, {TableError::PartDamaged, IDS_TABLE_DAMAGED}};
+  } kReasons[] = {{TableError::OpenQuote, IDS_TABLE_OPEN_QUOTE},    {TableError::BomInside, IDS_TABLE_BOM_INSIDE},
+                  {TableError::RowTooLong, IDS_TABLE_ROW_TOO_LONG}, {TableError::NotWorkbook, IDS_TABLE_NOT_WORKBOOK},
+                  {TableError::PartTooLarge, IDS_TABLE_TOO_LARGE},  {TableError::PartDamaged, IDS_TABLE_DAMAGED}};
   for (const auto &reason : kReasons)
     if (reason.Error == error) ShowTableError(dialog, reason.Text, std::string());
   CurrentRun.ReadStatus = -1;

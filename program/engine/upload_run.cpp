@@ -209,8 +209,7 @@ long RunUpload(HWND dialog) {
   }
   // A spreadsheet file names its fields in its heading row.
   const bool table = IsTableFileType(type);
-  if (!described && !table &&
-      !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
+  if (!described && !table && !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
     ShowMessage(dialog, LoadText(IDS_FDF_REQUIRED), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     AbandonTransfer(dialog);
     return kRunNotCompleted;

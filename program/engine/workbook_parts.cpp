@@ -35,7 +35,8 @@ std::string Styles() {
   int id = kFirstNumberFormat;
   auto add = [&](const std::string &code) {
     formats += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + code + "\"/>";
-    cells += "<xf numFmtId=\"" + std::to_string(id++) + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    cells += "<xf numFmtId=\"" + std::to_string(id++) +
+             "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
              "applyNumberFormat=\"1\"/>";
   };
   for (const char *code : temporal) add(code);

@@ -25,8 +25,8 @@ extern const char kSheetStart[], kSheetEnd[];
 constexpr unsigned long kSheetRows = 1048576;
 
 // Cell styles (indexes into the written styles).
-constexpr int kHeadingStyle = 1;  // bold
-int NumberStyle(int scale);       // as many decimals as the scale
+constexpr int kHeadingStyle = 1;   // bold
+int NumberStyle(int scale);        // as many decimals as the scale
 int TemporalStyle(BYTE hostType);  // date, time or date and time
 
 // The styles, the workbook with its one sheet, the relationships and the

@@ -275,7 +275,9 @@ int Run(const Arguments &line) {
   BeforeEachEcho([] { progress.End(); });
   int status = kExitCompleted;
   for (const std::string &path : line.RequestFiles) {
-    const int outcome = Interrupted() ? kExitInterrupted : ReadRequest(path) ? RunRequest(progress, path) : kExitRequestFile;
+    const int outcome = Interrupted()       ? kExitInterrupted
+                        : ReadRequest(path) ? RunRequest(progress, path)
+                                            : kExitRequestFile;
     if (!line.Quiet) {
       std::string counts;
       if (outcome == kExitCompleted) counts = ", " + std::to_string(CurrentRun.RecordsTransferred) + " records";

@@ -52,8 +52,8 @@ void BeforeEachEcho(void (*prepare)()) { PrepareEcho = prepare; }
 
 const char *LoadText(unsigned number) {
   const StringEntry *end = kStringTable + kStringTableSize;
-  const StringEntry *entry = std::lower_bound(
-      kStringTable, end, number, [](const StringEntry &e, unsigned n) { return e.Number < n; });
+  const StringEntry *entry =
+      std::lower_bound(kStringTable, end, number, [](const StringEntry &e, unsigned n) { return e.Number < n; });
   if (entry != end && entry->Number == number)
     std::snprintf(TextBuffer, sizeof TextBuffer, "%s", entry->Text);
   else

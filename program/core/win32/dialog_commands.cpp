@@ -17,8 +17,7 @@ constexpr DWORD kTransferOptionsHelp = 600;
 
 }  // namespace
 
-INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext,
-                          LPARAM start) {
+INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext, LPARAM start) {
   const DWORD previous = HelpContext;
   HelpContext = helpContext;
   const INT_PTR result = DialogBoxParamA(LanguageLibrary, templateName, owner, procedure, start);

@@ -10,8 +10,7 @@ namespace tarn::program {
 // set to `helpContext` for its lifetime; the previous context is back
 // afterwards. `start` is the dialog's start parameter. Returns
 // DialogBoxParam's result.
-INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext,
-                          LPARAM start = 0);
+INT_PTR RunLanguageDialog(HWND owner, const char *templateName, DLGPROC procedure, DWORD helpContext, LPARAM start = 0);
 
 // The request dialog of the current direction (command 200).
 void OpenRequestDialog(HWND owner);

@@ -69,7 +69,8 @@ TEST(CriteriaBuilderTest, ToolsFollowTheClauseAndTheHost) {
   EXPECT_TRUE(shows(IDC_DL_HAVING_BROWSE, false, IDC_FC_HEX_STRING));
   EXPECT_FALSE(shows(IDC_DL_HAVING_BROWSE, false, IDC_FC_PLUS));
   EXPECT_TRUE(shows(IDC_DL_ORDERBY_BROWSE, false, IDC_FC_ABSOLUTE));
-  for (int id : {IDC_FC_VALUE, IDC_FC_CURRENT_DATE, IDC_FC_DIGITS, IDC_FC_CHAR_USA, IDC_FC_MICROSECOND, IDC_FC_IS_NULL}) {
+  for (int id :
+       {IDC_FC_VALUE, IDC_FC_CURRENT_DATE, IDC_FC_DIGITS, IDC_FC_CHAR_USA, IDC_FC_MICROSECOND, IDC_FC_IS_NULL}) {
     EXPECT_FALSE(shows(IDC_DL_WHERE_BROWSE, false, id)) << id;  // a host without OPTIONS
     EXPECT_TRUE(shows(IDC_DL_WHERE_BROWSE, true, id)) << id;
     EXPECT_TRUE(NeedsOptions(id)) << id;

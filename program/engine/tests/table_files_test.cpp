@@ -24,14 +24,10 @@ namespace {
 // BIN binary 2,2, HEX hex 2, DAT date, TIM time, TMS timestamp, in the
 // default forms of the options (MDY with '-', HMS with ':').
 std::vector<TemplateRecord> TypesTemplates() {
-  return {MakeTemplate(TF_HOST_ZONED, "CUST", 5),
-          MakeTemplate(TF_HOST_CHARACTER, "NAME", 8, 0, TF_FLAG_HOST),
-          MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),
-          MakeTemplate(TF_HOST_PACKED, "PK", 3),
-          MakeTemplate(TF_HOST_BINARY, "BIN", 2, 2),
-          MakeTemplate(TF_HOST_HEX, "HEX", 2),
-          MakeTemplate(TF_HOST_DATE, "DAT", 8),
-          MakeTemplate(TF_HOST_TIME, "TIM", 8),
+  return {MakeTemplate(TF_HOST_ZONED, "CUST", 5),    MakeTemplate(TF_HOST_CHARACTER, "NAME", 8, 0, TF_FLAG_HOST),
+          MakeTemplate(TF_HOST_ZONED, "AMT", 5, 2),  MakeTemplate(TF_HOST_PACKED, "PK", 3),
+          MakeTemplate(TF_HOST_BINARY, "BIN", 2, 2), MakeTemplate(TF_HOST_HEX, "HEX", 2),
+          MakeTemplate(TF_HOST_DATE, "DAT", 8),      MakeTemplate(TF_HOST_TIME, "TIM", 8),
           MakeTemplate(TF_HOST_TIMESTAMP, "TMS", 26)};
 }
 
@@ -88,9 +84,12 @@ struct TableCase {
 
 TEST_F(TableFilesTest, EveryTableTypeAndOptionGivesBackTheRecords) {
   const std::vector<TableCase> cases = {
-      {kPcFileCsv, {kYes, kCsvComma, kCsvUtf8Bom}, 1},    {kPcFileCsv, {kYes, kCsvSemicolon, kCsvAnsi}, 2},
-      {kPcFileCsv, {kNo, kCsvTab, kCsvOem}, 1},           {kPcFileCsv, {kYes, kCsvComma, kCsvUtf8}, 2},
-      {kPcFileWorkbook, {kYes, kCsvComma, kCsvUtf8Bom}, 2}, {kPcFileWorkbook, {kNo, kCsvComma, kCsvUtf8Bom}, 1},
+      {kPcFileCsv, {kYes, kCsvComma, kCsvUtf8Bom}, 1},
+      {kPcFileCsv, {kYes, kCsvSemicolon, kCsvAnsi}, 2},
+      {kPcFileCsv, {kNo, kCsvTab, kCsvOem}, 1},
+      {kPcFileCsv, {kYes, kCsvComma, kCsvUtf8}, 2},
+      {kPcFileWorkbook, {kYes, kCsvComma, kCsvUtf8Bom}, 2},
+      {kPcFileWorkbook, {kNo, kCsvComma, kCsvUtf8Bom}, 1},
   };
   for (const TableCase &c : cases) {
     for (bool nullMap : {true, false}) {
@@ -154,8 +153,11 @@ TEST_F(TableFilesTest, BadCsvFilesWarnOrStop) {
       {"too long for the field", "CUST,NAME,AMT\r\n1,ABCDEFGHIJ,2\r\n", 1, "Data will be truncated.", true},
       {"quote never closed", "CUST,NAME,AMT\r\n1,\"A,2\r\n2,B,3\r\n", 0, "A quoted field does not end", false},
       {"text after the closing quote", "CUST,NAME,AMT\r\n1,\"A\"B,2\r\n", 0, "A quoted field does not end", false},
-      {"byte order mark inside", "\xEF\xBB\xBF" "CUST\r\n1\r\n\xEF\xBB\xBF" "2\r\n", 1, "A byte order mark was found",
-       false},
+      {"byte order mark inside",
+       "\xEF\xBB\xBF"
+       "CUST\r\n1\r\n\xEF\xBB\xBF"
+       "2\r\n",
+       1, "A byte order mark was found", false},
   };
   for (const BadCsv &c : cases) {
     SetUp();
@@ -194,7 +196,7 @@ TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
     Limit() { SheetRowLimit = 3; }
     ~Limit() { SheetRowLimit = kSheetRows; }
   } limit;
-  const std::vector<SheetRowsCase> cases = {{false, true, 2, true}, {false, true, 3, false}, {false, false, 3, true},
+  const std::vector<SheetRowsCase> cases = {{false, true, 2, true},   {false, true, 3, false}, {false, false, 3, true},
                                             {false, false, 4, false}, {true, true, 2, true},   {true, true, 3, false},
                                             {true, false, 4, false}};
   for (const SheetRowsCase &c : cases) {
@@ -382,9 +384,8 @@ TEST_F(TableFilesTest, DownloadedWorkbookReadsBackInOpenpyxl) {
   templates.push_back(MakeTemplate(TF_HOST_PACKED, "BIG", 16, 4));
   Host().Templates = templates;
   // BIG: 31 digits, kept as text; the second record's NAME null.
-  Host().Records = {
-      NullMapRecord({Hex(kTypesRecords[0]), Hex("00112345678901234567890123400 37D")}, "0000000000"),
-      NullMapRecord({Hex(kTypesRecords[1]), Hex("0000000000000000000000000012345F")}, "0100000000")};
+  Host().Records = {NullMapRecord({Hex(kTypesRecords[0]), Hex("00112345678901234567890123400 37D")}, "0000000000"),
+                    NullMapRecord({Hex(kTypesRecords[1]), Hex("0000000000000000000000000012345F")}, "0100000000")};
   // openpyxl goes by the extension.
   const std::string workbook = path + ".xlsx";
   CurrentRequest.PcFile = workbook;

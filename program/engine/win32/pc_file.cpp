@@ -27,8 +27,8 @@ PcFileHandle Opened(HANDLE h, int *dosError) {
 }
 
 HANDLE CreateForWriting(const char *path) {
-  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 // A new temporary file in the folder of path; the full path in `target`.
@@ -58,8 +58,8 @@ HANDLE CreateBeside(const char *path, std::string &written, std::string &target)
 
 PcFileHandle PcFileCreate(const char *path, int *dosError) {
   // An existing file must be one that may be written; a device is written directly.
-  const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE existing = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return Opened(existing, dosError);
   if (existing != INVALID_HANDLE_VALUE) {
     const bool disk = GetFileType(existing) == FILE_TYPE_DISK;

@@ -176,13 +176,14 @@ TEST_F(HostBrowsing, FieldsOfSeveralFiles) {
   ASSERT_TRUE(fields.Open());
   EXPECT_EQ("&JOIN BY:", fields.Text(IDC_FC_LABEL));
   EXPECT_EQ("FIELD\tTYPE\tLENGTH\tDIGITS\tDECIMALS\tNULLS\tTEXT", Heading(fields, IDC_FC_HEADINGS));
-  EXPECT_EQ((List{"CUSTNO", "NAME", "CITY", "COUNTRY", "BALANCE", "SINCE", "ORDNO", "CUSTNO", "ORDDATE", "AMOUNT",
-                   "QTY"}),
-            Names(fields, IDC_FC_FIELDS));
+  EXPECT_EQ(
+      (List{"CUSTNO", "NAME", "CITY", "COUNTRY", "BALANCE", "SINCE", "ORDNO", "CUSTNO", "ORDDATE", "AMOUNT", "QTY"}),
+      Names(fields, IDC_FC_FIELDS));
   EXPECT_EQ("BALANCE\tPACKED\t      6\t    11\t          2\tNO\tBalance", Row(fields, IDC_FC_FIELDS, 4));
   EXPECT_TRUE(Shows(fields, IDC_FC_EQ));
   EXPECT_TRUE(Shows(fields, IDC_FC_AND));
-  for (int id : {IDC_FC_OR, IDC_FC_COUNT, IDC_FC_COMMA, IDC_FC_SUBSTR, IDC_FC_STRING}) EXPECT_FALSE(Shows(fields, id)) << id;
+  for (int id : {IDC_FC_OR, IDC_FC_COUNT, IDC_FC_COMMA, IDC_FC_SUBSTR, IDC_FC_STRING})
+    EXPECT_FALSE(Shows(fields, id)) << id;
   CloseWith(fields, IDCANCEL);
   EXPECT_EQ("", download.Text(IDC_DL_JOINBY));
 

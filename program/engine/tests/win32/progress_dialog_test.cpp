@@ -60,8 +60,8 @@ class ProgressDialogTest : public ::testing::Test {
     char temporary[MAX_PATH];
     GetTempPathA(sizeof temporary, temporary);
     // One folder per test: CTest runs the tests side by side.
-    folder = std::string(temporary) + "tarn_progress_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder =
+        std::string(temporary) + "tarn_progress_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char &c : folder)
       if (c == '/') c = '_';  // parameterised tests
     CreateDirectoryA(folder.c_str(), nullptr);
