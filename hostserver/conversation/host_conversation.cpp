@@ -183,8 +183,9 @@ class Serving {
   Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number, const TimeLimits &limits)
       : c_(c), session_(session), log_(log), number_(number), limits_(limits) {}
 
-  // Statements and upload data until the conversation ends.
-  void run() {
+  // Statements and upload data until the conversation ends. Returns why
+  // this host ended it, "" when the PC or the connection did.
+  std::string run() {
     std::vector<uint8_t> record;
     for (;;) {
       bool inside = false;
@@ -213,14 +214,12 @@ class Serving {
           statement_ended();
           break;
         case Item::End:
-          return;
+          return std::string();
         case Item::Idle:
-          log_.write(number_, "conversation ended: " +
-                                  (inside ? silence(limits_.inside_ms, "in the middle of a message")
-                                          : silence(limits_.between_ms, "while waiting for its next statement")));
-          return;
+          return inside ? silence(limits_.inside_ms, "in the middle of a message")
+                        : silence(limits_.between_ms, "while waiting for its next statement");
       }
-      if (c_.ended()) return;
+      if (c_.ended()) return std::string();
     }
   }
 
@@ -385,9 +384,10 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   std::snprintf(levels, sizeof levels, "start-up: PC level %04X, host level %04X", info.pc_level, options.level);
   log.write(number, levels);
 
-  Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}).run();
+  const std::string ended_here =
+      Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}).run();
   session->end_conversation();
-  log.write(number, "conversation ended: " + c.end_reason());
+  log.write(number, "conversation ended: " + (ended_here.empty() ? c.end_reason() : ended_here));
 }
 
 }  // namespace tarn::host

@@ -275,6 +275,10 @@ TEST(Limits, APcThatSendsNothingIsCutOff) {
     for (int i = 0; i < 200 && !pc.c->ended(); ++i) pc.c->poll(50);
     EXPECT_TRUE(pc.c->ended());
     EXPECT_EQ(s.server.active_conversations(), 0u);
+    // The end is logged once, with its reason.
+    const std::string log = s.log_with(c.logged);
+    EXPECT_EQ(log.find("conversation ended: \n"), std::string::npos);
+    if (c.statements >= 0) EXPECT_NE(log.find(std::string("conversation ended: ") + c.logged), std::string::npos);
   }
 }
 
