@@ -7,9 +7,6 @@
 
 namespace kvappc {
 
-const char kGhostClass[] = "APPCGhostClass";
-const char kHookMessageName[] = "KVAPPC memory hook unique message";
-
 namespace {
 
 // Compares `n` bytes at segment:offset, reached through `selector`.

@@ -41,8 +41,9 @@ struct State {
 State *Shared();
 
 constexpr DWORD kStackSize = 1024, kRequestSize = 258, kDataSize = 8192;
-extern const char kGhostClass[];
-extern const char kHookMessageName[];
+// KVGHOST's window class and the registered message KVAPPC asks it by.
+inline constexpr char kGhostClass[] = "APPCGhostClass";
+inline constexpr char kHookMessageName[] = "KVAPPC memory hook unique message";
 
 }  // namespace kvappc
 

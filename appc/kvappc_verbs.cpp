@@ -3,6 +3,7 @@
 // service 0300h and copies the router's answers back.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "appc_verbs.h"
 #include "dos_machine.h"
@@ -69,19 +70,25 @@ WORD Finish(const BYTE *block, WORD *primary, DWORD *secondary) {
 }
 
 // A verb on a conversation: the block cleared to `cleared` bytes with its
-// code and conversation, `fill` adding the rest; `after` reads the answers
-// once the router has returned.
+// code and conversation, `fill` adding the rest or refusing the call;
+// `after` reads the answers once the router has returned. A call refused
+// without the router clears the `indicators` it would have given back.
 template <typename Fill, typename After>
-WORD ConversationVerb(DWORD conversation, BYTE code, size_t cleared, WORD *primary, DWORD *secondary, Fill fill,
-                      After after) {
+WORD ConversationVerb(DWORD conversation, BYTE code, size_t cleared, WORD *primary, DWORD *secondary,
+                      std::initializer_list<BYTE *> indicators, Fill fill, After after) {
   State *s;
   BYTE *block, *data;
   if (WORD rc = Start(s, block, data)) return rc;
-  if (conversation == 0) return Refuse(primary, secondary, FAPPC_SEC_NO_CONVERSATION);
-  std::memset(block, 0, cleared);
-  block[0x0C] = code;
-  Put32(block + 0x22, conversation);
-  if (WORD rc = fill(block, data, *s)) return rc;
+  WORD rc = conversation == 0 ? Refuse(primary, secondary, FAPPC_SEC_NO_CONVERSATION) : WORD{0};
+  if (!rc) {
+    std::memset(block, 0, cleared);
+    block[0x0C] = code;
+    Put32(block + 0x22, conversation);
+    rc = fill(block, data, *s);
+  }
+  if (rc == FAPPC_PRIMARY_NOT_OK)
+    for (BYTE *indicator : indicators) Set(indicator, BYTE{0});
+  if (rc) return rc;
   if (!CallRouter(*s, kVerb, 0)) return FAPPC_DPMI_ERROR;
   after(block, data, *s);
   return Finish(block, primary, secondary);
@@ -91,30 +98,21 @@ const auto kNothing = [](BYTE *, BYTE *, State &) { return WORD{0}; };
 const auto kNoAnswers = [](const BYTE *, const BYTE *, State &) {};
 
 WORD PlainVerb(DWORD conversation, BYTE code, WORD *primary, DWORD *secondary) {
-  return ConversationVerb(conversation, code, 38, primary, secondary, kNothing, kNoAnswers);
+  return ConversationVerb(conversation, code, 38, primary, secondary, {}, kNothing, kNoAnswers);
 }
 
 WORD RequestToSendVerb(DWORD conversation, BYTE code, BYTE *requestToSend, WORD *primary, DWORD *secondary) {
-  const WORD rc = ConversationVerb(conversation, code, 39, primary, secondary, kNothing,
-                                   [&](const BYTE *block, const BYTE *, State &) { Set(requestToSend, block[0x26]); });
-  if (conversation == 0 && rc == FAPPC_PRIMARY_NOT_OK) Set(requestToSend, BYTE{0});
-  return rc;
+  return ConversationVerb(conversation, code, 39, primary, secondary, {requestToSend}, kNothing,
+                          [&](const BYTE *block, const BYTE *, State &) { Set(requestToSend, block[0x26]); });
 }
 
 WORD ReceiveVerb(BYTE code, DWORD conversation, WORD fill, WORD maxLength, BYTE *buffer, WORD *receivedLength,
                  BYTE *requestToSend, BYTE *whatReceived, WORD *primary, DWORD *secondary) {
-  State *s;
-  BYTE *block, *data;
-  if (WORD rc = Start(s, block, data)) return rc;
-  if (conversation == 0 || maxLength == 0 || !buffer) {
-    Set(requestToSend, BYTE{0});
-    Set(whatReceived, BYTE{0});
-    return Refuse(primary, secondary, conversation == 0 ? FAPPC_SEC_NO_CONVERSATION : FAPPC_SEC_NO_DATA);
-  }
-  if (maxLength > FAPPC_MAX_DATA) return FAPPC_LENGTH_TOO_LONG;
   return ConversationVerb(
-      conversation, code, 49, primary, secondary,
-      [&](BYTE *b, BYTE *, State &st) {
+      conversation, code, 49, primary, secondary, {requestToSend, whatReceived},
+      [&](BYTE *b, BYTE *, State &st) -> WORD {
+        if (maxLength == 0 || !buffer) return Refuse(primary, secondary, FAPPC_SEC_NO_DATA);
+        if (maxLength > FAPPC_MAX_DATA) return FAPPC_LENGTH_TOO_LONG;
         b[0x27] = static_cast<BYTE>(fill);
         Put16(b + 0x29, maxLength);
         Put16(b + 0x2D, 0);
@@ -130,7 +128,8 @@ WORD ReceiveVerb(BYTE code, DWORD conversation, WORD fill, WORD maxLength, BYTE 
       });
 }
 
-// A service request: the block cleared to `cleared` bytes with its code.
+// A service request: the block cleared to `cleared` bytes with its code,
+// `fill` adding the rest or refusing the call.
 template <typename Fill>
 WORD ServiceRequest(BYTE code, size_t cleared, BYTE *&block, Fill fill) {
   State *s;
@@ -138,7 +137,7 @@ WORD ServiceRequest(BYTE code, size_t cleared, BYTE *&block, Fill fill) {
   if (WORD rc = Start(s, block, data)) return rc;
   std::memset(block, 0, cleared);
   block[1] = code;
-  fill(block);
+  if (WORD rc = fill(block)) return rc;
   return CallRouter(*s, kService, 0) ? FAPPC_OK : FAPPC_DPMI_ERROR;
 }
 
@@ -251,7 +250,7 @@ WORD WINAPI FAPPCCONFIRMED(DWORD conversation, WORD *primary, DWORD *secondary) 
 
 WORD WINAPI FAPPCDEALLOC(DWORD conversation, WORD type, WORD *primary, DWORD *secondary) {
   return ConversationVerb(
-      conversation, 5, 46, primary, secondary,
+      conversation, 5, 46, primary, secondary, {},
       [&](BYTE *block, BYTE *, State &) {
         block[0x27] = static_cast<BYTE>(type);
         return WORD{0};
@@ -267,7 +266,7 @@ WORD WINAPI FAPPCFLUSH(DWORD conversation, WORD *primary, DWORD *secondary) {
 
 WORD WINAPI FAPPCGETATTR(DWORD conversation, BYTE *value, char *firstName, char *secondName, char *text, WORD *primary,
                          DWORD *secondary) {
-  return ConversationVerb(conversation, 7, 110, primary, secondary, kNothing,
+  return ConversationVerb(conversation, 7, 110, primary, secondary, {}, kNothing,
                           [&](const BYTE *block, const BYTE *, State &) {
                             Set(value, block[0x2F]);
                             if (firstName) std::memcpy(firstName, block + 0x40, 8);
@@ -301,17 +300,11 @@ WORD WINAPI FAPPCRTS(DWORD conversation, WORD *primary, DWORD *secondary) {
 
 WORD WINAPI FAPPCSENDDATA(DWORD conversation, WORD length, const BYTE *data, BYTE *requestToSend, WORD *primary,
                           DWORD *secondary) {
-  State *s;
-  BYTE *block, *area;
-  if (WORD rc = Start(s, block, area)) return rc;
-  if (conversation == 0 || (length > 0 && !data)) {
-    Set(requestToSend, BYTE{0});
-    return Refuse(primary, secondary, conversation == 0 ? FAPPC_SEC_NO_CONVERSATION : FAPPC_SEC_NO_DATA);
-  }
-  if (length > FAPPC_MAX_DATA) return FAPPC_LENGTH_TOO_LONG;
   return ConversationVerb(
-      conversation, 15, 46, primary, secondary,
-      [&](BYTE *b, BYTE *d, State &st) {
+      conversation, 15, 46, primary, secondary, {requestToSend},
+      [&](BYTE *b, BYTE *d, State &st) -> WORD {
+        if (length > 0 && !data) return Refuse(primary, secondary, FAPPC_SEC_NO_DATA);
+        if (length > FAPPC_MAX_DATA) return FAPPC_LENGTH_TOO_LONG;
         if (length) std::memcpy(d, data, length);
         Put16(b + 0x28, length);
         Put16(b + 0x2A, 0);
@@ -327,17 +320,18 @@ WORD WINAPI FAPPCSENDERR(DWORD conversation, BYTE *requestToSend, WORD *primary,
 
 WORD WINAPI FAPPCGETXLAT(WORD tableType, BYTE *table256) {
   const BYTE type = LOBYTE(tableType);
-  State *s;
-  BYTE *block, *data;
-  if (WORD rc = Start(s, block, data)) return rc;
-  if (type != FAPPC_XLAT_ASCII_TO_EBCDIC && type != FAPPC_XLAT_EBCDIC_TO_ASCII) return FAPPC_BAD_TABLE_TYPE;
-  if (WORD rc = ServiceRequest(type, 6, block, [](BYTE *) {})) return rc;
+  BYTE *block;
+  if (WORD rc = ServiceRequest(type, 6, block, [type](BYTE *) -> WORD {
+        return type == FAPPC_XLAT_ASCII_TO_EBCDIC || type == FAPPC_XLAT_EBCDIC_TO_ASCII ? WORD{0}
+                                                                                        : FAPPC_BAD_TABLE_TYPE;
+      }))
+    return rc;
   return CopyRouterTable(block, table256);
 }
 
 WORD WINAPI FAPPCSYSLIST(BYTE *systems256) {
   BYTE *block;
-  if (WORD rc = ServiceRequest(7, 258, block, [](BYTE *) {})) return rc;
+  if (WORD rc = ServiceRequest(7, 258, block, [](BYTE *) { return WORD{0}; })) return rc;
   std::memcpy(systems256, block + 2, 256);
   return FAPPC_OK;
 }
@@ -345,9 +339,11 @@ WORD WINAPI FAPPCSYSLIST(BYTE *systems256) {
 WORD WINAPI FAPPCUSERID(BYTE *length, char *userId, const BYTE *system) {
   BYTE *block;
   if (WORD rc = ServiceRequest(16, 21, block, [&](BYTE *b) {
-        if (!system) return;
-        std::memset(b + 2, 0x40, 8);
-        for (int i = 0; i < 8 && system[i] > 0x40; ++i) b[2 + i] = system[i];
+        if (system) {
+          std::memset(b + 2, 0x40, 8);
+          for (int i = 0; i < 8 && system[i] > 0x40; ++i) b[2 + i] = system[i];
+        }
+        return WORD{0};
       }))
     return rc;
   const BYTE n = block[10];

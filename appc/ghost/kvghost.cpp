@@ -4,6 +4,8 @@
 // any other wParam ends the program.
 #include <windows.h>
 
+#include "kvappc_state.h"
+
 namespace {
 
 UINT HookMessage;
@@ -37,13 +39,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HANDLE once = CreateMutexA(nullptr, TRUE, "APPCGhostInstance");
   if (!once || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
 
-  HookMessage = RegisterWindowMessageA("KVAPPC memory hook unique message");
+  HookMessage = RegisterWindowMessageA(kvappc::kHookMessageName);
   WNDCLASSA wc = {};
   wc.lpfnWndProc = GhostWindowProc;
   wc.hInstance = instance;
-  wc.lpszClassName = "APPCGhostClass";
+  wc.lpszClassName = kvappc::kGhostClass;
   RegisterClassA(&wc);
-  HWND window = CreateWindowA("APPCGhostClass", "APPC memory support application", WS_OVERLAPPED, -100, -100, 30, 30,
+  HWND window = CreateWindowA(kvappc::kGhostClass, "APPC memory support application", WS_OVERLAPPED, -100, -100, 30, 30,
                               nullptr, nullptr, instance, nullptr);
   if (!window) return 0;
   MSG msg = {};
