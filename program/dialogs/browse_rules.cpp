@@ -297,13 +297,7 @@ bool ApplyTool(int id, ClauseEdit &clause) {
   } else if (id >= IDC_FC_CURRENT_DATE && id <= IDC_FC_CURRENT_TIMEZONE) {
     Replace(clause, "CURRENT(" + text + ")");
   } else if (id >= IDC_FC_CHAR_USA && id <= IDC_FC_CHAR_JIS) {
-    const std::string after = " " + text + ")";
-    if (empty) {
-      clause.Text.insert(clause.Start, "CHAR(" + after);
-      clause.Start = clause.End = clause.Start + 5;
-    } else {
-      Surround(clause, "CHAR(", after, std::string::npos);
-    }
+    Surround(clause, "CHAR(", " " + text + ")", empty ? 0 : std::string::npos);
   } else if (InsertsAtEnd(id)) {
     clause.Start = clause.End;
     Replace(clause, text);

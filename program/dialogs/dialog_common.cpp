@@ -99,10 +99,20 @@ void FillSystemList(HWND dialog, const std::string &systemName) {
   }
 }
 
+namespace {
+
 void SystemListClosed(HWND dialog) {
   if (SendDlgItemMessageA(dialog, IDC_SYSTEM_NAME, CB_GETCOUNT, 0, 0) > 0) return;
   const std::string caption = LoadText(IDS_WARNING);
   ShowMessage(dialog, LoadText(IDS_NO_HOST_SYSTEMS), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+void SystemNameNotification(HWND dialog, WORD code) {
+  if (code == CBN_DROPDOWN) FillSystemList(dialog, std::string());
+  if (code == CBN_CLOSEUP) SystemListClosed(dialog);
+  if (code == CBN_EDITCHANGE) CurrentRequest.Modified = true;
 }
 
 bool AskPath(OPENFILENAMEA &description, HWND owner, unsigned titleText, DWORD flags, PathDialog kind,

@@ -38,8 +38,10 @@ void Refuse(HWND dialog, const char *text, int focusId);
 // the router (only when the router is ready), showing `systemName` or the
 // first entry. A drop-down over an empty list is closed.
 void FillSystemList(HWND dialog, const std::string &systemName);
-// The drop-down closed: an empty list is reported (text 128).
-void SystemListClosed(HWND dialog);
+// A notification of the combo box: the list is filled as it drops down,
+// an empty list is reported (text 128) as it closes, and a typed name marks
+// the request modified.
+void SystemNameNotification(HWND dialog, WORD code);
 
 // A common Open or Save As dialog for a PC path, started in the folder of
 // `path` with its file title proposed; an invalid proposed name is dropped

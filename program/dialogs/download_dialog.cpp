@@ -184,10 +184,7 @@ void Command(HWND dialog, int id, WORD code) {
     case IDC_DL_DISK:
       return ApplyOutputDeviceRule(dialog);
     case IDC_SYSTEM_NAME:
-      if (code == CBN_DROPDOWN) FillSystemList(dialog, std::string());
-      if (code == CBN_CLOSEUP) SystemListClosed(dialog);
-      if (code == CBN_EDITCHANGE) CurrentRequest.Modified = true;
-      return;
+      return SystemNameNotification(dialog, code);
     default:
       if (EditOfBrowse(id)) return BrowseClause(dialog, id);
       return EditNotification(dialog, id, code);

@@ -240,10 +240,7 @@ void Command(HWND dialog, int id, WORD code) {
     case IDC_UL_USE_FDF:
       return ApplyEnablingRules(dialog);
     case IDC_SYSTEM_NAME:
-      if (code == CBN_DROPDOWN) FillSystemList(dialog, std::string());
-      if (code == CBN_CLOSEUP) SystemListClosed(dialog);
-      if (code == CBN_EDITCHANGE) r.Modified = true;
-      return;
+      return SystemNameNotification(dialog, code);
     default:
       return EditNotification(dialog, id, code);
   }
