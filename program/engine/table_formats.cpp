@@ -159,13 +159,14 @@ class CsvTableFormat : public TableFormat {
   }
 };
 
-// The workbook being written: its archive, the shared strings, the cursor
-// (Row: the rows begun).
+// The workbook being written: its archive, the shared strings (each held
+// once, as a key of its index; Strings in the order of their numbers), the
+// cursor (Row: the rows begun).
 struct Workbook {
   explicit Workbook(ZipWriter::Sink sink) : Zip(std::move(sink)) {}
   ZipWriter Zip;
-  std::vector<std::string> Strings;
   std::unordered_map<std::string, size_t> StringIndex;
+  std::vector<const std::string *> Strings;
   unsigned long Row = 0;
   int Column = 0;
 };
@@ -270,16 +271,9 @@ class WorkbookTableFormat : public TableFormat {
   static void StringCell(const char *text, size_t n, int style) {
     std::string utf8;
     AppendEncoded(utf8, text, n, kCsvUtf8);
-    auto found = Book->StringIndex.find(utf8);
-    size_t index;
-    if (found != Book->StringIndex.end()) {
-      index = found->second;
-    } else {
-      index = Book->Strings.size();
-      Book->StringIndex.emplace(utf8, index);
-      Book->Strings.push_back(std::move(utf8));
-    }
-    const std::string cell = CellStart(style) + " t=\"s\"><v>" + std::to_string(index) + "</v></c>";
+    const auto added = Book->StringIndex.emplace(std::move(utf8), Book->Strings.size());
+    if (added.second) Book->Strings.push_back(&added.first->first);
+    const std::string cell = CellStart(style) + " t=\"s\"><v>" + std::to_string(added.first->second) + "</v></c>";
     WriteOutput(cell.data(), cell.size());
   }
 
@@ -289,8 +283,8 @@ class WorkbookTableFormat : public TableFormat {
     const std::string head = std::string(kXmlDeclaration) + "<sst xmlns=\"" + kSpreadsheetNamespace + "\" count=\"" +
                              count + "\" uniqueCount=\"" + count + "\">";
     if (!zip.StartMember(kSharedStringsPart) || !zip.Write(head.data(), head.size())) return false;
-    for (const std::string &s : Book->Strings) {
-      const std::string item = "<si><t xml:space=\"preserve\">" + XmlText(s) + "</t></si>";
+    for (const std::string *s : Book->Strings) {
+      const std::string item = "<si><t xml:space=\"preserve\">" + XmlText(*s) + "</t></si>";
       if (!zip.Write(item.data(), item.size())) return false;
     }
     return zip.Write("</sst>", 6) && zip.EndMember();

@@ -9,6 +9,7 @@
 #include "field_table.h"
 #include "host_dates.h"
 #include "messages.h"
+#include "options_rules.h"
 #include "output_sink.h"
 #include "pc_numbers.h"
 #include "program_state.h"
@@ -26,8 +27,6 @@ void StoreLittleEndian16(BYTE *at, size_t value) {
   at[0] = static_cast<BYTE>(value & 0xFF);
   at[1] = static_cast<BYTE>((value >> 8) & 0xFF);
 }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Trimmed(const std::string &text) {
   const size_t first = text.find_first_not_of(' ');
@@ -267,10 +266,7 @@ bool MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::str
     if (name.empty()) continue;
     bool found = false;
     for (int i = 0; i < CurrentRun.FieldCount && !found; ++i) {
-      const char *field = CurrentRun.Fields[i].Name;
-      if (std::strlen(field) != name.size()) continue;
-      found = true;
-      for (size_t c = 0; c < name.size() && found; ++c) found = Upper(name[c]) == Upper(field[c]);
+      found = EqualsIgnoreCase(name, CurrentRun.Fields[i].Name);
       if (found) (*columns)[static_cast<size_t>(i)] = static_cast<int>(k);
     }
     if (!found) {

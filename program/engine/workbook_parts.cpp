@@ -185,7 +185,8 @@ int ColumnOfReference(const std::string &reference) {
 
 std::string XmlText(const std::string &text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
     switch (c) {
       case '&':
         out += "&amp;";
@@ -196,6 +197,13 @@ std::string XmlText(const std::string &text) {
       case '>':
         out += "&gt;";
         break;
+      case '_': {
+        // An underscore that would read as an escape is escaped itself.
+        std::string escaped;
+        size_t after = at;
+        out += TakeEscape(text.data(), text.size(), &after, escaped) ? "_x005F_" : "_";
+        break;
+      }
       default:
         if (c < 0x20 && c != '\t' && c != '\n') {
           char escape[8];

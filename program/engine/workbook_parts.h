@@ -38,7 +38,8 @@ bool WriteWorkbookParts(ZipWriter &zip);
 std::string ColumnName(int column);
 int ColumnOfReference(const std::string &reference);
 
-// UTF-8 text as XML character data, control characters as _xHHHH_; and back.
+// UTF-8 text as XML character data, control characters as _xHHHH_ and an
+// underscore that would read as such an escape as _x005F_; and back.
 std::string XmlText(const std::string &text);
 std::string XmlUnescape(const char *text, size_t n);
 

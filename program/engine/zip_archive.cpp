@@ -49,7 +49,8 @@ ZipWriter::~ZipWriter() {
 
 bool ZipWriter::Put(const void *bytes, size_t n) {
   if (failed_) return false;
-  if (n > 0 && !sink_(bytes, n)) failed_ = true;
+  // Offsets beyond 4 GiB need zip64: the archive fails rather than wraps.
+  if (n > UINT32_MAX - offset_ || (n > 0 && !sink_(bytes, n))) failed_ = true;
   offset_ += static_cast<uint32_t>(n);
   return !failed_;
 }
@@ -98,6 +99,10 @@ bool ZipWriter::Deflate(const void *bytes, size_t n, bool finish) {
 bool ZipWriter::Write(const void *bytes, size_t n) {
   if (failed_ || !stream_) return false;
   Entry &entry = entries_.back();
+  if (n > UINT32_MAX - entry.Size) {
+    failed_ = true;
+    return false;
+  }
   entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, static_cast<const Bytef *>(bytes), static_cast<uInt>(n)));
   entry.Size += static_cast<uint32_t>(n);
   return Deflate(bytes, n, false);

@@ -353,6 +353,16 @@ TEST(WorkbookReaderTest, ReadsTheCellsOfOtherWriters) {
   EXPECT_EQ(reader->Error(), TableError::None);
 }
 
+// Texts that look like escapes, or hold control characters, come back as
+// they were.
+TEST(WorkbookReaderTest, XmlTextReadsBackUnchanged) {
+  for (const std::string text : {"_x0041_", "a_x00e9_b_", "_x12_", "A&B<C>\r\x01_"}) {
+    SCOPED_TRACE(text);
+    const std::string xml = XmlText(text);
+    EXPECT_EQ(XmlUnescape(xml.data(), xml.size()), text);
+  }
+}
+
 // What openpyxl reads from a downloaded workbook, one line per cell:
 // coordinate, Python type, value, number format; bold for the heading row.
 // openpyxl rounds date-times to the millisecond (the workbook holds the
