@@ -29,7 +29,9 @@ void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std:
   char text[kNumberTextMax + 1];
   switch (field.HostDataType) {
     case TF_HOST_HEX:
-      out->append(text, HexText(text, data, field.HostLength));
+      // Written straight into the text: a hex field may be far longer than a number.
+      out->resize(start + 2 * field.HostLength);
+      HexText(&(*out)[start], data, field.HostLength);
       if (out->size() - start < field.PcLength) out->append(field.PcLength - (out->size() - start), ' ');
       return;
     case TF_HOST_BINARY:

@@ -36,7 +36,7 @@ start() {
   cupsaccept PDF
   lpstat -d 2>/dev/null | grep -q ': PDF$' || lpadmin -d PDF
   local entry
-  entry=$(wine "$TARN_BUILD/win32/tests/printer_entry.exe" </dev/null 2>/dev/null | tr -d '\r')
+  entry=$(timeout 120 wine "$TARN_BUILD/win32/tests/printer_entry.exe" </dev/null 2>/dev/null | tr -d '\r' || true)
   [ -n "$entry" ] || { say "Wine names no printer in WIN.INI"; exit 1; }
   say "WIN.INI device=$entry"
   local home

@@ -12,12 +12,24 @@ export TARN_BUILD
 fixture=$TARN_ROOT/tools/hostserver-fixture
 printer=$TARN_ROOT/tools/pdf-printer/pdf-printer.sh
 
+# The settings and log the batch run wrote are replaced by the saved ones.
+put_back() {
+  for f in TARN.INI TARNXFR.LOG; do
+    rm -f "$TARN_WINDIR/$f"
+    [ ! -f "$saved/$f" ] || cp -p "$saved/$f" "$TARN_WINDIR/"
+  done
+  rm -rf "$saved" "$WINEPREFIX/drive_c/TARNSHOT"
+  "$printer" stop
+}
+
 page() {
-  local output=$1 folder pdf saved
+  local output=$1 folder pdf
   "$printer" start >/dev/null
-  # The batch run writes its settings and log: both are put back.
+  # The batch run writes its settings and log: both are put back, also when
+  # the run or the picture fails.
   saved=$(mktemp -d)
   for f in TARN.INI TARNXFR.LOG; do [ ! -f "$TARN_WINDIR/$f" ] || cp -p "$TARN_WINDIR/$f" "$saved/"; done
+  trap put_back EXIT
   folder=$(cat "$TARN_BUILD/fixtures/pdf-printer/folder")
   mkdir -p "$WINEPREFIX/drive_c/TARNSHOT"
   rm -f "$folder"/*Tarnview_Transfer*.pdf
@@ -29,14 +41,9 @@ page() {
     [ -n "$pdf" ] && tail -c 64 "$pdf" | grep -q '%%EOF' && break
     sleep 0.1
   done
+  [ -n "$pdf" ] || { echo "download-scenes: the printer made no document" >&2; exit 1; }
   pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$pdf" "$output/printed-page"
   rm -f "$pdf"
-  for f in TARN.INI TARNXFR.LOG; do
-    rm -f "$TARN_WINDIR/$f"
-    [ ! -f "$saved/$f" ] || cp -p "$saved/$f" "$TARN_WINDIR/"
-  done
-  rm -rf "$saved" "$WINEPREFIX/drive_c/TARNSHOT"
-  "$printer" stop
   echo "$output/printed-page.png"
 }
 

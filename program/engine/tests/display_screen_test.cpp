@@ -109,6 +109,17 @@ TEST_F(DisplayTest, ARecordTooLongForTheBufferIsCut) {
   EXPECT_EQ(3, CurrentRun.RecordsTransferred);
 }
 
+// A hex field of 400 bytes is 800 characters of text, more than any number.
+TEST_F(DisplayTest, ALongHexFieldIsShownWhole) {
+  Host().Templates = {MakeTemplate(TF_HOST_HEX, "H", 400)};
+  Host().Records = {std::string(400, '\xAB')};
+  Open();
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  std::string expected;
+  for (int i = 0; i < 400; ++i) expected += "AB";
+  EXPECT_EQ(expected + "\r\n", std::string(screen.Text()));
+}
+
 }  // namespace
 
 }  // namespace tarn::program

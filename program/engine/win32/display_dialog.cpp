@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display_screen.h"
+#include "download_run.h"
 #include "edit_scroll.h"
 #include "host_statements.h"
 #include "messages.h"
@@ -163,7 +164,7 @@ void Finish(HWND dialog) {
     if (CurrentRun.RecordsTransferred == 0)
       ShowMessage(dialog, LoadText(IDS_NO_RECORDS), kProgramTitle, MB_OK | MB_ICONINFORMATION);
   }
-  LogOutcome(true, received ? 1 : 0);
+  LogOutcome(true, received ? kRunCompleted : kRunNotCompleted);
   if (Screen.Length() == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
