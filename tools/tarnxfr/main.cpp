@@ -125,14 +125,10 @@ bool InstallSystems(const Arguments &line) {
       Usage("--system " + name + "=" + address + ": not HOST:PORT");
       return false;
     }
-    bool replaced = false;
-    for (router::SystemEntry &existing : table.systems) {
-      if (table.find(name) == &existing) {
-        existing = entry;
-        replaced = true;
-      }
-    }
-    if (!replaced) table.systems.push_back(entry);
+    if (const router::SystemEntry *existing = table.find(name))
+      table.systems[size_t(existing - table.systems.data())] = entry;
+    else
+      table.systems.push_back(entry);
   }
   if (line.UserGiven) table.user_id = line.UserId;
   router::install_system_table(table);
