@@ -102,12 +102,12 @@ int Usage(const std::string &error) {
   return kExitUsage;
 }
 
-// The file named by the option, else the one beside the first request file.
+// The file named by the option, else the one beside the first request file,
+// its name in any case.
 std::string SettingsPath(const std::string &option, const Arguments &line, const char *name) {
   if (!option.empty()) return option;
   const std::string folder = FolderOf(line.RequestFiles.front());
-  const std::string found = FindBeside(folder, name);
-  return found.empty() ? PathIn(folder, name) : found;
+  return PathIn(folder, EntryName(folder.empty() ? "." : folder, name));
 }
 
 // The system table: EHNAPPC.INI, then the command line's systems and user id.
