@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,7 +181,10 @@ bool ReadRequest(const std::string &path) {
     ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte past the limit tells a file too large, however large it is.
+  std::string text(kMaxRequestFileSize + 1, '\0');
+  in.read(&text[0], static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > kMaxRequestFileSize) {
     ReportFormatError(path, kRequestFileTooLarge);
     return false;
