@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,12 +101,12 @@ int Usage(const std::string &error) {
   return kExitUsage;
 }
 
-// The file named by the option, else the one beside the first request file.
+// The file named by the option, else the one beside the first request file,
+// its name in any case.
 std::string SettingsPath(const std::string &option, const Arguments &line, const char *name) {
   if (!option.empty()) return option;
   const std::string folder = FolderOf(line.RequestFiles.front());
-  const std::string found = FindBeside(folder, name);
-  return found.empty() ? PathIn(folder, name) : found;
+  return PathIn(folder, EntryName(folder.empty() ? "." : folder, name));
 }
 
 // The system table: EHNAPPC.INI, then the command line's systems and user id.
@@ -125,14 +124,10 @@ bool InstallSystems(const Arguments &line) {
       Usage("--system " + name + "=" + address + ": not HOST:PORT");
       return false;
     }
-    bool replaced = false;
-    for (router::SystemEntry &existing : table.systems) {
-      if (table.find(name) == &existing) {
-        existing = entry;
-        replaced = true;
-      }
-    }
-    if (!replaced) table.systems.push_back(entry);
+    if (const router::SystemEntry *existing = table.find(name))
+      table.systems[size_t(existing - table.systems.data())] = entry;
+    else
+      table.systems.push_back(entry);
   }
   if (line.UserGiven) table.user_id = line.UserId;
   router::install_system_table(table);
@@ -186,7 +181,10 @@ bool ReadRequest(const std::string &path) {
     ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte past the limit tells a file too large, however large it is.
+  std::string text(kMaxRequestFileSize + 1, '\0');
+  in.read(&text[0], static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > kMaxRequestFileSize) {
     ReportFormatError(path, kRequestFileTooLarge);
     return false;

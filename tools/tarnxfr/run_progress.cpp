@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "resource_ids.h"
 #include "transfer_run.h"
 
@@ -52,8 +54,10 @@ void RunProgress::EnableItem(HWND, int control, bool enable) {
   if (control == IDC_ST_GAUGE && enable) counted_ = true;
 }
 
+// More bytes than estimated (the table grew since the count) would take
+// the bar past its end: it stops full.
 void RunProgress::SetGaugePosition(HWND, int, int position) {
-  percent_ = position;
+  percent_ = std::clamp(position, 0, 100);
   if (texts_.count(IDC_ST_BYTES_DONE)) Show();
 }
 

@@ -1,8 +1,5 @@
 #include "settings_file.h"
 
-#include <dirent.h>
-#include <strings.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -51,18 +48,6 @@ program::ProfileReader SettingsFile::Reader() const {
 std::string PathIn(const std::string &folder, const std::string &name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string FindBeside(const std::string &folder, const std::string &name) {
-  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return std::string();
-  std::string found;
-  while (const dirent *entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || name == entry->d_name))
-      found = entry->d_name;
-  }
-  ::closedir(dir);
-  return found.empty() ? std::string() : PathIn(folder, found);
 }
 
 }  // namespace tarn::tarnxfr

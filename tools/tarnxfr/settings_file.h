@@ -27,9 +27,6 @@ class SettingsFile {
 // `name` in `folder` ("" the current folder).
 std::string PathIn(const std::string &folder, const std::string &name);
 
-// The file `name` in `folder` as written or in any case; "" when absent.
-std::string FindBeside(const std::string &folder, const std::string &name);
-
 }  // namespace tarn::tarnxfr
 
 #endif

@@ -22,7 +22,8 @@ bool Exists(const std::string &path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// `name` in `folder` as written, else its one case-insensitive match.
+}  // namespace
+
 std::string EntryName(const std::string &folder, const std::string &name) {
   if (Exists(folder + "/" + name)) return name;
   DIR *dir = ::opendir(folder.c_str());
@@ -38,8 +39,6 @@ std::string EntryName(const std::string &folder, const std::string &name) {
   ::closedir(dir);
   return matches == 1 ? found : name;
 }
-
-}  // namespace
 
 void MapDrive(char letter, const std::string &folder) {
   const char drive = Letter(letter);

@@ -14,6 +14,10 @@ void MapDrive(char letter, const std::string &folder);
 void ClearDrives();
 bool HasDrive(char letter);
 
+// The name of the entry `name` of `folder`: as written when it exists, else
+// that of the one entry that matches it without regard to case, else `name`.
+std::string EntryName(const std::string &folder, const std::string &name);
+
 // DOS error codes of a path no drive holds.
 constexpr int kInvalidDrive = 15;
 constexpr int kPathNotFound = 3;

@@ -151,6 +151,10 @@ class Runs(unittest.TestCase):
         status, out, err = self.run_tarnxfr("run", *self.system(), "MISSING.TTO")
         self.assertEqual(3, status)
         self.assertIn("Error reading file MISSING.TTO:\nFile not found.", err)
+        # A request file without an end is refused, not read for ever.
+        status, out, err = self.run_tarnxfr("run", *self.system(), "--settings", "TARN.INI", "/dev/zero")
+        self.assertEqual(3, status, err)
+        self.assertIn("Transfer request file /dev/zero format is invalid.\nReturn Code = 65535.", err)
 
     def test_settings_missing_beside_the_request_or_named(self):
         self.write("REQ/CUST.TTO", download("SALES/CUSTOMER", "CUST.TXT"))
