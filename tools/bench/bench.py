@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Times transfers through the whole suite against sqlite3 on the same rows.
 
-    ./tarn bench [--records N] [--runs N] [--only TEXT] [--micro FILTER | --no-micro]
+    ./tarn bench [--records N] [--runs N] [--only TEXT] [--clients LIST] [--scaling LIST]
+                 [--micro FILTER | --no-micro]
 
-One host database ($TARN_BUILD/benchwork/bench.db) holds DEMO/BIG (six
+One host database ($TARN_BUILD/benchwork/bench-N.db) holds DEMO/BIG (six
 fields, 59-byte records) and DEMO/WIDE (ten fields of character, zoned,
 packed and binary, 123-byte records), N records each (default 1,000,000).
 Each work item runs N times (default 3): TARNXFR.EXE in batch mode under
@@ -13,16 +14,22 @@ build/release (its own columns). The baselines are sqlite3 on the same rows: "sq
 the member for a download, ".import --csv" of that CSV file into a new
 table for an upload.
 
-The table gives the medians and the spread (slowest minus fastest run),
-records and MB per second (PC file bytes), the ratio to the baseline, and
-the peak resident memory of TARNXFR (the Wine process) and of tarnhost. It
-is printed and written to bench/results/ with the machine it ran on. Then
-the micro-benchmarks of build/release/bench run (--micro narrows them to a
-filter, --no-micro skips them). --only runs the work items whose name holds
-TEXT, and for an upload the download of its type that writes its file.
-The Windows directory's EHNAPPC.INI, TARN.INI and TARNXFR.LOG are put
-back as they were. The exit status is 0 when every run transferred every
-record.
+The transfer table gives the medians and the spread (slowest minus fastest
+run), records and MB per second (PC file bytes), the ratio to the baseline,
+and the peak resident memory of TARNXFR (the Wine process), of tarnxfr and
+of tarnhost, each the program's own. Then come the rows of many clients at
+once (--clients, default 1, 8 and 32 native tarnxfr against one tarnhost:
+downloads each to its own file, uploads each into its own member of
+DEMO/BIG) with the host's CPU time, and the scaling rows (--scaling,
+default 10k, 100k, 1M and 10M records of DEMO/BIG, a database of each
+built once). Every row is written to bench/results/ as soon as it is
+measured, with the machine it ran on, so a run that stops keeps its rows.
+Then the micro-benchmarks of build/release/bench run (--micro narrows them
+to a filter, --no-micro skips them). --only runs the work items of the
+transfer table whose name holds TEXT, and for an upload the download of its
+type that writes its file. The Windows directory's EHNAPPC.INI, TARN.INI
+and TARNXFR.LOG are put back as they were. The exit status is 0 when every
+run transferred every record.
 """
 import argparse
 import datetime
@@ -158,21 +165,28 @@ class Measure:
         self.seconds, self.peak_kb = seconds, peak_kb
 
 
-def timed(command, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
+PEAK_FILE = os.path.join(WORK, "peak")
+
+
+def timed(command, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, peak_file=PEAK_FILE):
     """Runs a command; its wall time and the peak resident memory of the
-    largest process it started (the Wine program itself, for wine)."""
+    largest process it started (the Wine program itself, for wine).
+
+    The command runs under GNU time: a child forked from Python starts with
+    Python's pages counted in its peak (the kernel keeps the high-water mark
+    across exec), so the count must come from a small parent."""
     start = time.monotonic()
-    p = subprocess.Popen(command, stdout=stdout, stdin=stdin, stderr=subprocess.DEVNULL, start_new_session=True)
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command, stdout=stdout, stdin=stdin,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
     def alarm(*_):
         raise TimeoutError
     old = signal.signal(signal.SIGALRM, alarm)
     signal.alarm(RUN_TIMEOUT)
     try:
-        _, status, usage = os.wait4(p.pid, 0)
-        code = os.waitstatus_to_exitcode(status)
+        code = p.wait()
     except (KeyboardInterrupt, TimeoutError) as e:
         os.killpg(p.pid, signal.SIGKILL)
-        _, status, usage = os.wait4(p.pid, 0)
+        p.wait()
         if isinstance(e, KeyboardInterrupt):
             raise
         say("%s took more than %d s: stopped" % (command[0], RUN_TIMEOUT))
@@ -180,7 +194,24 @@ def timed(command, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
     finally:
         signal.alarm(0)
         signal.signal(signal.SIGALRM, old)
-    return Measure(time.monotonic() - start, usage.ru_maxrss), code
+    return Measure(time.monotonic() - start, peak_kb_of(peak_file)), code
+
+
+def peak_kb_of(peak_file):
+    """The peak GNU time wrote: its last line that is a number."""
+    try:
+        lines = open(peak_file).read().split()
+    except OSError:
+        return 0
+    numbers = [int(w) for w in lines if w.isdigit()]
+    return numbers[-1] if numbers else 0
+
+
+def cpu_seconds(pid):
+    """User and system CPU time a running process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Host:
@@ -206,6 +237,9 @@ class Host:
     def peak_kb(self):
         with open("/proc/%d/status" % self.process.pid) as f:
             return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1))
+
+    def cpu_seconds(self):
+        return cpu_seconds(self.process.pid)
 
     def stop(self):
         if self.process.poll() is None:
@@ -261,14 +295,16 @@ def write_request(name, lines):
     return PC_DIR_WIN + "\\" + name
 
 
-def download_request(file, pc_type, ext, where=""):
-    pc_file = "%s\\%s.%s" % (PC_DIR_WIN, file, ext)
-    fdf = "%s\\%s.FDF" % (PC_DIR_WIN, file) if pc_type == "3" else ""
-    return write_request("%s%s.TTO" % (file, ext), [
+def download_request(file, pc_type, ext, where="", pc_name=None):
+    """A request file downloading DEMO/file into PC file pc_name (default: the file's name)."""
+    pc_name = pc_name or file
+    pc_file = "%s\\%s.%s" % (PC_DIR_WIN, pc_name, ext)
+    fdf = "%s\\%s.FDF" % (PC_DIR_WIN, pc_name) if pc_type == "3" else ""
+    return write_request("%s%s.TTO" % (pc_name, ext), [
         "TRTOPC", "DEMO/%s to %s" % (file, ext), "FROM        DEMO/" + file, "SELECT      *",
         ("WHERE       " + where) if where else "WHERE", "ORDER BY", "3", pc_file,
         "%s31%s" % (pc_type, "1" if fdf else "2"), " 8011 661", fdf, "12", "JOIN BY", "GROUP BY", "HAVING",
-        "SYSTEM      " + SYSTEM, OPTIONS_LINE] + table_lines(pc_type)), os.path.join(PC_DIR, "%s.%s" % (file, ext))
+        "SYSTEM      " + SYSTEM, OPTIONS_LINE] + table_lines(pc_type)), os.path.join(PC_DIR, "%s.%s" % (pc_name, ext))
 
 
 def table_lines(pc_type):
@@ -276,8 +312,10 @@ def table_lines(pc_type):
 
 
 def upload_request(file, member, pc_type, ext):
+    """A request file sending the PC file of DEMO/file's download back into member."""
     described = pc_type == "3"
-    return write_request("%sUP%s.TFR" % (file, ext), [
+    name = "%sUP%s.TFR" % (file, ext) if member.startswith("UP") else "%s.TFR" % member
+    return write_request(name, [
         "TRFRPC", "%s back into DEMO/%s" % (ext, file), "TO          DEMO/%s(%s)" % (file, member),
         "%s\\%s.%s" % (PC_DIR_WIN, file, ext), ("1" if described else "2") + pc_type,
         "%s\\%s.FDF" % (PC_DIR_WIN, file) if described else "", "12    1",
@@ -299,15 +337,25 @@ def run_tarnxfr(windir, request, records):
     return transferred(m, rc, windir.log_text(), request, records)
 
 
+def native_command(request, port, log):
+    """The native tarnxfr running a request file, C: mapped to the Wine prefix's C: drive."""
+    return [TARNXFR_NATIVE, "run", "--quiet", "--settings", os.path.join(ROOT, "tools", "wine-windir", "TARN.INI"),
+            "--system", "%s=127.0.0.1:%d" % (SYSTEM, port), "--user", "QUSER",
+            "--drive", "C=" + os.path.dirname(PC_DIR), "--log", log,
+            os.path.join(PC_DIR, request.rsplit("\\", 1)[-1])]
+
+
+def log_text(log):
+    return open(log, "rb").read().decode("cp1252", "replace") if os.path.exists(log) else ""
+
+
 def run_native(request, records, port):
-    """The same request file through the native tarnxfr, C: mapped to the Wine prefix's C: drive."""
+    """The same request file through the native tarnxfr."""
     log = os.path.join(WORK, "tarnxfr.log")
-    m, rc = timed([TARNXFR_NATIVE, "run", "--quiet", "--settings", os.path.join(ROOT, "tools", "wine-windir", "TARN.INI"),
-                   "--system", "%s=127.0.0.1:%d" % (SYSTEM, port), "--user", "QUSER",
-                   "--drive", "C=" + os.path.dirname(PC_DIR), "--log", log,
-                   os.path.join(PC_DIR, request.rsplit("\\", 1)[-1])])
-    text = open(log, "rb").read().decode("cp1252", "replace") if os.path.exists(log) else ""
-    return transferred(m, rc, text, request + " (tarnxfr)", records)
+    if os.path.exists(log):
+        os.remove(log)
+    m, rc = timed(native_command(request, port, log))
+    return transferred(m, rc, log_text(log), request + " (tarnxfr)", records)
 
 
 # ---- the work items ---------------------------------------------------------
@@ -318,6 +366,7 @@ class Item:
         self.suite, self.baseline, self.host_peak_kb, self.pc_bytes = [], [], 0, 0
         self.native = []  # the same runs through the native tarnxfr
         self.failed = False
+        self.source = None  # (file, code, records) of a download an upload may send
 
 
 def median(values):
@@ -353,87 +402,194 @@ def baseline_import(csv_path, columns):
     return m
 
 
-def run_items(db, records, runs, only):
+def build_plan(records, only):
+    """The work items of the main table: (name, kind, file, code, type name, extension, records)."""
+    plan = []
+    def add(kind, file, code, type_name, ext, count):
+        name = "%s DEMO/%s %s %s" % (kind, file, "to" if kind == "download" else "from", type_name)
+        plan.append((name if count == records else name + " (%d records)" % count,
+                     kind, file, code, type_name, ext, count))
+    for file in FILES:
+        for code, type_name, ext in PC_TYPES:
+            add("download", file, code, type_name, ext, records)
+    # Memory must not grow with the records: the same download of fewer of them.
+    small = min(records, 10000)
+    if small < records:
+        add("download", "BIG", "1", "ASCII text", "TXT", small)
+    for file in FILES:
+        for code, type_name, ext in UPLOAD_TYPES:
+            add("upload", file, code, type_name, ext, records)
+    if not only:
+        return plan
+    # An upload sends the file that the download of its type in its run wrote.
+    uploaded = {(file, code, count) for name, kind, file, code, _, _, count in plan if kind == "upload" and only in name}
+    return [w for w in plan if only in w[0] or (w[1] == "download" and (w[2], w[3], w[6]) in uploaded)]
+
+
+def start_wineserver():
+    """A wineserver that stays between the runs, so that no run pays for its start."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run(["wineserver", "-p30"], **quiet)
+    subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
+
+
+def run_plan(db, db_records, runs, plan, windir, report):
+    """Runs the work items against a host serving db (db_records records a
+    file), and writes each row of the report as soon as it is measured."""
     os.makedirs(PC_DIR, exist_ok=True)
-    windir = WindowsDirectory()
     items = []
-    try:
-        # A wineserver that stays between the runs, so that no run pays for its start.
-        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        subprocess.run(["wineserver", "-p30"], **quiet)
-        subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
-        plan = []
-        small = min(records, 10000)
-        for file in FILES:
-            for code, type_name, ext in PC_TYPES:
-                plan.append(("download", file, code, type_name, ext, records))
-        # Memory must not grow with the records: the same download of fewer of them.
-        if small < records:
-            plan.append(("download", "BIG", "1", "ASCII text", "TXT", small))
-        for file in FILES:
-            for code, type_name, ext in UPLOAD_TYPES:
-                plan.append(("upload", file, code, type_name, ext, records))
-        def item_name(kind, file, type_name, count):
-            name = "%s DEMO/%s %s %s" % (kind, file, "to" if kind == "download" else "from", type_name)
-            return name if count == records else name + " (%d records)" % count
-        # An upload sends the file that the download of its type in its run wrote.
-        uploaded = {(file, code) for kind, file, code, type_name, _, count in plan
-                    if kind == "upload" and (not only or only in item_name(kind, file, type_name, count))}
-        for kind, file, code, type_name, ext, count in plan:
-            name = item_name(kind, file, type_name, count)
-            needed = kind == "download" and count == records and (file, code) in uploaded
-            if only and only not in name and not needed:
-                continue
-            source = "download DEMO/%s to %s" % (file, type_name)
-            if kind == "upload" and not any(i.name == source and not i.failed for i in items):
-                say("%s needs the %s download of DEMO/%s: left out" % (name, type_name, file))
-                continue
-            item = Item(name, count)
-            items.append(item)
-            say("%s, %d runs" % (name, runs))
-            host = Host(db)
-            try:
-                windir.point_at(host.port)
-                csv_path = os.path.join(WORK, "%s.csv" % file)
-                for run in range(runs):
-                    if kind == "download":
-                        where = "ID <= %d" % count if count != records else ""
-                        request, pc_path = download_request(file, code, ext, where)
-                        m = run_tarnxfr(windir, request, count)
-                        if m and os.path.exists(pc_path):
-                            item.pc_bytes = os.path.getsize(pc_path)
-                        native = run_native(request, count, host.port)
-                        base = baseline_export(db, file, file, csv_path, count if count != records else None)
-                    else:
-                        member = "UP%d" % (run + 1)
-                        drop_member(db, file, member)
-                        request = upload_request(file, member, code, ext)
-                        item.pc_bytes = os.path.getsize(os.path.join(PC_DIR, "%s.%s" % (file, ext)))
-                        m = run_tarnxfr(windir, request, count)
-                        if m and member_table(db, file, member)[3] != count:
-                            say("DEMO/%s(%s) does not hold %d records" % (file, member, count))
-                            m = None
-                        drop_member(db, file, member)
-                        native = run_native(upload_request(file, member), count, host.port)
-                        if native and member_table(db, file, member)[3] != count:
-                            say("DEMO/%s(%s) does not hold %d records after tarnxfr" % (file, member, count))
-                            native = None
-                        drop_member(db, file, member)
-                        baseline_export(db, file, file, csv_path)
-                        base = baseline_import(csv_path, member_table(db, file, file)[2])
-                    if m is None:
-                        item.failed = True
-                        break
-                    item.suite.append(m)
-                    item.baseline.append(base)
-                    if native:
-                        item.native.append(native)
-                item.host_peak_kb = host.peak_kb()
-            finally:
-                host.stop()
-    finally:
-        windir.restore()
+    for name, kind, file, code, type_name, ext, count in plan:
+        if kind == "upload" and not any(i.source == (file, code, count) and not i.failed for i in items):
+            say("%s needs the %s download of DEMO/%s: left out" % (name, type_name, file))
+            continue
+        item = Item(name, count)
+        item.source = (file, code, count) if kind == "download" else None
+        items.append(item)
+        say("%s, %d runs" % (name, runs))
+        host = Host(db)
+        try:
+            windir.point_at(host.port)
+            csv_path = os.path.join(WORK, "%s.csv" % file)
+            for run in range(runs):
+                if kind == "download":
+                    where = "ID <= %d" % count if count != db_records else ""
+                    request, pc_path = download_request(file, code, ext, where)
+                    m = run_tarnxfr(windir, request, count)
+                    if m and os.path.exists(pc_path):
+                        item.pc_bytes = os.path.getsize(pc_path)
+                    native = run_native(request, count, host.port)
+                    base = baseline_export(db, file, file, csv_path, count if count != db_records else None)
+                else:
+                    member = "UP%d" % (run + 1)
+                    drop_member(db, file, member)
+                    request = upload_request(file, member, code, ext)
+                    item.pc_bytes = os.path.getsize(os.path.join(PC_DIR, "%s.%s" % (file, ext)))
+                    m = run_tarnxfr(windir, request, count)
+                    if m and member_table(db, file, member)[3] != count:
+                        say("DEMO/%s(%s) does not hold %d records" % (file, member, count))
+                        m = None
+                    drop_member(db, file, member)
+                    native = run_native(request, count, host.port)
+                    if native and member_table(db, file, member)[3] != count:
+                        say("DEMO/%s(%s) does not hold %d records after tarnxfr" % (file, member, count))
+                        native = None
+                    drop_member(db, file, member)
+                    baseline_export(db, file, file, csv_path)
+                    base = baseline_import(csv_path, member_table(db, file, file)[2])
+                if m is None:
+                    item.failed = True
+                    break
+                item.suite.append(m)
+                item.baseline.append(base)
+                if native:
+                    item.native.append(native)
+            item.host_peak_kb = host.peak_kb()
+        finally:
+            host.stop()
+        report.row(item_row(item))
     return items
+
+
+def prepare_scale_database(records):
+    """DEMO/BIG alone with this many records, built once and kept in WORK."""
+    os.makedirs(WORK, exist_ok=True)
+    db = os.path.join(WORK, "scale-%d.db" % records)
+    if not os.path.exists(db + ".ready"):
+        if os.path.exists(db):
+            os.remove(db)
+        say("building the host database of %d records for the scaling rows (once): %s" % (records, db))
+        tarnhost("demo-db", db, "--records", str(records))
+        open(db + ".ready", "w").close()
+    return db
+
+
+def run_scaling(counts, runs, windir, report):
+    """Downloads and uploads of DEMO/BIG at each record count."""
+    items = []
+    for count in counts:
+        db = prepare_scale_database(count)
+        plan = [("%s DEMO/BIG %s %s (%d records)" % (kind, "to" if kind == "download" else "from", type_name, count),
+                 kind, "BIG", code, type_name, ext, count)
+                for kind, code, type_name, ext in (("download", "1", "ASCII text", "TXT"),
+                                                   ("download", "3", "BASIC sequential", "BAS"),
+                                                   ("upload", "3", "BASIC sequential", "BAS"))]
+        items += run_plan(db, count, runs, plan, windir, report)
+    return items
+
+
+def run_clients(commands):
+    """Starts every command at once; the wall time until the last ended,
+    and each one's exit status and peak memory."""
+    start = time.monotonic()
+    running = []
+    for i, command in enumerate(commands):
+        peak = os.path.join(WORK, "peak-%d" % i)
+        running.append((subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak] + command,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True), peak))
+    deadline = start + RUN_TIMEOUT
+    results = []
+    for p, peak in running:
+        try:
+            code = p.wait(timeout=max(1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            code = p.wait()
+        results.append((code, peak_kb_of(peak)))
+    return time.monotonic() - start, results
+
+
+CONCURRENCY_HEAD = ["| work | clients | records each | succeeded | wall s | records/s (all clients) "
+                    "| tarnhost CPU s | CPU / (clients × one client's) | tarnxfr peak MB | tarnhost peak MB |",
+                    "|---|---|---|---|---|---|---|---|---|---|"]
+
+
+def run_concurrency(db, records, client_counts, report):
+    """Many native tarnxfr at once against one tarnhost: downloads of DEMO/BIG
+    to ASCII text, each to its own file, and uploads of the BASIC sequential
+    file into a member each of one file."""
+    os.makedirs(PC_DIR, exist_ok=True)
+    host = Host(db)
+    single_cpu = {}
+    try:
+        # The file the uploads send, written once by a download.
+        request, _ = download_request("BIG", "3", "BAS")
+        if run_native(request, records, host.port) is None:
+            fail("the BASIC sequential download the concurrent uploads send failed")
+        for kind in ("download", "upload"):
+            for clients in client_counts:
+                logs, commands = [], []
+                for c in range(1, clients + 1):
+                    log = os.path.join(WORK, "client-%d.log" % c)
+                    if os.path.exists(log):
+                        os.remove(log)
+                    if kind == "download":
+                        request, _ = download_request("BIG", "1", "TXT", pc_name="CL%d" % c)
+                    else:
+                        member = "CL%d" % c
+                        drop_member(db, "BIG", member)
+                        request = upload_request("BIG", member, "3", "BAS")
+                    logs.append(log)
+                    commands.append(native_command(request, host.port, log))
+                say("%s DEMO/BIG, %d clients at once" % (kind, clients))
+                cpu_before = host.cpu_seconds()
+                wall, results = run_clients(commands)
+                cpu = host.cpu_seconds() - cpu_before
+                succeeded = 0
+                for c, (log, (code, _)) in enumerate(zip(logs, results), 1):
+                    ok = transferred(code == 0, code, log_text(log), "client %d" % c, records)
+                    if ok and kind == "upload":
+                        ok = member_table(db, "BIG", "CL%d" % c)[3] == records
+                        drop_member(db, "BIG", "CL%d" % c)
+                    succeeded += 1 if ok else 0
+                if clients == 1:
+                    single_cpu[kind] = cpu
+                per_client = "%.2f" % (cpu / (clients * single_cpu[kind])) if single_cpu.get(kind) else ""
+                report.row("| %s DEMO/BIG | %d | %d | %d of %d | %.2f | %.0f | %.2f | %s | %.1f | %.1f |" % (
+                    kind, clients, records, succeeded, clients, wall, succeeded * records / wall, cpu, per_client,
+                    max(peak for _, peak in results) / 1024, host.peak_kb() / 1024))
+    finally:
+        host.stop()
 
 
 # ---- the report -------------------------------------------------------------
@@ -467,25 +623,47 @@ def machine_lines():
             "- tree: commit %s%s" % (commit, dirty)]
 
 
-def table(items):
-    lines = ["| work | records | this suite s (spread) | records/s | MB/s | baseline | baseline s (spread) | ratio "
+ITEM_HEAD = ["| work | records | this suite s (spread) | records/s | MB/s | baseline | baseline s (spread) | ratio "
              "| TARNXFR peak MB | tarnhost peak MB | tarnxfr s (spread) | tarnxfr ratio | tarnxfr peak MB |",
              "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
-    for i in items:
-        if i.failed or not i.suite:
-            lines.append("| %s | %d | failed | | | | | | | | | | |" % (i.name, i.records))
-            continue
-        native = [m.seconds for m in i.native]
-        native_cells = ("%.2f (%.2f) | %.2f | %.1f" % (median(native), spread(native), median(native) / median(
-            [m.seconds for m in i.baseline]), max(m.peak_kb for m in i.native) / 1024)) if native else "failed | |"
-        suite = [m.seconds for m in i.suite]
-        base = [m.seconds for m in i.baseline]
-        s, b = median(suite), median(base)
-        baseline = "`sqlite3 -csv`" if i.name.startswith("download") else "`sqlite3 .import --csv`"
-        lines.append("| %s | %d | %.2f (%.2f) | %.0f | %.1f | %s | %.2f (%.2f) | %.2f | %.1f | %.1f | %s |" % (
-            i.name, i.records, s, spread(suite), i.records / s, i.pc_bytes / s / 1e6, baseline, b, spread(base),
-            s / b, max(m.peak_kb for m in i.suite) / 1024, i.host_peak_kb / 1024, native_cells))
-    return lines
+
+
+def item_row(i):
+    if i.failed or not i.suite:
+        return "| %s | %d | failed | | | | | | | | | | |" % (i.name, i.records)
+    native = [m.seconds for m in i.native]
+    native_cells = ("%.2f (%.2f) | %.2f | %.1f" % (median(native), spread(native), median(native) / median(
+        [m.seconds for m in i.baseline]), max(m.peak_kb for m in i.native) / 1024)) if native else "failed | |"
+    suite = [m.seconds for m in i.suite]
+    base = [m.seconds for m in i.baseline]
+    s, b = median(suite), median(base)
+    baseline = "`sqlite3 -csv`" if i.name.startswith("download") else "`sqlite3 .import --csv`"
+    return "| %s | %d | %.2f (%.2f) | %.0f | %.1f | %s | %.2f (%.2f) | %.2f | %.1f | %.1f | %s |" % (
+        i.name, i.records, s, spread(suite), i.records / s, i.pc_bytes / s / 1e6, baseline, b, spread(base),
+        s / b, max(m.peak_kb for m in i.suite) / 1024, i.host_peak_kb / 1024, native_cells)
+
+
+class Report:
+    """The results file, written line by line as the rows are measured, so
+    that a run that stops early keeps what it measured."""
+
+    def __init__(self, path, lines):
+        self.path = path
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        open(path, "w").close()
+        self.write(lines)
+
+    def write(self, lines):
+        with open(self.path, "a") as f:
+            for line in lines:
+                f.write(line + "\n")
+                print(line, flush=True)
+
+    def section(self, title, head):
+        self.write(["", "## " + title, ""] + head)
+
+    def row(self, line):
+        self.write([line])
 
 
 def run_micro(micro_filter):
@@ -502,33 +680,58 @@ def run_micro(micro_filter):
     return ok
 
 
+def counts(text):
+    """A comma-separated list of positive numbers; empty for none."""
+    try:
+        values = [int(v) for v in text.split(",") if v.strip()]
+    except ValueError:
+        values = [0]
+    if any(v < 1 for v in values):
+        fail("not a list of positive numbers: %s" % text)
+    return values
+
+
 def main():
     parser = argparse.ArgumentParser(description="Times transfers through the suite against sqlite3.")
     parser.add_argument("--records", type=int, default=1000000, help="records of each file (default 1000000)")
     parser.add_argument("--runs", type=int, default=3, help="runs of each work item (default 3)")
     parser.add_argument("--only", default="", help="only the work items whose name holds this text")
+    parser.add_argument("--clients", default="1,8,32",
+                        help="client counts of the concurrency rows (default 1,8,32; empty for none)")
+    parser.add_argument("--scaling", default="10000,100000,1000000,10000000",
+                        help="record counts of the scaling rows (default 10000,100000,1000000,10000000; "
+                             "empty for none)")
     parser.add_argument("--micro", default="", help="filter of the micro-benchmarks to run")
     parser.add_argument("--no-micro", action="store_true", help="no micro-benchmarks")
     args = parser.parse_args()
     if args.records < 1 or args.runs < 1:
         fail("--records and --runs must be at least 1")
-    for program in (TARNHOST, TARNXFR, TARNXFR_NATIVE):
+    client_counts, scale_counts = counts(args.clients), counts(args.scaling)
+    for program in (TARNHOST, TARNXFR, TARNXFR_NATIVE, "/usr/bin/time"):
         if not os.path.exists(program):
-            fail("%s is not built (./tarn bench builds it)" % program)
+            fail("%s is not there (./tarn bench builds and installs it)" % program)
 
     started = datetime.datetime.now(datetime.timezone.utc)
     db = prepare_database(args.records)
-    head = machine_lines()
-    items = run_items(db, args.records, args.runs, args.only)
-    report = ["# Benchmark run of %s UTC" % started.strftime("%Y-%m-%d %H:%M"), ""] + head + [
-        "- %d records per file, %d runs per work item; medians, spread = slowest minus fastest run; "
-        "MB/s of the PC file; ratio = this suite / baseline" % (args.records, args.runs), ""] + table(items)
-    text = "\n".join(report) + "\n"
-    print(text)
-    os.makedirs(RESULTS, exist_ok=True)
     out = os.path.join(RESULTS, "%s-%s.md" % (started.strftime("%Y%m%d-%H%M"), socket.gethostname()))
-    with open(out, "w") as f:
-        f.write(text)
+    report = Report(out, ["# Benchmark run of %s UTC" % started.strftime("%Y-%m-%d %H:%M"), ""] + machine_lines() + [
+        "- %d records per file, %d runs per work item; medians, spread = slowest minus fastest run; "
+        "MB/s of the PC file; ratio = this suite / baseline; peak MB = the program's own peak resident "
+        "memory" % (args.records, args.runs)])
+    items = []
+    windir = WindowsDirectory()
+    try:
+        start_wineserver()
+        report.section("Transfers", ITEM_HEAD)
+        items += run_plan(db, args.records, args.runs, build_plan(args.records, args.only), windir, report)
+        if client_counts and not args.only:
+            report.section("Clients at once (native tarnxfr, one tarnhost)", CONCURRENCY_HEAD)
+            run_concurrency(db, args.records, client_counts, report)
+        if scale_counts and not args.only:
+            report.section("Scaling", ITEM_HEAD)
+            items += run_scaling(scale_counts, args.runs, windir, report)
+    finally:
+        windir.restore()
     say("written to %s" % out)
 
     ok = all(not i.failed for i in items)
