@@ -24,11 +24,13 @@ endif()
 
 set(TARN_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/include)
 
+# Every tree builds warning-free: a warning is a build failure.
+set(TARN_WARNINGS -Wall -Wextra -Werror)
+
 if(TARN_WIN32)
   # Deliverables under their own names in bin/, tests beside them in tests/.
   set(TARN_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
   set(TARN_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
-  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
   # No MinGW runtime DLLs to ship: everything static.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
@@ -36,13 +38,15 @@ if(TARN_WIN32)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Our own code only: GoogleTest, built from source above, keeps its flags.
+  add_compile_options(${TARN_WARNINGS})
 else()
   set(TARN_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
   option(TARN_SANITIZE "Build the native tree with AddressSanitizer and UBSan" ON)
   # The fuzzing tree (clang): every library instrumented for libFuzzer's
   # coverage, with AddressSanitizer and UBSan; the fuzz targets link libFuzzer.
   option(TARN_FUZZ "Build the libFuzzer targets of fuzz/ (clang only)" OFF)
-  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+  add_compile_options(${TARN_WARNINGS})
   if(TARN_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined -gline-tables-only)

@@ -1,6 +1,7 @@
 // Statement kinds, the host's open replies, and the field descriptions
 // handed out as TemplateRecords.
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include "test_client.h"
 
@@ -106,7 +107,7 @@ TEST_F(Statements, OptionsLeaveNoStatementOpen) {
   EXPECT_EQ(router.Count("RequestToSend"), 1u);
 }
 
-TemplateRecord Expected(BYTE type, BYTE length0, BYTE length1, BYTE digits, BYTE flags, const std::string &name) {
+TemplateRecord Expected(BYTE type, BYTE length0, BYTE length1, BYTE digits, BYTE flags, std::string_view name) {
   TemplateRecord t{};
   t.hostType = type;
   t.length[0] = length0;

@@ -236,39 +236,44 @@ std::string ListingRow(const uint8_t *record, const std::vector<ListingColumn> &
   return row;
 }
 
+namespace {
+
+// The tool buttons each clause's browser shows, range by range in order;
+// the value and null tools need the host's OPTIONS support.
+struct ClauseTools {
+  int BrowseButton;
+  bool NeedsOptionsSupport;
+  ToolRange Tools;
+};
+
+constexpr ClauseTools kClauseTools[] = {
+    {IDC_DL_JOINBY_BROWSE, false, {IDC_FC_TEST, IDC_FC_LT}},
+    {IDC_DL_JOINBY_BROWSE, false, {IDC_FC_JOINER, IDC_FC_AND}},
+    {IDC_DL_GROUPBY_BROWSE, false, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}},
+    {IDC_DL_SELECT_BROWSE, false, {IDC_FC_SUMMARIZE, IDC_FC_SUM}},
+    {IDC_DL_SELECT_BROWSE, false, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}},
+    {IDC_DL_WHERE_BROWSE, false, {IDC_FC_SUBSTRING, IDC_FC_SUBSTR}},
+    {IDC_DL_WHERE_BROWSE, false, {IDC_FC_TEST, IDC_FC_IN}},
+    {IDC_DL_WHERE_BROWSE, false, {IDC_FC_CONSTANT, IDC_FC_JOINER_PARENS}},
+    {IDC_DL_WHERE_BROWSE, true, {IDC_FC_VALUE, IDC_FC_MICROSECOND}},
+    {IDC_DL_WHERE_BROWSE, true, {IDC_FC_NULL_TEST, IDC_FC_IS_NOT_NULL}},
+    {IDC_DL_HAVING_BROWSE, false, {IDC_FC_JOINER, IDC_FC_JOINER_PARENS}},
+    {IDC_DL_HAVING_BROWSE, false, {IDC_FC_TEST, IDC_FC_LT}},
+    {IDC_DL_HAVING_BROWSE, false, {IDC_FC_CONSTANT, IDC_FC_HEX_STRING}},
+    {IDC_DL_HAVING_BROWSE, false, {IDC_FC_SUMMARIZE, IDC_FC_SUM}},
+    {IDC_DL_ORDERBY_BROWSE, false, {IDC_FC_SORT_ORDER, IDC_FC_ABSOLUTE}},
+    {IDC_DL_ORDERBY_BROWSE, false, {IDC_FC_SUMMARIZE, IDC_FC_SUM}},
+    {IDC_DL_ORDERBY_BROWSE, false, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}},
+};
+
+}  // namespace
+
 std::vector<int> ToolsOfClause(int browseButton, bool optionsSupported) {
-  std::vector<ToolRange> ranges;
-  switch (browseButton) {
-    case IDC_DL_JOINBY_BROWSE:
-      ranges = {{IDC_FC_TEST, IDC_FC_LT}, {IDC_FC_JOINER, IDC_FC_AND}};
-      break;
-    case IDC_DL_GROUPBY_BROWSE:
-      ranges = {{IDC_FC_COMMA_GROUP, IDC_FC_COMMA}};
-      break;
-    case IDC_DL_SELECT_BROWSE:
-      ranges = {{IDC_FC_SUMMARIZE, IDC_FC_SUM}, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}};
-      break;
-    case IDC_DL_WHERE_BROWSE:
-      ranges = {{IDC_FC_SUBSTRING, IDC_FC_SUBSTR}, {IDC_FC_TEST, IDC_FC_IN}, {IDC_FC_CONSTANT, IDC_FC_JOINER_PARENS}};
-      if (optionsSupported)
-        ranges.insert(ranges.end(), {{IDC_FC_VALUE, IDC_FC_MICROSECOND}, {IDC_FC_NULL_TEST, IDC_FC_IS_NOT_NULL}});
-      break;
-    case IDC_DL_HAVING_BROWSE:
-      ranges = {{IDC_FC_JOINER, IDC_FC_JOINER_PARENS},
-                {IDC_FC_TEST, IDC_FC_LT},
-                {IDC_FC_CONSTANT, IDC_FC_HEX_STRING},
-                {IDC_FC_SUMMARIZE, IDC_FC_SUM}};
-      break;
-    case IDC_DL_ORDERBY_BROWSE:
-      ranges = {
-          {IDC_FC_SORT_ORDER, IDC_FC_ABSOLUTE}, {IDC_FC_SUMMARIZE, IDC_FC_SUM}, {IDC_FC_COMMA_GROUP, IDC_FC_COMMA}};
-      break;
-    default:
-      break;
-  }
   std::vector<int> ids;
-  for (const ToolRange &range : ranges)
-    for (int id = range.First; id <= range.Last; ++id) ids.push_back(id);
+  for (const ClauseTools &entry : kClauseTools) {
+    if (entry.BrowseButton != browseButton || (entry.NeedsOptionsSupport && !optionsSupported)) continue;
+    for (int id = entry.Tools.First; id <= entry.Tools.Last; ++id) ids.push_back(id);
+  }
   return ids;
 }
 

@@ -34,6 +34,7 @@ static LRESULT CALLBACK StandInGaugeProc(HWND window, UINT message, WPARAM wPara
 }
 
 static INT_PTR CALLBACK ShowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  (void)lParam; /* no message this procedure answers carries one */
   switch (message) {
     case WM_INITDIALOG:
       return TRUE;

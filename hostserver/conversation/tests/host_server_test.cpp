@@ -278,7 +278,9 @@ TEST(Limits, APcThatSendsNothingIsCutOff) {
     // The end is logged once, with its reason.
     const std::string log = s.log_with(c.logged);
     EXPECT_EQ(log.find("conversation ended: \n"), std::string::npos);
-    if (c.statements >= 0) EXPECT_NE(log.find(std::string("conversation ended: ") + c.logged), std::string::npos);
+    if (c.statements >= 0) {
+      EXPECT_NE(log.find(std::string("conversation ended: ") + c.logged), std::string::npos);
+    }
   }
 }
 

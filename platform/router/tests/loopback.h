@@ -19,8 +19,11 @@ constexpr int kWait = 5000;
 
 inline std::vector<uint8_t> record(const std::string &body) {
   const size_t n = body.size() + 2;
-  std::vector<uint8_t> r = {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-  r.insert(r.end(), body.begin(), body.end());
+  std::vector<uint8_t> r;
+  r.reserve(n);
+  r.push_back(static_cast<uint8_t>(n >> 8));
+  r.push_back(static_cast<uint8_t>(n));
+  for (char c : body) r.push_back(static_cast<uint8_t>(c));
   return r;
 }
 

@@ -189,8 +189,11 @@ TEST_F(Running, ReportsTheRouterAndItsSystems) {
   EXPECT_EQ(to_pc[0xF0], '0');
   EXPECT_EQ(to_host[0xC4], 0);  // box drawing, horizontal line
   EXPECT_EQ(to_pc[0xAF], '?');  // circled R
-  for (int c = 0; c < 256; ++c)
-    if (to_pc[c] != '?' || c == 0x6F) EXPECT_EQ(to_host[to_pc[c]], c) << c;
+  for (int c = 0; c < 256; ++c) {
+    if (to_pc[c] != '?' || c == 0x6F) {
+      EXPECT_EQ(to_host[to_pc[c]], c) << c;
+    }
+  }
 }
 
 TEST_F(Running, ConvertsAndReportsTheFirstUntranslatableByPosition) {

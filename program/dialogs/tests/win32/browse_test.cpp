@@ -60,7 +60,9 @@ TEST_F(HostBrowsing, FromIsPickedFromLibrariesFilesAndMembers) {
   EXPECT_EQ(IDC_BF_ROWS, files.Focus());
   files.Press(IDC_HELP_BUTTON);
   EXPECT_TRUE(WaitFor([&] { return !HelpShown().empty(); }));
-  if (!HelpShown().empty()) EXPECT_EQ(static_cast<DWORD>(IDC_DL_HOSTFILE_BROWSE), HelpShown()[0].Data);
+  if (!HelpShown().empty()) {
+    EXPECT_EQ(static_cast<DWORD>(IDC_DL_HOSTFILE_BROWSE), HelpShown()[0].Data);
+  }
 
   // A library, double-clicked: its files.
   ASSERT_TRUE(Pick(files, IDC_BF_ROWS, "SALES", true));
@@ -132,7 +134,9 @@ TEST_F(HostBrowsing, UploadNamesSetTheCreateBoxes) {
   for (const auto &c : cases) {
     upload.Type(IDC_HOSTFILE, c.Typed);
     upload.Press(IDC_UL_HOSTFILE_BROWSE);
-    if (*c.Shown) EXPECT_EQ(c.Shown, AnswerBox().Text.substr(0, std::strlen(c.Shown))) << c.Typed;
+    if (*c.Shown) {
+      EXPECT_EQ(c.Shown, AnswerBox().Text.substr(0, std::strlen(c.Shown))) << c.Typed;
+    }
     Dialog files = WaitDialog(kFilesCaption);
     EXPECT_EQ("&TO:", files.Text(IDC_BF_LABEL));
     EXPECT_TRUE(Listed(files, IDC_BF_ROWS));

@@ -564,7 +564,9 @@ TEST_F(RequestDialogs, BasicSequentialRefusesCommaSeparators) {
       // The run starts; whatever it says, it is not the refusal.
       ASSERT_TRUE(WaitFor(
           [&] { return FindBox() || FindWindowOf("#32770", "File Transfer Progress - PC to AS/400 (Upload)"); }));
-      if (FindBox()) EXPECT_NE(kRefusal, AnswerBox().Text);
+      if (FindBox()) {
+        EXPECT_NE(kRefusal, AnswerBox().Text);
+      }
     }
     Stop();
   }
