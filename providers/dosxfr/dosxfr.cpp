@@ -82,6 +82,14 @@ void Trace(HWND owner, const char *when, const DPMI_REALMODE_CALL &r, const char
 // Length of a text of at most `limit` characters, or limit + 1 when longer.
 size_t BoundedLength(const char *text, size_t limit) { return strnlen(text, limit + 1); }
 
+// The caller's buffer holds `length` bytes it lets this library change.
+bool Writable(char *buffer, size_t length) { return buffer && !IsBadWritePtr(buffer, length); }
+
+// What STF.EXE returns beside a nonzero code is a host message text, which
+// comes in the OEM set, except with 768: then it is the record, still
+// returned, which stays as the record of a 0 would.
+bool ReturnsMessageText(WORD code) { return code != TF_RC_OK && code != TF_RC_UNTRANSLATABLE_IN; }
+
 WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD bufferLength, WORD requestLength,
           const char *system, BYTE conversion, char **returnAddress, WORD *returnLength, WORD *returnSecond,
           DosBlock &systemBuffer) {
@@ -103,11 +111,14 @@ WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD 
       if (!RequestBuffer.Allocate(TF_REQUEST_BUFFER_SIZE)) return TF_RC_NO_MEMORY;
       if (conversationId) *conversationId = 1;
     }
-    // The statement goes to the DOS program in the OEM set, converted in place.
-    if (buffer) CharToOemBuffA(buffer, buffer, requestLength < bufferLength ? requestLength : bufferLength);
+    // The statement goes to the DOS program in the OEM set, converted in
+    // place, as far as the caller's lengths and buffer allow.
+    const WORD statement = requestLength < bufferLength ? requestLength : bufferLength;
+    if (Writable(buffer, statement)) CharToOemBuffA(buffer, buffer, statement);
   }
   if (!buffer) return TF_RC_NULL_BUFFER;
-  if (bufferLength != TF_REQUEST_BUFFER_SIZE) return TF_RC_BAD_BUFFER;
+  // The whole buffer goes to the DOS program and comes back over it.
+  if (bufferLength != TF_REQUEST_BUFFER_SIZE || !Writable(buffer, TF_REQUEST_BUFFER_SIZE)) return TF_RC_BAD_BUFFER;
   if (!RequestBuffer.Selector) return TF_RC_NO_STATEMENT;
 
   char *dosBuffer = RequestBuffer.Bytes(TF_REQUEST_BUFFER_SIZE);
@@ -133,8 +144,7 @@ WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD 
   *returnAddress = buffer + inBuffer;
   *returnLength = length;
   *returnSecond = LOWORD(r.edx);
-  // An error with a message: the message comes in the OEM set.
-  if (code != 0 && length != 0) {
+  if (ReturnsMessageText(code) && length != 0) {
     const WORD room = TF_REQUEST_BUFFER_SIZE - inBuffer;
     OemToCharBuffA(*returnAddress, *returnAddress, length < room ? length : room);
   }
