@@ -33,6 +33,7 @@ struct State {
   BYTE Kvawin;
   UINT HookMessage;  // "KVAPPC memory hook unique message"
   Area Stack, Request, Data;
+  DWORD AreaTask;  // the task the areas belong to (KVGHOST's)
   WORD HookHead;
   HookEntry Hooks[kMaxHooks];
 };

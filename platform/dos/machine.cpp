@@ -246,6 +246,10 @@ bool Machine::dos_free(uint16_t selector) {
   return true;
 }
 
+void Machine::release(uint32_t owner) {
+  reclaim([owner](uint32_t o) { return o != owner; });
+}
+
 void Machine::reclaim(const std::function<bool(uint32_t owner)> &alive) {
   std::map<uint32_t, bool> known;
   const auto ended = [&](uint32_t owner) {

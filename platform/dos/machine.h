@@ -128,6 +128,8 @@ class Machine {
   bool dos_free(uint16_t selector);
   const DosBlock *block_of(uint16_t selector) const;
 
+  // Frees the blocks and descriptors of an owner that ends.
+  void release(uint32_t owner);
   // Frees the blocks and descriptors of owners that have ended.
   void reclaim(const std::function<bool(uint32_t owner)> &alive);
 
