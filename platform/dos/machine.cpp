@@ -126,8 +126,10 @@ void Machine::boot(const Configuration &configuration) {
     install(Program::AppcRouter, configuration.router, kRouterSegment, kRouterEntry);
     put(kRouterSegment, kRouterEntry + 5, "APPC", 4);
     put(kRouterSegment, kRouterVersionOffset, kRouterVersion, 4);
-    put(kRouterSegment, kRouterEbcdicToAscii, charset::kEbcdicToOem, 256);
-    put(kRouterSegment, kRouterAsciiToEbcdic, charset::kOemToEbcdic, 256);
+    // The tables every router hands out, so that both router modes give the
+    // same bytes.
+    put(kRouterSegment, kRouterEbcdicToAscii, charset::kEbcdicToOemTable, 256);
+    put(kRouterSegment, kRouterAsciiToEbcdic, charset::kOemToEbcdicTable, 256);
     if (configuration.pcswin == PcswinAt::Router103) put(kRouterSegment, 0x103, "PCSWIN", 6);
     if (configuration.pcswin == PcswinAt::Router003) put(kRouterSegment, 0x003, "PCSWIN", 6);
   }
