@@ -111,5 +111,20 @@ TEST(DosMachine, WhatAnEndedOwnerHeldIsFreed) {
   EXPECT_EQ(gone >> 16, m.machine.dos_allocate(64, 1) >> 16);
 }
 
+// An owner that ends gives back every block and descriptor it held, and
+// only those: what the others hold stays where it is.
+TEST(DosMachine, AnOwnerThatEndsGivesBackWhatItHeld) {
+  Booted m;
+  const uint32_t before = m.machine.dos_allocate(64, 1), ending = m.machine.dos_allocate(1024, 2),
+                 after = m.machine.dos_allocate(64, 3), second = m.machine.dos_allocate(258, 2);
+  const uint16_t descriptor = m.machine.allocate_descriptor(2), others = m.machine.allocate_descriptor(3);
+  m.machine.release(2);
+  for (const uint32_t block : {ending, second}) EXPECT_EQ(nullptr, m.machine.block_of(static_cast<uint16_t>(block)));
+  EXPECT_EQ(nullptr, m.machine.descriptor(descriptor));
+  for (const uint32_t block : {before, after}) EXPECT_NE(nullptr, m.machine.block_of(static_cast<uint16_t>(block)));
+  EXPECT_NE(nullptr, m.machine.descriptor(others));
+  EXPECT_EQ(ending >> 16, m.machine.dos_allocate(1024, 4) >> 16) << "the room it left is free";
+}
+
 }  // namespace
 }  // namespace tarn::dos
