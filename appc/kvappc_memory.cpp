@@ -40,15 +40,9 @@ bool FindSupportModule(State &s, WORD selector, WORD routerSegment) {
   return false;
 }
 
-void FreeArea(Area &area) {
-  if (area.Selector) GlobalDosFree(area.Selector);
-  area = Area{};
-}
-
-bool AllocateArea(Area &area, DWORD bytes) {
-  const DWORD block = GlobalDosAlloc(bytes);
-  area = {LOWORD(block), HIWORD(block)};
-  return block != 0;
+bool AllocateArea(DosBlock &area, DWORD bytes) {
+  area = tarn::dos::AllocateDosBlock(bytes);
+  return area.Held();
 }
 
 // KVAWIN's service: AX in, the registers back.
@@ -91,9 +85,9 @@ WORD AllocateAreas(State &s) {
     s.AreaTask = GetCurrentProcessId();
     return 0;
   }
-  FreeArea(s.Stack);
-  FreeArea(s.Request);
-  FreeArea(s.Data);
+  tarn::dos::FreeDosBlock(s.Stack);
+  tarn::dos::FreeDosBlock(s.Request);
+  tarn::dos::FreeDosBlock(s.Data);
   return 1;
 }
 
@@ -120,7 +114,7 @@ bool AreasExist(State &s) {
 
 bool EnsureMemory(State &s) {
   if (AreasExist(s)) return true;
-  s.Stack = s.Request = s.Data = Area{};
+  s.Stack = s.Request = s.Data = DosBlock{};
   s.AreaTask = 0;
   WinExec("kvghost.exe", SW_HIDE);
   HWND ghost = nullptr;
