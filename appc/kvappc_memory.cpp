@@ -40,15 +40,9 @@ bool FindSupportModule(State &s, WORD selector, WORD routerSegment) {
   return false;
 }
 
-void FreeArea(Area &area) {
-  if (area.Selector) GlobalDosFree(area.Selector);
-  area = Area{};
-}
-
-bool AllocateArea(Area &area, DWORD bytes) {
-  const DWORD block = GlobalDosAlloc(bytes);
-  area = {LOWORD(block), HIWORD(block)};
-  return block != 0;
+bool AllocateArea(DosBlock &area, DWORD bytes) {
+  area = tarn::dos::AllocateDosBlock(bytes);
+  return area.Held();
 }
 
 // KVAWIN's service: AX in, the registers back.
@@ -87,24 +81,41 @@ void Detect(State &s) {
 }
 
 WORD AllocateAreas(State &s) {
-  if (AllocateArea(s.Stack, kStackSize) && AllocateArea(s.Request, kRequestSize) && AllocateArea(s.Data, kDataSize))
+  if (AllocateArea(s.Stack, kStackSize) && AllocateArea(s.Request, kRequestSize) && AllocateArea(s.Data, kDataSize)) {
+    s.AreaTask = GetCurrentProcessId();
     return 0;
-  FreeArea(s.Stack);
-  FreeArea(s.Request);
-  FreeArea(s.Data);
+  }
+  tarn::dos::FreeDosBlock(s.Stack);
+  tarn::dos::FreeDosBlock(s.Request);
+  tarn::dos::FreeDosBlock(s.Data);
   return 1;
 }
 
-// The areas exist while their owner (KVGHOST) runs; once it has ended their
-// selectors lead nowhere and they count as absent.
-static bool AreasExist(State &s) {
-  return s.Stack.Selector && DosSelectorPointer(s.Stack.Selector, 0, kStackSize) &&
+namespace {
+
+bool TaskRunning(DWORD task) {
+  if (task == GetCurrentProcessId()) return true;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, task);
+  if (!process) return false;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+// The areas exist while their owner (KVGHOST) runs. Once it has ended the
+// machine has taken them back, and their selectors and memory may by now be
+// another program's: they count as absent.
+bool AreasExist(State &s) {
+  return s.Stack.Selector && TaskRunning(s.AreaTask) && DosSelectorPointer(s.Stack.Selector, 0, kStackSize) &&
          DosSelectorPointer(s.Request.Selector, 0, kRequestSize) && DosSelectorPointer(s.Data.Selector, 0, kDataSize);
 }
 
+}  // namespace
+
 bool EnsureMemory(State &s) {
   if (AreasExist(s)) return true;
-  s.Stack = s.Request = s.Data = Area{};
+  s.Stack = s.Request = s.Data = DosBlock{};
+  s.AreaTask = 0;
   WinExec("kvghost.exe", SW_HIDE);
   HWND ghost = nullptr;
   // WinExec returns once KVGHOST waits for messages, or after its time-out.
@@ -151,8 +162,9 @@ void ReleaseConversationHook(State &s, DWORD conversation) {
   }
 }
 
+// KVGHOST is told to end also when it could not make the areas: it would
+// otherwise outlive every program that uses the library.
 void ExitRoutine(State &s) {
-  if (!s.Stack.Selector) return;
   if (HWND ghost = FindWindowA(kGhostClass, nullptr)) PostMessageA(ghost, s.HookMessage, 0, 0);
 }
 

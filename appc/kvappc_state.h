@@ -7,15 +7,14 @@
 
 #include <windows.h>
 
+#include "dos_block.h"
+
 namespace kvappc {
 
 constexpr size_t kMaxHooks = 64;
 constexpr WORD kNoEntry = 0xFFFF;
 
-// One DOS memory area: protected-mode selector and real-mode segment.
-struct Area {
-  WORD Selector, Segment;
-};
+using tarn::dos::DosBlock;
 
 // An allocated conversation and the memory hook it holds.
 struct HookEntry {
@@ -31,8 +30,9 @@ struct State {
   char RouterVersion[4];  // blanks until a router is found
   BYTE SupportInterrupt;  // KVAWIN's
   BYTE Kvawin;
-  UINT HookMessage;  // "KVAPPC memory hook unique message"
-  Area Stack, Request, Data;
+  UINT HookMessage;               // "KVAPPC memory hook unique message"
+  DosBlock Stack, Request, Data;  // the DOS memory areas
+  DWORD AreaTask;                 // the task the areas belong to (KVGHOST's)
   WORD HookHead;
   HookEntry Hooks[kMaxHooks];
 };

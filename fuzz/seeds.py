@@ -178,6 +178,27 @@ def workbook_sheet():
     return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode()]
 
 
+def trace_record(marker, data, function=1, named=None, buffer_length=4096):
+    """One record of a call trace: the 80-byte header, the data, the length again."""
+    length = len(data) + 82
+    named = len(data) if named is None else named
+    header = bytearray(80)
+    struct.pack_into("<HIHhhB", header, 0, length, 1798192800, 7, -60, 0, marker)
+    header[27] = function
+    struct.pack_into("<HH", header, 32, buffer_length, named if marker == 1 else 0)
+    header[40:50] = b"SYSTEM(S1)"
+    struct.pack_into("<H", header, 70, named if marker == 2 else 0)
+    struct.pack_into("<H", header, 78, 0 if marker == 1 else 8191)
+    return bytes(header) + data + struct.pack("<H", length)
+
+
+def trace_file():
+    table = bytes(range(256))
+    calls = trace_record(1, b"SELECT * FROM DEMO/CUSTOMER") + trace_record(2, ebcdic("CUSTNO")) + \
+        trace_record(1, b"", 3) + trace_record(2, b"\x00" * 16, 5, named=43690, buffer_length=16)
+    return [table + calls, calls, table + calls[:-5], calls[:100], table]
+
+
 TARGETS = {
     "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
                                   "program/tests/download/*.tto"),
@@ -191,6 +212,7 @@ TARGETS = {
     "statement_engine": statements,
     "data_message": data_message,
     "kvdtw": kvdtw,
+    "trace_file": trace_file,
 }
 
 

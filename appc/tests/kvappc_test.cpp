@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "appc_verbs.h"
+#include "dos_machine.h"
 #include "dos_machine_fixture.h"
 
 namespace {
@@ -213,6 +214,52 @@ TEST_F(Kvappc, GhostStartsOnceAndOwnsTheAreasAcrossPrograms) {
   EXPECT_EQ(nullptr, Ghost());
 }
 
+// Waits up to 30 seconds for a process to end.
+bool ProcessEnded(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return true;
+  const bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// The areas end with KVGHOST: the machine takes them back when it ends, a
+// block another program then gets is that program's alone, and the next
+// verb starts KVGHOST again for new areas.
+TEST_F(Kvappc, AreasEndWithKvghostAndTheNextVerbStartsItAgain) {
+  Load(kKvawin);
+  BYTE table[256];
+  ASSERT_EQ(FAPPC_OK, GetXlat(9, table));
+  const DWORD first = GhostProcess();
+  ASSERT_NE(0u, first);
+  PostMessageA(Ghost(), RegisterWindowMessageA("KVAPPC memory hook unique message"), 0, 0);
+  ASSERT_TRUE(ProcessEnded(first));
+  ASSERT_EQ(FAPPC_OK, GetXlat(9, table));
+  const DWORD second = GhostProcess();
+  EXPECT_NE(0u, second);
+  EXPECT_NE(first, second);
+
+  // Another program's block, as large as all three areas, filled.
+  Library dosmach("DOSMACH.DLL");
+  const auto dosAlloc = dosmach.Entry<decltype(&GlobalDosAlloc)>("GlobalDosAlloc");
+  const auto dosFree = dosmach.Entry<decltype(&GlobalDosFree)>("GlobalDosFree");
+  const auto pointer = dosmach.Entry<decltype(&DosSelectorPointer)>("DosSelectorPointer");
+  ASSERT_TRUE(dosAlloc && dosFree && pointer);
+  const DWORD size = 1024 + 272 + 8192;
+  const DWORD block = dosAlloc(size);
+  ASSERT_NE(0u, block);
+  BYTE *mine = pointer(LOWORD(block), 0, size);
+  ASSERT_NE(nullptr, mine);
+  std::memset(mine, 0xEE, size);
+
+  EXPECT_EQ(FAPPC_OK, GetXlat(9, table));
+  EXPECT_EQ(second, GhostProcess());
+  EXPECT_EQ(std::string(size, '\xEE'), std::string(reinterpret_cast<char *>(mine), size)) << "KVAPPC wrote into it";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(0u, RunProgram("appc_client.exe"));
+  EXPECT_EQ(second, GhostProcess());
+  EXPECT_EQ(0, dosFree(LOWORD(block)));
+}
+
 // Without KVGHOST, or without room for the areas, every verb answers 111;
 // a failing DPMI call 112.
 TEST_F(Kvappc, MemoryAndDpmiFailures) {
@@ -220,13 +267,10 @@ TEST_F(Kvappc, MemoryAndDpmiFailures) {
   BYTE table[256];
   EXPECT_EQ(FAPPC_NO_MEMORY, GetXlat(9, table));
   EXPECT_EQ(FAPPC_NO_MEMORY, Deallocate(7));
-  // Without its areas KVGHOST is not told to end with the library: it waits
-  // for the next program that asks.
-  const DWORD ghost = GhostProcess();
-  ASSERT_NE(0u, ghost);
+  // KVGHOST, which could not make its areas, ends with the library too.
+  ASSERT_NE(0u, GhostProcess());
   library_.reset();
-  EXPECT_EQ(ghost, GhostProcess());
-  PostMessageA(Ghost(), RegisterWindowMessageA("KVAPPC memory hook unique message"), 0, 0);
+  EXPECT_TRUE(GhostEnded());
   Load("[Machine]\r\nFailDpmi=300\r\n[Resident]\r\nAPPC=68\r\nPCSWIN=103\r\n");
   EXPECT_EQ(FAPPC_DPMI_ERROR, GetXlat(9, table));
   EXPECT_EQ(FAPPC_DPMI_ERROR, Deallocate(7));

@@ -10,6 +10,10 @@
 #include "tarn_wintypes.h"
 
 #ifdef __cplusplus
+#include "dos_block.h"
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -68,6 +72,22 @@ WORD WINAPI DpmiGetVersion(BYTE *major, BYTE *minor, WORD *flags, BYTE *processo
 
 #ifdef __cplusplus
 }
+
+namespace tarn::dos {
+
+/* GlobalDosAlloc into a block: no block (Held false) when there is no room. */
+inline DosBlock AllocateDosBlock(DWORD bytes) { return DosBlock::FromAllocation(GlobalDosAlloc(bytes)); }
+/* GlobalDosFree of a held block; the block is no block afterwards. */
+inline void FreeDosBlock(DosBlock &block) {
+  if (block.Held()) GlobalDosFree(block.Selector);
+  block = DosBlock{};
+}
+/* The block's first `length` bytes through its selector. */
+inline BYTE *DosBlockBytes(const DosBlock &block, DWORD length) {
+  return DosSelectorPointer(block.Selector, 0, length);
+}
+
+}  // namespace tarn::dos
 #endif
 
 #endif

@@ -126,8 +126,10 @@ void Machine::boot(const Configuration &configuration) {
     install(Program::AppcRouter, configuration.router, kRouterSegment, kRouterEntry);
     put(kRouterSegment, kRouterEntry + 5, "APPC", 4);
     put(kRouterSegment, kRouterVersionOffset, kRouterVersion, 4);
-    put(kRouterSegment, kRouterEbcdicToAscii, charset::kEbcdicToOem, 256);
-    put(kRouterSegment, kRouterAsciiToEbcdic, charset::kOemToEbcdic, 256);
+    // The tables every router hands out, so that both router modes give the
+    // same bytes.
+    put(kRouterSegment, kRouterEbcdicToAscii, charset::kEbcdicToOemTable, 256);
+    put(kRouterSegment, kRouterAsciiToEbcdic, charset::kOemToEbcdicTable, 256);
     if (configuration.pcswin == PcswinAt::Router103) put(kRouterSegment, 0x103, "PCSWIN", 6);
     if (configuration.pcswin == PcswinAt::Router003) put(kRouterSegment, 0x003, "PCSWIN", 6);
   }
@@ -206,20 +208,21 @@ uint32_t Machine::dos_allocate(uint32_t bytes, uint32_t owner) {
   if (bytes == 0 || bytes > kMemorySize) return 0;
   const uint32_t paragraphs = (bytes + 15) / 16;
   // First fit between the blocks in use, in address order.
-  std::vector<const DosBlock *> used;
-  DosBlock *slot = nullptr;
-  for (DosBlock &b : c.blocks) {
+  std::vector<const BlockEntry *> used;
+  BlockEntry *slot = nullptr;
+  for (BlockEntry &b : c.blocks) {
     if (b.used)
       used.push_back(&b);
     else if (!slot)
       slot = &b;
   }
   if (!slot) return 0;
-  std::sort(used.begin(), used.end(), [](const DosBlock *a, const DosBlock *b) { return a->segment < b->segment; });
+  std::sort(used.begin(), used.end(),
+            [](const BlockEntry *a, const BlockEntry *b) { return a->block.Segment < b->block.Segment; });
   uint32_t start = c.arenaStart;
-  for (const DosBlock *b : used) {
-    if (b->segment >= start + paragraphs) break;
-    start = std::max<uint32_t>(start, b->segment + b->paragraphs);
+  for (const BlockEntry *b : used) {
+    if (b->block.Segment >= start + paragraphs) break;
+    start = std::max<uint32_t>(start, b->block.Segment + b->paragraphs);
   }
   if (start + paragraphs > c.arenaEnd) return 0;
   const uint16_t selector = allocate_descriptor(owner);
@@ -227,23 +230,28 @@ uint32_t Machine::dos_allocate(uint32_t bytes, uint32_t owner) {
   Descriptor *d = descriptor(selector);
   d->base = start * 16;
   d->limit = bytes - 1;
-  *slot = {static_cast<uint16_t>(start), static_cast<uint16_t>(paragraphs), selector, owner, 1};
+  const DosBlock block{static_cast<uint16_t>(start), selector};
+  *slot = {block, static_cast<uint16_t>(paragraphs), owner, 1};
   std::memset(image_.memory + start * 16, 0, paragraphs * 16);
-  return static_cast<uint32_t>(start) << 16 | selector;
+  return block.Allocation();
 }
 
-const DosBlock *Machine::block_of(uint16_t selector) const {
-  for (const DosBlock &b : image_.control.blocks)
-    if (b.used && b.selector == selector) return &b;
+const BlockEntry *Machine::block_of(uint16_t selector) const {
+  for (const BlockEntry &b : image_.control.blocks)
+    if (b.used && b.block.Selector == selector) return &b;
   return nullptr;
 }
 
 bool Machine::dos_free(uint16_t selector) {
-  DosBlock *b = const_cast<DosBlock *>(block_of(selector));
+  BlockEntry *b = const_cast<BlockEntry *>(block_of(selector));
   if (!b) return false;
-  *b = DosBlock{};
+  *b = BlockEntry{};
   free_descriptor(selector);
   return true;
+}
+
+void Machine::release(uint32_t owner) {
+  reclaim([owner](uint32_t o) { return o != owner; });
 }
 
 void Machine::reclaim(const std::function<bool(uint32_t owner)> &alive) {
@@ -253,8 +261,8 @@ void Machine::reclaim(const std::function<bool(uint32_t owner)> &alive) {
     if (it == known.end()) it = known.emplace(owner, alive(owner)).first;
     return !it->second;
   };
-  for (DosBlock &b : image_.control.blocks)
-    if (b.used && ended(b.owner)) b = DosBlock{};
+  for (BlockEntry &b : image_.control.blocks)
+    if (b.used && ended(b.owner)) b = BlockEntry{};
   for (Descriptor &d : image_.control.descriptors)
     if (d.used && ended(d.owner)) d = Descriptor{};
 }

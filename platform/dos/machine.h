@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "dos_block.h"
+
 namespace tarn::dos {
 
 constexpr uint32_t kMemorySize = 0x100000;  // real-mode address space
@@ -64,8 +66,10 @@ struct Descriptor {
   uint32_t base, limit, owner;
   uint8_t used;
 };
-struct DosBlock {
-  uint16_t segment, paragraphs, selector;
+// A block the machine gave out, and to whom.
+struct BlockEntry {
+  DosBlock block;
+  uint16_t paragraphs;
   uint32_t owner;
   uint8_t used;
 };
@@ -85,7 +89,7 @@ struct MachineControl {
   uint8_t userIdSet;
   char userId[kUserIdSize + 1];
   Descriptor descriptors[kMaxDescriptors];
-  DosBlock blocks[kMaxBlocks];
+  BlockEntry blocks[kMaxBlocks];
 };
 struct MachineImage {
   uint8_t memory[kMemorySize];
@@ -126,8 +130,10 @@ class Machine {
   // there is no room or no descriptor.
   uint32_t dos_allocate(uint32_t bytes, uint32_t owner);
   bool dos_free(uint16_t selector);
-  const DosBlock *block_of(uint16_t selector) const;
+  const BlockEntry *block_of(uint16_t selector) const;
 
+  // Frees the blocks and descriptors of an owner that ends.
+  void release(uint32_t owner);
   // Frees the blocks and descriptors of owners that have ended.
   void reclaim(const std::function<bool(uint32_t owner)> &alive);
 

@@ -21,23 +21,13 @@ BYTE StfInterrupt;
 bool StfPresent;
 bool TraceSTF;
 
-// A block of DOS memory: its real-mode segment and protected-mode selector.
-struct DosBlock {
-  WORD Segment = 0, Selector = 0;
-  bool Allocate(DWORD bytes) {
-    const DWORD block = GlobalDosAlloc(bytes);
-    Segment = HIWORD(block);
-    Selector = LOWORD(block);
-    return block != 0;
-  }
-  void Free() {
-    if (Selector) GlobalDosFree(Selector);
-    *this = DosBlock();
-  }
-  char *Bytes(DWORD length) const { return reinterpret_cast<char *>(DosSelectorPointer(Selector, 0, length)); }
-};
+using tarn::dos::DosBlock;
 
 DosBlock RequestBuffer;
+
+char *Bytes(const DosBlock &block, DWORD length) {
+  return reinterpret_cast<char *>(tarn::dos::DosBlockBytes(block, length));
+}
 
 void FindStf() {
   // A data selector to look at each handler through.
@@ -82,6 +72,14 @@ void Trace(HWND owner, const char *when, const DPMI_REALMODE_CALL &r, const char
 // Length of a text of at most `limit` characters, or limit + 1 when longer.
 size_t BoundedLength(const char *text, size_t limit) { return strnlen(text, limit + 1); }
 
+// The caller's buffer holds `length` bytes it lets this library change.
+bool Writable(char *buffer, size_t length) { return buffer && !IsBadWritePtr(buffer, length); }
+
+// What STF.EXE returns beside a nonzero code is a host message text, which
+// comes in the OEM set, except with 768: then it is the record, still
+// returned, which stays as the record of a 0 would.
+bool ReturnsMessageText(WORD code) { return code != TF_RC_OK && code != TF_RC_UNTRANSLATABLE_IN; }
+
 WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD bufferLength, WORD requestLength,
           const char *system, BYTE conversion, char **returnAddress, WORD *returnLength, WORD *returnSecond,
           DosBlock &systemBuffer) {
@@ -94,23 +92,28 @@ WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD 
   if (system) {
     const size_t length = BoundedLength(system, kSystemBufferSize - 1);
     if (length >= kSystemBufferSize) return TF_RC_SYSTEM_TOO_LONG;
-    if (!systemBuffer.Allocate(kSystemBufferSize)) return TF_RC_NO_MEMORY;
-    std::memcpy(systemBuffer.Bytes(kSystemBufferSize), system, length + 1);
+    systemBuffer = tarn::dos::AllocateDosBlock(kSystemBufferSize);
+    if (!systemBuffer.Held()) return TF_RC_NO_MEMORY;
+    std::memcpy(Bytes(systemBuffer, kSystemBufferSize), system, length + 1);
     r.es = systemBuffer.Segment;
   }
   if (function == TF_OPEN_TRANSFER) {
-    if (!RequestBuffer.Selector) {
-      if (!RequestBuffer.Allocate(TF_REQUEST_BUFFER_SIZE)) return TF_RC_NO_MEMORY;
+    if (!RequestBuffer.Held()) {
+      RequestBuffer = tarn::dos::AllocateDosBlock(TF_REQUEST_BUFFER_SIZE);
+      if (!RequestBuffer.Held()) return TF_RC_NO_MEMORY;
       if (conversationId) *conversationId = 1;
     }
-    // The statement goes to the DOS program in the OEM set, converted in place.
-    if (buffer) CharToOemBuffA(buffer, buffer, requestLength < bufferLength ? requestLength : bufferLength);
+    // The statement goes to the DOS program in the OEM set, converted in
+    // place, as far as the caller's lengths and buffer allow.
+    const WORD statement = requestLength < bufferLength ? requestLength : bufferLength;
+    if (Writable(buffer, statement)) CharToOemBuffA(buffer, buffer, statement);
   }
   if (!buffer) return TF_RC_NULL_BUFFER;
-  if (bufferLength != TF_REQUEST_BUFFER_SIZE) return TF_RC_BAD_BUFFER;
-  if (!RequestBuffer.Selector) return TF_RC_NO_STATEMENT;
+  // The whole buffer goes to the DOS program and comes back over it.
+  if (bufferLength != TF_REQUEST_BUFFER_SIZE || !Writable(buffer, TF_REQUEST_BUFFER_SIZE)) return TF_RC_BAD_BUFFER;
+  if (!RequestBuffer.Held()) return TF_RC_NO_STATEMENT;
 
-  char *dosBuffer = RequestBuffer.Bytes(TF_REQUEST_BUFFER_SIZE);
+  char *dosBuffer = Bytes(RequestBuffer, TF_REQUEST_BUFFER_SIZE);
   std::memcpy(dosBuffer, buffer, TF_REQUEST_BUFFER_SIZE);
   r.eax = static_cast<DWORD>(conversion) << 8 | function;
   r.ds = RequestBuffer.Segment;
@@ -123,7 +126,7 @@ WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD 
 
   if (function == TF_GET_TEMPLATE) OemToCharBuffA(buffer + 3, buffer + 3, 30);
   if (function == TF_END_ALL || function == TF_END_CONVERSATION) {
-    RequestBuffer.Free();
+    tarn::dos::FreeDosBlock(RequestBuffer);
     if (conversationId) *conversationId = 0;
   }
   if (dpmiError) return dpmiError;
@@ -133,8 +136,7 @@ WORD Call(HWND window, DWORD *conversationId, BYTE function, char *buffer, WORD 
   *returnAddress = buffer + inBuffer;
   *returnLength = length;
   *returnSecond = LOWORD(r.edx);
-  // An error with a message: the message comes in the OEM set.
-  if (code != 0 && length != 0) {
+  if (ReturnsMessageText(code) && length != 0) {
     const WORD room = TF_REQUEST_BUFFER_SIZE - inBuffer;
     OemToCharBuffA(*returnAddress, *returnAddress, length < room ? length : room);
   }
@@ -150,11 +152,11 @@ WORD WINAPI WEP(int) { return 1; }
 WORD WINAPI EHNTF_STF(HWND hWindowHandle, TF_WAIT_HOOK, DWORD *lpdwRtrConvId, BYTE bFunction, char *lpachBufferAddress,
                       WORD nBufferLength, WORD nRequestLength, const char *lpachSystemAddress, BYTE bConversion,
                       char **lplpachReturnAddress, WORD *lpnReturnLength, WORD *lpnReturnCodeSecond) {
-  DosBlock systemBuffer;  // for this call only
+  DosBlock systemBuffer = {};  // for this call only
   const WORD code =
       Call(hWindowHandle, lpdwRtrConvId, bFunction, lpachBufferAddress, nBufferLength, nRequestLength,
            lpachSystemAddress, bConversion, lplpachReturnAddress, lpnReturnLength, lpnReturnCodeSecond, systemBuffer);
-  systemBuffer.Free();
+  tarn::dos::FreeDosBlock(systemBuffer);
   return code;
 }
 
@@ -164,7 +166,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     FindStf();
     ReadTraceSwitch();
   } else if (reason == DLL_PROCESS_DETACH) {
-    RequestBuffer.Free();
+    tarn::dos::FreeDosBlock(RequestBuffer);
   }
   return TRUE;
 }

@@ -20,7 +20,7 @@ std::string TraceFilePath(const std::string &windowsDirectory) {
 
 WORD CallTracer::Call(const TransferCall &call) {
   if (!initialised_) FirstCall(call.window);
-  const TraceFileHandle file = traceFileCreated_ ? system_.ReopenTraceFile() : kNoFile;
+  const TraceFileHandle file = traceFileOpened_ ? system_.ReopenTraceFile() : kNoFile;
   if (file != kNoFile) WriteRecord(file, call, kBeforeCall, 0);
   const WORD result = realEntry_ ? realEntry_(call.window, call.callback, call.conversation, call.function, call.buffer,
                                               call.bufferLength, call.requestLength, call.system, call.conversion,
@@ -38,16 +38,18 @@ void CallTracer::Release() {
   realEntry_ = nullptr;
 }
 
-// The trace file is started anew, with the router's table when there is
-// one, and the real library is bound. Whatever fails, the library counts as
-// initialised: a missing file means no trace, a missing real library means
-// calls that do nothing.
+// The trace file is started with the router's table when there is one, or
+// joined when another program started it, and the real library is bound.
+// Whatever fails, the library counts as initialised: a missing file means
+// no trace, a missing real library means calls that do nothing.
 void CallTracer::FirstCall(HWND window) {
-  const TraceFileHandle file = system_.CreateTraceFile(TraceFilePath(system_.WindowsDirectory()));
+  const TraceFileHandle file = system_.OpenTraceFile(TraceFilePath(system_.WindowsDirectory()), [&] {
+    std::vector<uint8_t> table(kTranslationTableSize);
+    if (!system_.TranslationTable(window, table.data())) table.clear();
+    return table;
+  });
   if (file != kNoFile) {
-    traceFileCreated_ = true;
-    uint8_t table[kTranslationTableSize];
-    if (system_.TranslationTable(window, table)) system_.Append(file, table, sizeof table);
+    traceFileOpened_ = true;
     system_.Close(file);
   }
   realEntry_ = system_.LoadRealLibrary();
@@ -55,11 +57,14 @@ void CallTracer::FirstCall(HWND window) {
 }
 
 // Before the call the data are the request in the caller's buffer, after it
-// what the call returned there. Data that cannot be read are left out.
+// what the call returned there, both at most the buffer's length: a call
+// that leaves *lpnReturnLength as it was must not copy what lies beyond the
+// buffer. Data that cannot be read are left out. The record's length then
+// says how many bytes it holds, beside the length the call named.
 void CallTracer::WriteRecord(TraceFileHandle file, const TransferCall &call, uint8_t marker, WORD result) {
   const TraceRecord fields = Capture(call, marker, result);
   size_t dataLength = marker == kBeforeCall ? fields.requestLength : fields.returnLength;
-  dataLength = std::min(dataLength, kMaxDataLength);
+  dataLength = std::min({dataLength, static_cast<size_t>(call.bufferLength), kMaxDataLength});
   if (dataLength && !system_.CanRead(call.buffer, dataLength)) dataLength = 0;
   record_.resize(kRecordOverhead + dataLength);
   EncodeHeader(fields, dataLength, record_.data());

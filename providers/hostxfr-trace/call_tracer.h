@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,18 @@ class TraceSystem {
   virtual ~TraceSystem() = default;
 
   virtual std::string WindowsDirectory() = 0;
-  // Creates the file (an old one is truncated) and keeps its open-file
-  // record for ReopenTraceFile.
-  virtual TraceFileHandle CreateTraceFile(const std::string &path) = 0;
+  // Opens the file for this program and keeps its open-file record for
+  // ReopenTraceFile. The first program to call while the library is loaded
+  // anywhere creates it (an old one is truncated) and writes `start()` at
+  // its beginning before any other program can write; later programs, and
+  // programs that load the library while another has it, open the file as
+  // it is, to add to it.
+  virtual TraceFileHandle OpenTraceFile(const std::string &path,
+                                        const std::function<std::vector<uint8_t>()> &start) = 0;
   // Opens the file again by its open-file record, for writing.
   virtual TraceFileHandle ReopenTraceFile() = 0;
-  // Writes at the end of the file.
+  // Writes at the end of the file in one piece: what programs running at
+  // once append never interleaves.
   virtual void Append(TraceFileHandle file, const uint8_t *bytes, size_t length) = 0;
   virtual void Close(TraceFileHandle file) = 0;
   // The router library's EBCDIC-to-ASCII table, when it can be had: the
@@ -90,7 +97,7 @@ class CallTracer {
 
   TraceSystem &system_;
   bool initialised_ = false;
-  bool traceFileCreated_ = false;
+  bool traceFileOpened_ = false;
   PFN_EHNTF_STF realEntry_ = nullptr;
   std::vector<uint8_t> record_;
 };

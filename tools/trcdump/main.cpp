@@ -2,7 +2,8 @@
 //
 //   trcdump [--reverse] FILE
 //
-// Exit code 0 for a whole trace, 1 when it ends in a damaged record, 2 when
+// Exit code 0 for a whole trace, 1 when it ends in a damaged record or holds
+// a record with a damaged marker or data length, 2 when
 // the file cannot be read or the command line is wrong.
 #include <cerrno>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -79,11 +80,31 @@ void PrintTable(const uint8_t *table, std::ostream &out) {
   }
 }
 
-void PrintRecord(const std::string &label, const uint8_t *record, size_t length, const uint8_t *table,
+bool MarkerWhole(uint8_t marker) { return marker == trace::kBeforeCall || marker == trace::kAfterCall; }
+
+// What the record's data length says beside the length the call named
+// (nRequestLength before the call, *lpnReturnLength after it). The tracing
+// build bounds the data by nBufferLength and leaves out data it cannot
+// read; any other difference is damage. Empty when the two agree.
+std::string DataNote(const TraceRecord &r, size_t dataLength, bool *damaged) {
+  const bool before = r.marker == trace::kBeforeCall;
+  const size_t named = before ? r.requestLength : r.returnLength;
+  if (dataLength == named || !MarkerWhole(r.marker)) return std::string();
+  const char *name = before ? "nRequestLength" : "*lpnReturnLength";
+  if (dataLength < named && dataLength == std::min<size_t>(r.bufferLength, trace::kMaxDataLength))
+    return Format(" (of the %zu that %s names: bounded by nBufferLength)", named, name);
+  if (dataLength == 0) return Format(" (of the %zu that %s names: the buffer could not be read)", named, name);
+  *damaged = true;
+  return Format(" (damaged: %s names %zu, nBufferLength %u)", name, named, r.bufferLength);
+}
+
+// Prints one record; false when its marker or its data length is damaged.
+bool PrintRecord(const std::string &label, const uint8_t *record, size_t length, const uint8_t *table,
                  std::ostream &out) {
   const TraceRecord r = trace::DecodeHeader(record);
   const size_t dataLength = length - trace::kRecordOverhead;
   const std::string system(r.systemText, strnlen(r.systemText, sizeof r.systemText));
+  bool damaged = !MarkerWhole(r.marker);
   out << label << ", " << length << " bytes: " << MarkerText(r.marker) << '\n';
   out << "  time                  " << Time(r) << '\n';
   out << Format("  hWindowHandle         0x%04X\n", r.window);
@@ -100,8 +121,9 @@ void PrintRecord(const std::string &label, const uint8_t *record, size_t length,
   out << "  lpnReturnLength       " << Pointer(r.returnLengthAddress) << Format(" -> %u\n", r.returnLength);
   out << "  lpnReturnCodeSecond   " << Pointer(r.secondCodeAddress) << Format(" -> %u\n", r.secondCode);
   out << Format("  return code           %u (0x%04X)\n", r.returnCode, r.returnCode);
-  out << "  data                  " << dataLength << " bytes\n";
+  out << "  data                  " << dataLength << " bytes" << DataNote(r, dataLength, &damaged) << '\n';
   PrintBytes(record + trace::kHeaderSize, dataLength, table, out);
+  return !damaged;
 }
 
 }  // namespace
@@ -117,6 +139,7 @@ bool PrintTrace(const std::vector<uint8_t> &file, bool reverse, std::ostream &ou
   // Records are numbered from the start of the file; walking backwards from
   // a damaged end, only their place from the end is known.
   const size_t count = walk.records.size();
+  size_t damagedRecords = 0;
   for (size_t i = 0; i < count; ++i) {
     const RecordSpan &span = walk.records[i];
     std::string label;
@@ -128,7 +151,7 @@ bool PrintTrace(const std::vector<uint8_t> &file, bool reverse, std::ostream &ou
       label = Format("Record %zu from the end at offset %zu", i + 1, span.offset);
     }
     out << '\n';
-    PrintRecord(label, &file[span.offset], span.length, table, out);
+    if (!PrintRecord(label, &file[span.offset], span.length, table, out)) ++damagedRecords;
   }
   out << '\n';
   if (walk.damage) {
@@ -139,8 +162,10 @@ bool PrintTrace(const std::vector<uint8_t> &file, bool reverse, std::ostream &ou
     }
     out << walk.damage->what << '\n';
   }
-  out << count << (count == 1 ? " record" : " records") << (walk.damage ? ", then a damaged one\n" : "\n");
-  return !walk.damage;
+  out << count << (count == 1 ? " record" : " records");
+  if (damagedRecords) out << Format(" (%zu of them damaged inside)", damagedRecords);
+  out << (walk.damage ? ", then a damaged one\n" : "\n");
+  return !walk.damage && damagedRecords == 0;
 }
 
 }  // namespace tarn::trcdump

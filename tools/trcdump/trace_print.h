@@ -11,7 +11,8 @@
 
 namespace tarn::trcdump {
 
-// Prints the whole trace; false when it ends in a damaged record.
+// Prints the whole trace; false when it ends in a damaged record or a
+// record's marker or data length is damaged.
 bool PrintTrace(const std::vector<uint8_t> &file, bool reverse, std::ostream &out);
 
 }  // namespace tarn::trcdump

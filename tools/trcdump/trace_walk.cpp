@@ -19,9 +19,14 @@ size_t FirstRecord(const std::vector<uint8_t> &file) {
 
 bool StartsWithTable(const std::vector<uint8_t> &file) {
   if (file.size() < trace::kTranslationTableSize) return false;
-  const bool recordAtStart =
-      DecodeLength(file.data()) >= kRecordOverhead && (file[12] == trace::kBeforeCall || file[12] == trace::kAfterCall);
-  return !recordAtStart;
+  // A table holds form feed where a record has its marker, so a marker says
+  // a record, whatever its length; without one, a record whose lengths at
+  // both ends agree is still a record, its marker damaged.
+  if (file[12] == trace::kBeforeCall || file[12] == trace::kAfterCall) return false;
+  const size_t length = DecodeLength(file.data());
+  const bool wholeRecord =
+      length >= kRecordOverhead && length <= file.size() && DecodeLength(&file[length - kLengthSize]) == length;
+  return !wholeRecord;
 }
 
 Walk WalkForwards(const std::vector<uint8_t> &file) {

@@ -30,7 +30,8 @@ struct Walk {
 
 // True when the file starts with the translation table rather than a record.
 // A record's byte 12 is its marker, 1 or 2; a table's is the translation of
-// EBCDIC form feed, which is form feed.
+// EBCDIC form feed, which is form feed. A record with a damaged marker is
+// known by the lengths at its two ends.
 bool StartsWithTable(const std::vector<uint8_t> &file);
 
 Walk WalkForwards(const std::vector<uint8_t> &file);

@@ -111,5 +111,52 @@ TEST(DosMachine, WhatAnEndedOwnerHeldIsFreed) {
   EXPECT_EQ(gone >> 16, m.machine.dos_allocate(64, 1) >> 16);
 }
 
+// GlobalDosAlloc's result read as a block and back: the segment in the high
+// word, the selector in the low; the machine's entry for a block it gave
+// out holds the same block.
+TEST(DosBlock, GlobalDosAllocResultAndBack) {
+  const struct {
+    uint32_t allocation;
+    uint16_t segment, selector;
+    bool held;
+  } cases[] = {
+      {0x10020017, 0x1002, 0x0017, true},
+      {0x9FFF0FFF, 0x9FFF, 0x0FFF, true},
+      {0, 0, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.allocation);
+    const DosBlock block = DosBlock::FromAllocation(c.allocation);
+    EXPECT_EQ(c.segment, block.Segment);
+    EXPECT_EQ(c.selector, block.Selector);
+    EXPECT_EQ(c.held, block.Held());
+    EXPECT_EQ(c.allocation, block.Allocation());
+  }
+  Booted m;
+  m.machine.dos_allocate(100, 1);
+  const DosBlock given = DosBlock::FromAllocation(m.machine.dos_allocate(300, 1));
+  const BlockEntry *entry = m.machine.block_of(given.Selector);
+  ASSERT_NE(nullptr, entry);
+  const DosBlock kept = entry->block;  // the image is packed: a copy to read it by
+  EXPECT_EQ(given.Allocation(), kept.Allocation());
+  EXPECT_EQ(kArenaStart + 7, given.Segment);
+  EXPECT_EQ(19u, entry->paragraphs);
+}
+
+// An owner that ends gives back every block and descriptor it held, and
+// only those: what the others hold stays where it is.
+TEST(DosMachine, AnOwnerThatEndsGivesBackWhatItHeld) {
+  Booted m;
+  const uint32_t before = m.machine.dos_allocate(64, 1), ending = m.machine.dos_allocate(1024, 2),
+                 after = m.machine.dos_allocate(64, 3), second = m.machine.dos_allocate(258, 2);
+  const uint16_t descriptor = m.machine.allocate_descriptor(2), others = m.machine.allocate_descriptor(3);
+  m.machine.release(2);
+  for (const uint32_t block : {ending, second}) EXPECT_EQ(nullptr, m.machine.block_of(static_cast<uint16_t>(block)));
+  EXPECT_EQ(nullptr, m.machine.descriptor(descriptor));
+  for (const uint32_t block : {before, after}) EXPECT_NE(nullptr, m.machine.block_of(static_cast<uint16_t>(block)));
+  EXPECT_NE(nullptr, m.machine.descriptor(others));
+  EXPECT_EQ(ending >> 16, m.machine.dos_allocate(1024, 4) >> 16) << "the room it left is free";
+}
+
 }  // namespace
 }  // namespace tarn::dos

@@ -2,7 +2,10 @@
 // process of the machine maps, booted from DOSMACH.INI in the Windows
 // directory by the first process that finds it empty; a named mutex
 // serialises the tables. Blocks and descriptors belong to the process that
-// took them and are reclaimed once it has ended, as Windows frees a task's.
+// took them and go when it ends, as Windows frees a task's: a process that
+// ends with this library loaded gives them back then; those of one that had
+// let the library go (KVGHOST does, once its areas are made) or was killed
+// are taken back before any program reaches them or allocates again.
 #include <windows.h>
 
 #include <cstring>
@@ -154,7 +157,14 @@ DWORD WINAPI GetWinFlags(void) {
 }
 
 BYTE *WINAPI DosSelectorPointer(WORD selector, DWORD offset, DWORD length) {
-  return Locked([&](Machine &m) { return m.through(selector, offset, length); }, static_cast<BYTE *>(nullptr));
+  return Locked(
+      [&](Machine &m) {
+        // Another program's selector leads nowhere once that program has ended.
+        const tarn::dos::Descriptor *d = m.descriptor(selector);
+        if (d && !Alive(d->owner)) m.reclaim(Alive);
+        return m.through(selector, offset, length);
+      },
+      static_cast<BYTE *>(nullptr));
 }
 
 WORD WINAPI DpmiAllocateDescriptors(WORD count, WORD *selector) {
@@ -232,6 +242,12 @@ WORD WINAPI DpmiGetVersion(BYTE *major, BYTE *minor, WORD *flags, BYTE *processo
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  // The process ends: what it held goes back to the machine. A program that
+  // only lets the library go keeps what it holds, as a task keeps its memory.
+  if (reason == DLL_PROCESS_DETACH && reserved && g_image) {
+    Held held;
+    Machine(*g_image).release(GetCurrentProcessId());
+  }
   // Freed by the program: the machine goes when its last program lets it go.
   if (reason == DLL_PROCESS_DETACH && !reserved) {
     if (g_image) UnmapViewOfFile(g_image);

@@ -109,11 +109,9 @@ TEST_F(BridgeRuns, TranslationTableFailuresStopTheStart) {
     for (const Box &box : run.Boxes) ADD_FAILURE() << "box: " << box.Text;
     const std::string log = LogText();
     EXPECT_NE(std::string::npos, log.find(std::string("\r\n") + c.message + "\r\n\r\nCompleted ")) << log;
-    // KVGHOST, which could not make the areas, is not told to end with the
-    // library: it is sent away here.
-    if (HWND ghost = FindWindowA("APPCGhostClass", nullptr))
-      PostMessageA(ghost, RegisterWindowMessageA("KVAPPC memory hook unique message"), 0, 0);
-    for (int i = 0; i < 100 && FindWindowA("APPCGhostClass", nullptr); ++i) Sleep(50);
+    // KVGHOST, also one that could not make the areas, went with the program.
+    for (int i = 0; i < 200 && FindWindowA("APPCGhostClass", nullptr); ++i) Sleep(50);
+    EXPECT_EQ(nullptr, FindWindowA("APPCGhostClass", nullptr));
   }
 }
 

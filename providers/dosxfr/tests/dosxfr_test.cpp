@@ -203,4 +203,67 @@ TEST_F(Dosxfr, TransfersThroughStf) {
   EXPECT_EQ(0u, id_);
 }
 
+// A buffer shorter than the nBufferLength the caller gives: 8225, as from
+// HOSTXFR, and no byte touched beyond what the caller's lengths allow. The
+// buffer ends where inaccessible memory begins.
+TEST_F(Dosxfr, NoByteBeyondTheCallersBuffer) {
+  Load(kStfAt61);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize;
+  char *pages = static_cast<char *>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(nullptr, pages);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &old));
+  char *const shortBuffer = pages + page - 100;
+  const struct {
+    const char *name;
+    BYTE function;
+    WORD requestLength;
+    const char *afterwards;  // the buffer's first bytes after the call
+  } cases[] = {
+      {"records into 100 bytes", TF_GET_RECORDS, 0, "SELECT \xC4"},
+      {"an open of 8 bytes", TF_OPEN_TRANSFER, 8, "SELECT \x8E"},
+      {"an open longer than the buffer", TF_OPEN_TRANSFER, 200, "SELECT \xC4"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(shortBuffer, "SELECT \xC4", 9);
+    EXPECT_EQ(TF_RC_BAD_BUFFER, Call(c.function, nullptr, c.requestLength, shortBuffer, TF_REQUEST_BUFFER_SIZE));
+    EXPECT_EQ(std::string(c.afterwards), std::string(shortBuffer));
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+// A record that holds a character the PC set lacks comes with 768 and is
+// returned as STF.EXE gives it, like a record that comes with 0: only host
+// message texts are taken from the OEM set into ANSI.
+TEST_F(Dosxfr, ARecordWithUntranslatableDataIsNotTakenForAMessage) {
+  Load(kStfAt61);
+  char statement[] = "REPLACE * INTO DEMO/DX768 CRTFILE(YES) FILETYPE(DATA) RCDLEN(4) CRTMBR(YES)";
+  std::strcpy(buffer_, statement);
+  ASSERT_EQ(TF_RC_OK, Call(TF_OPEN_TRANSFER, "SYSTEM(DOSXHOST)", WORD(std::strlen(statement)), nullptr,
+                           TF_REQUEST_BUFFER_SIZE, TF_CONV_NONE));
+  // A, A umlaut, circled R (not in code page 437), blank; A, A umlaut, blanks.
+  for (const char *record : {"\xC1\x63\xAF\x40", "\xC1\x63\x40\x40"}) {
+    std::memcpy(buffer_, record, 4);
+    ASSERT_EQ(TF_RC_OK, Call(TF_SEND_RECORDS, nullptr, 4, nullptr, TF_REQUEST_BUFFER_SIZE, TF_CONV_NONE));
+  }
+  ASSERT_EQ(TF_RC_OK, Call(TF_CLOSE_TRANSFER, nullptr, 0, nullptr, TF_REQUEST_BUFFER_SIZE, TF_CONV_NONE));
+
+  ASSERT_EQ(TF_RC_OK, Open("SELECT * FROM DEMO/DX768", "SYSTEM(DOSXHOST)"));
+  while (Call(TF_GET_TEMPLATE) == TF_RC_OK) {
+  }
+  EXPECT_EQ(TF_RC_UNTRANSLATABLE_IN, Call(TF_GET_RECORDS));
+  ASSERT_EQ(4, returnLength_);
+  const std::string untranslatable(returned_, returnLength_);
+  EXPECT_EQ(TF_RC_OK, Call(TF_GET_RECORDS));
+  ASSERT_EQ(4, returnLength_);
+  const std::string translatable(returned_, returnLength_);
+  EXPECT_EQ("A\x8E  ", translatable) << "the OEM set";
+  EXPECT_EQ(translatable.substr(0, 2), untranslatable.substr(0, 2));
+  EXPECT_EQ(' ', untranslatable[3]);
+  EXPECT_EQ(TF_RC_OK, Call(TF_END_ALL));
+}
+
 }  // namespace

@@ -4,11 +4,18 @@
 // open-file record by which every call reopens it (shared, so that it can be
 // read while the program runs). The real library is "EHNTF_.DLL", found
 // where Windows finds libraries for the calling program.
+//
+// A Windows 3.1 library is loaded once for all programs; here each program
+// loads its own copy, so what they share sits in a named mapping that lives
+// while any program has the library: whether the trace was started. A named
+// mutex makes the start and every record one step for all of them.
 #include <windows.h>
 
 #include <sys/timeb.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "appc_router.h"
 #include "call_tracer.h"
@@ -17,16 +24,51 @@ namespace {
 
 using namespace tarn::trace;
 
+// What every program of the library shares.
+struct SharedTrace {
+  LONG Started;
+};
+
 class Win32TraceSystem : public TraceSystem {
  public:
+  void Attach() {
+    lock_ = CreateMutexA(nullptr, FALSE, "TarnHostxfrTrace.Lock");
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedTrace),
+                                  "TarnHostxfrTrace.State");
+    if (mapping_)
+      shared_ = static_cast<SharedTrace *>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTrace)));
+  }
+
+  void Detach() {
+    if (shared_) UnmapViewOfFile(shared_);
+    if (mapping_) CloseHandle(mapping_);
+    if (lock_) CloseHandle(lock_);
+    shared_ = nullptr;
+    mapping_ = lock_ = nullptr;
+  }
+
   std::string WindowsDirectory() override {
     char path[MAX_PATH] = "";
     const UINT length = GetWindowsDirectoryA(path, sizeof path);
     return length && length < sizeof path ? path : "";
   }
 
-  TraceFileHandle CreateTraceFile(const std::string &path) override {
-    return Opened(OpenFile(path.c_str(), &openFile_, OF_CREATE | OF_WRITE | OF_SHARE_DENY_NONE));
+  TraceFileHandle OpenTraceFile(const std::string &path, const std::function<std::vector<uint8_t>()> &start) override {
+    Held held(lock_);
+    // Without the shared state every program starts its own trace.
+    const bool first = !shared_ || !shared_->Started;
+    TraceFileHandle file = kNoFile;
+    if (!first) file = Opened(OpenFile(path.c_str(), &openFile_, OF_WRITE | OF_SHARE_DENY_NONE));
+    // The first program, or a later one that finds the file gone.
+    if (file == kNoFile) {
+      file = Opened(OpenFile(path.c_str(), &openFile_, OF_CREATE | OF_WRITE | OF_SHARE_DENY_NONE));
+      if (file != kNoFile && first) {
+        const std::vector<uint8_t> bytes = start();
+        if (!bytes.empty()) _lwrite(file, reinterpret_cast<LPCCH>(bytes.data()), static_cast<UINT>(bytes.size()));
+      }
+    }
+    if (shared_) shared_->Started = 1;
+    return file;
   }
 
   TraceFileHandle ReopenTraceFile() override {
@@ -34,6 +76,7 @@ class Win32TraceSystem : public TraceSystem {
   }
 
   void Append(TraceFileHandle file, const uint8_t *bytes, size_t length) override {
+    Held held(lock_);
     _llseek(file, 0, FILE_END);
     _lwrite(file, reinterpret_cast<LPCCH>(bytes), static_cast<UINT>(length));
   }
@@ -74,10 +117,26 @@ class Win32TraceSystem : public TraceSystem {
   bool CanRead(const void *address, size_t length) override { return !IsBadReadPtr(address, length); }
 
  private:
+  // The shared lock held for a scope; no lock, no wait.
+  class Held {
+   public:
+    explicit Held(HANDLE lock) : lock_(lock) {
+      if (lock_) WaitForSingleObject(lock_, INFINITE);
+    }
+    ~Held() {
+      if (lock_) ReleaseMutex(lock_);
+    }
+
+   private:
+    HANDLE lock_;
+  };
+
   static TraceFileHandle Opened(HFILE file) { return file == HFILE_ERROR ? kNoFile : file; }
 
   OFSTRUCT openFile_ = {};
   HMODULE real_ = nullptr;
+  HANDLE lock_ = nullptr, mapping_ = nullptr;
+  SharedTrace *shared_ = nullptr;
 };
 
 HINSTANCE g_instance;
@@ -113,10 +172,12 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_instance = instance;
     DisableThreadLibraryCalls(instance);
-  } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+    g_system.Attach();
+  } else if (reason == DLL_PROCESS_DETACH) {
     // Unloaded by FreeLibrary: the exit routine runs. At the end of the
     // process Windows unloads every library by itself.
-    WEP(0);
+    if (!reserved) WEP(0);
+    g_system.Detach();
   }
   return TRUE;
 }

@@ -14,7 +14,10 @@ namespace {
 using namespace tarn;
 using Bytes = std::vector<uint8_t>;
 
-void AddRecord(Bytes &file, uint8_t marker, const std::string &data, uint8_t function = 1) {
+// A record of `data`; `named`, when given, is the length the call named
+// (nRequestLength before, *lpnReturnLength after), else the data's.
+void AddRecord(Bytes &file, uint8_t marker, const std::string &data, uint8_t function = 1, int named = -1,
+               uint16_t bufferLength = 4096) {
   trace::TraceRecord r;
   r.marker = marker;
   r.function = function;
@@ -22,8 +25,10 @@ void AddRecord(Bytes &file, uint8_t marker, const std::string &data, uint8_t fun
   r.milliseconds = 7;
   r.minutesWest = -60;
   r.bufferAddress = 0x00405000;
-  r.requestLength = marker == trace::kBeforeCall ? static_cast<uint16_t>(data.size()) : 0;
-  r.returnLength = marker == trace::kAfterCall ? static_cast<uint16_t>(data.size()) : 0;
+  r.bufferLength = bufferLength;
+  const uint16_t namedLength = static_cast<uint16_t>(named < 0 ? data.size() : static_cast<size_t>(named));
+  r.requestLength = marker == trace::kBeforeCall ? namedLength : 0;
+  r.returnLength = marker == trace::kAfterCall ? namedLength : 0;
   r.returnCode = marker == trace::kAfterCall ? 8191 : 0;
   std::memcpy(r.systemText, "SYSTEM(S1)", 10);
   uint8_t header[trace::kHeaderSize];
@@ -146,6 +151,81 @@ TEST(TracePrint, ShowsTheTableFieldsAndDataAndTheDamage) {
     EXPECT_NE(std::string::npos, damaged.str().find(expected)) << damaged.str();
     EXPECT_NE(std::string::npos,
               damaged.str().find(reverse ? "0 records, then a damaged one\n" : "3 records, then a damaged one\n"));
+  }
+}
+
+// A file without the table is read from its first byte even when the
+// first record's length is damaged, and one whose first marker is damaged
+// is still read as records; a file with the table is not taken for records.
+TEST(TraceWalk, TheTableIsToldFromADamagedFirstRecord) {
+  const Bytes whole = TwoCalls();
+  const Bytes records(whole.begin() + 256, whole.end());
+  struct Case {
+    const char *name;
+    const Bytes *file;
+    void (*damage)(Bytes &);
+    bool table;
+    size_t wholeRecords;
+    const char *says;  // the damage, forwards; null for none
+  } cases[] = {
+      {"first length too small", &records, [](Bytes &f) { f[0] = 5; }, false, 0, "record length 5 is less than"},
+      {"first length too large", &records, [](Bytes &f) { f[1] = 0x40; }, false, 0, "goes beyond the end of the file"},
+      {"first marker damaged", &records, [](Bytes &f) { f[12] = 9; }, false, 4, nullptr},
+      {"table with a marker-like length", &whole, [](Bytes &f) { f[0] = 88, f[1] = 0; }, true, 4, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = *c.file;
+    c.damage(file);
+    EXPECT_EQ(c.table, trcdump::StartsWithTable(file));
+    const trcdump::Walk walk = trcdump::WalkForwards(file);
+    EXPECT_EQ(c.table ? 256u : 0u, walk.firstRecord);
+    EXPECT_EQ(c.wholeRecords, walk.records.size());
+    ASSERT_EQ(c.says != nullptr, walk.damage.has_value());
+    if (c.says) {
+      EXPECT_EQ(0u, walk.damage->offset);
+      EXPECT_NE(std::string::npos, walk.damage->what.find(c.says)) << walk.damage->what;
+    }
+  }
+}
+
+// Records that walk but are damaged inside: a marker that is neither 1 nor
+// 2, data whose length disagrees with the length the call named. Each is
+// named and the trace counts as damaged; data bounded by nBufferLength or
+// left out because they could not be read are noted, and are not damage.
+TEST(TracePrint, RecordsDamagedInsideAreNamedAndFailTheTrace) {
+  struct Case {
+    const char *name;
+    void (*add)(Bytes &);
+    bool whole;
+    const char *says;
+  } cases[] = {
+      {"a marker of 7", [](Bytes &f) { AddRecord(f, 7, "SELECT"); }, false,
+       "88 bytes: neither before nor after a call (marker damaged)"},
+      {"nRequestLength longer than the data", [](Bytes &f) { AddRecord(f, trace::kBeforeCall, "SELECT", 1, 9); }, false,
+       "6 bytes (damaged: nRequestLength names 9, nBufferLength 4096)"},
+      {"nRequestLength shorter than the data", [](Bytes &f) { AddRecord(f, trace::kBeforeCall, "SELECT", 1, 2); },
+       false, "6 bytes (damaged: nRequestLength names 2, nBufferLength 4096)"},
+      {"data longer than *lpnReturnLength", [](Bytes &f) { AddRecord(f, trace::kAfterCall, "ANSWER", 2, 3); }, false,
+       "6 bytes (damaged: *lpnReturnLength names 3, nBufferLength 4096)"},
+      {"data bounded by nBufferLength",
+       [](Bytes &f) { AddRecord(f, trace::kAfterCall, std::string(16, 'x'), 5, 43690, 16); }, true,
+       "16 bytes (of the 43690 that *lpnReturnLength names: bounded by nBufferLength)"},
+      {"data that could not be read", [](Bytes &f) { AddRecord(f, trace::kBeforeCall, "", 1, 20); }, true,
+       "0 bytes (of the 20 that nRequestLength names: the buffer could not be read)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = TwoCalls();
+    c.add(file);
+    AddRecord(file, trace::kAfterCall, "");
+    for (const bool reverse : {false, true}) {
+      std::ostringstream out;
+      EXPECT_EQ(c.whole, trcdump::PrintTrace(file, reverse, out));
+      EXPECT_NE(std::string::npos, out.str().find(c.says)) << out.str();
+      EXPECT_NE(std::string::npos, out.str().find(c.whole ? "6 records\n" : "6 records (1 of them damaged inside)\n"))
+          << out.str();
+    }
   }
 }
 

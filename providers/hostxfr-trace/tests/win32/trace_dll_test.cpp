@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,99 @@ TEST_F(TraceBuild, ExportsAndTheExitRoutine) {
   EXPECT_NE(nullptr, GetModuleHandleA("EHNTF_.DLL"));
   Unload();
   EXPECT_EQ(nullptr, GetModuleHandleA("EHNTF_.DLL"));
+}
+
+// The data of a record are at most nBufferLength bytes: a call that leaves
+// *lpnReturnLength as it was (the real library's end-all here) or names more
+// than the buffer holds gets no bytes from beyond the buffer.
+TEST_F(TraceBuild, RecordDataAreBoundedByTheBufferLength) {
+  struct Case {
+    const char *name;
+    BYTE function;
+    WORD bufferLength, requestLength, returnLength;
+    size_t before, after;  // data bytes of the two records
+  } cases[] = {
+      {"end-all leaves a length above the buffer", TF_END_ALL, 4096, 0, 43690, 0, 4096},
+      {"a buffer of 100 bytes", TF_END_ALL, 100, 0, 43690, 0, 100},
+      {"a request longer than the buffer", TF_OPEN_TRANSFER, 4096, 5000, 0, 4096, 6},
+      {"lengths within the buffer", TF_END_ALL, 4096, 20, 30, 20, 30},
+  };
+  Load();
+  size_t at = 256;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<char> buffer(4096, 'b');
+    Caller c;
+    c.returnLength = k.returnLength;
+    stf_(c.window, nullptr, &c.conversation, k.function, buffer.data(), k.bufferLength, k.requestLength, nullptr, 0,
+         &c.returnAddress, &c.returnLength, &c.secondCode);
+    const Bytes file = ReadFile(trace_);
+    const std::vector<Bytes> records = Records(file, at);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ(k.before + 82, records[0].size());
+    EXPECT_EQ(k.requestLength, U16(records[0], 34));
+    EXPECT_EQ(k.after + 82, records[1].size());
+    EXPECT_EQ(c.returnLength, U16(records[1], 70)) << "the length as the call left it";
+    at = file.size();
+  }
+}
+
+// Programs that trace while another has the library: the trace is started
+// once, by the first, and every program's records are added whole, in the
+// order they were written, however the programs run side by side.
+TEST_F(TraceBuild, ProgramsTracingAtOnceAddWholeRecordsToOneTrace) {
+  Load();
+  Caller c;
+  const std::string first = "SELECT * FROM FIRST/PROGRAM";
+  Call(c, TF_OPEN_TRANSFER, first);
+
+  constexpr int kCalls = 150;
+  constexpr size_t kLength = 3000;
+  const char *event = "TraceBuildTest.Go";
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, event);
+  ASSERT_NE(nullptr, go);
+  std::vector<PROCESS_INFORMATION> programs;
+  for (const char *window : {"b01", "c02"}) {
+    std::string command = "\"" + Here("trace_caller.exe") + "\" " + window + " " + std::to_string(kCalls) + " " +
+                          std::to_string(kLength) + " " + event;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(), &startup, &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+    programs.push_back(process);
+  }
+  SetEvent(go);
+  for (const PROCESS_INFORMATION &process : programs) {
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(go);
+  Call(c, TF_GET_TEMPLATE, "");
+
+  const Bytes file = ReadFile(trace_);
+  ASSERT_GE(file.size(), 256u);
+  EXPECT_EQ(Table(), Bytes(file.begin(), file.begin() + 256));
+  const std::vector<Bytes> records = Records(file, 256);
+  ASSERT_EQ(2u + 4 * kCalls + 2, records.size());
+  EXPECT_EQ(first, std::string(records[0].begin() + 80, records[0].end() - 2)) << "the first program's open is kept";
+  EXPECT_EQ(TF_GET_TEMPLATE, records[records.size() - 2][27]);
+  std::map<unsigned, int> opens;
+  for (size_t i = 2; i < records.size() - 2; ++i) {
+    const Bytes &r = records[i];
+    if (r[12] != 1) continue;
+    const unsigned window = U16(r, 13);
+    ++opens[window];
+    ASSERT_EQ(kLength + 82, r.size());
+    EXPECT_EQ(std::string(kLength, static_cast<char>('A' + window % 26)), std::string(r.begin() + 80, r.end() - 2))
+        << "record " << i;
+  }
+  EXPECT_EQ((std::map<unsigned, int>{{0xb01, kCalls}, {0xc02, kCalls}}), opens);
 }
 
 }  // namespace
