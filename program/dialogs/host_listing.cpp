@@ -130,17 +130,18 @@ void MeasureRow(HWND dialog, MEASUREITEMSTRUCT &measure) {
   ReleaseDC(dialog, context);
 }
 
-// Where a row's text starts: with measured columns, both lists are drawn
-// from the rows' horizontal scroll position, and a heading drawn at an
-// older one is drawn again.
+// Where a row's text starts. The rows list scrolls its own items; with
+// measured columns the heading is drawn from the rows' horizontal scroll
+// position, and drawn again when the rows have moved.
 int RowOrigin(const DRAWITEMSTRUCT &draw) {
   if (!LeadingRows || (draw.hwndItem != LeadingRows && draw.hwndItem != FollowingHeading)) return draw.rcItem.left;
   const int shift = GetScrollPos(LeadingRows, SB_HORZ);
-  if (draw.hwndItem == LeadingRows && shift != HeadingShift) {
+  if (draw.hwndItem == FollowingHeading) return draw.rcItem.left - shift;
+  if (shift != HeadingShift) {
     HeadingShift = shift;
     InvalidateRect(FollowingHeading, nullptr, TRUE);
   }
-  return -shift;
+  return draw.rcItem.left;
 }
 
 void DrawRow(const DRAWITEMSTRUCT &draw) {
