@@ -280,9 +280,13 @@ INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int
 void ShowCallerLabel(HWND dialog, int labelId, const std::string &label) {
   const char mnemonic = MnemonicOf(label);
   bool taken = false;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child && mnemonic; child = GetWindow(child, GW_HWNDNEXT))
-    taken =
-        taken || (GetDlgCtrlID(child) != labelId && MnemonicOf(ControlText(dialog, GetDlgCtrlID(child))) == mnemonic);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child && mnemonic && !taken; child = GetWindow(child, GW_HWNDNEXT)) {
+    char kind[16] = "", text[128] = "";
+    GetClassNameA(child, kind, sizeof kind);
+    if (GetDlgCtrlID(child) == labelId || !lstrcmpiA(kind, "Edit")) continue;  // an edit's text is no caption
+    GetWindowTextA(child, text, sizeof text);
+    taken = MnemonicOf(text) == mnemonic;
+  }
   SetDlgItemTextA(dialog, labelId, (taken ? WithoutMnemonic(label) : label).c_str());
 }
 
