@@ -83,6 +83,15 @@ TEST_F(HostBrowsing, FromIsPickedFromLibrariesFilesAndMembers) {
   CloseWith(files, IDOK);
   EXPECT_EQ("SALES/ORDERS(Y2023)", download.Text(IDC_HOSTFILE));
 
+  // Esc from the name leaves the browser as Cancel does.
+  files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, kFilesCaption, IDC_BF_ROWS);
+  files.FocusOn(IDC_BF_NAME);
+  files.Settle();
+  files.Key(VK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !files.Open(); })) << "Esc left the browser open";
+  download.Settle();
+  EXPECT_EQ("SALES/ORDERS(Y2023)", download.Text(IDC_HOSTFILE));
+
   // The last name of a list is browsed and replaced; Cancel keeps FROM.
   download.Type(IDC_HOSTFILE, "SALES/ORDERS(Y2023), DEMO/");
   files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, kFilesCaption, IDC_BF_ROWS);
@@ -206,10 +215,18 @@ TEST_F(HostBrowsing, FieldsOfSeveralFiles) {
   RunToFileReceived(download);
   EXPECT_FALSE(ReadAll(Path("JOINED.TXT")).empty());
 
-  fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
-  ASSERT_TRUE(fields.Open());
-  CloseWith(fields, IDCANCEL);
-  EXPECT_EQ("CUSTOMER.CUSTNO = ORDERS.CUSTNO", download.Text(IDC_DL_JOINBY));
+  // Esc leaves the browser as Cancel does, from the clause, the list or a button.
+  for (int focus : {IDC_FC_CLAUSE, IDC_FC_FIELDS, IDC_FC_EQ}) {
+    fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
+    ASSERT_TRUE(fields.Open());
+    fields.Click(IDC_FC_AND);
+    fields.FocusOn(focus);
+    fields.Settle();
+    fields.Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !fields.Open(); })) << "Esc left the browser open, focus " << focus;
+    download.Settle();
+    EXPECT_EQ("CUSTOMER.CUSTNO = ORDERS.CUSTNO", download.Text(IDC_DL_JOINBY));
+  }
 
   // A clause at the length JOIN BY takes (1184) gets no more.
   const std::string joinBy = "CUSTOMER.CUSTNO" + std::string(1165, ' ');
