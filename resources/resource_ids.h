@@ -59,7 +59,7 @@
 
 /* ------------------------------------------------------------------------
    Controls used by several dialogs. */
-#define IDC_HELP_BUTTON 1002 /* "Help" in every dialog that has one */
+#define IDC_HELP_BUTTON 1002 /* "&Help" (upload: "He&lp") in every dialog that has one */
 #define IDC_STATUS      810  /* status line of IDDT_STATS and IDDT_DISPLAY_OUTPUT */
 
 /* IDDT_ABOUTBOX */
@@ -76,7 +76,7 @@
 #define IDC_RUN            193 /* default button */
 #define IDC_SYSTEM_NAME    195 /* drop-down combo box */
 #define IDC_DESCRIPTION    199
-#define IDC_CLOSE          1 /* "Clos&e" / "Close" (IDOK) */
+#define IDC_CLOSE          1 /* "Clos&e" / "Cl&ose" (IDOK) */
 
 /* IDDT_DOWNLOAD */
 #define IDC_DL_HOSTFILE_BROWSE      102

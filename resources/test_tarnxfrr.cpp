@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -393,11 +396,11 @@ const ControlCase kControls[] = {
     {IDDT_DOWNLOAD, IDC_STATIC, kGroup, "Output &device:"},
     {IDDT_DOWNLOAD, IDC_DL_DISPLAY, kRadio, "Disp&lay"},
     {IDDT_DOWNLOAD, IDC_DL_PRINTER, kRadio, "&Printer"},
-    {IDDT_DOWNLOAD, IDC_DL_DISK, kRadio, "D&isk"},
+    {IDDT_DOWNLOAD, IDC_DL_DISK, kRadio, "Dis&k"},
     {IDDT_DOWNLOAD, IDC_PCFILE_LABEL, kLabel, "&TO:"},
     {IDDT_DOWNLOAD, IDC_PCFILE, kEdit, nullptr},
     {IDDT_DOWNLOAD, IDC_PCFILE_BROWSE, kPush, "Browse..."},
-    {IDDT_DOWNLOAD, IDC_DL_OPTIONS, kPush, "O&ptions..."},
+    {IDDT_DOWNLOAD, IDC_DL_OPTIONS, kPush, "Opt&ions..."},
     {IDDT_DOWNLOAD, IDC_RUN, kDefault, "R&un"},
     {IDDT_DOWNLOAD, IDC_CLOSE, kPush, "Clos&e"},
     {IDDT_DOWNLOAD, IDC_HELP_BUTTON, kPush, "&Help"},
@@ -414,16 +417,16 @@ const ControlCase kControls[] = {
     {IDDT_UPLOAD, IDC_FDF_FILE, kEdit, nullptr},
     {IDDT_UPLOAD, IDC_FDF_BROWSE, kPush, "Browse..."},
     {IDDT_UPLOAD, IDC_UL_PCFT_GROUP, kGroup, "PC file type"},
-    {IDDT_UPLOAD, IDC_PCFT_ASCII, kRadio, "AS&CII text"},
+    {IDDT_UPLOAD, IDC_PCFT_ASCII, kRadio, "ASCII text"},
     {IDDT_UPLOAD, IDC_PCFT_DOS_RANDOM, kRadio, "DOS rando&m"},
     {IDDT_UPLOAD, IDC_PCFT_BASIC_SEQUENTIAL, kRadio, "BASIC se&quential"},
-    {IDDT_UPLOAD, IDC_PCFT_BASIC_RANDOM, kRadio, "BASIC rand&om"},
-    {IDDT_UPLOAD, IDC_PCFT_DIF, kRadio, "&DIF"},
+    {IDDT_UPLOAD, IDC_PCFT_BASIC_RANDOM, kRadio, "BASIC random"},
+    {IDDT_UPLOAD, IDC_PCFT_DIF, kRadio, "DIF"},
     {IDDT_UPLOAD, IDC_PCFT_NO_CONVERSION, kRadio, "No con&version"},
     {IDDT_UPLOAD, IDC_PCFT_DOS_RANDOM2, kRadio, "DOS random type &2"},
     {IDDT_UPLOAD, IDC_PCFT_CSV, kRadio, "CSV"},
     {IDDT_UPLOAD, IDC_PCFT_WORKBOOK, kRadio, "Excel"},
-    {IDDT_UPLOAD, IDC_TABLE_OPTIONS, kPush, "Spreadsheet..."},
+    {IDDT_UPLOAD, IDC_TABLE_OPTIONS, kPush, "Spre&adsheet..."},
     {IDDT_UPLOAD, IDC_HOSTFILE_LABEL, kLabel, "&TO:"},
     {IDDT_UPLOAD, IDC_HOSTFILE, kEdit, nullptr},
     {IDDT_UPLOAD, IDC_UL_HOSTFILE_BROWSE, kPush, "Browse..."},
@@ -431,11 +434,11 @@ const ControlCase kControls[] = {
     {IDDT_UPLOAD, IDC_UL_AUTHORITY_LABEL, kLabel, "Aut&hority:"},
     {IDDT_UPLOAD, IDC_UL_AUTH_READ_WRITE, kRadio, "Read/&write"},
     {IDDT_UPLOAD, IDC_UL_AUTH_READ_ONLY, kRadio, "Read onl&y"},
-    {IDDT_UPLOAD, IDC_UL_AUTH_ALL, kRadio, "A&ll"},
-    {IDDT_UPLOAD, IDC_UL_AUTH_NONE, kRadio, "&None"},
+    {IDDT_UPLOAD, IDC_UL_AUTH_ALL, kRadio, "All"},
+    {IDDT_UPLOAD, IDC_UL_AUTH_NONE, kRadio, "None"},
     {IDDT_UPLOAD, IDC_UL_FILETYPE_LABEL, kLabel, "AS/400 file type:"},
     {IDDT_UPLOAD, IDC_UL_SOURCE, kRadio, "So&urce"},
-    {IDDT_UPLOAD, IDC_UL_DATA, kRadio, "D&ata"},
+    {IDDT_UPLOAD, IDC_UL_DATA, kRadio, "Data"},
     {IDDT_UPLOAD, IDC_UL_REFFILE_LABEL, kLabel, "Fiel&d reference filename:"},
     {IDDT_UPLOAD, IDC_UL_REFFILE, kEdit, nullptr},
     {IDDT_UPLOAD, IDC_UL_REFFILE_BROWSE, kPush, "Browse..."},
@@ -446,9 +449,9 @@ const ControlCase kControls[] = {
     {IDDT_UPLOAD, IDC_UL_CREATE_MEMBERS, kCheck, "Create Mem&bers"},
     {IDDT_UPLOAD, IDC_UL_MEMBERTEXT_LABEL, kLabel, "Membe&r text:"},
     {IDDT_UPLOAD, IDC_UL_MEMBERTEXT, kEdit, nullptr},
-    {IDDT_UPLOAD, IDC_RUN, kDefault, "Run"},
-    {IDDT_UPLOAD, IDC_CLOSE, kPush, "Close"},
-    {IDDT_UPLOAD, IDC_HELP_BUTTON, kPush, "Help"},
+    {IDDT_UPLOAD, IDC_RUN, kDefault, "Ru&n"},
+    {IDDT_UPLOAD, IDC_CLOSE, kPush, "Cl&ose"},
+    {IDDT_UPLOAD, IDC_HELP_BUTTON, kPush, "He&lp"},
     {IDDT_UPLOAD, IDC_STATIC, kLabel, "Syst&em name:"},
     {IDDT_UPLOAD, IDC_SYSTEM_NAME, kCombo, nullptr},
 
@@ -459,7 +462,7 @@ const ControlCase kControls[] = {
     {IDDT_BROWSE_FILES, IDC_BF_ROWS, kList, nullptr},
     {IDDT_BROWSE_FILES, IDOK, kPush, "&OK"},
     {IDDT_BROWSE_FILES, IDCANCEL, kPush, "&Cancel"},
-    {IDDT_BROWSE_FILES, IDC_HELP_BUTTON, kPush, "Help"},
+    {IDDT_BROWSE_FILES, IDC_HELP_BUTTON, kPush, "&Help"},
 
     {IDDT_FIELD_CRITERIA, IDC_FC_LABEL, kLabel, nullptr},
     {IDDT_FIELD_CRITERIA, IDC_FC_CLAUSE, kEdit, nullptr},
@@ -467,7 +470,7 @@ const ControlCase kControls[] = {
     {IDDT_FIELD_CRITERIA, IDC_FC_FIELDS, kList, nullptr},
     {IDDT_FIELD_CRITERIA, IDOK, kDefault, "&OK"},
     {IDDT_FIELD_CRITERIA, IDCANCEL, kPush, "&Cancel"},
-    {IDDT_FIELD_CRITERIA, IDC_HELP_BUTTON, kPush, "Help"},
+    {IDDT_FIELD_CRITERIA, IDC_HELP_BUTTON, kPush, "&Help"},
     {IDDT_FIELD_CRITERIA, IDC_FC_SUMMARIZE, kGroup, "Summarize"},
     {IDDT_FIELD_CRITERIA, IDC_FC_COUNT, kPush, "COUNT"},
     {IDDT_FIELD_CRITERIA, IDC_FC_AVG, kPush, "AVG"},
@@ -568,7 +571,7 @@ const ControlCase kControls[] = {
     {IDDT_DISK_OPTIONS, IDC_FDF_BROWSE, kPush, "Bro&wse..."},
     {IDDT_DISK_OPTIONS, IDOK, kDefault, "&OK"},
     {IDDT_DISK_OPTIONS, IDCANCEL, kPush, "Cance&l"},
-    {IDDT_DISK_OPTIONS, IDC_HELP_BUTTON, kPush, "Help"},
+    {IDDT_DISK_OPTIONS, IDC_HELP_BUTTON, kPush, "&Help"},
 
     {IDDT_PRINT_OPTIONS, IDC_STATIC, kGroup, "&Line length"},
     {IDDT_PRINT_OPTIONS, IDC_PO_LINE_80, kRadio, "80"},
@@ -583,7 +586,7 @@ const ControlCase kControls[] = {
     {IDDT_PRINT_OPTIONS, IDC_PO_PAGE_LENGTH, kEdit, nullptr},
     {IDDT_PRINT_OPTIONS, IDOK, kDefault, "&OK"},
     {IDDT_PRINT_OPTIONS, IDCANCEL, kPush, "&Cancel"},
-    {IDDT_PRINT_OPTIONS, IDC_HELP_BUTTON, kPush, "Help"},
+    {IDDT_PRINT_OPTIONS, IDC_HELP_BUTTON, kPush, "&Help"},
 
     {IDDT_FILE_TRANSFER_OPTIONS, IDC_STATIC, kGroup, "Time Format"},
     {IDDT_FILE_TRANSFER_OPTIONS, IDC_FTO_TIME_HMS, kRadio, "Hours Minutes Seconds  (hh:mm:ss)"},
@@ -799,6 +802,132 @@ TEST(Controls, StartVisibleAndEnabledAsTheProgramExpects) {
       if (!control) continue;  // ranges have gaps
       EXPECT_EQ(bool(GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE), c.visible) << c.dialog << " " << id;
       EXPECT_EQ(bool(IsWindowEnabled(control)), c.enabled) << c.dialog << " " << id;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard: what Tab, the arrows and Alt+letter reach in every dialog.
+
+bool IsRadio(HWND control) {
+  const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  return !lstrcmpiA(ClassOf(control).c_str(), "Button") && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
+}
+
+// A group of radio buttons is one Tab stop: its first button starts the
+// group and is the stop, the others are neither, and the control after its
+// last button starts the next group, so the arrows stay among the buttons.
+TEST(Keyboard, EachRadioGroupIsOneTabStop) {
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    ASSERT_NE(dialog.get(), nullptr) << d.name;
+    int radios = 0;
+    for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!IsRadio(child)) continue;
+      ++radios;
+      SCOPED_TRACE(std::string(d.name) + " \"" + WindowText(child) + "\"");
+      const LONG style = GetWindowLongA(child, GWL_STYLE);
+      HWND previous = GetWindow(child, GW_HWNDPREV);
+      const bool first = !previous || !IsRadio(previous);
+      EXPECT_EQ(first, (style & WS_GROUP) != 0) << "WS_GROUP";
+      EXPECT_EQ(first, (style & WS_TABSTOP) != 0) << "WS_TABSTOP";
+      HWND next = GetWindow(child, GW_HWNDNEXT);
+      if (next && !IsRadio(next)) {
+        EXPECT_TRUE(GetWindowLongA(next, GWL_STYLE) & WS_GROUP) << "the next control";
+      }
+    }
+    if (!strcmp(d.name, IDDT_FILE_TRANSFER_OPTIONS)) {
+      EXPECT_EQ(33, radios);
+    }
+  }
+}
+
+// The arrows walk a group's buttons in order and go round at its ends.
+TEST(Keyboard, ArrowsWalkEachRadioGroup) {
+  Dialog dialog(g_library, IDDT_FILE_TRANSFER_OPTIONS);
+  const std::pair<int, int> groups[] = {{IDC_FTO_TIME_HMS, IDC_FTO_TIME_JOB},
+                                        {IDC_FTO_TIME_SEP_COLON, IDC_FTO_TIME_SEP_DEFAULT},
+                                        {IDC_FTO_DATE_MDY, IDC_FTO_DATE_JOB},
+                                        {IDC_FTO_DATE_SEP_SLASH, IDC_FTO_DATE_SEP_DEFAULT},
+                                        {IDC_FTO_DECIMAL_PERIOD, IDC_FTO_DECIMAL_DEFAULT}};
+  for (auto [first, last] : groups) {
+    HWND at = dialog.item(first);
+    for (int id = first + 1; id <= last; ++id) {
+      at = GetNextDlgGroupItem(dialog.get(), at, FALSE);
+      EXPECT_EQ(id, GetDlgCtrlID(at)) << "after " << id - 1;
+    }
+    EXPECT_EQ(first, GetDlgCtrlID(GetNextDlgGroupItem(dialog.get(), at, FALSE)));
+    EXPECT_EQ(last, GetDlgCtrlID(GetNextDlgGroupItem(dialog.get(), dialog.item(first), TRUE)));
+  }
+}
+
+// Alt and a letter reach one control in each dialog: its mnemonic is its
+// own (the tool groups of the field browser all counted, as any of them
+// may show). A label's mnemonic is that of the control after it.
+TEST(Keyboard, MnemonicsAreUniqueInEachDialog) {
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    ASSERT_NE(dialog.get(), nullptr) << d.name;
+    std::map<char, std::string> owners;
+    for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      const std::string text = WindowText(child);
+      if (!lstrcmpiA(ClassOf(child).c_str(), "Static") && (GetWindowLongA(child, GWL_STYLE) & SS_NOPREFIX)) continue;
+      if (!lstrcmpiA(ClassOf(child).c_str(), "Edit")) continue;
+      for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+          ++i;
+          continue;
+        }
+        const char key = static_cast<char>(tolower(static_cast<unsigned char>(text[i + 1])));
+        const auto [at, added] = owners.emplace(key, text);
+        EXPECT_TRUE(added) << d.name << ": Alt+" << key << " is both \"" << at->second << "\" and \"" << text << "\"";
+        break;
+      }
+    }
+  }
+}
+
+// The buttons of the request and option dialogs each have a mnemonic.
+TEST(Keyboard, DialogButtonsHaveMnemonics) {
+  const struct {
+    const char *dialog;
+    int id;
+  } buttons[] = {
+      {IDDT_DOWNLOAD, IDC_RUN},
+      {IDDT_DOWNLOAD, IDC_CLOSE},
+      {IDDT_DOWNLOAD, IDC_HELP_BUTTON},
+      {IDDT_DOWNLOAD, IDC_DL_OPTIONS},
+      {IDDT_UPLOAD, IDC_RUN},
+      {IDDT_UPLOAD, IDC_CLOSE},
+      {IDDT_UPLOAD, IDC_HELP_BUTTON},
+      {IDDT_UPLOAD, IDC_TABLE_OPTIONS},
+      {IDDT_BROWSE_FILES, IDC_HELP_BUTTON},
+      {IDDT_FIELD_CRITERIA, IDC_HELP_BUTTON},
+      {IDDT_DISK_OPTIONS, IDC_HELP_BUTTON},
+      {IDDT_DISK_OPTIONS, IDC_TABLE_OPTIONS},
+      {IDDT_PRINT_OPTIONS, IDC_HELP_BUTTON},
+      {IDDT_FILE_TRANSFER_OPTIONS, IDC_HELP_BUTTON},
+  };
+  for (const auto &b : buttons) {
+    Dialog dialog(g_library, b.dialog);
+    const std::string text = WindowText(dialog.item(b.id));
+    const size_t amp = text.find('&');
+    EXPECT_TRUE(amp != std::string::npos && amp + 1 < text.size() && text[amp + 1] != '&')
+        << b.dialog << " \"" << text << "\"";
+  }
+}
+
+// Esc sends IDCANCEL: Cancel, where a dialog has it, is that button.
+TEST(Keyboard, CancelButtonsAreIdCancel) {
+  for (const DialogCase &d : kDialogs) {
+    Dialog dialog(*d.module, d.name);
+    for (HWND child = GetWindow(dialog.get(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      std::string text = WindowText(child);
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+      if (text == "Cancel") {
+        EXPECT_EQ(IDCANCEL, GetDlgCtrlID(child)) << d.name;
+      }
     }
   }
 }

@@ -141,6 +141,23 @@ void ShowTools(HWND dialog, bool needingOptions) {
   }
 }
 
+// The fields of the FROM files. When FROM names several, each file is
+// listed on its own and its fields are named with the file, as the host
+// wants a field that more than one of them has.
+void ListFields(HWND dialog) {
+  const std::vector<std::string> files = FromFileEntries(CurrentRequest.HostFile);
+  if (files.size() < 2) {
+    ListFromHost(dialog, "EXTRACT COLUMNS " + CurrentRequest.HostFile, ListingStyle::Fields, kLists, false);
+  } else {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const ListingShape shape{i > 0, FileQualifier(files[i]) + "."};
+      if (!ListFromHost(dialog, "EXTRACT COLUMNS " + files[i], ListingStyle::Fields, kLists, false, shape).Succeeded())
+        break;
+    }
+  }
+  FitColumnsToContent(dialog, kLists);
+}
+
 void Start(HWND dialog, HWND caller, int button) {
   Target.Caller = caller;
   Target.Button = button;
@@ -148,12 +165,12 @@ void Start(HWND dialog, HWND caller, int button) {
   PickedLength.clear();
   const int edit = Target.Button - 1;
   const LRESULT limit = SendDlgItemMessageA(Target.Caller, edit, EM_GETLIMITTEXT, 0, 0);
-  SetDlgItemTextA(dialog, IDC_FC_LABEL, ControlText(Target.Caller, edit - 1).c_str());
+  ShowCallerLabel(dialog, IDC_FC_LABEL, ControlText(Target.Caller, edit - 1));
   PutEdit(dialog, IDC_FC_CLAUSE, ControlText(Target.Caller, edit), static_cast<unsigned>(limit));
   SendDlgItemMessageA(dialog, IDC_FC_CLAUSE, EM_SETSEL, 0, -1);
 
   ShowTools(dialog, false);
-  if (ForOrderBy()) SetChecked(dialog, IDC_FC_ASCENDING, true);
+  if (ForOrderBy()) CheckGroupButton(dialog, IDC_FC_ASCENDING);
   if (ForWhere()) {
     if (!SendOptions(dialog)) {
       BusyCursor = nullptr;
@@ -165,7 +182,7 @@ void Start(HWND dialog, HWND caller, int button) {
     SendDlgItemMessageA(dialog, IDC_FC_LENGTH, EM_LIMITTEXT, kSubstringLimit, 0);
     EnableSubstring(dialog, false);
   }
-  ListFromHost(dialog, "EXTRACT COLUMNS " + CurrentRequest.HostFile, ListingStyle::Fields, kLists, false);
+  ListFields(dialog);
   SetFocus(GetDlgItem(dialog, IDC_FC_CLAUSE));
 }
 

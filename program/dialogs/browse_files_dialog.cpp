@@ -163,7 +163,7 @@ void Start(HWND dialog, HWND caller, int button) {
   LastListing = ListingResult();
   const LRESULT limit = SendDlgItemMessageA(Target.Caller, Target.Edit, EM_GETLIMITTEXT, 0, 0);
   PutEdit(dialog, IDC_BF_NAME, ControlText(Target.Caller, Target.Edit), static_cast<unsigned>(limit));
-  SetDlgItemTextA(dialog, IDC_BF_LABEL, ControlText(Target.Caller, Target.Edit - 1).c_str());
+  ShowCallerLabel(dialog, IDC_BF_LABEL, ControlText(Target.Caller, Target.Edit - 1));
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BF_BROWSE, BN_CLICKED), 0);
   FocusControl(dialog, IDC_BF_NAME);
 }

@@ -1,5 +1,7 @@
 #include "browse_rules.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -195,9 +197,69 @@ std::vector<int> FileTabStops(const std::vector<int> &widths) {
   return stops;
 }
 
-std::vector<int> FieldTabStops(int firstColumnWidth) {
-  const int first = static_cast<int>((firstColumnWidth + 2) * 4.5);
-  return {first, first + 30, first + 60, first + 84, first + 116, 334};
+std::vector<std::string> FromFileEntries(const std::string &from) {
+  std::vector<std::string> entries;
+  std::string rest = from;
+  for (;;) {
+    const size_t comma = LastOuterComma(rest);
+    const std::string entry = rest.substr(comma == std::string::npos ? 0 : comma + 1);
+    const size_t first = entry.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos)
+      entries.insert(entries.begin(), entry.substr(first, entry.find_last_not_of(" \t\r\n") - first + 1));
+    if (comma == std::string::npos) return entries;
+    rest.resize(comma);
+  }
+}
+
+std::string FileQualifier(const std::string &entry) {
+  const size_t slash = entry.find('/');
+  std::string file = entry.substr(slash == std::string::npos ? 0 : slash + 1);
+  file = file.substr(0, file.find('('));
+  file = file.substr(0, file.find_last_not_of(' ') + 1);
+  for (char &c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return file;
+}
+
+ColumnLayout MeasuredColumns(const std::vector<std::vector<int>> &cells, int gap) {
+  std::vector<int> widest;
+  for (const std::vector<int> &row : cells)
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (widest.size() <= i) widest.resize(i + 1, 0);
+      widest[i] = std::max(widest[i], row[i]);
+    }
+  ColumnLayout layout;
+  int start = 0;
+  for (size_t i = 0; i < widest.size(); ++i) {
+    if (i) {
+      start += widest[i - 1] + gap;
+      layout.Stops.push_back(start);
+    }
+    layout.Extent = start + widest[i];
+  }
+  return layout;
+}
+
+namespace {
+
+size_t MnemonicAt(const std::string &text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return i;
+    ++i;  // "&&" shows one ampersand
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+char MnemonicOf(const std::string &text) {
+  const size_t at = MnemonicAt(text);
+  return at == std::string::npos ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])));
+}
+
+std::string WithoutMnemonic(const std::string &text) {
+  const size_t at = MnemonicAt(text);
+  return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + 1);
 }
 
 int ColumnWidth(ListingStyle style, bool binary, int digits, int hostLength, int nameLength) {

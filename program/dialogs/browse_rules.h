@@ -34,10 +34,33 @@ std::string PickedName(const std::string &row, bool afterOtherNames, bool refere
 std::vector<std::string> RowColumns(const std::string &row);
 
 // Tab stops in dialog units (one less than the columns) of the file
-// browser, from the column widths, and of the field browser, from the
-// width of its first column.
+// browser, from the column widths. (The field browser measures its
+// columns: MeasuredColumns.)
 std::vector<int> FileTabStops(const std::vector<int> &widths);
-std::vector<int> FieldTabStops(int firstColumnWidth);
+
+// The files a FROM text names: its entries between the commas outside
+// parentheses, blanks trimmed; empty entries left out.
+std::vector<std::string> FromFileEntries(const std::string &from);
+// What a field of a FROM entry is qualified with when FROM names several
+// files: the file's name, without library and member, in capitals
+// ("sales/customer(m1)" gives "CUSTOMER").
+std::string FileQualifier(const std::string &entry);
+
+// Columns laid out from the widths of their cells (in any unit): each
+// column after the first starts `gap` after the widest cell of the column
+// before it. `cells` holds one list of cell widths per row, the heading
+// among them; rows may have fewer cells. Stops: one per column after the
+// first, from the row's start; Extent: where the widest last cell ends.
+struct ColumnLayout {
+  std::vector<int> Stops;
+  int Extent = 0;
+};
+ColumnLayout MeasuredColumns(const std::vector<std::vector<int>> &cells, int gap);
+
+// The character a control's text makes its mnemonic (after a single '&',
+// in lower case), or '\0'; and the text without it ("&&" stays).
+char MnemonicOf(const std::string &text);
+std::string WithoutMnemonic(const std::string &text);
 
 // The two browsers differ in how they lay out columns: the file browser
 // prints a binary column right-aligned in its width ("%*d") and makes a

@@ -39,6 +39,31 @@ void EnableControls(HWND dialog, std::initializer_list<int> ids, bool enabled) {
   for (int id : ids) EnableWindow(GetDlgItem(dialog, id), enabled);
 }
 
+namespace {
+
+bool IsRadioButton(HWND control) {
+  const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  char kind[16] = "";
+  GetClassNameA(control, kind, sizeof kind);
+  return !lstrcmpiA(kind, "Button") && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
+}
+
+bool StartsGroup(HWND control) { return (GetWindowLongA(control, GWL_STYLE) & WS_GROUP) != 0; }
+
+}  // namespace
+
+void CheckGroupButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (!button) return;
+  HWND first = button;
+  while (!StartsGroup(first) && GetWindow(first, GW_HWNDPREV)) first = GetWindow(first, GW_HWNDPREV);
+  for (HWND other = first; other; other = GetWindow(other, GW_HWNDNEXT)) {
+    if (other != first && StartsGroup(other)) break;
+    if (other != button && IsRadioButton(other)) SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+  SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+}
+
 int CheckedButton(HWND dialog, int first, int last) {
   for (int id = first; id <= last; ++id)
     if (GetDlgItem(dialog, id) && IsChecked(dialog, id)) return id;

@@ -16,6 +16,10 @@ std::string ControlText(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
 void SetChecked(HWND dialog, int id, bool checked);
 void EnableControls(HWND dialog, std::initializer_list<int> ids, bool enabled);
+// Checks the radio button `id` and clears the other buttons of its group.
+// Windows keeps a radio button's Tab stop with its check, so the group is
+// one Tab stop, at the checked button.
+void CheckGroupButton(HWND dialog, int id);
 // The checked button of the ids first..last, or 0.
 int CheckedButton(HWND dialog, int first, int last);
 

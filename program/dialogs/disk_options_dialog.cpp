@@ -27,9 +27,9 @@ void EnableDescription(HWND dialog, bool enabled) {
 void Initialise(HWND dialog) {
   TransferRequest &r = CurrentRequest;
   const int typeButton = IDC_PCFT_BASE + r.PcFileType;
-  SetChecked(dialog, typeButton, true);
+  CheckGroupButton(dialog, typeButton);
   SetChecked(dialog, IDC_DO_REPLACE, r.ReplaceFile == kYes);
-  SetChecked(dialog, IDC_DO_RESERVED_BASE + r.ReservedDiskOption, true);
+  CheckGroupButton(dialog, IDC_DO_RESERVED_BASE + r.ReservedDiskOption);
   DefaultFdfName();
   PutEdit(dialog, IDC_FDF_FILE, r.FdfFile, kFdfNameLimit);
   SetChecked(dialog, IDC_DO_SAVE_FDF, r.SaveFdf == kYes);

@@ -94,7 +94,7 @@ void Initialise(HWND dialog) {
   for (const EditField &edit : kEdits) PutEdit(dialog, edit.Id, r.*edit.Field, edit.Limit);
   SetChecked(dialog, IDC_DL_MISSING_FIELDS, r.MissingFields == kYes);
   const int device = IDC_DL_DISPLAY + (r.OutputDevice - kOutputDisplay);
-  if (device >= IDC_DL_DISPLAY && device <= IDC_DL_DISK) SetChecked(dialog, device, true);
+  if (device >= IDC_DL_DISPLAY && device <= IDC_DL_DISK) CheckGroupButton(dialog, device);
   FillSystemList(dialog, r.SystemName);
   ApplyJoinByRule(dialog);
   ApplyOutputDeviceRule(dialog);
@@ -157,7 +157,7 @@ void EditNotification(HWND dialog, int id, WORD code) {
   if (!edit) return;
   if (code == EN_SETFOCUS && edit->Browse) {
     SetDefaultButton(dialog, edit->Browse);
-  } else if (code == EN_KILLFOCUS && id != IDC_DESCRIPTION && id != IDC_PCFILE) {
+  } else if (code == EN_KILLFOCUS && edit->Browse) {
     SetDefaultButton(dialog, IDC_RUN);
     if (id == IDC_DL_SELECT && GetWindowTextLengthA(GetDlgItem(dialog, id)) == 0) SetDlgItemTextA(dialog, id, "*");
   } else if (code == EN_CHANGE && id == IDC_HOSTFILE) {
@@ -168,6 +168,7 @@ void EditNotification(HWND dialog, int id, WORD code) {
 void Command(HWND dialog, int id, WORD code) {
   switch (id) {
     case IDC_CLOSE:
+    case IDCANCEL:  // Esc, wherever the focus is
       return Close(dialog);
     case IDC_HELP_BUTTON:
       return ShowHelp(dialog, HELP_CONTEXT, HelpContext);

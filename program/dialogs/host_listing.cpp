@@ -20,27 +20,34 @@ namespace tarn::program {
 namespace {
 
 constexpr int kItemHeightWithoutContext = 15;
-constexpr int kMostPixelStops = 7;
+constexpr size_t kFileStopsDrawn = 3;
+constexpr int kColumnGapCharacters = 2;  // between measured columns
 
 // The listing state of the browsers (only one is open at a time): the
-// average character width of the measured list and the tab stops of the
-// last listing in pixels.
+// average character width of the measured list, the tab stops of the last
+// listing in pixels, and, with measured columns, the heading that follows
+// the rows' horizontal scrolling and the position it was drawn at.
 int AverageCharWidth = 0;
-int PixelStops[kMostPixelStops];
-int PixelStopCount = 0;
+std::vector<int> PixelStops;
+HWND LeadingRows = nullptr, FollowingHeading = nullptr;
+int HeadingShift = 0;
 
-void SetTabStops(HWND dialog, const ListingLists &lists, ListingStyle style, std::vector<int> stops) {
+// The file browser's stops, in dialog units from its column widths.
+void SetFileTabStops(HWND dialog, const ListingLists &lists, std::vector<int> stops) {
   for (int id : {lists.Headings, lists.Rows})
     SendDlgItemMessageA(dialog, id, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
-  const size_t drawn = style == ListingStyle::Files ? 3 : kMostPixelStops;
-  PixelStopCount = static_cast<int>(stops.size() < drawn ? stops.size() : drawn);
-  for (int i = 0; i < PixelStopCount; ++i) PixelStops[i] = stops[i] * AverageCharWidth / 4;
+  PixelStops.clear();
+  for (size_t i = 0; i < stops.size() && i < kFileStopsDrawn; ++i)
+    PixelStops.push_back(stops[i] * AverageCharWidth / 4);
+  LeadingRows = FollowingHeading = nullptr;
 }
+
+bool IsOwnerDrawn(HWND list) { return (GetWindowLongA(list, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0; }
 
 // Reads the templates into the field table and lays out both lists.
 // Returns the columns of a record, or an empty list after a failed call.
 std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingStyle style, const ListingLists &lists,
-                                       ListingResult &result) {
+                                       const ListingShape &shape, ListingResult &result) {
   const int count = calls.ReturnLength;
   std::vector<ListingColumn> columns;
   if (!AllocateFieldTable(count)) return columns;
@@ -59,10 +66,15 @@ std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingSty
     heading += (i ? "\t" : "") + std::string(field.Name);
   }
   result.FirstColumnWidth = widths.empty() ? 0 : widths[0];
-  for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
-  SetTabStops(dialog, lists, style,
-              style == ListingStyle::Files ? FileTabStops(widths) : FieldTabStops(result.FirstColumnWidth));
-  SendDlgItemMessageA(dialog, lists.Headings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
+  if (!shape.Append)
+    for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
+  if (style == ListingStyle::Files) SetFileTabStops(dialog, lists, FileTabStops(widths));
+  if (SendDlgItemMessageA(dialog, lists.Headings, LB_GETCOUNT, 0, 0) > 0) return columns;
+  if (IsOwnerDrawn(GetDlgItem(dialog, lists.Headings))) {
+    if (!AddRow(dialog, lists.Headings, heading)) return {};
+  } else {
+    SendDlgItemMessageA(dialog, lists.Headings, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
+  }
   return columns;
 }
 
@@ -82,7 +94,7 @@ bool AddRow(HWND dialog, int listId, const std::string &row) {
 namespace {
 
 void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vector<ListingColumn> &columns,
-              const ListingLists &lists, ListingResult &result) {
+              const ListingLists &lists, const ListingShape &shape, ListingResult &result) {
   HWND rows = GetDlgItem(dialog, lists.Rows);
   SendMessageA(rows, WM_SETREDRAW, FALSE, 0);
   calls.Conversion = TF_CONV_NONE;
@@ -93,7 +105,7 @@ void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vect
     if (result.LastCode != TF_RC_OK && result.LastCode != TF_RC_UNTRANSLATABLE_IN) break;
     if (calls.ReturnLength < recordLength) continue;
     const auto *record = reinterpret_cast<const uint8_t *>(calls.ReturnAddress);
-    std::string row = ListingRow(record, columns, style, EbcdicToAsciiTable);
+    std::string row = shape.NamePrefix + ListingRow(record, columns, style, EbcdicToAsciiTable);
     OemToAnsiBytes(reinterpret_cast<uint8_t *>(&row[0]), row.size());
     if (!AddRow(dialog, lists.Rows, row)) break;
     ++result.Rows;
@@ -118,6 +130,20 @@ void MeasureRow(HWND dialog, MEASUREITEMSTRUCT &measure) {
   ReleaseDC(dialog, context);
 }
 
+// Where a row's text starts. The rows list scrolls its own items; with
+// measured columns the heading is drawn from the rows' horizontal scroll
+// position, and drawn again when the rows have moved.
+int RowOrigin(const DRAWITEMSTRUCT &draw) {
+  if (!LeadingRows || (draw.hwndItem != LeadingRows && draw.hwndItem != FollowingHeading)) return draw.rcItem.left;
+  const int shift = GetScrollPos(LeadingRows, SB_HORZ);
+  if (draw.hwndItem == FollowingHeading) return draw.rcItem.left - shift;
+  if (shift != HeadingShift) {
+    HeadingShift = shift;
+    InvalidateRect(FollowingHeading, nullptr, TRUE);
+  }
+  return draw.rcItem.left;
+}
+
 void DrawRow(const DRAWITEMSTRUCT &draw) {
   if (static_cast<int>(draw.itemID) < 0 || !(draw.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
   const RECT &r = draw.rcItem;
@@ -125,10 +151,12 @@ void DrawRow(const DRAWITEMSTRUCT &draw) {
   const char *text = ItemText(draw.itemData);
   SetBkMode(draw.hDC, TRANSPARENT);
   SetTextColor(draw.hDC, GetSysColor(COLOR_WINDOWTEXT));
-  if (PixelStopCount > 0)
-    TabbedTextOutA(draw.hDC, r.left, r.top, text, lstrlenA(text), PixelStopCount, PixelStops, r.left);
+  const int origin = RowOrigin(draw);
+  if (!PixelStops.empty())
+    TabbedTextOutA(draw.hDC, origin, r.top, text, lstrlenA(text), static_cast<int>(PixelStops.size()),
+                   PixelStops.data(), origin);
   else
-    TextOutA(draw.hDC, r.left, r.top, text, lstrlenA(text));
+    TextOutA(draw.hDC, origin, r.top, text, lstrlenA(text));
   if (!(draw.itemState & ODS_SELECTED)) return;
   HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   HGDIOBJ oldBrush = SelectObject(draw.hDC, highlight);
@@ -144,7 +172,7 @@ void DrawRow(const DRAWITEMSTRUCT &draw) {
 }  // namespace
 
 ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingStyle style, const ListingLists &lists,
-                           bool quiet) {
+                           bool quiet, const ListingShape &shape) {
   ListingResult result;
   CallBlock calls;
   if (!PlaceStatement(dialog, statement, &calls)) return result;
@@ -155,8 +183,8 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
   result.LastCode = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &calls);
   SuppressHostMessage = false;
   if (result.LastCode == TF_RC_OK) {
-    const std::vector<ListingColumn> columns = ReadColumns(dialog, calls, style, lists, result);
-    if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, result);
+    const std::vector<ListingColumn> columns = ReadColumns(dialog, calls, style, lists, shape, result);
+    if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, shape, result);
   } else {
     for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
   }
@@ -166,6 +194,39 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
   EnableWindow(dialog, TRUE);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   return result;
+}
+
+void FitColumnsToContent(HWND dialog, const ListingLists &lists) {
+  HWND rows = GetDlgItem(dialog, lists.Rows), heading = GetDlgItem(dialog, lists.Headings);
+  HDC context = GetDC(rows);
+  if (!context) return;
+  HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(rows, WM_GETFONT, 0, 0)));
+  std::vector<std::vector<int>> cells;
+  auto measure = [&](const std::string &row) {
+    std::vector<int> widths;
+    for (const std::string &cell : RowColumns(row)) {
+      SIZE size = {0, 0};
+      GetTextExtentPoint32A(context, cell.c_str(), static_cast<int>(cell.size()), &size);
+      widths.push_back(size.cx);
+    }
+    cells.push_back(widths);
+  };
+  measure(RowText(dialog, lists.Headings, 0));
+  const int count = static_cast<int>(SendMessageA(rows, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) measure(RowText(dialog, lists.Rows, i));
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(context, &metrics);
+  SelectObject(context, old);
+  ReleaseDC(rows, context);
+  const ColumnLayout layout = MeasuredColumns(cells, kColumnGapCharacters * metrics.tmAveCharWidth);
+  PixelStops = layout.Stops;
+  LeadingRows = rows;
+  FollowingHeading = heading;
+  // The rows scroll over their widest text and a character more.
+  SendMessageA(rows, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(layout.Extent + metrics.tmAveCharWidth), 0);
+  HeadingShift = GetScrollPos(rows, SB_HORZ);
+  InvalidateRect(rows, nullptr, TRUE);
+  InvalidateRect(heading, nullptr, TRUE);
 }
 
 bool RowListMessage(HWND dialog, UINT message, LPARAM lParam, INT_PTR *result) {
@@ -210,8 +271,23 @@ bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WOR
 }
 
 INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button) {
-  return RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
-                           MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+  const INT_PTR result = RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
+                                           MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+  LeadingRows = FollowingHeading = nullptr;
+  return result;
+}
+
+void ShowCallerLabel(HWND dialog, int labelId, const std::string &label) {
+  const char mnemonic = MnemonicOf(label);
+  bool taken = false;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child && mnemonic && !taken; child = GetWindow(child, GW_HWNDNEXT)) {
+    char kind[16] = "", text[128] = "";
+    GetClassNameA(child, kind, sizeof kind);
+    if (GetDlgCtrlID(child) == labelId || !lstrcmpiA(kind, "Edit")) continue;  // an edit's text is no caption
+    GetWindowTextA(child, text, sizeof text);
+    taken = MnemonicOf(text) == mnemonic;
+  }
+  SetDlgItemTextA(dialog, labelId, (taken ? WithoutMnemonic(label) : label).c_str());
 }
 
 INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

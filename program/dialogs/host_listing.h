@@ -27,13 +27,26 @@ struct ListingResult {
   bool Succeeded() const { return LastCode == TF_RC_END_OF_DATA; }
 };
 
+// How a listing's rows join the lists: in place of what they hold, or
+// after it (the heading kept); and a text put before each row's first
+// column.
+struct ListingShape {
+  bool Append = false;
+  std::string NamePrefix;
+};
+
 // Sends the statement and lists its answer. While the host answers the
 // dialog is disabled and shows the hourglass (BusyCursor, cleared at the
 // end). The field table of the listing stays until the next one, a
 // download or an upload replaces it. With `quiet`, the host's message is
-// kept in HostMessage rather than shown.
+// kept in HostMessage rather than shown. A failed open empties the lists.
 ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingStyle style, const ListingLists &lists,
-                           bool quiet);
+                           bool quiet, const ListingShape &shape = ListingShape());
+
+// Lays the columns of an owner-drawn heading and rows out from what they
+// hold, measured in the lists' font (MeasuredColumns); the rows scroll
+// horizontally over their whole width and the heading follows them.
+void FitColumnsToContent(HWND dialog, const ListingLists &lists);
 
 // The owner-drawn row list: measure, draw, delete and compare of its rows
 // (WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM, WM_COMPAREITEM). True and
@@ -57,6 +70,10 @@ bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WOR
 // in its high word; the browser finds `caller` as its owner, since a 32-bit
 // window handle does not fit the low word.
 INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button);
+
+// Shows the label of the caller's field being browsed; its mnemonic is
+// dropped when a control of the browser has the same one.
+void ShowCallerLabel(HWND dialog, int labelId, const std::string &label);
 
 // What a browser does of its own; BrowserMessage answers its lists, Cancel,
 // Help and the messages every dialog answers alike.

@@ -18,18 +18,18 @@ namespace tarn::program {
 namespace {
 
 constexpr int kLineLengthCount = sizeof kLineLengths / sizeof kLineLengths[0];
-constexpr int kPageLengthCharacters = 3;
+constexpr unsigned kPageLengthCharacters = 3;
 
 void Initialise(HWND dialog) {
   const TransferRequest &r = CurrentRequest;
   for (int i = 0; i < kLineLengthCount; ++i) {
     if (kLineLengths[i] != r.LineLength.Value) continue;
-    SetChecked(dialog, IDC_PO_LINE_80 + i, true);
+    CheckGroupButton(dialog, IDC_PO_LINE_80 + i);
     SetFocus(GetDlgItem(dialog, IDC_PO_LINE_80 + i));
   }
   SetChecked(dialog, IDC_PO_TRUNCATE, r.TruncateRecords == kYes);
-  SetChecked(dialog, IDC_PO_HEADINGS_BASE + r.PrintHeadings, true);
-  SetDlgItemTextA(dialog, IDC_PO_PAGE_LENGTH, r.PageLength.Text.c_str());
+  CheckGroupButton(dialog, IDC_PO_HEADINGS_BASE + r.PrintHeadings);
+  PutEdit(dialog, IDC_PO_PAGE_LENGTH, r.PageLength.Text, kPageLengthCharacters);
 }
 
 void Ok(HWND dialog) {

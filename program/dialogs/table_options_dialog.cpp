@@ -20,9 +20,9 @@ void Initialise(HWND dialog) {
   const TransferRequest &r = CurrentRequest;
   SetChecked(dialog, IDC_TO_HEADING, r.Table.HeadingRow == kYes);
   const int separator = IDC_TO_SEPARATOR_BASE + r.Table.Separator;
-  SetChecked(dialog, separator >= IDC_TO_COMMA && separator <= IDC_TO_TAB ? separator : IDC_TO_COMMA, true);
+  CheckGroupButton(dialog, separator >= IDC_TO_COMMA && separator <= IDC_TO_TAB ? separator : IDC_TO_COMMA);
   const int encoding = IDC_TO_ENCODING_BASE + r.Table.Encoding;
-  SetChecked(dialog, encoding >= IDC_TO_UTF8_BOM && encoding <= IDC_TO_OEM ? encoding : IDC_TO_UTF8_BOM, true);
+  CheckGroupButton(dialog, encoding >= IDC_TO_UTF8_BOM && encoding <= IDC_TO_OEM ? encoding : IDC_TO_UTF8_BOM);
   // A workbook has a heading row or none; the rest is CSV's.
   EnableControls(dialog,
                  {IDC_TO_CSV_LABEL, IDC_TO_COMMA, IDC_TO_SEMICOLON, IDC_TO_TAB, IDC_TO_UTF8_BOM, IDC_TO_UTF8,

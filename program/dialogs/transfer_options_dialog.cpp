@@ -53,7 +53,7 @@ void ApplyEnablingRule(HWND dialog) {
 
 void Initialise(HWND dialog) {
   const TransferOptions &o = CurrentOptions;
-  for (const CodeGroup &group : kGroups) SetChecked(dialog, group.Base + o.*group.Code, true);
+  for (const CodeGroup &group : kGroups) CheckGroupButton(dialog, group.Base + o.*group.Code);
   SetChecked(dialog, IDC_FTO_IGNORE_DECIMAL_ERRORS, o.IgnoreDecimalErrors == 1);
   SetChecked(dialog, IDC_FTO_USE_ANSI, o.UseAnsi);
   ApplyEnablingRule(dialog);

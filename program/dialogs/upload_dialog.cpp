@@ -118,7 +118,7 @@ void Initialise(HWND dialog) {
   SetChecked(dialog, IDC_UL_USE_FDF, r.UseFdf != kNo);
   CheckPcFileType(dialog, r.PcFileType);
   const int authority = IDC_UL_AUTH_READ_WRITE + (r.PublicAuthority - kAuthorityReadWrite);
-  if (authority >= IDC_UL_AUTH_READ_WRITE && authority <= IDC_UL_AUTH_NONE) SetChecked(dialog, authority, true);
+  if (authority >= IDC_UL_AUTH_READ_WRITE && authority <= IDC_UL_AUTH_NONE) CheckGroupButton(dialog, authority);
   SetChecked(dialog, IDC_UL_CREATE_FILES, ChecksCreateFiles(r.CreateObjects));
   SetChecked(dialog, IDC_UL_CREATE_MEMBERS, ChecksCreateMembers(r.CreateObjects));
   FillSystemList(dialog, r.SystemName);
@@ -212,6 +212,7 @@ void Command(HWND dialog, int id, WORD code) {
     return SetCode(r.PublicAuthority, static_cast<char>(kAuthorityReadWrite + (id - IDC_UL_AUTH_READ_WRITE)));
   switch (id) {
     case IDC_CLOSE:
+    case IDCANCEL:  // Esc, wherever the focus is
       return Close(dialog);
     case IDC_HELP_BUTTON:
       return ShowHelp(dialog, HELP_CONTEXT, HelpContext);

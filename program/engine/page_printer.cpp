@@ -57,6 +57,7 @@ bool PagePrinter::StartPrinting(HWND) {
   lines_ = 0;
   y_ = 0;
   failed_ = false;
+  dataOnPage_ = false;
   CurrentRun.RecordBytes = 0;
   if (!device_.StartDocument(kPrintDocumentName)) {
     device_.Close();
@@ -103,25 +104,40 @@ void PagePrinter::PadToField(int field) {
 
 bool PagePrinter::PrintLine() {
   if (failed_) return false;
+  // A full page is ended only when there is a line for the next one, so a
+  // printout never ends with a page that holds only its heading. A page
+  // holds at least one line of data, however long its heading.
+  if (lines_ >= PageLength() && dataOnPage_ && !inHeading_ && !BreakPage()) return false;
   OemToAnsiBytes(reinterpret_cast<uint8_t *>(line_), column_);
   device_.DrawText(y_, line_, column_);
   column_ = 0;
   AdvanceLines(1);
-  if (lines_ >= PageLength() && !inHeading_) {
-    y_ = 0;
-    lines_ = 0;
-    if (!NewPage()) return false;
-    AdvanceLines(2);
-    if (CurrentRequest.PrintHeadings == kYes) {
-      // A record wrapped over the page end goes on in its own columns.
-      const size_t record = CurrentRun.RecordBytes;
-      PrintHeadingLine();
-      CurrentRun.RecordBytes = record;
-    } else {
-      AdvanceLines(1);
-    }
+  if (!inHeading_) dataOnPage_ = true;
+  return !failed_;
+}
+
+bool PagePrinter::BreakPage() {
+  y_ = 0;
+  lines_ = 0;
+  dataOnPage_ = false;
+  if (!NewPage()) return false;
+  AdvanceLines(2);
+  if (CurrentRequest.PrintHeadings == kYes) {
+    // The heading goes through the line buffer, which holds the waiting
+    // line; a record wrapped over the page end goes on in its own columns.
+    char waiting[kLineBufferSize];
+    const size_t waitingLength = column_;
+    std::memcpy(waiting, line_, waitingLength);
+    const size_t record = CurrentRun.RecordBytes;
+    column_ = 0;
+    PrintHeadingLine();
+    CurrentRun.RecordBytes = record;
+    std::memcpy(line_, waiting, waitingLength);
+    column_ = waitingLength;
+  } else {
     AdvanceLines(1);
   }
+  AdvanceLines(1);
   return !failed_;
 }
 

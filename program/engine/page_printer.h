@@ -68,6 +68,8 @@ class PagePrinter : public PrintOutput {
   static constexpr size_t kLineBufferSize = 256;
 
  private:
+  // Ends the full page and starts the next with its top lines and heading.
+  bool BreakPage();
   bool NewPage();
   void Fail();
 
@@ -80,6 +82,7 @@ class PagePrinter : public PrintOutput {
   std::vector<size_t> columnEnds_;  // per field: end of its column in the record line
   bool failed_ = false;
   bool inHeading_ = false;
+  bool dataOnPage_ = false;  // a line other than the heading is on the page
 };
 
 }  // namespace tarn::program

@@ -122,31 +122,51 @@ void NewDocument() {
   SetWindowTitle(LoadText(IDS_UNTITLED));
 }
 
-bool ConfirmDiscard(HWND window) {
-  if (!CurrentRequest.Modified) return true;
+namespace {
+
+// What the user answered to "Save current changes?": keep the document
+// (Cancel, or a cancelled Save As), or go on with it saved or dropped.
+enum class Discard { Kept, Saved, Dropped };
+
+Discard AskDiscard(HWND window) {
+  if (!CurrentRequest.Modified) return Discard::Saved;
   switch (MessageBoxA(window, LoadText(IDS_SAVE_CHANGES), kProgramTitle, MB_ICONQUESTION | MB_YESNOCANCEL)) {
     case IDYES:
-      if (!AskSaveName(window)) return false;
+      if (!AskSaveName(window)) return Discard::Kept;
       AddRecentFile(CurrentRequestPath);
       SaveRequestFile(window);
       CurrentRequest.Modified = false;
-      return true;
+      return Discard::Saved;
     case IDNO:
       CurrentRequest.Modified = false;
-      return true;
+      return Discard::Dropped;
     default:
-      return false;
+      return Discard::Kept;
   }
 }
 
+}  // namespace
+
+bool ConfirmDiscard(HWND window) { return AskDiscard(window) != Discard::Kept; }
+
 void OpenRequestFile(HWND window) {
-  if (!ConfirmDiscard(window)) return;
+  const Discard answer = AskDiscard(window);
+  if (answer == Discard::Kept) return;
+  // The dialog's file buffer is the document's path; an Open that is
+  // cancelled leaves the document as it was: its name, and its changes
+  // still marked as not saved when the user had chosen to drop them.
+  char kept[kPathBufferSize];
+  lstrcpyA(kept, CurrentRequestPath);
   const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
   PrepareRequestDialog(window, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
   CurrentRequestPath[0] = '\0';
   const bool chosen = GetOpenFileNameA(&RequestFileDialog) != FALSE;
   RequestFileDialog.lpstrTitle = nullptr;
-  if (!chosen) return;
+  if (!chosen) {
+    lstrcpyA(CurrentRequestPath, kept);
+    if (answer == Discard::Dropped) CurrentRequest.Modified = true;
+    return;
+  }
   TakeFileTitle();
   ReadRequestFile(window);
 }

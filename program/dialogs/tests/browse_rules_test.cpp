@@ -35,11 +35,80 @@ TEST(FileBrowserRulesTest, ListingKindsByFirstColumnWidth) {
 
 TEST(ListingLayoutTest, TabStopsAndWidths) {
   EXPECT_EQ((std::vector<int>{103, 135, 163}), FileTabStops({21, 6, 5, 50}));  // 23 x 4.5; + 8 x 4; + 7 x 4
-  EXPECT_EQ((std::vector<int>{54, 84, 114, 138, 170, 334}), FieldTabStops(10));
-  EXPECT_EQ(7, ColumnWidth(ListingStyle::Files, false, 0, 6, 7));   // at least the name
-  EXPECT_EQ(5, ColumnWidth(ListingStyle::Files, true, 5, 2, 5));    // binary: its digits
-  EXPECT_EQ(5, ColumnWidth(ListingStyle::Fields, true, 4, 2, 6));   // binary: 5, the name one longer
-  EXPECT_EQ(7, ColumnWidth(ListingStyle::Fields, false, 0, 6, 8));  // the name less one
+  EXPECT_EQ(7, ColumnWidth(ListingStyle::Files, false, 0, 6, 7));              // at least the name
+  EXPECT_EQ(5, ColumnWidth(ListingStyle::Files, true, 5, 2, 5));               // binary: its digits
+  EXPECT_EQ(5, ColumnWidth(ListingStyle::Fields, true, 4, 2, 6));              // binary: 5, the name one longer
+  EXPECT_EQ(7, ColumnWidth(ListingStyle::Fields, false, 0, 6, 8));             // the name less one
+}
+
+// The field browser's columns come from their widest cells, the heading
+// among them: a type wider than the others ("CHAR VAR") moves the columns
+// after it, and the last column ends where its widest cell ends, however
+// far that is.
+TEST(ListingLayoutTest, ColumnsMeasuredFromTheirCells) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> cells;
+    int gap;
+    std::vector<int> stops;
+    int extent;
+  };
+  const Case cases[] = {
+      {"heading wider than the rows", {{30, 20, 40}, {10, 5, 8}, {12, 6, 9}}, 4, {34, 58}, 98},
+      {"a wide type moves the rest", {{30, 20, 40}, {10, 48, 8}, {12, 6, 9}}, 4, {34, 86}, 126},
+      {"a long last text", {{30, 20, 40}, {10, 5, 300}}, 4, {34, 58}, 358},
+      {"rows with fewer cells", {{30, 20, 40}, {50}}, 6, {56, 82}, 122},
+      {"one column", {{30}, {70}}, 4, {}, 70},
+      {"nothing", {}, 4, {}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ColumnLayout layout = MeasuredColumns(c.cells, c.gap);
+    EXPECT_EQ(c.stops, layout.Stops);
+    EXPECT_EQ(c.extent, layout.Extent);
+    // Every cell ends at least a gap before the next column starts.
+    for (const std::vector<int> &row : c.cells)
+      for (size_t i = 0; i + 1 < row.size(); ++i)
+        EXPECT_LE((i ? layout.Stops[i - 1] : 0) + row[i] + c.gap, layout.Stops[i]);
+  }
+}
+
+TEST(FieldBrowserRulesTest, FilesOfFromAndTheirQualifiers) {
+  struct Case {
+    const char *from;
+    std::vector<std::string> entries, qualifiers;
+  };
+  const Case cases[] = {
+      {"SALES/CUSTOMER", {"SALES/CUSTOMER"}, {"CUSTOMER"}},
+      {"SALES/CUSTOMER, SALES/ORDERS", {"SALES/CUSTOMER", "SALES/ORDERS"}, {"CUSTOMER", "ORDERS"}},
+      {" sales/customer(m1,m2) ,orders(y2023)", {"sales/customer(m1,m2)", "orders(y2023)"}, {"CUSTOMER", "ORDERS"}},
+      {"A/F1,\r\nB/F2, ", {"A/F1", "B/F2"}, {"F1", "F2"}},
+      {"", {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::vector<std::string> entries = FromFileEntries(c.from);
+    EXPECT_EQ(c.entries, entries);
+    std::vector<std::string> qualifiers;
+    for (const std::string &entry : entries) qualifiers.push_back(FileQualifier(entry));
+    EXPECT_EQ(c.qualifiers, qualifiers);
+  }
+}
+
+TEST(FieldBrowserRulesTest, Mnemonics) {
+  struct Case {
+    const char *text;
+    char mnemonic;
+    const char *without;
+  };
+  const Case cases[] = {
+      {"&ORDER BY:", 'o', "ORDER BY:"},   {"FRO&M:", 'm', "FROM:"},         {"H&AVING:", 'a', "HAVING:"},
+      {"R&&D &Notes", 'n', "R&&D Notes"}, {"Browse...", '\0', "Browse..."}, {"Trailing&", '\0', "Trailing&"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.mnemonic, MnemonicOf(c.text)) << c.text;
+    EXPECT_EQ(c.without, WithoutMnemonic(c.text)) << c.text;
+  }
 }
 
 TEST(ListingLayoutTest, RowsOfRecords) {

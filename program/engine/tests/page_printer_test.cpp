@@ -171,21 +171,54 @@ TEST_F(PrintTest, LongRecordsAreTruncatedOrWrapped) {
 
 // Page length 6: the heading takes lines 2 and 3, the first record's first
 // line is line 5, and its second line goes on the next page in its columns.
-// A full page starts the next one at once, so a heading ends the document.
 TEST_F(PrintTest, AWrappedRecordGoesOnInItsColumnsAfterAPageBreak) {
   Options(80, kNo, kYes, 6);
   Records(1);
   ASSERT_EQ(kRunCompleted, Run(kPcFileAsciiText));
-  ASSERT_EQ(3u, device.Pages.size());
+  ASSERT_EQ(2u, device.Pages.size());
   const std::vector<std::pair<int, std::string>> first = {
       {2, kHeading.substr(0, 80)}, {3, kHeading.substr(80)}, {5, Row(1).substr(0, 80)}};
   const std::vector<std::pair<int, std::string>> second = {
       {2, kHeading.substr(0, 80)}, {3, kHeading.substr(80)}, {5, Row(1).substr(80)}};
   EXPECT_EQ(first, device.Pages[0]);
   EXPECT_EQ(second, device.Pages[1]);
-  EXPECT_EQ(2u, device.Pages[2].size());
   EXPECT_EQ(80u, device.FontCharacters);
   EXPECT_EQ(6, device.FontLines);
+}
+
+// Records that exactly fill their last page end the document there: no
+// page is started that nothing would be printed on. Page length 8 holds
+// four records on every page, with or without the later headings.
+TEST_F(PrintTest, RecordsThatFillTheLastPageEndTheDocument) {
+  struct Case {
+    char headings, truncate;
+    long lineLength;
+    int records;
+    size_t pages, linesOnLastPage;
+  };
+  const Case cases[] = {
+      {kYes, kYes, 230, 4, 1, 5},
+      {kYes, kYes, 230, 8, 2, 5},
+      {kYes, kYes, 230, 9, 3, 2},
+      {kNo, kYes, 230, 8, 2, 4},
+      {kNo, kYes, 230, 5, 2, 1},
+      // Wrapped, page length 9: heading and records take two lines each, two
+      // records fill a page.
+      {kYes, kNo, 80, 2, 1, 6},
+      {kYes, kNo, 80, 3, 2, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " records, headings " + c.headings + ", line " +
+                 std::to_string(c.lineLength));
+    ResetFakeProgram();
+    SetUp();
+    Options(c.lineLength, c.truncate, c.headings, c.lineLength == 80 ? 9 : 8);
+    Records(c.records);
+    ASSERT_EQ(kRunCompleted, Run(kPcFileAsciiText));
+    ASSERT_EQ(c.pages, device.Pages.size());
+    EXPECT_EQ(c.linesOnLastPage, device.Pages.back().size());
+    EXPECT_TRUE(device.Ended);
+  }
 }
 
 TEST_F(PrintTest, NoRecordsPrintsTheHeading) {
@@ -212,7 +245,8 @@ TEST_F(PrintTest, PrinterThatCannotBeUsedEndsTheRunQuietly) {
       {"no device context", [](RecordingPrinter &d) { d.OpenWorks = false; }, false, 0},
       {"document refused", [](RecordingPrinter &d) { d.DocumentWorks = false; }, true, 0},
       {"first page refused", [](RecordingPrinter &d) { d.FailingPage = 0; }, true, 0},
-      {"second page refused", [](RecordingPrinter &d) { d.FailingPage = 1; }, true, 4},
+      // The fifth record is the first that needs the second page.
+      {"second page refused", [](RecordingPrinter &d) { d.FailingPage = 1; }, true, 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,6 +51,15 @@ TEST_F(BrowserScreens, FilesAndFields) {
   SendMessageA(fields.Control(IDC_FC_CLAUSE), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("0"));
   TakeScreen(folder_, "browse-fields", fields.Window());
   CloseWith(fields, IDOK);
+
+  // Two files: their fields named with the file, joined on the one they share.
+  download.Type(IDC_HOSTFILE, "SALES/CUSTOMER, SALES/ORDERS");
+  fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, "Browse Database Fields", IDC_FC_FIELDS);
+  ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "CUSTOMER.CUSTNO"));
+  fields.Click(IDC_FC_EQ);
+  ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "ORDERS.CUSTNO"));
+  TakeScreen(folder_, "browse-fields-join", fields.Window());
+  CloseWith(fields, IDOK);
   CloseWith(download, IDC_CLOSE);
 }
 

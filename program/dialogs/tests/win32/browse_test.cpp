@@ -85,6 +85,15 @@ TEST_F(HostBrowsing, FromIsPickedFromLibrariesFilesAndMembers) {
   CloseWith(files, IDOK);
   EXPECT_EQ("SALES/ORDERS(Y2023)", download.Text(IDC_HOSTFILE));
 
+  // Esc from the name leaves the browser as Cancel does.
+  files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, kFilesCaption, IDC_BF_ROWS);
+  files.FocusOn(IDC_BF_NAME);
+  files.Settle();
+  files.Key(VK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !files.Open(); })) << "Esc left the browser open";
+  download.Settle();
+  EXPECT_EQ("SALES/ORDERS(Y2023)", download.Text(IDC_HOSTFILE));
+
   // The last name of a list is browsed and replaced; Cancel keeps FROM.
   download.Type(IDC_HOSTFILE, "SALES/ORDERS(Y2023), DEMO/");
   files = OpenBrowser(download, IDC_DL_HOSTFILE_BROWSE, kFilesCaption, IDC_BF_ROWS);
@@ -173,23 +182,55 @@ TEST_F(HostBrowsing, UploadNamesSetTheCreateBoxes) {
 
 // The field browser of JOIN BY lists the fields of both FROM files and
 // shows only its own tools.
+// With several files in FROM each field is named with its file, so that
+// a field both files have can be joined on; the builder's JOIN BY runs.
 TEST_F(HostBrowsing, FieldsOfSeveralFiles) {
+  DeleteFileA(Path("JOINED.TXT").c_str());
   Dialog download = NewRequest(IDM_OPTIONS_DOWNLOAD);
   download.Type(IDC_HOSTFILE, "SALES/CUSTOMER, SALES/ORDERS");
   Dialog fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
   ASSERT_TRUE(fields.Open());
   EXPECT_EQ("&JOIN BY:", fields.Text(IDC_FC_LABEL));
-  EXPECT_EQ("FIELD\tTYPE\tLENGTH\tDIGITS\tDECIMALS\tNULLS\tTEXT", Heading(fields, IDC_FC_HEADINGS));
-  EXPECT_EQ(
-      (List{"CUSTNO", "NAME", "CITY", "COUNTRY", "BALANCE", "SINCE", "ORDNO", "CUSTNO", "ORDDATE", "AMOUNT", "QTY"}),
-      Names(fields, IDC_FC_FIELDS));
-  EXPECT_EQ("BALANCE\tPACKED\t      6\t    11\t          2\tNO\tBalance", Row(fields, IDC_FC_FIELDS, 4));
+  EXPECT_EQ("FIELD\tTYPE\tLENGTH\tDIGITS\tDECIMALS\tNULLS\tTEXT", Row(fields, IDC_FC_HEADINGS, 0));
+  EXPECT_EQ((List{"CUSTOMER.CUSTNO", "CUSTOMER.NAME", "CUSTOMER.CITY", "CUSTOMER.COUNTRY", "CUSTOMER.BALANCE",
+                  "CUSTOMER.SINCE", "ORDERS.ORDNO", "ORDERS.CUSTNO", "ORDERS.ORDDATE", "ORDERS.AMOUNT", "ORDERS.QTY"}),
+            Names(fields, IDC_FC_FIELDS));
+  EXPECT_EQ("CUSTOMER.BALANCE\tPACKED\t      6\t    11\t          2\tNO\tBalance", Row(fields, IDC_FC_FIELDS, 4));
   EXPECT_TRUE(Shows(fields, IDC_FC_EQ));
   EXPECT_TRUE(Shows(fields, IDC_FC_AND));
   for (int id : {IDC_FC_OR, IDC_FC_COUNT, IDC_FC_COMMA, IDC_FC_SUBSTR, IDC_FC_STRING})
     EXPECT_FALSE(Shows(fields, id)) << id;
-  CloseWith(fields, IDCANCEL);
-  EXPECT_EQ("", download.Text(IDC_DL_JOINBY));
+  // The columns are as wide as what they hold: the rows, wider than the
+  // list, scroll sideways.
+  HWND rows = fields.Control(IDC_FC_FIELDS);
+  RECT client;
+  GetClientRect(rows, &client);
+  EXPECT_TRUE(GetWindowLongA(rows, GWL_STYLE) & WS_HSCROLL);
+  EXPECT_GT(SendMessageA(rows, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
+  ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "CUSTOMER.CUSTNO"));
+  fields.Click(IDC_FC_EQ);
+  ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "ORDERS.CUSTNO"));
+  EXPECT_EQ("CUSTOMER.CUSTNO = ORDERS.CUSTNO", fields.Text(IDC_FC_CLAUSE));
+  CloseWith(fields, IDOK);
+  EXPECT_EQ("CUSTOMER.CUSTNO = ORDERS.CUSTNO", download.Text(IDC_DL_JOINBY));
+  download.Type(IDC_DL_SELECT, "ORDNO, NAME");
+  download.Click(IDC_DL_DISK);
+  download.Type(IDC_PCFILE, Path("JOINED.TXT"));
+  RunToFileReceived(download);
+  EXPECT_FALSE(ReadAll(Path("JOINED.TXT")).empty());
+
+  // Esc leaves the browser as Cancel does, from the clause, the list or a button.
+  for (int focus : {IDC_FC_CLAUSE, IDC_FC_FIELDS, IDC_FC_EQ}) {
+    fields = OpenBrowser(download, IDC_DL_JOINBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
+    ASSERT_TRUE(fields.Open());
+    fields.Click(IDC_FC_AND);
+    fields.FocusOn(focus);
+    fields.Settle();
+    fields.Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !fields.Open(); })) << "Esc left the browser open, focus " << focus;
+    download.Settle();
+    EXPECT_EQ("CUSTOMER.CUSTNO = ORDERS.CUSTNO", download.Text(IDC_DL_JOINBY));
+  }
 
   // A clause at the length JOIN BY takes (1184) gets no more.
   const std::string joinBy = "CUSTOMER.CUSTNO" + std::string(1165, ' ');
@@ -266,6 +307,7 @@ TEST_F(HostBrowsing, ClausesWrittenInTheBuilderRun) {
 
   fields = OpenBrowser(download, IDC_DL_ORDERBY_BROWSE, kFieldsCaption, IDC_FC_FIELDS);
   ASSERT_TRUE(fields.Open());
+  EXPECT_EQ("ORDER BY:", fields.Text(IDC_FC_LABEL));  // Alt+O is OK's
   EXPECT_TRUE(fields.Checked(IDC_FC_ASCENDING));
   ASSERT_TRUE(Pick(fields, IDC_FC_FIELDS, "CUSTNO"));
   fields.Click(IDC_FC_DESCENDING);

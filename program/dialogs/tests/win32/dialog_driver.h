@@ -54,14 +54,37 @@ class Dialog {
     const LRESULT id = SendMessageA(window_, DM_GETDEFID, 0, 0);
     return HIWORD(id) == DC_HASDEFID ? LOWORD(id) : 0;
   }
-  // The id of the control that has the focus (a combo box for its edit).
-  int Focus() const {
+  // The window that has the keyboard focus in the dialog's thread.
+  HWND FocusWindow() const {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info) || !info.hwndFocus) return 0;
-    HWND focus = info.hwndFocus;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+  }
+  // The id of the control that has the focus (a combo box for its edit).
+  int Focus() const {
+    HWND focus = FocusWindow();
+    if (!focus) return 0;
     if (GetParent(focus) != window_ && GetParent(GetParent(focus)) == window_) focus = GetParent(focus);
     return GetDlgCtrlID(focus);
+  }
+  // A key pressed and released on the control that has the focus, as the
+  // keyboard sends it: through the dialog's message loop.
+  void Key(WORD key) const {
+    // Windows of other programs (tests running beside) may have taken the
+    // foreground; the dialog gets it back with the focus it had.
+    if (GetForegroundWindow() != window_) {
+      SetForegroundWindow(window_);
+      Settle();
+    }
+    HWND focus = FocusWindow();
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+  }
+  // Characters typed on the control that has the focus.
+  void TypeKeys(const std::string &text) const {
+    HWND focus = FocusWindow();
+    for (char c : text) PostMessageA(focus, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
   int ListCount(int id) const { return static_cast<int>(SendMessageA(Control(id), CB_GETCOUNT, 0, 0)); }
 

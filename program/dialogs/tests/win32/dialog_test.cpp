@@ -434,6 +434,164 @@ TEST_F(RequestDialogs, HelpButtonsShowTheContextOfTheirDialog) {
   EXPECT_TRUE(quit);
 }
 
+// Esc closes every dialog wherever the focus is: a request dialog as its
+// Close does, keeping what was typed, the others as their Cancel.
+TEST_F(RequestDialogs, EscClosesEveryDialogWhereverTheFocusIs) {
+  // Esc with the focus on `id`; the dialog must go.
+  auto escape = [](const Dialog &dialog, int id) {
+    SCOPED_TRACE(dialog.Caption() + " focus " + std::to_string(id));
+    ASSERT_TRUE(dialog.Open());
+    dialog.FocusOn(id);
+    dialog.Settle();
+    dialog.Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !dialog.Open(); })) << "Esc left the dialog open";
+  };
+  Dialog download = NewRequest();
+  download.Type(IDC_DESCRIPTION, "Kept by Esc");
+  escape(download, IDC_DL_DISK);
+  for (int id : {IDC_HOSTFILE, IDC_DESCRIPTION, IDC_DL_WHERE_BROWSE, IDC_RUN, IDC_DL_DISK, IDC_SYSTEM_NAME}) {
+    Command(IDM_EDIT);
+    download = WaitDialog(kDownloadCaption);
+    EXPECT_EQ("Kept by Esc", download.Text(IDC_DESCRIPTION));
+    escape(download, id);
+  }
+  const struct {
+    int Device, Focus;
+    const char *Caption;
+  } options[] = {
+      {IDC_DL_DISK, IDC_PCFT_DIF, "Disk Output Options"},
+      {IDC_DL_DISK, IDC_FDF_FILE, "Disk Output Options"},
+      {IDC_DL_DISK, IDOK, "Disk Output Options"},
+      {IDC_DL_PRINTER, IDC_PO_PAGE_LENGTH, "Print Output Options"},
+      {IDC_DL_PRINTER, IDC_PO_LINE_132, "Print Output Options"},
+  };
+  Command(IDM_EDIT);
+  download = WaitDialog(kDownloadCaption);
+  for (const auto &o : options) {
+    download.Click(o.Device);
+    download.Press(IDC_DL_OPTIONS);
+    escape(WaitDialog(o.Caption), o.Focus);
+    download.Settle();
+  }
+  download.Click(IDC_DL_DISK);
+  download.Press(IDC_DL_OPTIONS);
+  Dialog disk = WaitDialog("Disk Output Options");
+  disk.Click(IDC_PCFT_CSV);
+  disk.Press(IDC_TABLE_OPTIONS);
+  escape(WaitDialog("Spreadsheet File Options"), IDC_TO_SEMICOLON);
+  disk.Settle();
+  escape(disk, IDC_TABLE_OPTIONS);
+  download.Settle();
+  escape(download, IDC_CLOSE);
+
+  Command(IDM_OPTIONS_UPLOAD);
+  EXPECT_EQ("Save current changes?", AnswerBox(IDNO).Text);
+  Command(IDM_EDIT);
+  Dialog upload = WaitDialog(kUploadCaption);
+  upload.Type(IDC_HOSTFILE, "SALES/PARTS");
+  escape(upload, IDC_RUN);
+  for (int id : {IDC_PCFILE, IDC_UL_USE_FDF, IDC_UL_CREATE_FILES, IDC_HELP_BUTTON, IDC_SYSTEM_NAME}) {
+    Command(IDM_EDIT);
+    upload = WaitDialog(kUploadCaption);
+    EXPECT_EQ("SALES/PARTS", upload.Text(IDC_HOSTFILE));
+    escape(upload, id);
+  }
+  for (int id : {IDC_FTO_TIME_HMS, IDC_FTO_USE_ANSI, IDOK}) {
+    Command(IDM_OPTIONS_OPTIONS);
+    escape(WaitDialog("File Transfer Options"), id);
+  }
+  Command(IDM_HELP_ABOUT);
+  escape(WaitDialog("About Tarnview Transfer"), IDOK);
+}
+
+// Tab stops once in each group of radio buttons and the arrows move inside
+// it: File Transfer Options has five groups, two check boxes and three
+// buttons to Tab through.
+TEST_F(RequestDialogs, TabStopsOnceInEachRadioGroup) {
+  Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nOptions=1,1,1,2,1,2\r\n");  // every group enabled
+  Launch();
+  Command(IDM_OPTIONS_OPTIONS);
+  Dialog options = WaitDialog("File Transfer Options");
+  ASSERT_TRUE(options.Open());
+  std::vector<int> visited;
+  const int start = options.Focus();
+  do {
+    options.Key(VK_TAB);
+    options.Settle();
+    visited.push_back(options.Focus());
+  } while (visited.back() != start && visited.size() < 50);
+  std::string order;
+  for (int id : visited) order += std::to_string(id) + " ";
+  EXPECT_EQ(10u, visited.size()) << order;
+  int radios = 0;
+  for (int id : visited) radios += (id >= IDC_FTO_TIME_HMS && id <= IDC_FTO_DECIMAL_DEFAULT) ? 1 : 0;
+  EXPECT_EQ(5, radios);
+  // The arrows walk the time formats and stop at neither end of the group.
+  options.FocusOn(IDC_FTO_TIME_HMS);
+  options.Settle();
+  options.Key(VK_DOWN);
+  options.Settle();
+  EXPECT_EQ(IDC_FTO_TIME_ISO, options.Focus());
+  EXPECT_TRUE(options.Checked(IDC_FTO_TIME_ISO));  // and chooses it
+  options.Key(VK_UP);
+  options.Settle();
+  options.Key(VK_UP);
+  options.Settle();
+  EXPECT_EQ(IDC_FTO_TIME_JOB, options.Focus());  // round to the group's last button
+  options.Press(IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
+
+  // The download dialog's output devices are one stop as well.
+  Dialog download = NewRequest();
+  download.FocusOn(IDC_DL_ORDERBY_BROWSE);
+  download.Settle();
+  download.Key(VK_TAB);
+  download.Settle();
+  const int device = download.Focus();
+  EXPECT_TRUE(device >= IDC_DL_DISPLAY && device <= IDC_DL_DISK) << device;
+  download.Key(VK_TAB);
+  download.Settle();
+  EXPECT_EQ(IDC_DL_OPTIONS, download.Focus());
+}
+
+// Typing a fourth character into the page length is refused as it is
+// typed, so what shows is what is stored.
+TEST_F(RequestDialogs, PageLengthTakesThreeCharactersAsTyped) {
+  Dialog dialog = NewRequest();
+  dialog.Click(IDC_DL_PRINTER);
+  dialog.Press(IDC_DL_OPTIONS);
+  Dialog options = WaitDialog("Print Output Options");
+  ASSERT_TRUE(options.Open());
+  options.Type(IDC_PO_PAGE_LENGTH, "");
+  options.TypeKeys("1000");
+  options.Settle();
+  EXPECT_EQ("100", options.Text(IDC_PO_PAGE_LENGTH));
+  options.Press(IDOK);
+  EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
+  dialog.Settle();
+  dialog.Press(IDC_DL_OPTIONS);
+  options = WaitDialog("Print Output Options");
+  EXPECT_EQ("100", options.Text(IDC_PO_PAGE_LENGTH));
+  options.Press(IDCANCEL);
+  EXPECT_TRUE(WaitFor([&] { return !options.Open(); }));
+}
+
+// Leaving TO gives Run back the default, so Enter runs the request rather
+// than opening the TO file dialog.
+TEST_F(RequestDialogs, RunIsTheDefaultAgainAfterTo) {
+  Dialog dialog = NewRequest();
+  dialog.FocusOn(IDC_PCFILE);
+  dialog.Settle();
+  EXPECT_EQ(IDC_PCFILE_BROWSE, dialog.DefaultButton());
+  dialog.FocusOn(IDC_DESCRIPTION);
+  dialog.Settle();
+  EXPECT_EQ(IDC_RUN, dialog.DefaultButton());
+  // Enter now runs: its first refusal is about FROM.
+  dialog.Key(VK_RETURN);
+  EXPECT_EQ("An AS/400 file must be specified for FROM.", AnswerBox().Text);
+  EXPECT_EQ(nullptr, FindWindowOf("#32770", "TO PC File"));
+}
+
 TEST_F(RequestDialogs, AboutBox) {
   Launch();
   Command(IDM_HELP_ABOUT);
@@ -493,6 +651,28 @@ TEST_F(FileDialogs, PcFileAndDescriptionOfAnUpload) {
   dialog.Settle();
   EXPECT_EQ("C:\\TARNDLG\\OTHER.FDF", dialog.Text(IDC_FDF_FILE));
   EXPECT_TRUE(dialog.Checked(IDC_PCFT_NO_CONVERSION));
+}
+
+// "No" to "Save current changes?" and then Cancel in the Open dialog: the
+// changes are still there and still unsaved, so closing asks again.
+TEST_F(FileDialogs, CancelledOpenKeepsTheChangesUnsaved) {
+  Dialog dialog = NewRequest();
+  dialog.Type(IDC_DESCRIPTION, "Not saved yet");
+  dialog.Press(IDC_CLOSE);
+  EXPECT_TRUE(WaitFor([&] { return !dialog.Open(); }));
+  Command(IDM_FILE_OPEN);
+  EXPECT_EQ("Save current changes?", AnswerBox(IDNO).Text);
+  CancelFile("Open Transfer Request File");
+  Command(IDM_EDIT);
+  dialog = WaitDialog(kDownloadCaption);
+  EXPECT_EQ("Not saved yet", dialog.Text(IDC_DESCRIPTION));
+  dialog.Press(IDC_CLOSE);
+  EXPECT_TRUE(WaitFor([&] { return !dialog.Open(); }));
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ("Save current changes?", AnswerBox(IDCANCEL).Text);
+  DWORD_PTR ignored;
+  SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, kWaitLimit, &ignored);
+  EXPECT_TRUE(IsWindow(main_)) << "Cancel did not keep the program";
 }
 
 TEST_F(FileDialogs, OpenRequestCancelled) {
