@@ -887,8 +887,9 @@ struct FormCase {
 // downloaded into a workbook and sent back: the same records. Dates and
 // timestamps no serial holds exactly go as ISO texts.
 TEST_F(TableFilesTest, EdgeDatesOfEveryHostFormComeBackFromAWorkbook) {
-  const std::vector<FormCase> forms = {{1, 1, 1, 1}, {2, 2, 1, 2}, {3, 3, 1, 5}, {4, 1, 2, 1}, {5, 1, 3, 1},
-                                       {6, 1, 4, 1}, {7, 1, 5, 1}, {8, 1, 1, 3}, {3, 5, 1, 4}};
+  const std::vector<FormCase> forms = {{1, 1, 1, 1}, {2, 2, 1, 2}, {3, 3, 1, 5}, {4, 1, 2, 1},
+                                       {5, 1, 3, 1}, {6, 1, 4, 1}, {7, 1, 5, 1}, {8, 1, 1, 3},
+                                       {3, 5, 1, 4}, {9, 7, 6, 6}, {10, 1, 7, 1}};
   for (const FormCase &f : forms) {
     for (bool heading : {true, false}) {
       SetUp();
