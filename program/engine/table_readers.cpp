@@ -152,9 +152,9 @@ std::string TextRuns(const std::string &xml, size_t from, size_t to) {
   for (size_t at = xml.find("<t", from); at != std::string::npos && at < to; at = xml.find("<t", at + 2)) {
     const char after = at + 2 < xml.size() ? xml[at + 2] : '\0';
     if (after != '>' && after != ' ') continue;  // <tag ...> of another name
-    const size_t phonetic = xml.rfind("<rPh", at);
-    if (phonetic != std::string::npos && phonetic >= from) {
-      const size_t phoneticEnd = xml.find("</rPh>", phonetic);
+    const size_t phonetic = std::string_view(xml).substr(from, at - from).rfind("<rPh");
+    if (phonetic != std::string_view::npos) {
+      const size_t phoneticEnd = xml.find("</rPh>", from + phonetic);
       if (phoneticEnd == std::string::npos || phoneticEnd > at) continue;
     }
     const size_t open = TagEnd(xml, at);

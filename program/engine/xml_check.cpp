@@ -51,6 +51,15 @@ bool XmlChecker::CloseElement() {
   return true;
 }
 
+bool XmlChecker::KnownReference() const {
+  for (const char *entity : {"amp", "lt", "gt", "quot", "apos"})
+    if (reference_ == entity) return true;
+  const bool hex = reference_.size() > 2 && reference_[1] == 'x';
+  if (reference_.size() < 2 || reference_[0] != '#') return false;
+  const char *digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  return reference_.find_first_not_of(digits, hex ? 2 : 1) == std::string::npos;
+}
+
 bool XmlChecker::Step(char c) {
   switch (state_) {
     case State::Content:
@@ -59,7 +68,7 @@ bool XmlChecker::Step(char c) {
       } else if (c == '&') {
         if (open_.empty()) return Fail();
         referenceFrom_ = State::Content;
-        referenceLength_ = 0;
+        reference_.clear();
         state_ = State::Reference;
       } else if (open_.empty() && !Blank(c)) {
         // Outside the root only blanks, and a byte order mark first.
@@ -70,10 +79,10 @@ bool XmlChecker::Step(char c) {
       return true;
     case State::Reference:
       if (c == ';') {
-        if (referenceLength_ == 0) return Fail();
+        if (!KnownReference()) return Fail();
         state_ = referenceFrom_;
-      } else if ((c == '#' && referenceLength_ == 0) || (NameChar(c) && ++referenceLength_ <= kMaxReference)) {
-        if (c == '#') ++referenceLength_;
+      } else if (reference_.size() < kMaxReference && (NameChar(c) || (c == '#' && reference_.empty()))) {
+        reference_ += c;
       } else {
         return Fail();
       }
@@ -139,7 +148,7 @@ bool XmlChecker::Step(char c) {
         state_ = State::AfterValue;
       } else if (c == '&') {
         referenceFrom_ = State::Value;
-        referenceLength_ = 0;
+        reference_.clear();
         state_ = State::Reference;
       } else if (c == '<') {
         return Fail();

@@ -44,13 +44,15 @@ class XmlChecker {
   bool Step(char c);
   bool Fail();
   bool CloseElement();
+  // True for the predefined entities and character references.
+  bool KnownReference() const;
 
   State state_ = State::Content;
   std::vector<std::string> open_;  // the elements open, outermost first
   std::string name_;               // the name or keyword being read
   char quote_ = 0;                 // the quote of the attribute value
   int run_ = 0;                    // the closing characters seen of a comment, section or instruction
-  size_t referenceLength_ = 0;
+  std::string reference_;          // the reference being read, after its '&'
   State referenceFrom_ = State::Content;
   bool rootSeen_ = false;
   bool failed_ = false;
