@@ -26,9 +26,13 @@ bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-
 
 bool XmlChecker::Feed(const char *bytes, size_t n) {
   for (size_t i = 0; i < n && !failed_; ++i) {
-    // Character data inside the root, the bulk of a sheet, in one stride.
+    // Character data inside the root and attribute values, the bulk of a
+    // sheet, in one stride.
     if (state_ == State::Content && !open_.empty()) {
       while (i < n && bytes[i] != '<' && bytes[i] != '&') ++i;
+      if (i == n) break;
+    } else if (state_ == State::Value) {
+      while (i < n && bytes[i] != quote_ && bytes[i] != '<' && bytes[i] != '&') ++i;
       if (i == n) break;
     }
     Step(bytes[i]);
