@@ -172,10 +172,23 @@ def table_files():
     return seeds
 
 
+# Cells as other programs write them: character references, phonetic runs,
+# formulas with and without their results, errors and booleans.
+WORKBOOK_OTHER_ROWS = ('<row r="4"><c r="A4" t="inlineStr"><is><t>&#197;ke &#xFC;</t><rPh sb="0" eb="1"><t>x</t>'
+                       '</rPh></is></c><c r="B4"><f>B2*2</f><v></v></c><c r="C4" t="e"><v>#N/A</v></c>'
+                       '<c r="D4" t="b"><v>1</v></c><c r="E4" t="str"><f>A4</f><v>&#197;</v></c>'
+                       '<c r="F4" t="s"><v>9</v></c></row>')
+
+
 def workbook_sheet():
     # The shared strings, a zero byte, the sheet.
     strings = "<sst>" + "".join("<si><r><t>%s</t></r></si>" % s for s in WORKBOOK_STRINGS) + "</sst>"
-    return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode()]
+    sheet = '<?xml version="1.0"?>\r\n<worksheet><sheetData>' + WORKBOOK_ROWS + WORKBOOK_OTHER_ROWS + \
+        "</sheetData></worksheet>"
+    return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode(),
+            (strings + "\0" + sheet).encode(),
+            # Cut inside a row.
+            (strings + "\0" + sheet[:sheet.index('<row r="4"') + 40]).encode()]
 
 
 def trace_record(marker, data, function=1, named=None, buffer_length=4096):

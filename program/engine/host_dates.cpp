@@ -207,9 +207,16 @@ void CivilFromDays(long z, DateTimeValue *v) {
   v->Year = static_cast<int>(yoe + era * 400 + (v->Month <= 2));
 }
 
-// 1899-12-30 counted from 1970-01-01.
-constexpr long kSerialEpoch = -25569;
+// Serial 0 of the 1900 date system (1899-12-31) counted from 1970-01-01;
+// the serial of 1900-03-01, the first day after the 29 February that
+// system counts; the first serial beyond 9999-12-31.
+constexpr long kSerialZero = -25568;
+constexpr long kFirstMarch1900 = 61;
+constexpr long kSerialEnd = 2958466;
 constexpr double kMicrosecondsPerDay = 86400e6;
+// The last day's time from which a sheet, rounding to the second it shows,
+// would show the next day.
+constexpr double kLastDayShown = kMicrosecondsPerDay - 500000;
 
 }  // namespace
 
@@ -247,25 +254,46 @@ bool ReadIsoTemporal(BYTE hostType, const char *text, size_t n, DateTimeValue *v
          Match("YYYY-MM-DDThh:mm:ss", text, n, hostType, value) || Match("YYYY-MM-DD", text, n, hostType, value);
 }
 
-double SpreadsheetSerial(BYTE hostType, const DateTimeValue &value) {
-  const double days = hostType == TF_HOST_TIME ? 0 : DaysFromCivil(value.Year, value.Month, value.Day) - kSerialEpoch;
+bool SpreadsheetSerial(BYTE hostType, const DateTimeValue &value, double *serial) {
+  if (!Valid(hostType, value) || value.Hour == 24) return false;
+  long day = 0;
+  if (hostType != TF_HOST_TIME) {
+    day = DaysFromCivil(value.Year, value.Month, value.Day) - kSerialZero;
+    if (day < 1) return false;
+    if (day >= kFirstMarch1900 - 1) ++day;  // past the day the system adds
+  }
   const double micros = ((value.Hour * 60.0 + value.Minute) * 60.0 + value.Second) * 1e6 + value.Microsecond;
-  return days + micros / kMicrosecondsPerDay;
+  if (day == kSerialEnd - 1 && micros >= kLastDayShown) return false;
+  *serial = static_cast<double>(day) + micros / kMicrosecondsPerDay;
+  DateTimeValue back;
+  if (!FromSpreadsheetSerial(hostType, *serial, &back)) return false;
+  return back.Year == value.Year && back.Month == value.Month && back.Day == value.Day && back.Hour == value.Hour &&
+         back.Minute == value.Minute && back.Second == value.Second && back.Microsecond == value.Microsecond;
 }
 
 bool FromSpreadsheetSerial(BYTE hostType, double serial, DateTimeValue *value) {
-  if (!(serial >= 0 && serial < 3e6)) return false;
-  const long double total = std::round(static_cast<long double>(serial) * kMicrosecondsPerDay);
-  long days = static_cast<long>(std::floor(total / kMicrosecondsPerDay));
-  long long micros = static_cast<long long>(total - static_cast<long double>(days) * kMicrosecondsPerDay);
+  if (!(serial >= 0 && serial < kSerialEnd)) return false;
+  // To the microsecond, or to the coarser decimal unit the serial's own
+  // precision allows (tens of microseconds in the year 9999): a value of
+  // that unit comes back exactly.
+  const double step = (std::nextafter(serial, kSerialEnd) - serial) * kMicrosecondsPerDay;
+  long double unit = 1;
+  while (unit < step) unit *= 10;
+  const long double total = std::round(static_cast<long double>(serial) * kMicrosecondsPerDay / unit) * unit;
+  const long day = static_cast<long>(std::floor(total / kMicrosecondsPerDay));
+  long long micros = static_cast<long long>(total - static_cast<long double>(day) * kMicrosecondsPerDay);
   DateTimeValue v;
-  if (hostType != TF_HOST_TIME) CivilFromDays(days + kSerialEpoch, &v);
+  if (hostType == TF_HOST_TIME) {
+    if (day != 0) return false;
+  } else {
+    if (day == 0 || day == kFirstMarch1900 - 1 || day >= kSerialEnd) return false;
+    CivilFromDays(kSerialZero + day - (day >= kFirstMarch1900 ? 1 : 0), &v);
+  }
   v.Microsecond = static_cast<int>(micros % 1000000);
   micros /= 1000000;
   v.Second = static_cast<int>(micros % 60);
   v.Minute = static_cast<int>(micros / 60 % 60);
   v.Hour = static_cast<int>(micros / 3600);
-  if (hostType == TF_HOST_TIME && days != 0) return false;
   if (!Valid(hostType, v)) return false;
   *value = v;
   return true;

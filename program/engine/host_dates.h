@@ -34,9 +34,15 @@ std::string IsoTemporalText(BYTE hostType, const DateTimeValue &value);
 // fraction or its time.
 bool ReadIsoTemporal(BYTE hostType, const char *text, size_t n, DateTimeValue *value);
 
-// Spreadsheet day numbers: days since 1899-12-30, the time as the fraction
-// of a day.
-double SpreadsheetSerial(BYTE hostType, const DateTimeValue &value);
+// Spreadsheet serial numbers of the 1900 date system: 1 is 1900-01-01,
+// 59 1900-02-28, 60 the 29 February 1900 that system counts, 61
+// 1900-03-01; the time is the fraction of a day (a time alone is below 1).
+// False when no serial stands for the value exactly: a date before 1900,
+// the host's 24:00:00, a value whose microseconds a serial of its size
+// cannot keep, or one that spreadsheets would show beyond 9999-12-31.
+bool SpreadsheetSerial(BYTE hostType, const DateTimeValue &value, double *serial);
+// False for a serial that stands for no value of the type (serial 0 or 60
+// for a date, a time of 1 or more).
 bool FromSpreadsheetSerial(BYTE hostType, double serial, DateTimeValue *value);
 
 }  // namespace tarn::program

@@ -16,6 +16,12 @@ constexpr BYTE kCr = 13;
 constexpr BYTE kLf = 10;
 constexpr BYTE kCtrlZ = 26;
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // With TraceFileIO on, the line in a box of the main window; Cancel turns
 // the trace off.
 void TraceLine(const char *line, int length) {
@@ -78,6 +84,12 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
   const int length = static_cast<int>(stored);
   if (TraceFileIO) TraceLine(buffer, length);
   return length;
+}
+
+bool HexPairValue(char high, char low, BYTE *value) {
+  const int h = HexDigitValue(high), l = HexDigitValue(low);
+  *value = h >= 0 && l >= 0 ? static_cast<BYTE>(h * 16 + l) : 0;
+  return h >= 0 && l >= 0;
 }
 
 }  // namespace tarn::program

@@ -36,6 +36,12 @@ int ReadPcByte(PcReader &reader, BYTE *byte);
 // -1 on a read error.
 int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
 
+// Hexadecimal text of every PC file type, two digits a byte: the byte of
+// the digits `high` and `low`, each one of "0123456789ABCDEF" (upper case
+// only, as the host writes them). False for any other pair; the byte is
+// then X'00' and the field gets warning 169.
+bool HexPairValue(char high, char low, BYTE *value);
+
 }  // namespace tarn::program
 
 #endif

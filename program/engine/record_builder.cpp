@@ -195,12 +195,6 @@ class RecordBuilder {
     return TrimmedLength(area, hostLength);
   }
 
-  int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not a hexadecimal digit of the host's
-  }
-
   // Null-map format, text files: pairs of hexadecimal digits. Returns the
   // bytes up to the last valid pair; *anyValid false when there was none.
   size_t HexPairs(FieldTemplate &field, BYTE *area, bool *anyValid) {
@@ -217,15 +211,10 @@ class RecordBuilder {
       if (a == '\0' || (quoted && a == '"')) break;
       const char b = At(Cursor + 1);
       const bool pair = b != '\0' && !(quoted && b == '"');
-      const int high = HexDigit(a);
-      const int low = pair ? HexDigit(b) : -1;
-      if (high >= 0 && low >= 0) {
-        area[done] = static_cast<BYTE>(high * 16 + low);
+      if (HexPairValue(a, pair ? b : '\0', &area[done]))
         valid = done + 1;
-      } else {
-        area[done] = 0;
+      else
         Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
-      }
       ++done;
       Cursor += pair ? 2 : 1;
     }

@@ -1,6 +1,7 @@
 // CSV and workbook writers of the download run.
 #include "table_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -130,9 +131,18 @@ class CsvTableFormat : public TableFormat {
     AppendEncoded(cell, text, n, CurrentRequest.Table.Encoding);
     WriteCell(cell);
   }
-  void PutNumber(const FieldTemplate &, const char *text, size_t n, bool) const override {
+  // With the field's decimal places, as the host holds the value: 1183.00,
+  // 0.00; a whole-number field without a decimal character.
+  void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool) const override {
     std::string cell(text, n);
-    const size_t point = cell.find('.');
+    size_t point = cell.find('.');
+    if (field.Scale > 0) {
+      if (point == std::string::npos) {
+        point = cell.size();
+        cell += '.';
+      }
+      cell.append(static_cast<size_t>(field.Scale) - std::min(cell.size() - point - 1, size_t(field.Scale)), '0');
+    }
     if (point != std::string::npos) cell[point] = CurrentRun.DecimalChar;
     WriteCell(cell);
   }
@@ -233,9 +243,15 @@ class WorkbookTableFormat : public TableFormat {
     if (!exact) return StringCell(text, n, 0);
     ValueCell(std::string(text, n), NumberStyle(field.Scale));
   }
+  // A date cell; a value no serial stands for exactly as its ISO text.
   void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const override {
+    double serial;
+    if (!SpreadsheetSerial(field.HostDataType, value, &serial)) {
+      const std::string iso = IsoTemporalText(field.HostDataType, value);
+      return StringCell(iso.data(), iso.size(), 0);
+    }
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", SpreadsheetSerial(field.HostDataType, value));
+    std::snprintf(text, sizeof text, "%.17g", serial);
     ValueCell(text, TemporalStyle(field.HostDataType));
   }
 

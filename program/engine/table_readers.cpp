@@ -8,6 +8,7 @@
 #include "table_formats.h"
 #include "table_text.h"
 #include "workbook_parts.h"
+#include "xml_check.h"
 #include "zip_archive.h"
 
 namespace tarn::program {
@@ -144,12 +145,18 @@ bool Attribute(const std::string &xml, size_t tag, size_t end, const char *name,
 // The end of the start tag at `tag` (its '>'), or npos.
 size_t TagEnd(const std::string &xml, size_t tag) { return xml.find('>', tag); }
 
-// The text of every <t> element in [from, to), joined and unescaped.
+// The text of every <t> element in [from, to), joined and unescaped, as PC
+// characters; the phonetic runs (<rPh>) are a reading aid, not the text.
 std::string TextRuns(const std::string &xml, size_t from, size_t to) {
   std::string text;
   for (size_t at = xml.find("<t", from); at != std::string::npos && at < to; at = xml.find("<t", at + 2)) {
     const char after = at + 2 < xml.size() ? xml[at + 2] : '\0';
     if (after != '>' && after != ' ') continue;  // <tag ...> of another name
+    const size_t phonetic = std::string_view(xml).substr(from, at - from).rfind("<rPh");
+    if (phonetic != std::string_view::npos) {
+      const size_t phoneticEnd = xml.find("</rPh>", from + phonetic);
+      if (phoneticEnd == std::string::npos || phoneticEnd > at) continue;
+    }
     const size_t open = TagEnd(xml, at);
     if (open == std::string::npos || open >= to || xml[open - 1] == '/') continue;
     const size_t close = xml.find("</t>", open);
@@ -157,7 +164,7 @@ std::string TextRuns(const std::string &xml, size_t from, size_t to) {
     text += XmlUnescape(xml.data() + open + 1, close - open - 1);
     at = close;
   }
-  return text;
+  return DecodeToOem(text.data(), text.size(), kCsvUtf8);
 }
 
 class Workbook : public TableReader {
@@ -174,10 +181,12 @@ class Workbook : public TableReader {
   }
 
   // The sheet is inflated as it is read: the window holds the rows not yet
-  // read, at least one whole row.
+  // read, at least one whole row. After the last row the rest of the sheet
+  // is read too: only a sheet that is well-formed to its end is read
+  // without an error.
   bool Next(TableRow *row) override {
     row->clear();
-    while (error_ == TableError::None && !done_) {
+    while (error_ == TableError::None && !rowsEnded_) {
       if (at_ > kWindowKept) {
         window_.erase(0, at_);
         at_ = 0;
@@ -201,11 +210,13 @@ class Workbook : public TableReader {
         error_ = TableError::RowTooLong;
         break;
       }
-      const long n = sheet_.Read(window_, kPiece);
-      if (n < 0) error_ = TableError::PartDamaged;
-      if (n <= 0) break;
+      if (!MoreOfSheet()) break;
     }
-    done_ = true;
+    rowsEnded_ = true;
+    window_.clear();
+    at_ = 0;
+    while (error_ == TableError::None && MoreOfSheet()) window_.clear();
+    if (error_ == TableError::None && !sheetXml_.Complete()) error_ = TableError::PartDamaged;
     return false;
   }
 
@@ -217,6 +228,16 @@ class Workbook : public TableReader {
   static constexpr size_t kRowLimit = 4u << 20;
   static constexpr size_t kPiece = 1u << 16;
   static constexpr size_t kWindowKept = 1u << 20;
+
+  // The next piece of the sheet into the window, checked; false at its end
+  // and when it is damaged.
+  bool MoreOfSheet() {
+    const size_t before = window_.size();
+    const long n = sheet_.Read(window_, kPiece);
+    if (n < 0 || (n > 0 && !sheetXml_.Feed(window_.data() + before, static_cast<size_t>(n))))
+      error_ = TableError::PartDamaged;
+    return n > 0 && error_ == TableError::None;
+  }
 
   void Cells(size_t tagEnd, size_t end, TableRow *row) const {
     for (size_t c = window_.find("<c", tagEnd); c != std::string::npos && c < end; c = window_.find("<c", c + 2)) {
@@ -243,12 +264,12 @@ class Workbook : public TableReader {
   void ReadSharedStrings(ZipMemberStream &stream) {
     std::string window;
     size_t at = 0, total = 0;
+    XmlChecker xml;
     for (;;) {
       const size_t item = window.find("<si", at);
       const size_t end = item == std::string::npos ? item : window.find("</si>", item);
       if (end != std::string::npos) {
-        const std::string text = TextRuns(window, item, end);
-        strings_.push_back(DecodeToOem(text.data(), text.size(), kCsvUtf8));
+        strings_.push_back(TextRuns(window, item, end));
         total += strings_.back().size() + sizeof(std::string);
         if (total > kWorkbookPartLimit) {
           error_ = TableError::PartTooLarge;
@@ -265,9 +286,11 @@ class Workbook : public TableReader {
         error_ = TableError::PartTooLarge;
         return;
       }
+      const size_t before = window.size();
       const long n = stream.Read(window, kPiece);
-      if (n < 0) error_ = TableError::PartDamaged;
-      if (n <= 0) return;
+      if (n < 0 || (n > 0 && !xml.Feed(window.data() + before, static_cast<size_t>(n))) || (n == 0 && !xml.Complete()))
+        error_ = TableError::PartDamaged;
+      if (n <= 0 || error_ != TableError::None) return;
     }
   }
 
@@ -308,29 +331,45 @@ class Workbook : public TableReader {
 
   // The cell whose content lies in [from, to).
   TableCell Cell(const std::string &type, size_t from, size_t to) const {
-    if (type == "inlineStr") return {TextRuns(window_, from, to), false};
+    TableCell noValue;
+    noValue.NoValue = true;
+    if (type == "inlineStr") return {TextRuns(window_, from, to)};
     std::string value;
-    const size_t v = window_.find("<v>", from);
-    if (v != std::string::npos && v < to) {
-      const size_t close = window_.find("</v>", v);
-      if (close != std::string::npos && close <= to) value = XmlUnescape(window_.data() + v + 3, close - v - 3);
+    const size_t v = window_.find("<v", from);
+    const bool hasValue = v != std::string::npos && v < to && (window_[v + 2] == '>' || window_[v + 2] == ' ');
+    if (hasValue) {
+      const size_t open = TagEnd(window_, v);
+      const size_t close = window_.find("</v>", open);
+      if (open < to && window_[open - 1] != '/' && close != std::string::npos && close <= to)
+        value = XmlUnescape(window_.data() + open + 1, close - open - 1);
     }
+    // An error, a formula whose result was never stored (no value, or an
+    // empty one where the result is no text), a string cell without its number.
+    const size_t f = window_.find("<f", from);
+    const bool formula = f != std::string::npos && f < to;
+    if (type == "e" || (formula && value.empty() && type != "str")) return noValue;
+    if (!hasValue) return type == "s" || type == "str" ? noValue : TableCell();
     if (type == "s") {
       char *end = nullptr;
       const unsigned long index = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || index >= strings_.size()) return {};
-      return {strings_[index], false};
+      if (value.empty() || *end != '\0' || index >= strings_.size()) return noValue;
+      return {strings_[index]};
     }
-    if (type == "e") return {};
+    if (type == "b") {
+      TableCell cell{value};
+      cell.Boolean = true;
+      return cell;
+    }
     const bool number = type.empty() || type == "n";
     return {number ? value : DecodeToOem(value.data(), value.size(), kCsvUtf8), number};
   }
 
   ZipReader zip_;
   ZipMemberStream sheet_;
+  XmlChecker sheetXml_;
   std::string window_;
   size_t at_ = 0;
-  bool done_ = false;
+  bool rowsEnded_ = false;
   std::vector<std::string> strings_;
 };
 

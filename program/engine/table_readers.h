@@ -18,8 +18,13 @@
 namespace tarn::program {
 
 struct TableCell {
-  std::string Text;     // PC characters; a number cell's value ("12.5", "1E-3")
-  bool Number = false;  // a workbook number cell (dates and times are such cells)
+  std::string Text;      // PC characters; a number cell's value ("12.5", "1E-3")
+  bool Number = false;   // a workbook number cell (dates and times are such cells)
+  bool Boolean = false;  // a workbook boolean cell ("1" or "0"): no number
+  // A cell that stands for a value the file does not give: an error cell, a
+  // formula without its result, a string the workbook lacks, a field
+  // missing from a CSV row.
+  bool NoValue = false;
 };
 using TableRow = std::vector<TableCell>;
 

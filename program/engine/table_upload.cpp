@@ -12,6 +12,7 @@
 #include "options_rules.h"
 #include "output_sink.h"
 #include "pc_numbers.h"
+#include "pc_readers.h"
 #include "program_state.h"
 #include "record_builder.h"
 #include "resource_ids.h"
@@ -83,10 +84,16 @@ class TableRecordBuilder {
       const bool inRow = column >= 0 && static_cast<size_t>(column) < row.size();
       if (inRow) used[static_cast<size_t>(column)] = true;
       size_t length = 0;
-      if (!inRow || row[static_cast<size_t>(column)].Text.empty()) {
+      const bool allowsNull = NullMap && (field.Flags & TF_FLAG_HOST);
+      if (inRow && !HasValueFor(field, row[static_cast<size_t>(column)])) {
+        // The file gives no value: said, and the field's default (null
+        // where it takes nulls).
+        Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
+        if (allowsNull) record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
+        FillDefault(field, area);
+      } else if (!inRow || row[static_cast<size_t>(column)].Text.empty()) {
         // Nulls where the field takes them; an empty text is a value of a
         // character field, not missing data.
-        const bool allowsNull = NullMap && (field.Flags & TF_FLAG_HOST);
         const bool emptyText = inRow && IsCharacterType(field.HostDataType) && !IsTemporalType(field.HostDataType);
         if (allowsNull)
           record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
@@ -117,6 +124,13 @@ class TableRecordBuilder {
     if (field.WarnedMarks & mark) return;
     field.WarnedMarks |= mark;
     ShowRecordWarning(Window, text, field.Name);
+  }
+
+  // False for a cell that stands for no value, and for a boolean cell in
+  // any but a character field.
+  static bool HasValueFor(const FieldTemplate &field, const TableCell &cell) {
+    if (cell.NoValue) return false;
+    return !cell.Boolean || (IsCharacterType(field.HostDataType) && !IsTemporalType(field.HostDataType));
   }
 
   // A value that does not fit the field's kind counts as missing.
@@ -175,24 +189,21 @@ class TableRecordBuilder {
     return n;
   }
 
-  // Pairs of hexadecimal digits, either case.
+  // Pairs of hexadecimal digits by the rule of every PC file type; a digit
+  // without its partner is an invalid pair. Returns the bytes up to the
+  // last valid pair.
   size_t Hex(FieldTemplate &field, const std::string &text, BYTE *area) {
     const size_t hostLength = field.HostLength;
     std::memset(area, 0, hostLength);
-    size_t pairs = text.size() / 2;
-    if (text.size() % 2 != 0 || pairs > hostLength) Warn(field, kWarnedTooLong, IDS_FIELD_TOO_LONG);
-    if (pairs > hostLength) pairs = hostLength;
-    for (size_t k = 0; k < pairs; ++k) {
-      char digits[3] = {text[2 * k], text[2 * k + 1], '\0'};
-      char *end = nullptr;
-      const unsigned long value = std::strtoul(digits, &end, 16);
-      if (*end != '\0' || digits[0] == '+' || digits[0] == '-' || digits[0] == ' ') {
+    size_t done = 0, valid = 0;
+    for (size_t at = 0; done < hostLength && at < text.size(); ++done, at += 2) {
+      if (HexPairValue(text[at], at + 1 < text.size() ? text[at + 1] : '\0', &area[done]))
+        valid = done + 1;
+      else
         Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
-        continue;
-      }
-      area[k] = static_cast<BYTE>(value);
     }
-    return pairs;
+    if (2 * done < text.size()) Warn(field, kWarnedTooLong, IDS_FIELD_TOO_LONG);
+    return valid;
   }
 
   // A day number, an ISO text or the host's own form, in the host's form.
@@ -259,22 +270,20 @@ bool ReadWorkbookPiece(uint64_t offset, void *bytes, size_t n) {
 
 }  // namespace
 
-bool MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *unknown) {
+unsigned MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *heading) {
   columns->assign(static_cast<size_t>(CurrentRun.FieldCount), -1);
   for (size_t k = 0; k < headings.size(); ++k) {
     const std::string name = Trimmed(headings[k].Text);
     if (name.empty()) continue;
-    bool found = false;
-    for (int i = 0; i < CurrentRun.FieldCount && !found; ++i) {
-      found = EqualsIgnoreCase(name, CurrentRun.Fields[i].Name);
-      if (found) (*columns)[static_cast<size_t>(i)] = static_cast<int>(k);
-    }
-    if (!found) {
-      *unknown = name;
-      return false;
-    }
+    int field = 0;
+    while (field < CurrentRun.FieldCount && !EqualsIgnoreCase(name, CurrentRun.Fields[field].Name)) ++field;
+    *heading = name;
+    if (field == CurrentRun.FieldCount) return IDS_TABLE_UNKNOWN_COLUMN;
+    int &column = (*columns)[static_cast<size_t>(field)];
+    if (column >= 0) return IDS_TABLE_SAME_COLUMN;
+    column = static_cast<int>(k);
   }
-  return true;
+  return 0;
 }
 
 size_t BuildTableRecord(HWND window, const TableRow &row, const std::vector<int> &columns, RecordFormat format,
@@ -295,21 +304,28 @@ WORD SendTableRecords(HWND dialog, RecordFormat format) {
   std::vector<int> columns(static_cast<size_t>(CurrentRun.FieldCount));
   for (size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<int>(i);
   bool heading = options.HeadingRow == kYes;
+  // A CSV row has a field for each heading (each field without a heading
+  // row); the fields it lacks give no value.
+  size_t width = columns.size();
+  TableCell lacking;
+  lacking.NoValue = true;
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
   TableRow row;
   while (reader->Next(&row)) {
     if (heading) {
       heading = false;
-      std::string unknown;
-      if (!MatchHeadings(row, &columns, &unknown)) {
-        ShowTableError(dialog, IDS_TABLE_UNKNOWN_COLUMN, unknown);
+      std::string name;
+      if (const unsigned refused = MatchHeadings(row, &columns, &name)) {
+        ShowTableError(dialog, refused, name);
         CurrentRun.ReadStatus = -1;
         return 0;
       }
+      width = row.size();
       continue;
     }
     // A line without any field is no record.
     if (row.size() == 1 && row[0].Text.empty()) continue;
+    if (CurrentRequest.PcFileType == kPcFileCsv && row.size() < width) row.resize(width, lacking);
     const size_t length = BuildTableRecord(dialog, row, columns, format, record);
     DispatchPendingMessages();
     if (TransferCancelled) return 0;

@@ -20,9 +20,10 @@ namespace tarn::program {
 WORD SendTableRecords(HWND dialog, RecordFormat format);
 
 // The column of each field of the field table (-1: none) from a heading row
-// matched by name, in any order and case. False when a heading names no
-// field; *unknown is then its text.
-bool MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *unknown);
+// matched by name, in any order and case. 0, or the text that refuses the
+// row (a heading that names no field, a field named twice); *heading is
+// then the heading's text.
+unsigned MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *heading);
 
 // The host record of one row into `record` (room for the record of the
 // field table in `format`); `columns` from MatchHeadings or field order.

@@ -247,6 +247,7 @@ const char *FakeText(unsigned number) {
       {230, "A part of the workbook is damaged."},
       {231, "Column heading %s names no field of the AS/400 file."},
       {232, "PC file %s cannot be written.\r\nA workbook sheet holds at most %lu rows, the heading row among them."},
+      {233, "Column heading %s appears more than once."},
       {4098, "File not found."},
       {4104, "Not enough memory."},
       {8193, "Transfer request length not valid."},

@@ -1,6 +1,7 @@
 // CSV files and workbooks: downloads and uploads through the scripted host,
 // the CSV text as written, the heading row, bad files, and a workbook read
 // back by an independent reader (Python's openpyxl).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +11,12 @@
 
 #include "charset.h"
 #include "download_run.h"
+#include "host_dates.h"
 #include "table_formats.h"
 #include "table_readers.h"
 #include "upload_fixture.h"
 #include "workbook_parts.h"
+#include "xml_check.h"
 #include "zip_archive.h"
 
 namespace tarn::program {
@@ -123,7 +126,7 @@ TEST_F(TableFilesTest, CsvTextIsQuotedWithIsoDatesAndCrLf) {
   EXPECT_EQ(ReadWholeFile(path),
             "\xEF\xBB\xBF"
             "CUST,NAME,AMT,PK,BIN,HEX,DAT,TIM,TMS\r\n"
-            "123,\"A\"\"B,;\xC3\xBC\",-12.3,7,-0.05,0AFF,2024-03-01,13:45:00,2024-03-01 13:45:00.123456\r\n"
+            "123,\"A\"\"B,;\xC3\xBC\",-12.30,7,-0.05,0AFF,2024-03-01,13:45:00,2024-03-01 13:45:00.123456\r\n"
             "0,,999.99,-99999,327.67,0010,1999-12-31,00:00:00,1999-12-31 23:59:59.999999\r\n");
 }
 
@@ -432,6 +435,545 @@ TEST_F(TableFilesTest, DownloadedWorkbookReadsBackInOpenpyxl) {
             "H3 time datetime.time(0, 0) hh:mm:ss \n"
             "I3 datetime datetime.datetime(2000, 1, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
             "J3 str '1.2345' General \n");
+}
+
+// EBCDIC of PC characters (code page 437), blank-padded to `length`.
+std::string Ebcdic(const std::string &oem, size_t length) {
+  std::string out(length, static_cast<char>(charset::kOemToEbcdicTable[static_cast<BYTE>(' ')]));
+  for (size_t k = 0; k < oem.size(); ++k)
+    out[k] = static_cast<char>(charset::kOemToEbcdicTable[static_cast<BYTE>(oem[k])]);
+  return out;
+}
+
+// A workbook of one sheet around `rows`, with shared strings when given.
+std::string SheetWorkbook(const std::string &rows, const std::string &strings = std::string()) {
+  std::vector<std::pair<std::string, std::string>> members = {
+      {kWorkbookSheetPart, std::string("<?xml version=\"1.0\"?>\r\n<worksheet xmlns=\"") + kSpreadsheetNamespace +
+                               "\"><sheetData>" + rows + "</sheetData></worksheet>"}};
+  if (!strings.empty()) members.push_back({kSharedStringsPart, strings});
+  return ArchiveOf(members);
+}
+
+// The heading row of CUST and NAME as inline strings, as openpyxl writes it.
+const char kCustNameHeadings[] =
+    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CUST</t></is></c>"
+    "<c r=\"B1\" t=\"inlineStr\"><is><t>NAME</t></is></c></row>";
+
+struct TextCellCase {
+  const char *Name;
+  const char *Cell;  // B2
+  const char *Strings;
+};
+
+// Every way a workbook holds a text gives the same letters: inline strings
+// (plain, with character references, in runs, with a phonetic reading),
+// formula results and shared strings; UTF-8 throughout.
+TEST_F(TableFilesTest, WorkbookTextsKeepEveryLetter) {
+  const std::vector<TextCellCase> cases = {
+      {"inline string, decimal reference", "<c r=\"B2\" t=\"inlineStr\"><is><t>&#197;ke</t></is></c>", ""},
+      {"inline string, UTF-8", "<c r=\"B2\" t=\"inlineStr\"><is><t>\xC3\x85ke</t></is></c>", ""},
+      {"inline string, hexadecimal reference", "<c r=\"B2\" t=\"inlineStr\"><is><t>&#xC5;ke</t></is></c>", ""},
+      {"inline string in runs",
+       "<c r=\"B2\" t=\"inlineStr\"><is><r><t>&#197;</t></r><r><rPr><b/></rPr><t>ke</t></r></is></c>", ""},
+      {"inline string with a phonetic reading",
+       "<c r=\"B2\" t=\"inlineStr\"><is><t>&#197;ke</t><rPh sb=\"0\" eb=\"1\"><t>XY</t></rPh></is></c>", ""},
+      {"formula text", "<c r=\"B2\" t=\"str\"><f>\"\xC3\x85ke\"</f><v>&#197;ke</v></c>", ""},
+      {"shared string", "<c r=\"B2\" t=\"s\"><v>0</v></c>", "<sst><si><t>&#197;ke</t></si></sst>"},
+  };
+  for (const TextCellCase &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Name);
+    CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 8)};
+    PcFile(SheetWorkbook(std::string(kCustNameHeadings) + "<row r=\"2\"><c r=\"A2\"><v>7</v></c>" + c.Cell + "</row>",
+                         c.Strings));
+    ASSERT_EQ(Upload(kPcFileWorkbook), kRunCompleted);
+    EXPECT_EQ(Sent(), std::vector<std::string>{NullMapRecord({Hex("F0F0F0F0F7"), Ebcdic("\x8F"
+                                                                                        "ke",
+                                                                                        8)},
+                                                             "00")});
+    EXPECT_EQ(Shown(), std::vector<std::string>());
+  }
+}
+
+// A workbook from openpyxl itself: inline strings with references, a
+// boolean, a date and a formula it stores without a result.
+TEST_F(TableFilesTest, WorkbookOfOpenpyxlUploads) {
+  const std::string workbook = path + ".xlsx";
+  const std::string script = ::testing::TempDir() + "write_workbook.py";
+  WriteWholeFile(script,
+                 "import sys, datetime, openpyxl\n"
+                 "book = openpyxl.Workbook()\n"
+                 "sheet = book.active\n"
+                 "sheet.append(['CUST', 'NAME', 'DAT', 'FLAG', 'SUM'])\n"
+                 "sheet.append([7, '\\u00c5ke \\u00fc', datetime.date(1900, 1, 1), True, '=A2+1'])\n"
+                 "sheet.append([8, 'Bo', datetime.date(2024, 3, 1), 'T', 3])\n"
+                 "book.save(sys.argv[1])\n");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + workbook).c_str()), 0);
+  CurrentRequest.PcFile = workbook;
+  CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 8),
+                      MakeTemplate(TF_HOST_DATE, "DAT", 10), MakeTemplate(TF_HOST_CHARACTER, "FLAG", 1),
+                      MakeTemplate(TF_HOST_ZONED, "SUM", 3)};
+  CurrentOptions.DateFormat = 5;  // ISO
+  const long result = Upload(kPcFileWorkbook);
+  CurrentOptions = TransferOptions();
+  std::remove(workbook.c_str());
+  ASSERT_EQ(result, kRunCompleted);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{NullMapRecord({Hex("F0F0F0F0F7"),
+                                                             Ebcdic("\x8F"
+                                                                    "ke \x81",
+                                                                    8),
+                                                             Ebcdic("1900-01-01", 10), Ebcdic("1", 1), Hex("F0F0F0")},
+                                                            "00000"),
+                                              NullMapRecord({Hex("F0F0F0F0F8"), Ebcdic("Bo", 8),
+                                                             Ebcdic("2024-03-01", 10), Ebcdic("T", 1), Hex("F0F0F3")},
+                                                            "00000")}));
+  // The formula stored no result.
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Data for this field is missing.\r\nDefault values will be used.\r\n"
+                                              "Record = 1, Field = SUM."});
+}
+
+struct DamagedSheetCase {
+  const char *Name;
+  std::string Sheet;    // the sheet part
+  std::string Strings;  // the shared strings part, when there is one
+};
+
+// A sheet (or its shared strings) that is not well-formed to its end is
+// refused like a damaged archive, whatever rows it read before: the host
+// abandons the member, nothing is kept.
+TEST_F(TableFilesTest, SheetThatIsNotWellFormedIsRefused) {
+  const std::string head = std::string("<worksheet xmlns=\"") + kSpreadsheetNamespace + "\"><sheetData>";
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>";
+  const std::string whole = head + rows + "</sheetData></worksheet>";
+  const std::string strings = "<sst><si><t>3</t></si></sst>";
+  const std::vector<DamagedSheetCase> cases = {
+      {"cut inside row 2", whole.substr(0, whole.find("<v>2")), strings},
+      {"cut inside a tag", whole.substr(0, whole.find("r=\"A2\"") + 3), strings},
+      {"cut after the rows", head + rows + "</sheetData>", strings},
+      {"cut before the rows end", head + rows, strings},
+      {"end tag of another element", head + rows + "</sheetData></workbook>", strings},
+      {"row closed twice", head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></row>" + "</sheetData></worksheet>",
+       strings},
+      {"attribute without quotes", head + "<row r=1><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>", strings},
+      {"second root", whole + "<worksheet/>", strings},
+      {"document type", "<!DOCTYPE worksheet [<!ENTITY e \"1\">]>" + whole, strings},
+      {"shared strings cut", whole, "<sst><si><t>3</t></si>"},
+  };
+  for (const DamagedSheetCase &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Name);
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5)};
+    CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8};
+    PcFile(ArchiveOf({{kWorkbookSheetPart, c.Sheet}, {kSharedStringsPart, c.Strings}}));
+    EXPECT_EQ(Upload(kPcFileWorkbook), kRunFileError);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"PC file " + path +
+                                                " cannot be read.\r\nA part of the workbook is damaged.\r\n"
+                                                "Record = " +
+                                                std::to_string(CurrentRun.RecordsTransferred + 1) + "."});
+    EXPECT_EQ(Host().Abandoned, 1);
+  }
+  // The whole sheet, for comparison.
+  SetUp();
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5)};
+  CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8};
+  PcFile(ArchiveOf({{kWorkbookSheetPart, "<?xml version=\"1.0\"?><!-- a sheet -->" + whole + "\r\n"},
+                    {kSharedStringsPart, strings}}));
+  EXPECT_EQ(Upload(kPcFileWorkbook), kRunCompleted);
+  EXPECT_EQ(Sent().size(), 3u);
+  EXPECT_EQ(Host().Abandoned, 0);
+}
+
+struct XmlCase {
+  const char *Text;
+  bool WellFormed;
+};
+
+// The check of every byte, fed in pieces of every size.
+TEST(XmlCheckerTest, TellsWholeDocumentsFromOthers) {
+  const std::vector<XmlCase> cases = {
+      {"<a/>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b='1' c = \"x&amp;y\">t&#197;<b/><![CDATA[<]]>"
+       "<!-- c --></a>\r\n",
+       true},
+      {"<x:a xmlns:x=\"u\"><x:b>1</x:b></x:a>", true},
+      {"", false},
+      {"<a>", false},
+      {"<a></b>", false},
+      {"<a><b></a></b>", false},
+      {"<a b=\"1></a>", false},
+      {"<a b=\"<\"/>", false},
+      {"<a>&amp</a>", false},
+      {"<a>&;</a>", false},
+      {"<a>&nbsp;</a>", false},
+      {"<a>&#;</a>", false},
+      {"<a>&#x;</a>", false},
+      {"<a>&#12a;</a>", false},
+      {"<a b=\"&#x1F;&quot;&apos;&lt;&gt;\">&#65;</a>", true},
+      {"<a/><b/>", false},
+      {"text<a/>", false},
+      {"<a/>text", false},
+      {"<a><!-- open</a>", false},
+      {"<a><![CDATA[ open</a>", false},
+      {"<!DOCTYPE a><a/>", false},
+      {"<a b=\"1\"c=\"2\"/>", false},
+      {"< a/>", false},
+      {"<a></a >", true},
+      {"<a></ a>", false},
+  };
+  for (const XmlCase &c : cases) {
+    const std::string text = c.Text;
+    for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
+      SCOPED_TRACE(text + " in pieces of " + std::to_string(piece));
+      XmlChecker xml;
+      bool fed = true;
+      for (size_t at = 0; at < text.size() && fed; at += piece)
+        fed = xml.Feed(text.data() + at, std::min(piece, text.size() - at));
+      EXPECT_EQ(fed && xml.Complete(), c.WellFormed);
+    }
+  }
+}
+
+struct NoValueCase {
+  const char *Name;
+  const char *Cell;     // B2, for the field BAL (zoned 5,2, nullable)
+  const char *Nulls;    // of CUST and BAL
+  const char *Balance;  // the host bytes of BAL
+};
+
+// Cells that stand for no value give warning 168 and the field's default
+// (null where it takes nulls); the record is sent.
+TEST_F(TableFilesTest, CellsWithoutValueAreSaidAndDefaulted) {
+  const std::vector<NoValueCase> cases = {
+      {"error cell", "<c r=\"B2\" t=\"e\"><v>#DIV/0!</v></c>", "01", "F0F0F0F0F0"},
+      {"formula without its result", "<c r=\"B2\"><f>A2*2</f></c>", "01", "F0F0F0F0F0"},
+      {"formula with an empty result", "<c r=\"B2\"><f>A2*2</f><v></v></c>", "01", "F0F0F0F0F0"},
+      {"shared string beyond the strings", "<c r=\"B2\" t=\"s\"><v>5</v></c>", "01", "F0F0F0F0F0"},
+      {"string cell without its number", "<c r=\"B2\" t=\"s\"></c>", "01", "F0F0F0F0F0"},
+      {"empty cell", "<c r=\"B2\" t=\"s\" s=\"1\"/>", "01", "F0F0F0F0F0"},
+      {"boolean in a number field", "<c r=\"B2\" t=\"b\"><v>1</v></c>", "01", "F0F0F0F0F0"},
+      {"number", "<c r=\"B2\"><v>12.5</v></c>", "00", "F0F1F2F5F0"},
+      {"formula with its result", "<c r=\"B2\"><f>A2*2</f><v>14</v></c>", "00", "F0F1F4F0F0"},
+  };
+  for (const NoValueCase &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Name);
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5), MakeTemplate(TF_HOST_ZONED, "BAL", 5, 2, TF_FLAG_HOST)};
+    CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8};
+    PcFile(SheetWorkbook(std::string("<row r=\"2\"><c r=\"A2\"><v>7</v></c>") + c.Cell + "</row>",
+                         "<sst><si><t>x</t></si></sst>"));
+    ASSERT_EQ(Upload(kPcFileWorkbook), kRunCompleted);
+    EXPECT_EQ(Sent(), std::vector<std::string>{NullMapRecord({Hex("F0F0F0F0F7"), Hex(c.Balance)}, c.Nulls)});
+    const bool said = std::string(c.Nulls) == "01" && std::string(c.Name) != "empty cell";
+    EXPECT_EQ(Shown(), said ? std::vector<std::string>{"Data for this field is missing.\r\nDefault values will be "
+                                                       "used.\r\nRecord = 1, Field = BAL."}
+                            : std::vector<std::string>());
+  }
+}
+
+// A CSV row shorter than the heading gives the fields it lacks no value,
+// with the warning, also where the field takes nulls; an empty field is a
+// null without one.
+TEST_F(TableFilesTest, CsvRowShorterThanItsHeadingIsSaid) {
+  const struct {
+    const char *Text;
+    bool Said;
+  } cases[] = {{"CUST,BAL\r\n7\r\n", true}, {"CUST,BAL\r\n7,\r\n", false}, {"BAL,CUST\r\n,7\r\n", false}};
+  for (const auto &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Text);
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5), MakeTemplate(TF_HOST_ZONED, "BAL", 5, 2, TF_FLAG_HOST)};
+    CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+    PcFile(c.Text);
+    ASSERT_EQ(Upload(kPcFileCsv), kRunCompleted);
+    EXPECT_EQ(Sent(), std::vector<std::string>{NullMapRecord({Hex("F0F0F0F0F7"), Hex("F0F0F0F0F0")}, "01")});
+    EXPECT_EQ(MessagesWith("Data for this field is missing."), c.Said ? 1u : 0u);
+  }
+}
+
+// A heading that names a field already named stops the upload before any
+// record, naming it.
+TEST_F(TableFilesTest, HeadingNamedTwiceIsRefused) {
+  for (char type : {kPcFileCsv, kPcFileWorkbook}) {
+    SetUp();
+    SCOPED_TRACE(type);
+    CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+    Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 8)};
+    if (type == kPcFileCsv)
+      PcFile("CUST,NAME,Cust\r\n1,A,2\r\n");
+    else
+      PcFile(
+          SheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CUST</t></is></c><c r=\"B1\" "
+                        "t=\"inlineStr\"><is><t>NAME</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t> Cust</t></is>"
+                        "</c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\"><v>2</v></c></row>"));
+    EXPECT_EQ(Upload(type), kRunFileError);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"PC file " + path +
+                                                " cannot be read.\r\nColumn heading Cust appears more than once.\r\n"
+                                                "Record = 1."});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Host().Abandoned, 1);
+  }
+}
+
+// Hexadecimal text follows one rule in every PC file type: upper-case
+// digits in pairs; any other pair is X'00' with warning 169, once.
+TEST_F(TableFilesTest, HexadecimalTextHasOneRule) {
+  const struct {
+    const char *Text;
+    const char *Bytes;
+    bool Untranslatable;
+  } values[] = {{"0A1F", "0A1F", false},
+                {"0a1F", "001F", true},
+                {"0A1", "0A00", true},
+                {"G01F", "001F", true},
+                {"0A 1", "0A00", true}};
+  for (const auto &v : values) {
+    for (char type : {kPcFileCsv, kPcFileWorkbook, kPcFileBasicSequential}) {
+      SetUp();
+      SCOPED_TRACE(std::string(v.Text) + " type " + type);
+      Host().Templates = {MakeTemplate(TF_HOST_HEX, "HEX", 2), MakeTemplate(TF_HOST_HEX, "HEX2", 2)};
+      CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8};
+      const std::string text = v.Text;
+      if (type == kPcFileWorkbook) {
+        PcFile(SheetWorkbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + text +
+                             "</t></is></c><c r=\"B1\" "
+                             "t=\"inlineStr\"><is><t>" +
+                             text + "</t></is></c></row>"));
+      } else if (type == kPcFileCsv) {
+        PcFile(text + "," + text + "\r\n");
+      } else {
+        PcFile("\"" + text + "\",\"" + text + "\"\r\n");
+        Description("PCFDF\r\nPCFT 3\r\nPCFL HEX 1 4\r\nPCFL HEX2 1 4\r\n");
+      }
+      ASSERT_EQ(Upload(type), kRunCompleted);
+      ASSERT_EQ(Sent().size(), 1u);
+      EXPECT_EQ(Sent()[0].substr(2, 4), Hex(v.Bytes) + Hex(v.Bytes));
+      EXPECT_EQ(MessagesWith("Untranslatable character data found."), v.Untranslatable ? 2u : 0u);
+    }
+  }
+}
+
+// CSV numbers have the field's decimal places, as the host holds them;
+// whole-number fields none.
+TEST_F(TableFilesTest, CsvNumbersKeepTheFieldsDecimalPlaces) {
+  const struct {
+    int DecimalSeparator;
+    const char *Expected;
+  } cases[] = {{1, "1183.00;246.90;0.00;-0.50;-12;1200.00\r\n0.00;-246.91;5.00;0.05;0;0.00\r\n"},
+               {2, "1183,00;246,90;0,00;-0,50;-12;1200,00\r\n0,00;-246,91;5,00;0,05;0;0,00\r\n"}};
+  for (const auto &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.DecimalSeparator);
+    CurrentOptions.DecimalSeparator = c.DecimalSeparator;
+    CurrentOptions.DecimalChar = c.DecimalSeparator == 2 ? ',' : '.';
+    CurrentRequest.Table = {kNo, kCsvSemicolon, kCsvUtf8};
+    CurrentRequest.SaveFdf = kNo;
+    // BALANCE packed 9,2; AMT zoned 7,2; ZERO zoned 3,2; NEG packed 3,2;
+    // WHOLE zoned 3; BIN binary 4,2.
+    Host().Templates = {MakeTemplate(TF_HOST_PACKED, "BALANCE", 5, 2), MakeTemplate(TF_HOST_ZONED, "AMT", 7, 2),
+                        MakeTemplate(TF_HOST_ZONED, "ZERO", 3, 2),     MakeTemplate(TF_HOST_PACKED, "NEG", 2, 2),
+                        MakeTemplate(TF_HOST_ZONED, "WHOLE", 3),       MakeTemplate(TF_HOST_BINARY, "BIN", 4, 2)};
+    Download(kPcFileCsv, {NullMapRecord({Hex("000118300F F0F0F2F4F6F9F0 F0F0F0 050D F0F1D2 0001D4C0")}, "000000"),
+                          NullMapRecord({Hex("000000000F F0F0F2F4F6F9D1 F5F0F0 005F F0F0F0 00000000")}, "000000")});
+    EXPECT_EQ(ReadWholeFile(path), c.Expected);
+    // And back: the same records.
+    const std::vector<std::string> records = Host().Records;
+    SetUp();
+    CurrentOptions.DecimalSeparator = c.DecimalSeparator;
+    CurrentOptions.DecimalChar = c.DecimalSeparator == 2 ? ',' : '.';
+    CurrentRequest.Table = {kNo, kCsvSemicolon, kCsvUtf8};
+    Host().Templates = {MakeTemplate(TF_HOST_PACKED, "BALANCE", 5, 2), MakeTemplate(TF_HOST_ZONED, "AMT", 7, 2),
+                        MakeTemplate(TF_HOST_ZONED, "ZERO", 3, 2),     MakeTemplate(TF_HOST_PACKED, "NEG", 2, 2),
+                        MakeTemplate(TF_HOST_ZONED, "WHOLE", 3),       MakeTemplate(TF_HOST_BINARY, "BIN", 4, 2)};
+    PcFile(c.Expected);
+    ASSERT_EQ(Upload(kPcFileCsv), kRunCompleted);
+    EXPECT_EQ(Sent(), records);
+  }
+  CurrentOptions = TransferOptions();
+}
+
+struct SerialCase {
+  BYTE Type;
+  DateTimeValue Value;
+  double Serial;  // -1: no serial holds it
+};
+
+// Serials of the 1900 date system, as spreadsheets number their days: the
+// value back from each, and none for what a serial cannot hold exactly.
+TEST(SpreadsheetSerialTest, FollowsThe1900DateSystem) {
+  const std::vector<SerialCase> cases = {
+      {TF_HOST_DATE, {1900, 1, 1}, 1},
+      {TF_HOST_DATE, {1900, 2, 28}, 59},
+      {TF_HOST_DATE, {1900, 3, 1}, 61},
+      {TF_HOST_DATE, {2024, 3, 1}, 45352},
+      {TF_HOST_DATE, {9999, 12, 31}, 2958465},
+      {TF_HOST_DATE, {1899, 12, 31}, -1},
+      {TF_HOST_DATE, {1582, 10, 15}, -1},
+      {TF_HOST_DATE, {1, 1, 1}, -1},
+      {TF_HOST_TIMESTAMP, {1900, 1, 1, 12, 0, 0, 0}, 1.5},
+      {TF_HOST_TIMESTAMP, {2024, 3, 1, 13, 45, 0, 123456}, -2},
+      {TF_HOST_TIMESTAMP, {9999, 12, 31, 23, 59, 59, 0}, -2},
+      {TF_HOST_TIMESTAMP, {9999, 12, 31, 23, 59, 59, 999999}, -1},
+      {TF_HOST_TIMESTAMP, {9999, 12, 31, 12, 0, 0, 1}, -1},  // a serial that large keeps no microseconds
+      {TF_HOST_TIMESTAMP, {1, 1, 1, 0, 0, 0, 0}, -1},
+      {TF_HOST_TIME, {0, 0, 0, 0, 0, 0, 0}, 0},
+      {TF_HOST_TIME, {0, 0, 0, 18, 0, 0, 0}, 0.75},
+      {TF_HOST_TIME, {0, 0, 0, 23, 59, 59, 0}, -2},
+      {TF_HOST_TIME, {0, 0, 0, 24, 0, 0, 0}, -1},
+  };
+  for (const SerialCase &c : cases) {
+    SCOPED_TRACE(IsoTemporalText(c.Type, c.Value));
+    double serial = -1;
+    const bool held = SpreadsheetSerial(c.Type, c.Value, &serial);
+    EXPECT_EQ(held, c.Serial != -1);
+    if (c.Serial >= 0) {
+      EXPECT_EQ(serial, c.Serial);
+    }
+    DateTimeValue back;
+    if (held) {
+      ASSERT_TRUE(FromSpreadsheetSerial(c.Type, serial, &back));
+      EXPECT_EQ(IsoTemporalText(c.Type, back), IsoTemporalText(c.Type, c.Value));
+    }
+  }
+  // Serials that stand for no date: day 0, and the 29 February 1900 the
+  // system counts.
+  DateTimeValue value;
+  EXPECT_FALSE(FromSpreadsheetSerial(TF_HOST_DATE, 0, &value));
+  EXPECT_FALSE(FromSpreadsheetSerial(TF_HOST_DATE, 60, &value));
+  EXPECT_FALSE(FromSpreadsheetSerial(TF_HOST_TIMESTAMP, 60.5, &value));
+  EXPECT_FALSE(FromSpreadsheetSerial(TF_HOST_TIME, 1, &value));
+  EXPECT_FALSE(FromSpreadsheetSerial(TF_HOST_TIMESTAMP, 59.99999999999999, &value));
+  ASSERT_TRUE(FromSpreadsheetSerial(TF_HOST_TIMESTAMP, 59.5, &value));
+  EXPECT_EQ(IsoTemporalText(TF_HOST_TIMESTAMP, value), "1900-02-28 12:00:00.000000");
+  ASSERT_TRUE(FromSpreadsheetSerial(TF_HOST_TIMESTAMP, 61.25, &value));
+  EXPECT_EQ(IsoTemporalText(TF_HOST_TIMESTAMP, value), "1900-03-01 06:00:00.000000");
+}
+
+// The edge values of dates, times and timestamps.
+const DateTimeValue kEdgeDates[] = {{1, 1, 1},    {1582, 10, 15}, {1899, 12, 31}, {1900, 1, 1},   {1900, 2, 28},
+                                    {1900, 3, 1}, {1940, 1, 1},   {1999, 12, 31}, {2039, 12, 31}, {9999, 12, 31}};
+const DateTimeValue kEdgeTimes[] = {
+    {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 12, 0, 0}, {0, 0, 0, 23, 59, 59}, {0, 0, 0, 24, 0, 0}};
+const DateTimeValue kEdgeTimestamps[] = {{1, 1, 1, 0, 0, 0, 0},
+                                         {1582, 10, 15, 0, 0, 0, 0},
+                                         {1899, 12, 31, 23, 59, 59, 999999},
+                                         {1900, 1, 1, 0, 0, 0, 0},
+                                         {1900, 2, 28, 23, 59, 59, 999999},
+                                         {1900, 3, 1, 0, 0, 0, 1},
+                                         {2024, 3, 1, 13, 45, 0, 123456},
+                                         {9000, 6, 30, 12, 0, 0, 1},
+                                         {9999, 12, 31, 23, 59, 59, 0},
+                                         {9999, 12, 31, 23, 59, 59, 999999}};
+
+// The values of `values` that the host's form of `options` holds, as its
+// texts (for the two-digit years only those of 1940 to 2039; for USA times
+// only whole minutes).
+std::vector<std::string> HostTexts(BYTE type, const std::vector<DateTimeValue> &values,
+                                   const TransferOptions &options) {
+  std::vector<std::string> texts;
+  for (const DateTimeValue &v : values) {
+    const std::string text = HostTemporalText(type, v, options);
+    DateTimeValue back;
+    if (!text.empty() && ReadHostTemporal(type, text.data(), text.size(), options, &back) &&
+        IsoTemporalText(type, back) == IsoTemporalText(type, v))
+      texts.push_back(text);
+  }
+  return texts;
+}
+
+struct FormCase {
+  int DateFormat, DateSeparator, TimeFormat, TimeSeparator;
+};
+
+// Every host form of dates and times, with the edge values each holds,
+// downloaded into a workbook and sent back: the same records. Dates and
+// timestamps no serial holds exactly go as ISO texts.
+TEST_F(TableFilesTest, EdgeDatesOfEveryHostFormComeBackFromAWorkbook) {
+  const std::vector<FormCase> forms = {{1, 1, 1, 1}, {2, 2, 1, 2}, {3, 3, 1, 5}, {4, 1, 2, 1},
+                                       {5, 1, 3, 1}, {6, 1, 4, 1}, {7, 1, 5, 1}, {8, 1, 1, 3},
+                                       {3, 5, 1, 4}, {9, 7, 6, 6}, {10, 1, 7, 1}};
+  for (const FormCase &f : forms) {
+    for (bool heading : {true, false}) {
+      SetUp();
+      CurrentOptions.DateFormat = f.DateFormat;
+      CurrentOptions.DateSeparator = f.DateSeparator;
+      CurrentOptions.TimeFormat = f.TimeFormat;
+      CurrentOptions.TimeSeparator = f.TimeSeparator;
+      const std::vector<std::string> dates =
+          HostTexts(TF_HOST_DATE, {std::begin(kEdgeDates), std::end(kEdgeDates)}, CurrentOptions);
+      const std::vector<std::string> times =
+          HostTexts(TF_HOST_TIME, {std::begin(kEdgeTimes), std::end(kEdgeTimes)}, CurrentOptions);
+      const std::vector<std::string> stamps =
+          HostTexts(TF_HOST_TIMESTAMP, {std::begin(kEdgeTimestamps), std::end(kEdgeTimestamps)}, CurrentOptions);
+      SCOPED_TRACE(dates[0] + " " + times[0] + (heading ? ", heading row" : ""));
+      ASSERT_GE(dates.size(), 2u);
+      ASSERT_GE(times.size(), 2u);
+      const size_t dateLength = dates[0].size(), timeLength = times[0].size();
+      Host().Templates = {MakeTemplate(TF_HOST_DATE, "DAT", static_cast<WORD>(dateLength)),
+                          MakeTemplate(TF_HOST_TIME, "TIM", static_cast<WORD>(timeLength)),
+                          MakeTemplate(TF_HOST_TIMESTAMP, "TMS", 26)};
+      std::vector<std::string> records;
+      for (size_t k = 0; k < std::max({dates.size(), times.size(), stamps.size()}); ++k)
+        records.push_back(
+            NullMapRecord({Ebcdic(dates[k % dates.size()], dateLength), Ebcdic(times[k % times.size()], timeLength),
+                           Ebcdic(stamps[k % stamps.size()], 26)},
+                          "000"));
+      CurrentRequest.Table = {heading ? kYes : kNo, kCsvComma, kCsvUtf8Bom};
+      CurrentRequest.SaveFdf = kNo;
+      Download(kPcFileWorkbook, records);
+      ASSERT_EQ(Upload(kPcFileWorkbook), kRunCompleted);
+      EXPECT_EQ(Sent(), records);
+      EXPECT_EQ(Shown(), std::vector<std::string>());
+    }
+  }
+  CurrentOptions = TransferOptions();
+}
+
+// What another reader shows of the edge values: the host's value for each
+// serial, the ISO text where no serial holds it.
+TEST_F(TableFilesTest, EdgeDatesReadInOpenpyxlAsTheHostHoldsThem) {
+  CurrentOptions.DateFormat = 5;  // ISO
+  CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8Bom};
+  CurrentRequest.SaveFdf = kNo;
+  Host().Templates = {MakeTemplate(TF_HOST_DATE, "DAT", 10), MakeTemplate(TF_HOST_TIMESTAMP, "TMS", 26)};
+  const std::vector<std::string> dates =
+      HostTexts(TF_HOST_DATE, {std::begin(kEdgeDates), std::end(kEdgeDates)}, CurrentOptions);
+  const std::vector<std::string> stamps =
+      HostTexts(TF_HOST_TIMESTAMP, {std::begin(kEdgeTimestamps), std::end(kEdgeTimestamps)}, CurrentOptions);
+  ASSERT_EQ(dates.size(), stamps.size());
+  std::vector<std::string> records;
+  for (size_t k = 0; k < dates.size(); ++k)
+    records.push_back(NullMapRecord({Ebcdic(dates[k], 10), Ebcdic(stamps[k], 26)}, "00"));
+  const std::string workbook = path + ".xlsx";
+  CurrentRequest.PcFile = workbook;
+  Download(kPcFileWorkbook, records);
+  CurrentOptions = TransferOptions();
+  const std::string cells = ReadWithOpenpyxl(workbook);
+  std::remove(workbook.c_str());
+  EXPECT_EQ(cells,
+            "A1 str '0001-01-01' General \n"
+            "B1 str '0001-01-01 00:00:00.000000' General \n"
+            "A2 str '1582-10-15' General \n"
+            "B2 str '1582-10-15 00:00:00.000000' General \n"
+            "A3 str '1899-12-31' General \n"
+            "B3 str '1899-12-31 23:59:59.999999' General \n"
+            "A4 datetime datetime.datetime(1900, 1, 1, 0, 0) yyyy\\-mm\\-dd \n"
+            "B4 datetime datetime.datetime(1900, 1, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
+            "A5 datetime datetime.datetime(1900, 2, 28, 0, 0) yyyy\\-mm\\-dd \n"
+            "B5 datetime datetime.datetime(1900, 3, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
+            "A6 datetime datetime.datetime(1900, 3, 1, 0, 0) yyyy\\-mm\\-dd \n"
+            "B6 datetime datetime.datetime(1900, 3, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
+            "A7 datetime datetime.datetime(1940, 1, 1, 0, 0) yyyy\\-mm\\-dd \n"
+            "B7 datetime datetime.datetime(2024, 3, 1, 13, 45, 0, 123000) yyyy\\-mm\\-dd hh:mm:ss \n"
+            "A8 datetime datetime.datetime(1999, 12, 31, 0, 0) yyyy\\-mm\\-dd \n"
+            "B8 str '9000-06-30 12:00:00.000001' General \n"
+            "A9 datetime datetime.datetime(2039, 12, 31, 0, 0) yyyy\\-mm\\-dd \n"
+            "B9 datetime datetime.datetime(9999, 12, 31, 23, 59, 59) yyyy\\-mm\\-dd hh:mm:ss \n"
+            "A10 datetime datetime.datetime(9999, 12, 31, 0, 0) yyyy\\-mm\\-dd \n"
+            "B10 str '9999-12-31 23:59:59.999999' General \n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 TARNXFR = os.environ["TARNXFR"]
 TARNHOST = os.environ["TARNHOST"]
@@ -207,6 +208,38 @@ class Runs(unittest.TestCase):
         status, _, err = self.run_tarnxfr("run", *self.system(), "U.TFR")
         self.assertEqual(5, status, err)
         self.assertIn("Error reading file C:\\NONE.FDF:", err)
+
+    def test_a_workbook_whose_sheet_ends_early_leaves_the_member(self):
+        """A sheet cut inside its second row, in an archive that is whole, is refused
+        as damaged: exit status 5, and the member keeps its records."""
+        member = "SALES/CUSTOMER(SHEET)"
+        self.host.tarnhost("create-member", member)
+        os.makedirs(self.path("OUT"))
+        self.write("GET.TTO", download("SALES/CUSTOMER", "C:\\OUT\\CUST.XLSX", "X", fdf="C:\\OUT\\CUST.FDF"))
+        request = ("TRFRPC\r\nTest\r\nTO          %s\r\nC:\\OUT\\%%s\r\n1X\r\nC:\\OUT\\CUST.FDF\r\n3     1\r\n"
+                   "\r\n\r\n\r\nSYSTEM      S1\r\nOPTIONS     2:-.HMSISO\r\n\x1a") % member
+        self.write("PUT.TFR", request % "CUST.XLSX")
+        self.write("CUT.TFR", request % "CUT.XLSX")
+        status, out, err = self.run_tarnxfr("run", *self.system(), "GET.TTO", "PUT.TFR")
+        self.assertEqual(0, status, err)
+        dump = self.path("member.csv")
+        self.host.tarnhost("dump", member, dump)
+        with open(dump, "rb") as f:
+            before = f.read()
+        self.assertEqual(61, len(before.splitlines()))
+        with zipfile.ZipFile(self.path("OUT/CUST.XLSX")) as whole, \
+                zipfile.ZipFile(self.path("OUT/CUT.XLSX"), "w", zipfile.ZIP_DEFLATED) as cut:
+            for item in whole.infolist():
+                data = whole.read(item)
+                if item.filename == "xl/worksheets/sheet1.xml":
+                    data = data[:data.index(b'<row r="2"') + 30]
+                cut.writestr(item, data)
+        status, out, err = self.run_tarnxfr("run", *self.system(), "CUT.TFR")
+        self.assertEqual(5, status, err)
+        self.assertIn("A part of the workbook is damaged.", err)
+        self.host.tarnhost("dump", member, dump)
+        with open(dump, "rb") as f:
+            self.assertEqual(before, f.read())
 
     def test_usage_errors(self):
         for args in ([], ["run"], ["copy", "X.TTO"], ["run", "--drive", "CC=/tmp", "X.TTO"],

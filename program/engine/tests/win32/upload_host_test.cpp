@@ -227,16 +227,20 @@ class UploadWithHost : public Tarnxfr {
     return RunRequest(name, std::string("TRTOPC\r\nDownload\r\n") + Keyword("FROM", from) + Keyword("SELECT", "*") +
                                 "WHERE\r\nORDER BY\r\n3\r\n" + pcFile + "\r\n" + pcFileType + "311\r\n 8011 661\r\n" +
                                 fdfFile + "\r\n12\r\nJOIN BY\r\nGROUP BY\r\nHAVING\r\n" + Keyword("SYSTEM", "S1") +
-                                Keyword("OPTIONS", "2:-.HMSISO") + table + "\x1A");
+                                Keyword("OPTIONS", options_) + table + "\x1A");
   }
 
-  static std::string RequestText(const Upload &u) {
+  // The transfer options of the requests: the separators, the time and
+  // the date forms.
+  std::string options_ = "2:-.HMSISO";
+
+  std::string RequestText(const Upload &u) const {
     char numbers[8];
     std::snprintf(numbers, sizeof numbers, "%c%c%4s%c", u.Create, u.FileType, u.RecordLength.c_str(), u.Authority);
     return std::string("TRFRPC\r\nUpload\r\n") + Keyword("TO", u.HostFile) + u.PcFile + "\r\n" +
            (u.FdfFile.empty() ? '2' : '1') + u.PcFileType + "\r\n" + u.FdfFile + "\r\n" + numbers + "\r\n" +
            u.ReferenceFile + "\r\n" + u.FileText + "\r\n" + u.MemberText + "\r\n" + Keyword("SYSTEM", "S1") +
-           Keyword("OPTIONS", "2:-.HMSISO") + u.Table + "\x1A";
+           Keyword("OPTIONS", options_) + u.Table + "\x1A";
   }
 
   std::string Send(const std::string &name, const Upload &u) { return RunRequest(name, RequestText(u)); }
@@ -369,6 +373,65 @@ TEST_F(UploadWithHost, SpreadsheetFilesComeBackIdentical) {
         EXPECT_EQ(Dump(u.HostFile), original);
       }
     }
+  }
+}
+
+// Dates, times and timestamps at their edges (before and after the
+// 29 February 1900 of the spreadsheets' date system, beyond what a serial
+// holds), in every host form with four-digit years, downloaded into a
+// workbook and sent back into a new file: the same member.
+TEST_F(UploadWithHost, EdgeDatesComeBackFromAWorkbook) {
+  const char *const rows[][3] = {
+      {"0001-01-01", "00:00:00", "0001-01-01 00:00:00.000000"},
+      {"1582-10-15", "00:00:01", "1582-10-15 12:30:00.000000"},
+      {"1899-12-31", "12:00:00", "1899-12-31 23:59:59.999999"},
+      {"1900-01-01", "23:59:59", "1900-01-01 00:00:00.000000"},
+      {"1900-02-28", "24:00:00", "1900-02-28 23:59:59.999999"},
+      {"1900-03-01", "00:00:00", "1900-03-01 00:00:00.000001"},
+      {"2024-02-29", "13:45:00", "2024-03-01 13:45:00.123456"},
+      {"9999-12-31", "00:00:00", "9000-06-30 12:00:00.000001"},
+      {"", "00:00:00", "9999-12-31 23:59:59.000000"},
+      {"9999-12-31", "23:59:59", "9999-12-31 23:59:59.999999"},
+  };
+  std::string csv = "CHR,VCHR,HEXF,BIN2,BIN4,ZON,PCK,BIG,DAT,TIM,TMS\r\n";
+  for (const auto &row : rows)
+    csv += std::string("A,,00000000,0,0,0,,0,") + row[0] + "," + row[1] + "," + row[2] + "\r\n";
+  // The description of a CSV file of DEMO/TYPES, for a new file like it.
+  const std::string table = "TABLE       111\r\n";
+  ASSERT_TRUE(Sent(Download("GET.TTO", "DEMO/TYPES", 'C', Pc("TYPES.CSV"), Pc("EDGE.FDF"), table)));
+  WriteAll(Pc("EDGE.CSV"), csv);
+  Upload u;
+  u.HostFile = "DEMO/EDGE";
+  u.PcFile = Pc("EDGE.CSV");
+  u.PcFileType = 'C';
+  u.FdfFile = Pc("EDGE.FDF");
+  u.Create = '2';
+  u.ReferenceFile = "DEMO/TYPES";
+  u.Table = table;
+  const std::string made = Send("PUT.TFR", u);
+  ASSERT_TRUE(Sent(made)) << made;
+  const std::vector<std::string> original = Dump("DEMO/EDGE");
+  // The member holds what the CSV file said, as the host shows it.
+  std::vector<std::string> expected = {"CHR,VCHR,HEXF,BIN2,BIN4,ZON,PCK,BIG,DAT,TIM,TMS"};
+  for (const auto &row : rows)
+    expected.push_back(std::string("\"A\",,\"00000000\",0,0.00,0.00,,0.0000,") +
+                       (*row[0] ? std::string("\"") + row[0] + "\"" : std::string()) + ",\"" + row[1] + "\",\"" +
+                       row[2] + "\"");
+  ASSERT_EQ(original, expected);
+  // ISO, USA, EUR and JIS dates; HMS, ISO, EUR and JIS times.
+  for (const char *options : {"2:-.HMSISO", "2...ISOUSA", "2. .EUREUR", "2:-.JISJIS"}) {
+    SCOPED_TRACE(options);
+    options_ = options;
+    ASSERT_TRUE(Sent(Download("GET.TTO", "DEMO/EDGE", 'X', Pc("EDGE.XLSX"), Pc("EDGEX.FDF"), table)));
+    Upload back = u;
+    back.HostFile = std::string("DEMO/EDGE") + options[4];
+    back.PcFile = Pc("EDGE.XLSX");
+    back.PcFileType = 'X';
+    back.FdfFile = Pc("EDGEX.FDF");
+    const std::string log = Send("PUT.TFR", back);
+    EXPECT_TRUE(Sent(log)) << log;
+    EXPECT_FALSE(Says(log, "Data for this field is missing.")) << log;
+    EXPECT_EQ(Dump(back.HostFile), original);
   }
 }
 
