@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ini_file.h"
+
 namespace tarn::dos {
 
 constexpr uint32_t kMemorySize = 0x100000;  // real-mode address space
@@ -52,11 +54,13 @@ struct Configuration {
   uint16_t hooks = 8;  // memory hooks KVAWIN has
   std::string userId;  // the DOS router's; empty: the router library's
   bool userIdSet = false;
+  std::vector<ini::SettingProblem> problems;  // entries given that cannot be used
 };
 
 // Parses DOSMACH.INI ([Machine] Mode, FreeMemory, FailDpmi; [Resident] STF,
 // APPC, KVAWIN, PCSWIN, Hooks, UserId); `present` false gives the defaults.
-// Interrupt numbers and services are hexadecimal.
+// Interrupt numbers and services are hexadecimal; a value that cannot be
+// used leaves its default and is listed in `problems`.
 Configuration parse_configuration(const std::string &text, bool present);
 
 #pragma pack(push, 1)
