@@ -178,6 +178,14 @@ def workbook_sheet():
     return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode()]
 
 
+def settings_files():
+    """The sample settings files and the cases of the reader's table."""
+    cases = open(os.path.join(ROOT, "platform/ini/tests/profile_cases.h"), encoding="utf-8").read()
+    texts = [bytes(m.group(1), "ascii").decode("unicode_escape").encode("latin-1")
+             for m in re.finditer(r'\{"[^"]*", "((?:[^"\\]|\\.)*)"', cases)]
+    return files("tools/wine-windir/*.INI") + texts
+
+
 TARGETS = {
     "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
                                   "program/tests/download/*.tto"),
@@ -191,6 +199,7 @@ TARGETS = {
     "statement_engine": statements,
     "data_message": data_message,
     "kvdtw": kvdtw,
+    "settings_files": settings_files,
 }
 
 
