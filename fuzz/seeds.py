@@ -212,6 +212,14 @@ def trace_file():
     return [table + calls, calls, table + calls[:-5], calls[:100], table]
 
 
+def settings_files():
+    """The sample settings files and the cases of the reader's table."""
+    cases = open(os.path.join(ROOT, "platform/ini/tests/profile_cases.h"), encoding="utf-8").read()
+    texts = [bytes(m.group(1), "ascii").decode("unicode_escape").encode("latin-1")
+             for m in re.finditer(r'\{"[^"]*", "((?:[^"\\]|\\.)*)"', cases)]
+    return files("tools/wine-windir/*.INI") + texts
+
+
 TARGETS = {
     "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
                                   "program/tests/download/*.tto"),
@@ -226,6 +234,7 @@ TARGETS = {
     "data_message": data_message,
     "kvdtw": kvdtw,
     "trace_file": trace_file,
+    "settings_files": settings_files,
 }
 
 

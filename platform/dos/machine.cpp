@@ -1,52 +1,67 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "charset.h"
-#include "ini_text.h"
+#include "ini_file.h"
 
 namespace tarn::dos {
 namespace {
 
-using router::trim;
-using router::upper;
+constexpr char kFileName[] = "DOSMACH.INI";
 
-// "SECTION.KEY" (upper case) -> value.
-std::map<std::string, std::string> parse_ini(const std::string &text) {
-  std::map<std::string, std::string> values;
-  std::string section;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      section = upper(trim(line.substr(1, line.find(']') - 1)));
-      continue;
-    }
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string value = trim(line.substr(eq + 1));
-    values[section + "." + upper(trim(line.substr(0, eq)))] = value.substr(0, value.find(';'));
+// The entries of DOSMACH.INI as Windows reads them; a value that is given
+// but cannot be used keeps the default and is listed in `problems`.
+class ConfigurationFile {
+ public:
+  ConfigurationFile(const std::string &text, std::vector<ini::SettingProblem> *problems)
+      : file_(text), problems_(problems) {}
+
+  // The value in upper case; empty when absent.
+  std::string word(const char *section, const char *key) const { return ini::upper(file_.get(section, key, "")); }
+  // A hexadecimal number of 16 bits, or `absent`.
+  int hex(const char *section, const char *key, int absent) const {
+    const std::string value = file_.get(section, key, "");
+    if (value.empty()) return absent;
+    const int number = hex_number(value);
+    if (number < 0) report(section, key, value, "a hexadecimal number of at most FFFF");
+    return number < 0 ? absent : number;
   }
-  return values;
-}
+  // A list of hexadecimal numbers separated by commas.
+  std::vector<uint16_t> hex_list(const char *section, const char *key) const {
+    std::vector<uint16_t> numbers;
+    const std::string value = file_.get(section, key, "");
+    for (size_t p = 0; p < value.size();) {
+      size_t comma = value.find(',', p);
+      if (comma == std::string::npos) comma = value.size();
+      const std::string item = ini::trim(value.substr(p, comma - p));
+      const int number = item.empty() ? -1 : hex_number(item);
+      if (number >= 0) numbers.push_back(static_cast<uint16_t>(number));
+      if (number < 0 && !item.empty()) report(section, key, value, "a list of hexadecimal numbers");
+      p = comma + 1;
+    }
+    return numbers;
+  }
+  const std::string *find(const char *section, const char *key) const { return file_.find(section, key); }
+  void report(const char *section, const char *key, const std::string &value, const char *expected) const {
+    problems_->push_back({kFileName, section, key, "\"" + value + "\" is not " + expected});
+  }
 
-int hex_or(const std::map<std::string, std::string> &values, const char *key, int absent) {
-  const auto it = values.find(key);
-  if (it == values.end()) return absent;
-  const std::string value = trim(it->second);
-  if (value.empty()) return absent;
-  char *end = nullptr;
-  const long number = std::strtol(value.c_str(), &end, 16);
-  return *end == '\0' && number >= 0 && number <= 0xFFFF ? static_cast<int>(number) : absent;
-}
+ private:
+  static int hex_number(const std::string &text) {
+    char *end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 16);
+    return *end == '\0' && number >= 0 && number <= 0xFFFF ? static_cast<int>(number) : -1;
+  }
+
+  ini::IniFile file_;
+  std::vector<ini::SettingProblem> *problems_;
+};
 
 constexpr uint16_t selector_of(size_t index) { return static_cast<uint16_t>(((index + 1) << 3) | 7); }
 
@@ -55,36 +70,34 @@ constexpr uint16_t selector_of(size_t index) { return static_cast<uint16_t>(((in
 Configuration parse_configuration(const std::string &text, bool present) {
   Configuration c;
   if (!present) return c;
-  const auto values = parse_ini(text);
-  const auto get = [&](const char *key) {
-    const auto it = values.find(key);
-    return it == values.end() ? std::string() : upper(trim(it->second));
-  };
-  const std::string mode = get("MACHINE.MODE");
+  const ConfigurationFile file(text, &c.problems);
+  const std::string mode = file.word("Machine", "Mode");
   if (mode == "REAL") c.mode = WindowsMode::Real;
   if (mode == "STANDARD") c.mode = WindowsMode::Standard;
-  const std::string free = get("MACHINE.FREEMEMORY");
-  if (!free.empty()) c.freeMemory = static_cast<uint32_t>(std::strtoul(free.c_str(), nullptr, 10));
-  const std::string failing = get("MACHINE.FAILDPMI");
-  for (size_t p = 0; p < failing.size();) {
-    size_t comma = failing.find(',', p);
-    if (comma == std::string::npos) comma = failing.size();
-    const std::string item = trim(failing.substr(p, comma - p));
-    if (!item.empty()) c.failingServices.push_back(static_cast<uint16_t>(std::strtoul(item.c_str(), nullptr, 16)));
-    p = comma + 1;
+  if (!mode.empty() && mode != "REAL" && mode != "STANDARD" && mode != "ENHANCED")
+    file.report("Machine", "Mode", *file.find("Machine", "Mode"), "Real, Standard or Enhanced");
+  if (const std::string *free = file.find("Machine", "FreeMemory"); free && !free->empty()) {
+    char *end = nullptr;
+    const unsigned long bytes = std::strtoul(free->c_str(), &end, 10);
+    if (*end == '\0' && std::isdigit(static_cast<unsigned char>((*free)[0])) && bytes <= 0xFFFFFFFFul)
+      c.freeMemory = static_cast<uint32_t>(bytes);
+    else
+      file.report("Machine", "FreeMemory", *free, "a number of bytes");
   }
-  c.stf = hex_or(values, "RESIDENT.STF", -1);
-  c.router = hex_or(values, "RESIDENT.APPC", -1);
-  c.kvawin = hex_or(values, "RESIDENT.KVAWIN", -1);
-  const std::string pcswin = get("RESIDENT.PCSWIN");
+  c.failingServices = file.hex_list("Machine", "FailDpmi");
+  c.stf = file.hex("Resident", "STF", -1);
+  c.router = file.hex("Resident", "APPC", -1);
+  c.kvawin = file.hex("Resident", "KVAWIN", -1);
+  const std::string pcswin = file.word("Resident", "PCSWIN");
   if (pcswin == "103") c.pcswin = PcswinAt::Router103;
   if (pcswin == "3") c.pcswin = PcswinAt::Router003;
   if (pcswin == "69:7") c.pcswin = PcswinAt::Int69At007;
   if (pcswin == "69:F") c.pcswin = PcswinAt::Int69At00F;
-  c.hooks = static_cast<uint16_t>(std::min<int>(hex_or(values, "RESIDENT.HOOKS", c.hooks), kMaxHooks));
-  const auto user = values.find("RESIDENT.USERID");
-  if (user != values.end()) {
-    c.userId = trim(user->second).substr(0, kUserIdSize);
+  if (!pcswin.empty() && c.pcswin == PcswinAt::None)
+    file.report("Resident", "PCSWIN", *file.find("Resident", "PCSWIN"), "103, 3, 69:7 or 69:F");
+  c.hooks = static_cast<uint16_t>(std::min<int>(file.hex("Resident", "Hooks", c.hooks), kMaxHooks));
+  if (const std::string *user = file.find("Resident", "UserId")) {
+    c.userId = user->substr(0, kUserIdSize);
     c.userIdSet = true;
   }
   return c;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos_block.h"
+#include "ini_file.h"
 
 namespace tarn::dos {
 
@@ -54,11 +55,13 @@ struct Configuration {
   uint16_t hooks = 8;  // memory hooks KVAWIN has
   std::string userId;  // the DOS router's; empty: the router library's
   bool userIdSet = false;
+  std::vector<ini::SettingProblem> problems;  // entries given that cannot be used
 };
 
 // Parses DOSMACH.INI ([Machine] Mode, FreeMemory, FailDpmi; [Resident] STF,
 // APPC, KVAWIN, PCSWIN, Hooks, UserId); `present` false gives the defaults.
-// Interrupt numbers and services are hexadecimal.
+// Interrupt numbers and services are hexadecimal; a value that cannot be
+// used leaves its default and is listed in `problems`.
 Configuration parse_configuration(const std::string &text, bool present);
 
 #pragma pack(push, 1)

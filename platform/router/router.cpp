@@ -1,17 +1,16 @@
 #include "router.h"
 
-#include <cctype>
-#include <cstdio>
+#include <set>
 
 #include "appc_router.h"
-#include "ini_text.h"
+#include "net.h"
 
 namespace tarn::router {
 
 const SystemEntry *SystemTable::find(const std::string &name) const {
-  const std::string wanted = upper(trim(name));
+  const std::string wanted = ini::upper(ini::trim(name));
   for (const SystemEntry &e : systems)
-    if (upper(e.name) == wanted) return &e;
+    if (ini::upper(e.name) == wanted) return &e;
   return nullptr;
 }
 
@@ -20,50 +19,42 @@ std::string SystemTable::default_name() const {
   return systems.empty() ? std::string() : systems.front().name;
 }
 
-SystemTable parse_system_table(const std::string &ini_text) {
+bool parse_system_address(const std::string &value, SystemEntry *entry) {
+  return net::split_address(value, &entry->host, &entry->port) && entry->port != 0;
+}
+
+SystemTable system_table_of(const ini::IniFile &file, const std::string &file_name) {
+  const char kSystems[] = "Systems";
   SystemTable table;
-  std::string section;
-  size_t pos = 0;
-  while (pos < ini_text.size()) {
-    size_t end = ini_text.find('\n', pos);
-    if (end == std::string::npos) end = ini_text.size();
-    const std::string line = trim(ini_text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      section = upper(trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-      continue;
-    }
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = trim(line.substr(0, eq));
-    const std::string value = trim(line.substr(eq + 1));
-    if (section == "SYSTEMS") {
-      SystemEntry entry;
-      entry.name = key;
-      if (key.empty() || key.size() > 8 || key.find(' ') != std::string::npos) continue;
-      if (!net::split_address(value, &entry.host, &entry.port) || entry.port == 0) continue;
-      if (table.find(key)) continue;  // the first entry of a name counts
+  std::set<std::string> seen;
+  for (const std::string &name : file.keys(kSystems)) {
+    if (!seen.insert(ini::upper(name)).second) continue;  // the first entry of a name counts
+    const std::string value = *file.find(kSystems, name);
+    std::string reason;
+    SystemEntry entry;
+    entry.name = name;
+    if (name.size() > kAllocateSystemSize || name.find_first_of(" \t") != std::string::npos)
+      reason = "a system name has at most 8 characters and no blanks";
+    else if (!parse_system_address(value, &entry))
+      reason = "\"" + value + "\" is not HOST:PORT";
+    if (reason.empty())
       table.systems.push_back(entry);
-    } else if (section == "ROUTER") {
-      if (upper(key) == "DEFAULT") table.default_system = value;
-      if (upper(key) == "USERID") table.user_id = value.substr(0, kAllocateUserSize);
-    }
+    else
+      table.problems.push_back({file_name, kSystems, name, reason});
   }
+  table.default_system = file.get("Router", "Default", "");
+  table.user_id = file.get("Router", "UserId", "").substr(0, kAllocateUserSize);
   return table;
 }
 
+SystemTable parse_system_table(const std::string &ini_text, const std::string &file_name) {
+  return system_table_of(ini::IniFile(ini_text), file_name);
+}
+
 SystemTable load_system_table(const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return SystemTable();
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  // A system table is small; anything beyond 1 MB is not one.
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, n);
-  std::fclose(f);
-  return parse_system_table(text);
+  ini::IniFile file;
+  if (!ini::read_ini_file(path, &file)) return SystemTable();
+  return system_table_of(file, path);
 }
 
 uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
@@ -75,7 +66,7 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
   const SystemEntry *entry = systems.find(name);
   if (!entry) return kUnknownSystem;
   AllocateFields fields;
-  fields.system = trim(name);
+  fields.system = ini::trim(name);
   fields.user = systems.user_id;
   for (size_t i = 0; tp_name[i]; ++i) {
     if (i == kMaxTpNameSize) return APPC_BAD_ARGUMENT;

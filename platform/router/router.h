@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversation.h"
+#include "ini_file.h"
 
 namespace tarn::router {
 
@@ -28,6 +29,9 @@ struct SystemTable {
   std::vector<SystemEntry> systems;
   std::string default_system;  // [Router] Default as written
   std::string user_id;         // [Router] UserId, at most 10 characters
+  // The [Systems] entries that name no usable system, for the reader to
+  // report: they are not in `systems`.
+  std::vector<ini::SettingProblem> problems;
 
   // The router counts as running when at least one system is reachable.
   bool running() const { return !systems.empty(); }
@@ -37,10 +41,17 @@ struct SystemTable {
   std::string default_name() const;
 };
 
-// Parses EHNAPPC.INI: [Systems] NAME=HOST:PORT lines, [Router] Default= and
-// UserId=. Malformed system lines are skipped.
-SystemTable parse_system_table(const std::string &ini_text);
-// Reads and parses a file; an empty table when it cannot be read.
+// The address of a system entry ("HOST:PORT", port 1-65535) into `entry`;
+// false when it is not one.
+bool parse_system_address(const std::string &value, SystemEntry *entry);
+
+// The table of an EHNAPPC.INI: [Systems] NAME=HOST:PORT entries (names of at
+// most 8 characters without blanks), [Router] Default= and UserId=. Entries
+// that cannot be used are listed in `problems`, under `file_name`.
+SystemTable system_table_of(const ini::IniFile &file, const std::string &file_name);
+SystemTable parse_system_table(const std::string &ini_text, const std::string &file_name = "EHNAPPC.INI");
+// Reads and parses a file, its problems under its path; an empty table when
+// it cannot be read.
 SystemTable load_system_table(const std::string &path);
 
 struct AllocateTimeouts {

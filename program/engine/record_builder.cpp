@@ -545,6 +545,7 @@ int ShowRecordWarning(HWND window, unsigned text, const char *field) {
   const int64_t record = CurrentRun.RecordsTransferred + 1;
   const long shown = record > INT32_MAX ? INT32_MAX : static_cast<long>(record);
   std::snprintf(message, sizeof message, format, shown, field ? field : "");
+  ++CurrentRun.DataWarnings;
   return ShowMessage(window, message, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }
 

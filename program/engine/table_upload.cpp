@@ -233,6 +233,7 @@ void ShowTableError(HWND dialog, unsigned reason, const std::string &detail) {
   const int64_t record = CurrentRun.RecordsTransferred + 1;
   std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), because,
                 record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
+  ++CurrentRun.DataWarnings;
   ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 

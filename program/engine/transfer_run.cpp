@@ -8,6 +8,7 @@ TransferRun CurrentRun;
 void StartRun() {
   CurrentRun.RecordsTransferred = CurrentRun.BytesTransferred = CurrentRun.BytesSinceUpdate = 0;
   CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
+  CurrentRun.DataWarnings = 0;
   CurrentRun.OutputFile = kNoFile;
   CurrentRun.LastOpenError = 0;
   CurrentRun.IoStatus = 0;

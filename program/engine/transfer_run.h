@@ -40,6 +40,7 @@ struct TransferRun {
   int64_t BytesSinceUpdate = 0;    // bytes since the statistics were last refreshed
   int64_t RecordCount = -1;        // records announced by the count pass; -1 when not counted
   int64_t EstimatedBytes = -1;     // RecordCount * HostRecordLength; -1 when not counted
+  int64_t DataWarnings = 0;        // messages about the data of a record or the PC file
 
   // The run's output: its device, and the format of the PC file type its
   // records are converted to (ASCII text when printing, no conversion for

@@ -17,9 +17,13 @@ const char kHelp[] =
     "  --drive X=FOLDER         the folder of drive X: in the request files' PC paths\n"
     "                           (default: C= the current folder)\n"
     "  --log FILE               write the log, in the form of TARNXFR.LOG, to FILE\n"
-    "  --settings FILE          TARN.INI (default: the one beside the first request file)\n"
-    "  --systems FILE           EHNAPPC.INI (default: the one beside the first request file)\n"
+    "  --settings FILE          TARN.INI (default: the one beside the first request file; without\n"
+    "                           it every setting takes its default)\n"
+    "  --systems FILE           EHNAPPC.INI (default: the one beside the first request file, needed\n"
+    "                           only when no --system is given)\n"
     "  --quiet                  no progress and no outcome lines; messages still go to standard error\n"
+    "  --strict                 exit status 7 when a request completed with data warnings\n"
+    "                           (fields missing, cut, untranslatable, ...) or uploaded no record\n"
     "  --help                   this text\n"
     "\n"
     "Progress goes to standard error (a bar on a terminal, a line every few seconds\n"
@@ -28,7 +32,7 @@ const char kHelp[] =
     "PC file as it was before the run, an upload leaves the host member as it was\n"
     "(an upload from NUL, which runs until it is cancelled, ends that way as sent).\n"
     "\n"
-    "Exit status (the first request that failed gives it):\n"
+    "Exit status (the first request that failed gives it; warnings only when none failed):\n"
     "  0    every request completed\n"
     "  1    a transfer did not complete for another reason\n"
     "  2    wrong command line or settings (TARN.INI, EHNAPPC.INI)\n"
@@ -36,6 +40,7 @@ const char kHelp[] =
     "  4    the host refused a request\n"
     "  5    a PC file or file description cannot be read or written\n"
     "  6    the system cannot be reached or the conversation broke\n"
+    "  7    with --strict: every request completed, some with data warnings or no record uploaded\n"
     "  130  interrupted\n";
 
 // "NAME=VALUE" split at the first '='; false when either side is empty.
@@ -76,6 +81,8 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, Arguments &line
       line.Help = true;
     } else if (a == "--quiet" || a == "-q") {
       line.Quiet = true;
+    } else if (a == "--strict") {
+      line.Strict = true;
     } else if (a == "--log") {
       if (!value(line.LogFile)) return false;
     } else if (a == "--settings") {

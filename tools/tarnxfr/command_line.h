@@ -8,16 +8,18 @@
 
 namespace tarn::tarnxfr {
 
-// Exit statuses: the first request that failed gives the run's.
+// Exit statuses: the first request that failed gives the run's; warnings
+// count only when no request failed.
 enum ExitStatus {
-  kExitCompleted = 0,      // every request completed
-  kExitNotCompleted = 1,   // a transfer did not complete for another reason
-  kExitUsage = 2,          // the command line or the settings are wrong
-  kExitRequestFile = 3,    // a request file cannot be read or is not valid
-  kExitHostRefusal = 4,    // the host refused a statement or its data
-  kExitPcFile = 5,         // a PC file or description cannot be read or written
-  kExitConversation = 6,   // the system cannot be reached or the conversation broke
-  kExitInterrupted = 130,  // SIGINT or SIGTERM
+  kExitCompleted = 0,              // every request completed
+  kExitNotCompleted = 1,           // a transfer did not complete for another reason
+  kExitUsage = 2,                  // the command line or the settings are wrong
+  kExitRequestFile = 3,            // a request file cannot be read or is not valid
+  kExitHostRefusal = 4,            // the host refused a statement or its data
+  kExitPcFile = 5,                 // a PC file or description cannot be read or written
+  kExitConversation = 6,           // the system cannot be reached or the conversation broke
+  kExitCompletedWithWarnings = 7,  // --strict: completed, with data warnings or no record uploaded
+  kExitInterrupted = 130,          // SIGINT or SIGTERM
 };
 
 struct Arguments {
@@ -30,6 +32,7 @@ struct Arguments {
   std::string SettingsFile;  // TARN.INI
   std::string SystemsFile;   // EHNAPPC.INI
   bool Quiet = false;
+  bool Strict = false;  // completed runs with data warnings give their own status
   bool Help = false;
 };
 

@@ -5,6 +5,7 @@
 // place of the message pump, progress on a terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "core_platform.h"
 #include "dos_drives.h"
 #include "download_run.h"
+#include "ini_file.h"
 #include "intl_settings.h"
 #include "linked_hostxfr.h"
 #include "linked_provider.h"
@@ -109,18 +111,23 @@ std::string SettingsPath(const std::string &option, const Arguments &line, const
   return PathIn(folder, EntryName(folder.empty() ? "." : folder, name));
 }
 
-// The system table: EHNAPPC.INI, then the command line's systems and user id.
+// The system table: EHNAPPC.INI, then the command line's systems and user
+// id. The file is needed only when the command line names no system; the
+// entries of it that cannot be used are reported, unless the command line
+// gives the system.
 bool InstallSystems(const Arguments &line) {
   const std::string path = SettingsPath(line.SystemsFile, line, kSystemsName);
-  router::SystemTable table = router::load_system_table(path);
-  if (!line.SystemsFile.empty() && !std::ifstream(path)) {
+  ini::IniFile file;
+  const bool needed = !line.SystemsFile.empty() || line.Systems.empty();
+  if (!ini::read_ini_file(path, &file) && needed) {
     ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
     return false;
   }
+  router::SystemTable table = router::system_table_of(file, path);
   for (const auto &[name, address] : line.Systems) {
     router::SystemEntry entry;
     entry.name = name;
-    if (!router::net::split_address(address, &entry.host, &entry.port) || entry.port == 0) {
+    if (!router::parse_system_address(address, &entry)) {
       Usage("--system " + name + "=" + address + ": not HOST:PORT");
       return false;
     }
@@ -129,20 +136,34 @@ bool InstallSystems(const Arguments &line) {
     else
       table.systems.push_back(entry);
   }
+  for (const ini::SettingProblem &problem : table.problems) {
+    const bool replaced = std::any_of(line.Systems.begin(), line.Systems.end(), [&](const auto &system) {
+      return ini::upper(system.first) == ini::upper(problem.key);
+    });
+    if (!replaced) ShowMessage(nullptr, ini::describe(problem).c_str(), kProgramTitle, MB_ICONEXCLAMATION);
+  }
   if (line.UserGiven) table.user_id = line.UserId;
   router::install_system_table(table);
   return true;
+}
+
+// TARN.INI: the file named by --settings, else the one beside the first
+// request file. Without that one every setting takes its default, as
+// TARNXFR's do; a named file that cannot be read stops the run.
+bool LoadSettings(const Arguments &line) {
+  const std::string path = SettingsPath(line.SettingsFile, line, kSettingsName);
+  if (Settings.Load(path)) return true;
+  const bool absent = ::access(path.c_str(), F_OK) != 0;
+  if (line.SettingsFile.empty() && absent) return true;
+  ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + (absent ? 2 : 5));
+  return false;
 }
 
 // The program's start as TARNXFR's: settings, I/O buffer, router mode,
 // provider, translation tables and the start-up probe. False after the
 // message that says why not.
 bool Start(const Arguments &line) {
-  const std::string settingsPath = SettingsPath(line.SettingsFile, line, kSettingsName);
-  if (!Settings.Load(settingsPath)) {
-    ReportFileError(nullptr, IDS_ERROR_READING_FILE, settingsPath.c_str(), IDS_DOS_ERROR_BASE + 2);
-    return false;
-  }
+  if (!LoadSettings(line)) return false;
   const ProfileReader profile = Settings.Reader();
   IoBufferSize = IoBufferSizeSetting(profile);
   IoBufferBlock.assign(IoBufferSize, 0);
@@ -151,8 +172,8 @@ bool Start(const Arguments &line) {
     ShowMessage(nullptr, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_ICONEXCLAMATION);
     return false;
   }
-  RouterMode = ReadRouterMode(profile, settingsPath.c_str());
-  if (RouterMode == 0) return false;
+  // One way to a host, the router linked in: RouterType means nothing here.
+  RouterMode = RouterModeOf("Tarnview");
   LinkedLoader loader;
   if (!BindProvider(RouterMode, loader, Provider)) return false;
   ReadRunSwitches(profile);
@@ -205,8 +226,9 @@ bool ReadRequest(const std::string &path) {
   return true;
 }
 
-// Runs the request read last; its exit status.
-int RunRequest(RunProgress &progress, const std::string &path) {
+// Runs the request read last; its exit status. With `strict`, a completed
+// run that warned about its data or uploaded no record says so.
+int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   if (!CheckTransferStart(nullptr)) return kExitRequestFile;
   TakeConversationOf(CurrentRequest.SystemName);
   const bool download = CurrentRequest.Direction == Direction::Download;
@@ -217,7 +239,10 @@ int RunRequest(RunProgress &progress, const std::string &path) {
   const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
   progress.End();
   ReportRunEnd(nullptr, download, result);
-  if (result == kRunCompleted) return kExitCompleted;
+  if (result == kRunCompleted) {
+    const bool warned = CurrentRun.DataWarnings > 0 || (!download && CurrentRun.RecordsTransferred == 0);
+    return strict && warned ? kExitCompletedWithWarnings : kExitCompleted;
+  }
   if (Interrupted()) return kExitInterrupted;
   if (result == kRunFileError || PcFileFailures() != failuresBefore) return kExitPcFile;
   if (IsBrokenConversation(LastFailure())) return kExitConversation;
@@ -229,6 +254,8 @@ const char *OutcomeText(int status) {
   switch (status) {
     case kExitCompleted:
       return "completed";
+    case kExitCompletedWithWarnings:
+      return "completed with warnings";
     case kExitRequestFile:
       return "request file error";
     case kExitHostRefusal:
@@ -274,15 +301,18 @@ int Run(const Arguments &line) {
   int status = kExitCompleted;
   for (const std::string &path : line.RequestFiles) {
     const int outcome = Interrupted()       ? kExitInterrupted
-                        : ReadRequest(path) ? RunRequest(progress, path)
+                        : ReadRequest(path) ? RunRequest(progress, path, line.Strict)
                                             : kExitRequestFile;
     if (!line.Quiet) {
       std::string counts;
-      if (outcome == kExitCompleted) counts = ", " + std::to_string(CurrentRun.RecordsTransferred) + " records";
+      if (outcome == kExitCompleted || outcome == kExitCompletedWithWarnings)
+        counts = ", " + std::to_string(CurrentRun.RecordsTransferred) + " records";
       std::printf("%s: %s%s\n", path.c_str(), OutcomeText(outcome), counts.c_str());
       std::fflush(stdout);
     }
-    if (status == kExitCompleted) status = outcome;
+    // A failure outweighs warnings.
+    if (status == kExitCompleted || (status == kExitCompletedWithWarnings && outcome != kExitCompleted))
+      status = outcome;
   }
   InstallRunUi(nullptr);
   BeforeEachEcho(nullptr);

@@ -1,27 +1,24 @@
-// A settings file of the Windows form (TARN.INI, EHNAPPC.INI) read as
-// GetPrivateProfileString reads it: sections and keys without regard to
-// case, values without surrounding blanks or quotes.
+// A settings file of the Windows form (TARN.INI) as the program's settings
+// reader: read as GetPrivateProfileString reads it.
 #ifndef TARN_TOOLS_TARNXFR_SETTINGS_FILE_H
 #define TARN_TOOLS_TARNXFR_SETTINGS_FILE_H
 
-#include <map>
 #include <string>
 
+#include "ini_file.h"
 #include "program_settings.h"
 
 namespace tarn::tarnxfr {
 
 class SettingsFile {
  public:
-  // False when the file cannot be read.
+  // False when the file cannot be read; the settings are then all absent.
   bool Load(const std::string &path);
-  // The value, or `fallback`; at most size - 1 characters.
-  std::string Get(const char *section, const char *key, const char *fallback, size_t size) const;
   // This file as the program's settings reader.
   program::ProfileReader Reader() const;
 
  private:
-  std::map<std::string, std::string> values_;  // "SECTION\nKEY", upper case
+  ini::IniFile file_;
 };
 
 // `name` in `folder` ("" the current folder).

@@ -33,17 +33,54 @@ TEST(DosMachineConfiguration, DefaultsAndWhatTheFileLists) {
 
   const Configuration c = parse_configuration(
       "[Machine]\r\nMode=standard\r\nFreeMemory=4000\r\nFailDpmi=0300, 8\r\n"
-      "[Resident]\r\nSTF=69\r\nAPPC=65 ; the router\r\nPCSWIN=69:f\r\nHooks=1\r\nUserId=ABCDEFGHIJKL\r\n",
+      "[Resident]\r\nSTF=69\r\nAPPC=\"65\"\r\nPCSWIN=69:f\r\nHooks=1\r\nUserId=ABCDEFGHIJKL\r\n",
       true);
   EXPECT_EQ(WindowsMode::Standard, c.mode);
   EXPECT_EQ(4000u, c.freeMemory);
   EXPECT_EQ((std::vector<uint16_t>{0x300, 0x8}), c.failingServices);
   EXPECT_EQ(0x69, c.stf);
   EXPECT_EQ(0x65, c.router);
+  EXPECT_TRUE(c.problems.empty());
   EXPECT_EQ(PcswinAt::Int69At00F, c.pcswin);
   EXPECT_EQ(1, c.hooks);
   EXPECT_TRUE(c.userIdSet);
   EXPECT_EQ("ABCDEFGHIJKL", c.userId);
+}
+
+// Read as Windows reads it: a ';' after a value belongs to the value, so
+// such a value cannot be used; it keeps the default and is reported.
+TEST(DosMachineConfiguration, ValuesThatCannotBeUsedAreReported) {
+  struct Case {
+    const char *entries;
+    const char *problem;
+  };
+  const Case cases[] = {
+      {"[Resident]\r\nAPPC=65 ; the router\r\n",
+       "DOSMACH.INI [Resident] APPC: \"65 ; the router\" is not a hexadecimal number of at most FFFF."},
+      {"[Resident]\r\nSTF=10000\r\n",
+       "DOSMACH.INI [Resident] STF: \"10000\" is not a hexadecimal number of at most FFFF."},
+      {"[resident]\r\nhooks=x\r\n", "DOSMACH.INI [Resident] Hooks: \"x\" is not a hexadecimal number of at most FFFF."},
+      {"[Resident]\r\nPCSWIN=69:7 ; int 69\r\n",
+       "DOSMACH.INI [Resident] PCSWIN: \"69:7 ; int 69\" is not 103, 3, 69:7 or 69:F."},
+      {"[Machine]\r\nMode=standard ; 286\r\n",
+       "DOSMACH.INI [Machine] Mode: \"standard ; 286\" is not Real, Standard or Enhanced."},
+      {"[Machine]\r\nFreeMemory=4000 bytes\r\n",
+       "DOSMACH.INI [Machine] FreeMemory: \"4000 bytes\" is not a number of bytes."},
+      {"[Machine]\r\nFailDpmi=0300, zz\r\n",
+       "DOSMACH.INI [Machine] FailDpmi: \"0300, zz\" is not a list of hexadecimal numbers."},
+  };
+  const Configuration defaults;
+  for (const Case &c : cases) {
+    const Configuration read = parse_configuration(c.entries, true);
+    ASSERT_EQ(1u, read.problems.size()) << c.entries;
+    EXPECT_EQ(c.problem, ini::describe(read.problems[0]));
+    EXPECT_EQ(defaults.mode, read.mode) << c.entries;
+    EXPECT_EQ(defaults.freeMemory, read.freeMemory) << c.entries;
+    EXPECT_EQ(defaults.hooks, read.hooks) << c.entries;
+  }
+  EXPECT_EQ(-1, parse_configuration(cases[0].entries, true).router);
+  EXPECT_EQ(PcswinAt::None, parse_configuration(cases[3].entries, true).pcswin);
+  EXPECT_EQ((std::vector<uint16_t>{0x300}), parse_configuration(cases[6].entries, true).failingServices);
 }
 
 TEST(DosMachine, ResidentProgramsSitAtTheirVectorsWithTheirSignatures) {

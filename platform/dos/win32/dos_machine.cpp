@@ -66,7 +66,10 @@ Machine *TheMachine() {
   if (!instance.booted()) {
     bool present = false;
     const std::string text = ConfigurationText(&present);
-    instance.boot(tarn::dos::parse_configuration(text, present));
+    const tarn::dos::Configuration configuration = tarn::dos::parse_configuration(text, present);
+    for (const auto &problem : configuration.problems)
+      OutputDebugStringA(("DOSMACH: " + tarn::ini::describe(problem) + "\n").c_str());
+    instance.boot(configuration);
   }
   machine = &instance;
   return machine;

@@ -1,6 +1,10 @@
 // The PC side's system table (EHNAPPC.INI) and its conversation table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "loopback.h"
 #include "router.h"
 
@@ -34,6 +38,64 @@ TEST(SystemTable, ReadsSystemsDefaultAndUser) {
   ASSERT_NE(t.find("prod    "), nullptr);
   EXPECT_EQ(t.find("PROD")->port, 6000);
   EXPECT_EQ(t.find("S2"), nullptr);
+  std::vector<std::string> problems;
+  for (const ini::SettingProblem &p : t.problems) problems.push_back(ini::describe(p));
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "EHNAPPC.INI [Systems] TOOLONGNAME: a system name has at most 8 characters and no blanks.",
+                          "EHNAPPC.INI [Systems] NOPORT: \"127.0.0.1\" is not HOST:PORT.",
+                          "EHNAPPC.INI [Systems] ZERO: \"127.0.0.1:0\" is not HOST:PORT.",
+                          "EHNAPPC.INI [Systems] BIG: \"127.0.0.1:70000\" is not HOST:PORT.",
+                      }));
+}
+
+// The file is read as Windows reads it; what it says and cannot be used is
+// reported under the file, the section and the key, never dropped unsaid.
+TEST(SystemTable, EntriesAsWindowsReadsThem) {
+  struct Case {
+    const char *ini;
+    const char *systems;   // NAME=HOST:PORT of each usable system, blank separated
+    const char *problems;  // the reports, one a line
+  };
+  const Case cases[] = {
+      {"[Systems]\r\nS1=127.0.0.1:5150 ; the demo host\r\n", "",
+       "EHNAPPC.INI [Systems] S1: \"127.0.0.1:5150 ; the demo host\" is not HOST:PORT.\n"},
+      {"[Systems]\r\n; S0=127.0.0.1:1\r\nS1=\"127.0.0.1:5150\"\r\nS2='localhost:6000'\r\n",
+       "S1=127.0.0.1:5150 S2=localhost:6000", ""},
+      {"[systems]\r\nS1=127.0.0.1:5150\r\ns1=127.0.0.1:9\r\n[SYSTEMS]\r\nS2=127.0.0.1:2\r\n", "S1=127.0.0.1:5150", ""},
+      {"[Systems]\r\nS1=127.0.0.1:x\r\ns1=127.0.0.1:9\r\n", "",
+       "EHNAPPC.INI [Systems] S1: \"127.0.0.1:x\" is not HOST:PORT.\n"},
+      {"[Systems]\r\nS1\r\nS2=\r\n", "", "EHNAPPC.INI [Systems] S2: \"\" is not HOST:PORT.\n"},
+  };
+  for (const Case &c : cases) {
+    const SystemTable t = parse_system_table(c.ini);
+    std::string systems, problems;
+    for (const SystemEntry &e : t.systems)
+      systems += (systems.empty() ? "" : " ") + e.name + "=" + e.host + ":" + std::to_string(e.port);
+    for (const ini::SettingProblem &p : t.problems) problems += ini::describe(p) + "\n";
+    EXPECT_EQ(systems, c.systems) << c.ini;
+    EXPECT_EQ(problems, c.problems) << c.ini;
+  }
+}
+
+TEST(SystemTable, RouterEntriesAsWindowsReadsThem) {
+  const SystemTable t = parse_system_table(
+      "[Systems]\r\nS1=127.0.0.1:1\r\nS2=127.0.0.1:2\r\n[Router]\r\nDefault=\"S2\"\r\nUserId=QUSER\r\nUserId="
+      "OTHER\r\n");
+  EXPECT_EQ(t.default_name(), "S2");
+  EXPECT_EQ(t.user_id, "QUSER");
+}
+
+TEST(SystemTable, AFileReportsUnderItsPath) {
+  const std::string path = ::testing::TempDir() + "router_test_EHNAPPC.INI";
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("[Systems]\r\nS1=nowhere\r\n", f);
+  std::fclose(f);
+  const SystemTable t = load_system_table(path);
+  ASSERT_EQ(t.problems.size(), 1u);
+  EXPECT_EQ(t.problems[0].file, path);
+  std::remove(path.c_str());
+  EXPECT_TRUE(load_system_table(path).systems.empty());
 }
 
 TEST(SystemTable, DefaultFallsBackToTheFirstSystem) {

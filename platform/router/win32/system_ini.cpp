@@ -33,6 +33,10 @@ const SystemTable &current_system_table() {
   }
   if (!present || CompareFileTime(&info.ftLastWriteTime, &time) != 0 || info.nFileSizeLow != size) {
     table = load_system_table(path);
+    // A library has no window of its own: entries it cannot use are told
+    // to the debug output each time the file is read.
+    for (const ini::SettingProblem &problem : table.problems)
+      OutputDebugStringA(("EHNAPPC: " + ini::describe(problem) + "\n").c_str());
     present = true;
     time = info.ftLastWriteTime;
     size = info.nFileSizeLow;

@@ -69,6 +69,7 @@ class Runs(unittest.TestCase):
         cls.root = tempfile.mkdtemp(prefix="tarnxfr-test-")
         cls.host = Host(cls.root)
         cls.host.tarnhost("create-member", "SALES/CUSTOMER(KEPT)")
+        cls.host.tarnhost("create-member", "SALES/CUSTOMER(STRICT)")
         cls.host.tarnhost("create-member", "DEMO/BIG(COPY)")
 
     @classmethod
@@ -157,18 +158,83 @@ class Runs(unittest.TestCase):
         self.assertEqual(3, status, err)
         self.assertIn("Transfer request file /dev/zero format is invalid.\nReturn Code = 65535.", err)
 
-    def test_settings_missing_beside_the_request_or_named(self):
+    def test_runs_without_settings_files(self):
+        """TARN.INI takes its defaults when it is not beside the request, RouterType means nothing
+        here, EHNAPPC.INI is needed only without --system; a file named on the command line must be there."""
+        os.remove(self.path("TARN.INI"))
         self.write("REQ/CUST.TTO", download("SALES/CUSTOMER", "CUST.TXT"))
-        status, _, err = self.run_tarnxfr("run", *self.system(), "REQ/CUST.TTO")
-        self.assertEqual(2, status)
-        self.assertIn("Error reading file REQ/TARN.INI:\nFile not found.", err)
-        status, _, err = self.run_tarnxfr("run", *self.system(), "--settings", "NONE.INI", "REQ/CUST.TTO")
-        self.assertEqual(2, status)
-        self.assertIn("Error reading file NONE.INI:", err)
-        self.write("REQ/tarn.ini", "[Common]\r\nRouterType=Other\r\n")
-        status, _, err = self.run_tarnxfr("run", *self.system(), "REQ/CUST.TTO")
-        self.assertEqual(2, status)
-        self.assertIn('Invalid value for entry "RouterType" in REQ/tarn.ini: "Other".', err)
+        cases = [("no settings files", None, [], 0, ""),
+                 ("no RouterType", "[FTS]\r\nSaveSettings=No\r\n", [], 0, ""),
+                 ("another RouterType", "[Common]\r\nRouterType=Other\r\n", [], 0, ""),
+                 ("the bridge's RouterType", "[Common]\r\nRouterType=IBMPCSCompatible\r\n", [], 0, ""),
+                 ("named TARN.INI missing", None, ["--settings", "NONE.INI"], 2,
+                  "Error reading file NONE.INI:\nFile not found."),
+                 ("named EHNAPPC.INI missing", None, ["--systems", "NONE.INI"], 2,
+                  "Error reading file NONE.INI:\nFile not found.")]
+        for what, settings, options, expected, message in cases:
+            with self.subTest(what):
+                if settings is None:
+                    if os.path.exists(self.path("REQ/tarn.ini")):
+                        os.remove(self.path("REQ/tarn.ini"))
+                else:
+                    self.write("REQ/tarn.ini", settings)
+                status, out, err = self.run_tarnxfr("run", *self.system(), *options, "REQ/CUST.TTO")
+                self.assertEqual(expected, status, err)
+                self.assertIn(message, err)
+                if expected == 0:
+                    self.assertEqual("REQ/CUST.TTO: completed, 60 records\n", out)
+                    self.assertIn("60 records of 60", err, "GetRecordCount takes its default, Yes")
+        status, _, err = self.run_tarnxfr("run", "REQ/CUST.TTO")
+        self.assertEqual(2, status, err)
+        self.assertIn("Error reading file REQ/EHNAPPC.INI:\nFile not found.", err)
+
+    def test_system_entries_that_cannot_be_used_are_reported(self):
+        self.write("REQ/CUST.TTO", download("SALES/CUSTOMER", "CUST.TXT"))
+        self.write("REQ/S2.TTO", download("SALES/CUSTOMER", "S2.TXT", system="S2"))
+        self.write("REQ/EHNAPPC.INI", "[Systems]\r\nS1=127.0.0.1:%d ; the demo host\r\nS2='127.0.0.1:%d'\r\n"
+                   "[Router]\r\nUserId=QUSER\r\n" % (self.host.port, self.host.port))
+        report = 'REQ/EHNAPPC.INI [Systems] S1: "127.0.0.1:%d ; the demo host" is not HOST:PORT.' % self.host.port
+        status, out, err = self.run_tarnxfr("run", "--log", "run.log", "REQ/CUST.TTO", "REQ/S2.TTO")
+        self.assertEqual(6, status, err)
+        self.assertIn(report, err)
+        self.assertIn(report, self.read("run.log").decode("cp1252"))
+        self.assertIn("Connection failed to system S1.", err)
+        self.assertEqual(["REQ/CUST.TTO: conversation failed", "REQ/S2.TTO: completed, 60 records"],
+                         out.splitlines())
+        # A system the command line gives replaces the entry, which is then not reported.
+        status, out, err = self.run_tarnxfr("run", *self.system(), "REQ/CUST.TTO")
+        self.assertEqual(0, status, err)
+        self.assertNotIn("EHNAPPC.INI", err)
+
+    def test_strict_tells_runs_that_completed_with_warnings(self):
+        self.write("CUST.TTO", download("SALES/CUSTOMER", "C:\\CUST.CSV", pc_type="3", fdf="C:\\CUST.FDF"))
+        status, _, err = self.run_tarnxfr("run", *self.system(), "CUST.TTO")
+        self.assertEqual(0, status, err)
+        clean = self.read("CUST.CSV")
+        self.write("LONG.CSV", clean.replace(b'"US"', b'"USA"', 1))  # COUNTRY holds 2 characters
+        self.write("EMPTY.CSV", b"")
+        for name in ("CLEAN", "LONG", "EMPTY"):
+            self.write(name + ".TFR", upload("SALES/CUSTOMER(STRICT)", "C:\\%s.CSV" % name, "C:\\CUST.FDF"))
+        self.write("CLEAN.CSV", clean)
+        cases = [("clean", [], ["CLEAN.TFR"], 0, ["CLEAN.TFR: completed, 60 records"]),
+                 ("clean, strict", ["--strict"], ["CLEAN.TFR"], 0, ["CLEAN.TFR: completed, 60 records"]),
+                 ("warned", [], ["LONG.TFR"], 0, ["LONG.TFR: completed, 60 records"]),
+                 ("warned, strict", ["--strict"], ["LONG.TFR"], 7, ["LONG.TFR: completed with warnings, 60 records"]),
+                 ("empty", [], ["EMPTY.TFR"], 0, ["EMPTY.TFR: completed, 0 records"]),
+                 ("empty, strict", ["--strict"], ["EMPTY.TFR"], 7, ["EMPTY.TFR: completed with warnings, 0 records"]),
+                 ("a failure outweighs warnings", ["--strict"], ["LONG.TFR", "NONE.TFR", "CLEAN.TFR"], 3,
+                  ["LONG.TFR: completed with warnings, 60 records", "NONE.TFR: request file error",
+                   "CLEAN.TFR: completed, 60 records"]),
+                 ("warnings after completed runs", ["--strict"], ["CLEAN.TFR", "LONG.TFR"], 7,
+                  ["CLEAN.TFR: completed, 60 records", "LONG.TFR: completed with warnings, 60 records"])]
+        for what, options, requests, expected, outcomes in cases:
+            with self.subTest(what):
+                status, out, err = self.run_tarnxfr("run", *self.system(), *options, *requests)
+                self.assertEqual(expected, status, err)
+                self.assertEqual(outcomes, out.splitlines())
+                if "LONG.TFR" in requests:
+                    self.assertIn("Record = 1, Field = COUNTRY.", err)
+        self.assertEqual(61, len(self.host.tarnhost("dump", "SALES/CUSTOMER(STRICT)").splitlines()))
 
     def test_systems_beside_the_request_and_overrides(self):
         self.write("REQ/TARN.INI", SETTINGS)
@@ -250,7 +316,8 @@ class Runs(unittest.TestCase):
                 self.assertIn("tarnxfr --help", err)
         status, out, _ = self.run_tarnxfr("--help")
         self.assertEqual(0, status)
-        for code in ("0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "130"):
+        self.assertIn("\n  --strict ", out)
+        for code in ("0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "130"):
             self.assertIn("\n  " + code, out)
 
     # ---- interrupted runs ------------------------------------------------------

@@ -355,4 +355,49 @@ TEST_F(Running, WithoutSystemsTheRouterIsNotRunning) {
   EXPECT_NE(r.EbcdicToAscii(nullptr), nullptr);
 }
 
+// The library's debug output, caught in this process: OutputDebugString
+// raises DBG_PRINTEXCEPTION_C with the text before any debugger sees it.
+class DebugOutput {
+ public:
+  DebugOutput() : handler_(AddVectoredExceptionHandler(1, &DebugOutput::Catch)) { Text().clear(); }
+  ~DebugOutput() { RemoveVectoredExceptionHandler(handler_); }
+  const std::string &text() const { return Text(); }
+
+ private:
+  static std::string &Text() {
+    static std::string text;
+    return text;
+  }
+  static LONG CALLBACK Catch(EXCEPTION_POINTERS *e) {
+    const EXCEPTION_RECORD *r = e->ExceptionRecord;
+    if (r->ExceptionCode != DBG_PRINTEXCEPTION_C || r->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    Text() += reinterpret_cast<const char *>(r->ExceptionInformation[1]);
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  PVOID handler_;
+};
+
+// EHNAPPC.INI read as Windows reads it: a ';' after an address belongs to
+// it, so that entry is no system; the library says so with the file, the
+// section and the key.
+TEST_F(Running, AnEntryThatCannotBeUsedIsReported) {
+  Router &r = router();
+  const size_t at = saved_.find("RTRTEST=") + 8;
+  const std::string address = saved_.substr(at, saved_.find_first_of("\r\n", at) - at);
+  DebugOutput debug;
+  write_ini("[Systems]\r\nRTRTEST=" + address + " ; the test host\r\nQUOTED=\"" + address +
+            "\"\r\n[Router]\r\nDefault=RTRTEST\r\nUserId=QUSER\r\n");
+  char entries[4 * APPC_SYSTEM_ENTRY_SIZE];
+  WORD count = 4;
+  ASSERT_EQ(r.QuerySystems(nullptr, &count, entries), APPC_OK);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(entries, "QUOTED");
+  DWORD id = 0;
+  EXPECT_NE(r.Allocate(nullptr, 0, 0, 0, kSystem, kProgram, 0, 0, 0, &id), APPC_OK);
+  EXPECT_EQ(id, 0u);
+  const std::string report =
+      "EHNAPPC: " + ini_path() + " [Systems] RTRTEST: \"" + address + " ; the test host\" is not HOST:PORT.\n";
+  EXPECT_NE(debug.text().find(report), std::string::npos) << debug.text();
+}
+
 }  // namespace
