@@ -9,7 +9,7 @@ void StartRun() {
   CurrentRun.RecordsTransferred = CurrentRun.BytesTransferred = CurrentRun.BytesSinceUpdate = 0;
   CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
   CurrentRun.OutputFile = kNoFile;
-  CurrentRun.LastOpenError = 0;
+  CurrentRun.LastFileError = 0;
   CurrentRun.IoStatus = 0;
   CurrentRun.LineEnd = CurrentRun.WritePosition = CurrentRun.RecordBytes = 0;
   CurrentRun.ReadStatus = 0;

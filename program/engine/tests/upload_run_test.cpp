@@ -289,7 +289,7 @@ TEST_F(UploadTest, WithoutDescriptionOnlyIntoOneCharacterField) {
 TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);  // no PC file
-  EXPECT_EQ(CurrentRun.LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastFileError, 2);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_TRUE(Sent().empty());
 
@@ -308,7 +308,7 @@ TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   CurrentRequest.PcFile = ::testing::TempDir();
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(CurrentRun.LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastFileError, 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
