@@ -400,7 +400,8 @@ class Suite:
                 cases.append((kind, direction, "before", 1, "stall", 3))
                 cases.append((kind, direction, "before", len(shape[direction]) - 1, "stallcut", 2))
                 if direction == "host->pc":
-                    for index in (0, 1, len(shape[direction]) // 2):
+                    last = len(shape[direction]) - 1
+                    for index in sorted({0, last // 2, last}):
                         cases.append((kind, direction, "inside", index, "stall", LONG_STALL))
                 for index in range(3):
                     cases.append((kind, direction, "send", index, "cut"))
