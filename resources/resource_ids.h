@@ -499,8 +499,11 @@
 #define IDS_TABLE_DAMAGED        230
 #define IDS_TABLE_UNKNOWN_COLUMN 231
 #define IDS_TABLE_TOO_MANY_ROWS  232
-/* A Transfer Function call waited longer than [FTS] HostTimeout. */
-#define IDS_HOST_SILENT 250
+
+/* A Transfer Function call waited longer than [FTS] HostTimeout; the
+   upload it ended had all its data with the host. */
+#define IDS_HOST_SILENT            250
+#define IDS_UPLOAD_OUTCOME_UNKNOWN 251
 
 #define IDS_DOS_ERROR_BASE    4096
 #define IDS_NOT_ENOUGH_MEMORY 4104 /* DOS error 8 */

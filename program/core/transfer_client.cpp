@@ -316,8 +316,13 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
     LastSystemName.clear();
     SentOptions.SystemName.clear();
     if (ended == WaitEnd::HostSilent) {
-      char text[TARN_TEXT_BUFFER_SIZE + 16];
+      char text[2 * TARN_TEXT_BUFFER_SIZE + 16];
       std::snprintf(text, sizeof text, LoadText(IDS_HOST_SILENT), HostTimeout);
+      // An upload's data had gone out: the host may have stored them.
+      if (UploadCommitting) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "\r\n%s", LoadText(IDS_UPLOAD_OUTCOME_UNKNOWN));
+      }
       ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
     }
   }

@@ -53,6 +53,7 @@ const std::map<unsigned, std::string> kTexts = {
     {167, "Path %s is too long.  A path may have at most 259 characters."},
     {4127, "General failure."},
     {250, "The AS/400 system sent nothing for %u seconds.  The conversation was ended."},
+    {251, "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known."},
 };
 
 char TextBuffer[255];

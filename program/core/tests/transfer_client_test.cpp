@@ -524,6 +524,12 @@ TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
   Script = [&](const ProviderCall &call) { return Waiting(call, verdict); };
   EXPECT_EQ(TF_RC_CONVERSATION_FAILED, Call(TF_CLOSE_TRANSFER));
   EXPECT_EQ(1u, Deallocations.size());
+  // Its data had gone to the host: the report claims neither outcome.
+  ASSERT_EQ(1u, Fake.Messages.size());
+  EXPECT_EQ(
+      "The AS/400 system sent nothing for 1 seconds.  The conversation was ended.\r\n"
+      "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known.",
+      Fake.Messages[0].Text);
 }
 
 TEST_F(WaitingCall, WaitsWithoutLimitOrWithoutARouterToEndThem) {

@@ -402,6 +402,18 @@ class Runs(unittest.TestCase):
         self.write("UP.TFR", upload(member, "C:\\CUST.TXT", "C:\\CUST.FDF"))
         self.write("PIPE.TFR", upload(member, "C:\\PIPE.TXT", "C:\\CUST.FDF"))
 
+    def end_of_upload_data(self, member):
+        """Where the end of an upload's data goes out: the number of the PC's
+        ERROR after its last data message, in a run of UP.TFR into the member
+        through the proxy without a fault."""
+        self.customers_upload(member)
+        self.proxy.arm("none")
+        status, _, err = self.finish(self.start("UP.TFR"))
+        self.assertEqual(0, status, err)
+        events = self.proxy.event_lines()
+        last_data = max(i for i, e in enumerate(events) if e.startswith("pc->host message"))
+        return next(e for e in events[last_data:] if e.startswith("pc->host ERROR")).split()[-1]
+
     def test_an_interrupt_before_the_end_of_an_upload_abandons_it(self):
         # The interrupt comes before the end of the PC file, after none, one,
         # some or all of its records.
@@ -418,15 +430,7 @@ class Runs(unittest.TestCase):
                 self.assertEqual(1, len(self.host.tarnhost("dump", member).splitlines()), "the member stays empty")
 
     def test_an_interrupt_after_the_end_of_an_upload_waits_for_the_host(self):
-        # Where the end of the data goes out: the PC's ERROR after its last
-        # data message, found in a run through the proxy without a fault.
-        self.customers_upload("SALES/CUSTOMER(LATE0)")
-        self.proxy.arm("none")
-        status, _, err = self.finish(self.start("UP.TFR"))
-        self.assertEqual(0, status, err)
-        events = self.proxy.event_lines()
-        last_data = max(i for i, e in enumerate(events) if e.startswith("pc->host message"))
-        end = next(e for e in events[last_data:] if e.startswith("pc->host ERROR")).split()[-1]
+        end = self.end_of_upload_data("SALES/CUSTOMER(LATE0)")
         for n, signals in [(1, [signal.SIGINT]), (2, [signal.SIGINT, signal.SIGINT]), (3, [signal.SIGTERM]),
                            (4, [signal.SIGINT, signal.SIGTERM, signal.SIGINT])]:
             with self.subTest(signals=signals):
@@ -443,6 +447,17 @@ class Runs(unittest.TestCase):
                 self.assertEqual("UP.TFR: completed, 60 records\n", out)
                 self.assertIn("File sent.\r\n", self.read("run.log").decode("cp1252"))
                 self.assertEqual(61, len(self.host.tarnhost("dump", member).splitlines()))
+
+    def test_a_host_silent_after_an_uploads_data_is_not_taken_for_either_outcome(self):
+        end = self.end_of_upload_data("SALES/CUSTOMER(SILENT0)")
+        self.customers_upload("SALES/CUSTOMER(SILENT1)")
+        self.write("TARN.INI", SETTINGS + "HostTimeout=2\r\n")
+        status, out, err = self.finish(self.held("UP.TFR", "pc error %s hold" % end))
+        self.assertEqual(6, status, err)
+        self.assertEqual("UP.TFR: conversation failed\n", out)
+        self.assertIn("The AS/400 system sent nothing for 2 seconds.  The conversation was ended.\n"
+                      "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known.",
+                      err)
 
     def test_a_full_disk_is_reported_with_its_reason(self):
         self.write("FULL.TTO", download("SALES/CUSTOMER", "D:\\FULL"))
