@@ -220,9 +220,16 @@ def settings_files():
     return files("tools/wine-windir/*.INI") + texts
 
 
+def request_files():
+    whole = files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
+                  "program/tests/download/*.tto")
+    # Each also without its last bytes (end-of-file byte, line feed,
+    # carriage return), as editors that drop the final line end leave it.
+    return whole + [f[:-n] for f in whole for n in (1, 2, 3) if len(f) > n]
+
+
 TARGETS = {
-    "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
-                                  "program/tests/download/*.tto"),
+    "request_file": request_files,
     "fdf": lambda: files("program/tests/download/expected/*.fdf"),
     "upload_readers": upload_readers,
     "table_files": table_files,

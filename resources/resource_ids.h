@@ -501,6 +501,11 @@
 #define IDS_TABLE_TOO_MANY_ROWS  232
 #define IDS_TABLE_SAME_COLUMN    233
 
+/* A Transfer Function call waited longer than [FTS] HostTimeout; the
+   upload it ended had all its data with the host. */
+#define IDS_HOST_SILENT            250
+#define IDS_UPLOAD_OUTCOME_UNKNOWN 251
+
 #define IDS_DOS_ERROR_BASE    4096
 #define IDS_NOT_ENOUGH_MEMORY 4104 /* DOS error 8 */
 

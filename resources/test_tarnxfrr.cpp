@@ -142,7 +142,7 @@ TEST(Texts, TableHoldsAllTextsAndEachFitsTheBuffer) {
   std::vector<size_t> lengths;
   ASSERT_TRUE(EnumResourceNamesA(g_library, reinterpret_cast<LPCSTR>(RT_STRING), CountBlockTexts,
                                  reinterpret_cast<LONG_PTR>(&lengths)));
-  EXPECT_EQ(lengths.size(), 263u);
+  EXPECT_EQ(lengths.size(), 266u);
   for (size_t length : lengths) EXPECT_LT(length, size_t(TARN_TEXT_BUFFER_SIZE));
 }
 

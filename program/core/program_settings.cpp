@@ -50,6 +50,16 @@ void ReadRunSwitches(const ProfileReader &profile) {
   TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
   TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
   TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
+  HostTimeout = HostTimeoutSetting(profile);
+}
+
+unsigned HostTimeoutSetting(const ProfileReader &profile) {
+  const std::string text = profile("FTS", "HostTimeout", "", 16);
+  char *end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  // A value that is not a number keeps the default; a huge one is no limit.
+  if (end == text.c_str() || text[0] == '-') return kDefaultHostTimeout;
+  return value > 86400UL * 365 ? 0 : static_cast<unsigned>(value);
 }
 
 }  // namespace tarn::program

@@ -29,8 +29,10 @@ size_t IoBufferSizeSetting(const ProfileReader &profile);
 // box that says the entry of `fileName` is missing or not valid.
 int ReadRouterMode(const ProfileReader &profile, const char *fileName);
 
-// The [FTS] switches GetRecordCount and Trace*.
+// The [FTS] switches GetRecordCount and Trace*, and HostTimeout.
 void ReadRunSwitches(const ProfileReader &profile);
+// [FTS] HostTimeout in seconds: 0 no limit; missing or not a number, the default.
+unsigned HostTimeoutSetting(const ProfileReader &profile);
 
 }  // namespace tarn::program
 

@@ -17,6 +17,7 @@ bool TraceTemplates = false;
 bool TraceHOSTXFR = false;
 bool TraceFDF = false;
 bool SaveSettings = true;
+unsigned HostTimeout = kDefaultHostTimeout;
 
 uint8_t *IoBuffer = nullptr;
 size_t IoBufferSize = 0;
@@ -36,6 +37,7 @@ SentOptionsRecord SentOptions;
 bool OptionsSupported = true;
 bool SuppressHostMessage = false;
 bool TransferCancelled = false;
+bool UploadCommitting = false;
 char HostMessage[512];
 bool TransferFunctionBusy = false;
 DWORD ConversationId = 0;

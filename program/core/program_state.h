@@ -37,6 +37,10 @@ extern bool TraceTemplates;
 extern bool TraceHOSTXFR;
 extern bool TraceFDF;
 extern bool SaveSettings;
+// [FTS] HostTimeout: seconds a Transfer Function call may wait for the host
+// before the program ends the conversation; 0 waits without a limit.
+extern unsigned HostTimeout;
+constexpr unsigned kDefaultHostTimeout = 300;
 
 // The PC file buffer of IOBufferSize bytes, zero-filled, for the program's life.
 extern uint8_t *IoBuffer;
@@ -65,9 +69,13 @@ extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
 
 // The state of the Transfer Function client.
 extern SentOptionsRecord SentOptions;
-extern bool OptionsSupported;      // the host accepts OPTIONS; set on every new conversation
-extern bool SuppressHostMessage;   // keep the host's message in HostMessage without showing it
-extern bool TransferCancelled;     // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
+extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
+extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
+extern bool TransferCancelled;    // program-wide cancel mark; cleared by every TF_OPEN_TRANSFER
+// The close of a complete upload is under way: the end of its data goes to
+// the host, which stores them, so Cancel and interrupts no longer stop the
+// run; it waits for the host's verdict.
+extern bool UploadCommitting;
 extern char HostMessage[512];      // last host message text, at most 511 characters
 extern bool TransferFunctionBusy;  // a call is in progress
 // The router conversation and the system it was started for.

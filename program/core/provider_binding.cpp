@@ -130,6 +130,8 @@ bool BindRouterLibraries(ProviderLoader &loader, BoundProvider &b) {
     return false;
   b.QuerySystems = EntryAs<PFN_EHNAPPC_QUERYSYSTEMS>(entries[0]);
   b.IsRouterLoaded = EntryAs<PFN_EHNAPPC_ISROUTERLOADED>(entries[1]);
+  if (void *entry = FindEntry(loader, b.EhnAppc, "EHNAPPC_Deallocate"))
+    b.Deallocate = EntryAs<PFN_EHNAPPC_DEALLOCATE>(entry);
   if (!LoadSupportLibrary(loader, "EHNRTRW.DLL", b.EhnRtrw,
                           {"EHNDT_GetEBCDICToASCIITable", "EHNDT_GetASCIIToEBCDICTable"}, entries))
     return false;

@@ -18,6 +18,7 @@ typedef WORD(WINAPI *PFN_FAPPCGETXLAT)(WORD type, BYTE *table);
 typedef WORD(WINAPI *PFN_FAPPCSYSLIST)(BYTE *systems);
 typedef WORD(WINAPI *PFN_EHNAPPC_ISROUTERLOADED)(HWND window);
 typedef WORD(WINAPI *PFN_EHNAPPC_QUERYSYSTEMS)(HWND window, WORD *count, char *entries);
+typedef WORD(WINAPI *PFN_EHNAPPC_DEALLOCATE)(HWND window, DWORD conversation, WORD type);
 typedef const BYTE *(WINAPI *PFN_EHNDT_GETTABLE)(HWND window);
 
 // What binding uses of the platform. A module is a loaded library's handle;
@@ -45,6 +46,9 @@ struct BoundProvider {
   PFN_FAPPCSYSLIST SysList = nullptr;
   PFN_EHNAPPC_ISROUTERLOADED IsRouterLoaded = nullptr;
   PFN_EHNAPPC_QUERYSYSTEMS QuerySystems = nullptr;
+  // Ends a conversation whose wait the program gives up (null: no router
+  // library offers it, and waits end only with the provider).
+  PFN_EHNAPPC_DEALLOCATE Deallocate = nullptr;
   PFN_EHNDT_GETTABLE GetEbcdicToAscii = nullptr;
   PFN_EHNDT_GETTABLE GetAsciiToEbcdic = nullptr;
 };

@@ -1,6 +1,7 @@
 // Reading and writing the text of transfer request files.
 #include "request_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace tarn::program {
 namespace {
 
 const char kCrLf[] = "\r\n";
+const char kEndOfFile = 0x1A;
 
 // The text being read: finding a string moves the position to the match.
 class RequestReader {
@@ -20,6 +22,19 @@ class RequestReader {
   // Position of `what` at or after `from`, or npos.
   size_t Find(const char *what, size_t from) const { return text_.find(what, from); }
   size_t LineEnd(size_t from) const { return text_.find(kCrLf, from); }
+  // The end of a line that may be the last: its CR LF or, when it has none,
+  // the end of the text less a final end-of-file byte and carriage return.
+  size_t LastLineEnd(size_t from) const {
+    const size_t end = LineEnd(from);
+    if (end != std::string::npos) return end;
+    size_t last = text_.size();
+    if (last > from && text_[last - 1] == kEndOfFile) --last;
+    if (last > from && text_[last - 1] == '\r') --last;
+    return std::max(last, from);
+  }
+  // The start of the line after the one that ends at `end`.
+  size_t NextLine(size_t end) const { return std::min(end + 2, text_.size()); }
+  bool StartsWith(size_t at, const char *what) const { return text_.compare(at, std::strlen(what), what) == 0; }
 
   // The character at `at` as it stands; 0 past the end of the text.
   char At(size_t at) const { return at < text_.size() ? text_[at] : '\0'; }
@@ -57,13 +72,12 @@ void ReadOptionsValue(const std::string &value, TransferOptions &options, char i
     if (date == kDateFormatNames[i]) options.DateFormat = i + 1;
 }
 
-// The TABLE value: heading row, separator and encoding codes.
-void ReadTableValue(const RequestReader &in, size_t at, TableOptions &table) {
+// The TABLE value, up to `end`: heading row, separator and encoding codes.
+void ReadTableValue(const RequestReader &in, size_t at, size_t end, TableOptions &table) {
   char *codes[3] = {&table.HeadingRow, &table.Separator, &table.Encoding};
   for (char *code : codes) {
-    const char c = in.At(at++);
-    if (c == '\0' || c == '\r') return;
-    *code = c;
+    if (at >= end) return;
+    *code = in.At(at++);
   }
 }
 
@@ -213,19 +227,19 @@ unsigned ParseRequestText(const std::string &text, TransferRequest &request, Tra
                                                                  : ParseUpload(in, tagEnd + 2, request, systemLine);
   if (code != 0) return code;
 
-  const size_t systemEnd = in.LineEnd(systemLine);
-  if (systemEnd == std::string::npos) return 27;
+  // The last lines of a file may lack their line end (editors drop it):
+  // each is read up to the end of the text.
+  const size_t systemEnd = in.LastLineEnd(systemLine);
   request.SystemName = JoinKeywordSection(in.Slice(systemLine, systemEnd));
 
-  size_t line = systemEnd + 2;
-  if (text.compare(line, 7, "OPTIONS") == 0) {
-    size_t optionsEnd = in.LineEnd(line);
-    if (optionsEnd == std::string::npos) optionsEnd = text.size();
+  size_t line = in.NextLine(systemEnd);
+  if (in.StartsWith(line, "OPTIONS")) {
+    const size_t optionsEnd = in.LastLineEnd(line);
     ReadOptionsValue(in.Slice(line + kKeywordFieldWidth, optionsEnd), options, intlDecimal);
-    line = optionsEnd + 2;
+    line = in.NextLine(optionsEnd);
   }
   // The spreadsheet options follow, when the file has them.
-  if (text.compare(line, 5, "TABLE") == 0) ReadTableValue(in, line + kKeywordFieldWidth, request.Table);
+  if (in.StartsWith(line, "TABLE")) ReadTableValue(in, line + kKeywordFieldWidth, in.LastLineEnd(line), request.Table);
   return 0;
 }
 
@@ -305,8 +319,7 @@ bool WriteRequestLines(const std::vector<std::string> &lines, const LineConversi
     if (toOem) toOem(line);
     if (!write(line.data(), line.size()) || !write(kCrLf, 2)) return false;
   }
-  const char endOfFile = 0x1A;
-  return write(&endOfFile, 1);
+  return write(&kEndOfFile, 1);
 }
 
 }  // namespace tarn::program

@@ -27,8 +27,9 @@ constexpr size_t kKeywordValueWidth = 48;
 // blanks) into the request and, from its OPTIONS line, the options.
 // `intlDecimal` is the first character of the Windows decimal setting, or 0
 // when that has no text (the decimal character of separator code 3). Returns
-// 0, or the format error code 1-27 of the first landmark missing; the fields
-// read before the error keep what was read.
+// 0, or the format error code 1-26 of the first landmark missing; the fields
+// read before the error keep what was read. The lines that may end a file
+// (SYSTEM, OPTIONS, TABLE) are read without their line end as well.
 unsigned ParseRequestText(const std::string &text, TransferRequest &request, TransferOptions &options,
                           char intlDecimal);
 

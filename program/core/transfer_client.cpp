@@ -1,6 +1,7 @@
 // The Transfer Function client: every EHNTF_STF call of the program.
 #include "transfer_client.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,49 @@
 
 namespace tarn::program {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Why the program ended the conversation of the call in progress.
+enum class WaitEnd { None, Cancelled, HostSilent };
+
+// The call in progress, as its waits see it.
+struct CallWatch {
+  bool Active = false;
+  Clock::time_point Start;
+  WaitEnd Ended = WaitEnd::None;
+};
+CallWatch Watch;
+
+// A deallocation type above 2 ends the conversation as abnormal: the host
+// drops what the statement was doing (an upload's member stays as it was).
+constexpr WORD kDeallocateAbend = 3;
+
+// A provider waiting for the host calls the hook again and again. A call that
+// has waited longer than HostTimeout, or that Cancel (or an interrupt) stops
+// before an upload's data are complete, has its conversation ended through
+// the router: the provider's next look at it fails, and the call returns.
+void WatchTheWait() {
+  if (!Watch.Active || Watch.Ended != WaitEnd::None || ConversationId == 0 || !Provider.Deallocate) return;
+  WaitEnd end = WaitEnd::None;
+  if (TransferCancelled && !UploadCommitting)
+    end = WaitEnd::Cancelled;
+  else if (HostTimeout > 0 && Clock::now() - Watch.Start >= std::chrono::seconds(HostTimeout))
+    end = WaitEnd::HostSilent;
+  if (end == WaitEnd::None) return;
+  Watch.Ended = end;
+  Provider.Deallocate(MainWindow, ConversationId, kDeallocateAbend);
+}
+
+}  // namespace
+
 // The wait hook handed to the provider: lets the program's windows work while
-// the provider waits for the host.
-extern "C" void WINAPI CALLBACKFUNCTION(void) { DispatchPendingMessages(); }
+// the provider waits for the host, and ends a wait that may go on no longer.
+extern "C" void WINAPI CALLBACKFUNCTION(void) {
+  DispatchPendingMessages();
+  WatchTheWait();
+}
 
 namespace {
 
@@ -255,15 +296,36 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TF_WAIT_HOOK callback = CALLBACKFUNCTION;
   const std::string traceCaption = TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
   if (TraceHOSTXFR) TraceBox(window, CallTrace(window, callback, function, block), traceCaption, TraceHOSTXFR);
-  const WORD rc = Provider.TransferFunction(
-      MainWindow, callback, &ConversationId, function, RequestBuffer, TF_REQUEST_BUFFER_SIZE, block.RequestLength,
-      SystemParameter, block.Conversion, &block.ReturnAddress, &block.ReturnLength, &block.ReturnCodeSecond);
+  Watch = CallWatch{true, Clock::now(), WaitEnd::None};
+  WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
+                                      TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter, block.Conversion,
+                                      &block.ReturnAddress, &block.ReturnLength, &block.ReturnCodeSecond);
+  const WaitEnd ended = Watch.Ended;
+  Watch.Active = false;
   if (TraceHOSTXFR) {
     const std::string text = CallTrace(window, callback, function, block) + "\r\n\r\nReturn Code\t\t= " + Hex(rc, 4);
     TraceBox(window, text, traceCaption, TraceHOSTXFR);
   }
 
-  ReportReturnCode(window, function, rc, block);
+  if (ended == WaitEnd::None) {
+    ReportReturnCode(window, function, rc, block);
+  } else {
+    // The program ended the conversation: the call failed whatever it says,
+    // the next open starts anew, and only the host's silence is news.
+    if (rc == TF_RC_OK || rc == TF_RC_END_OF_DATA) rc = TF_RC_CONVERSATION_FAILED;
+    LastSystemName.clear();
+    SentOptions.SystemName.clear();
+    if (ended == WaitEnd::HostSilent) {
+      char text[2 * TARN_TEXT_BUFFER_SIZE + 16];
+      std::snprintf(text, sizeof text, LoadText(IDS_HOST_SILENT), HostTimeout);
+      // An upload's data had gone out: the host may have stored them.
+      if (UploadCommitting) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "\r\n%s", LoadText(IDS_UPLOAD_OUTCOME_UNKNOWN));
+      }
+      ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
+    }
+  }
   FollowUp(window, function);
   TransferFunctionBusy = false;
   return rc;

@@ -117,8 +117,10 @@ void WriteTrailer(long tupleCountPosition) {
     const long end = PcFileTell(CurrentRun.OutputFile);
     char count[24];
     std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
-    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(CurrentRun.OutputFile, tupleCountPosition) < 0 ||
-        PcFileWrite(CurrentRun.OutputFile, count, 10) != 10 || PcFileSeek(CurrentRun.OutputFile, end) < 0) {
+    int *error = &CurrentRun.LastFileError;
+    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(CurrentRun.OutputFile, tupleCountPosition, error) < 0 ||
+        PcFileWrite(CurrentRun.OutputFile, count, 10, error) != 10 ||
+        PcFileSeek(CurrentRun.OutputFile, end, error) < 0) {
       CurrentRun.IoStatus = -1;
       return;
     }
@@ -212,14 +214,14 @@ long ReceiveDownload(HWND dialog) {
   if (disk && request.SaveFdf == kYes && !WriteFdf()) {
     CloseTransfer(dialog);
     ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
     return kRunNotCompleted;
   }
   if (CurrentRun.OutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
     CloseTransfer(dialog);
     return kRunNotCompleted;
   }
-  if (disk && (CurrentRun.OutputFile = PcFileCreate(request.PcFile.c_str(), &CurrentRun.LastOpenError)) == kNoFile) {
+  if (disk && (CurrentRun.OutputFile = PcFileCreate(request.PcFile.c_str(), &CurrentRun.LastFileError)) == kNoFile) {
     CloseTransfer(dialog);
     return kRunFileError;
   }
@@ -243,7 +245,7 @@ long ReceiveDownload(HWND dialog) {
   long result = CurrentRun.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
   if (CurrentRun.OutputDevice == RunOutput::Printer) Printer->EndPrinting();
   if (disk) {
-    if (!PcFileClose(CurrentRun.OutputFile)) result = kRunFileError;
+    if (!PcFileClose(CurrentRun.OutputFile, &CurrentRun.LastFileError)) result = kRunFileError;
     CurrentRun.OutputFile = kNoFile;
   }
   if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
@@ -255,10 +257,10 @@ long ReceiveDownload(HWND dialog) {
 long KeepOutputFiles(HWND dialog) {
   const TransferRequest &request = CurrentRequest;
   if (CurrentRun.OutputDevice != RunOutput::Disk) return kRunCompleted;
-  if (!CommitStagedPcFile(request.PcFile.c_str(), &CurrentRun.LastOpenError)) return kRunFileError;
-  if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &CurrentRun.LastOpenError)) {
+  if (!CommitStagedPcFile(request.PcFile.c_str(), &CurrentRun.LastFileError)) return kRunFileError;
+  if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &CurrentRun.LastFileError)) {
     ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
     return kRunNotCompleted;
   }
   return kRunCompleted;

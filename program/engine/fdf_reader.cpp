@@ -148,8 +148,8 @@ unsigned ParseFdf(HWND window) {
 
 bool ReadFdf(HWND window) {
   const TransferRequest &request = CurrentRequest;
-  CurrentRun.LastOpenError = 0;
-  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &CurrentRun.LastOpenError);
+  CurrentRun.LastFileError = 0;
+  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &CurrentRun.LastFileError);
   if (file == kNoFile) return false;
   const int64_t size = PcFileSize(file);
   if (size < 0 || size >= kFdfSizeLimit) {

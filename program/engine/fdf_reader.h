@@ -33,7 +33,7 @@ unsigned ParseFdf(HWND window);
 
 // Reads and parses the request's FdfFile. False when it is not a valid
 // description; the reason has been shown, except when the file could not
-// be opened (CurrentRun.LastOpenError then holds the DOS error code; it is 0 in every
+// be opened (CurrentRun.LastFileError then holds the DOS error code; it is 0 in every
 // other case) or not be read in full (no message).
 bool ReadFdf(HWND window);
 

@@ -49,10 +49,11 @@ std::string FdfText(char pcFileType) {
 
 bool WriteFdf() {
   const std::string text = FdfText(CurrentRequest.PcFileType);
-  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &CurrentRun.LastOpenError);
+  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &CurrentRun.LastFileError);
   if (file == kNoFile) return false;
-  const bool written = PcFileWrite(file, text.data(), text.size()) == static_cast<long>(text.size());
-  const bool closed = PcFileClose(file);
+  const bool written =
+      PcFileWrite(file, text.data(), text.size(), &CurrentRun.LastFileError) == static_cast<long>(text.size());
+  const bool closed = PcFileClose(file, &CurrentRun.LastFileError);
   return written && closed;
 }
 

@@ -15,7 +15,7 @@ namespace tarn::program {
 std::string FdfText(char pcFileType);
 
 // Writes the request's FdfFile from the current field table. False when the
-// file could not be created or written; CurrentRun.LastOpenError then holds the DOS
+// file could not be created or written; CurrentRun.LastFileError then holds the DOS
 // error of the create (0 when the create succeeded).
 bool WriteFdf();
 

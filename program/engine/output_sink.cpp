@@ -15,7 +15,7 @@ namespace {
 
 // Writes `count` bytes from the buffer start to the file; false on a short write.
 bool WriteBuffer(size_t count) {
-  const long written = PcFileWrite(CurrentRun.OutputFile, IoBuffer, count);
+  const long written = PcFileWrite(CurrentRun.OutputFile, IoBuffer, count, &CurrentRun.LastFileError);
   CurrentRun.IoStatus = written == static_cast<long>(count) ? static_cast<int>(written) : -1;
   return CurrentRun.IoStatus != -1;
 }

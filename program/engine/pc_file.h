@@ -39,8 +39,10 @@ PcFileHandle PcFileOpenRead(const char *path, int *dosError);
 // True when a file of that name exists.
 bool PcFileExists(const char *path);
 
-// Writes count bytes; returns the number written, or -1 on failure.
-long PcFileWrite(PcFileHandle file, const void *bytes, size_t count);
+// Writes count bytes; returns the number written, or -1 on failure. When
+// fewer than count were written, the DOS error code goes to *dosError (39,
+// disk full, for a write the system cut short without an error).
+long PcFileWrite(PcFileHandle file, const void *bytes, size_t count, int *dosError = nullptr);
 
 // Reads up to count bytes; fewer only at the end of the file. Returns the
 // number read (0 at the end), or -1 on failure.
@@ -49,14 +51,15 @@ long PcFileRead(PcFileHandle file, void *bytes, size_t count);
 // The size of the file in bytes, or -1.
 int64_t PcFileSize(PcFileHandle file);
 
-// Moves to an absolute position; returns the new position or -1.
-long PcFileSeek(PcFileHandle file, long position);
+// Moves to an absolute position; returns the new position, or -1 with the
+// DOS error code in *dosError.
+long PcFileSeek(PcFileHandle file, long position, int *dosError = nullptr);
 
 // The current position, or -1.
 long PcFileTell(PcFileHandle file);
 
-// Closes the file; false when closing failed.
-bool PcFileClose(PcFileHandle file);
+// Closes the file; false when closing failed (the DOS error code in *dosError).
+bool PcFileClose(PcFileHandle file, int *dosError = nullptr);
 
 }  // namespace tarn::program
 

@@ -220,7 +220,7 @@ void LogOutcome(bool download, long result) {
 void ReportRunEnd(HWND window, bool download, long result) {
   if (result == kRunFileError)
     ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
   LogOutcome(download, result);
 }
 

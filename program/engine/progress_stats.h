@@ -55,7 +55,7 @@ void LogOutcome(bool download, long result);
 
 // The end of a run, whatever shows it: the PC file error of a run that
 // ended with kRunFileError ("Error writing file %s:" for a download,
-// "Error reading file %s:" for an upload, with CurrentRun.LastOpenError),
+// "Error reading file %s:" for an upload, with CurrentRun.LastFileError),
 // then LogOutcome.
 void ReportRunEnd(HWND window, bool download, long result);
 

@@ -195,7 +195,7 @@ class WorkbookTableFormat : public TableFormat {
 
   bool StartFile() const override {
     Book = std::make_unique<Workbook>([](const void *bytes, size_t n) {
-      return PcFileWrite(CurrentRun.OutputFile, bytes, n) == static_cast<long>(n);
+      return PcFileWrite(CurrentRun.OutputFile, bytes, n, &CurrentRun.LastFileError) == static_cast<long>(n);
     });
     if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
       return Failed();

@@ -10,7 +10,7 @@ void StartRun() {
   CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
   CurrentRun.DataWarnings = 0;
   CurrentRun.OutputFile = kNoFile;
-  CurrentRun.LastOpenError = 0;
+  CurrentRun.LastFileError = 0;
   CurrentRun.IoStatus = 0;
   CurrentRun.LineEnd = CurrentRun.WritePosition = CurrentRun.RecordBytes = 0;
   CurrentRun.ReadStatus = 0;

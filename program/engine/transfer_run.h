@@ -47,9 +47,11 @@ struct TransferRun {
   // the null device), chosen by RunDownload.
   RunOutput OutputDevice = RunOutput::Disk;
   const PcFileFormat *Format = nullptr;
-  // The output file, and the DOS error code of the last file open (0 after success).
+  // The output file, and the DOS error code of the PC file operation
+  // (open, write, positioning, close) that failed last; 0 after a
+  // successful open.
   PcFileHandle OutputFile = kNoFile;
-  int LastOpenError = 0;
+  int LastFileError = 0;
   int IoStatus = 0;    // -1 after a failed write; else the last write result
   size_t LineEnd = 0;  // ASCII text: where the current record's line is cut
   // IoBuffer use: committed bytes before WritePosition; RecordBytes of the

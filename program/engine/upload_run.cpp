@@ -174,9 +174,9 @@ long RunUpload(HWND dialog) {
   const bool fromNul = IsNullDevice(request.PcFile);
   const bool described = request.UseFdf == kYes;
   if (described && !ReadFdf(dialog)) {
-    if (CurrentRun.LastOpenError != 0)
+    if (CurrentRun.LastFileError != 0)
       ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(),
-                      IDS_DOS_ERROR_BASE + CurrentRun.LastOpenError);
+                      IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
     return kRunNotCompleted;
   }
   // From NUL nothing is read: without a description the field table is that
@@ -221,7 +221,7 @@ long RunUpload(HWND dialog) {
   }
 
   if (!fromNul) {
-    const PcFileHandle file = PcFileOpenRead(request.PcFile.c_str(), &CurrentRun.LastOpenError);
+    const PcFileHandle file = PcFileOpenRead(request.PcFile.c_str(), &CurrentRun.LastFileError);
     if (file == kNoFile) {
       AbandonTransfer(dialog);
       return kRunFileError;
@@ -251,12 +251,19 @@ long RunUpload(HWND dialog) {
   // Cancel) is closed as complete; the close sends the records the
   // provider still holds, and a host that refuses them has not taken the
   // file. Any other end abandons the upload.
+  // Cancel counts up to here: the close sends the end of the data, after
+  // which the host stores them and the run waits for its verdict.
+  DispatchPendingMessages();
   const bool complete = CurrentRun.ReadStatus != -1 && rc == 0 && (fromNul || !TransferCancelled);
   WORD closed = 0;
-  if (complete)
+  if (complete) {
+    UploadCommitting = true;
+    Ui().EnableItem(dialog, IDC_ST_BUTTON, false);
     closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls);
-  else
+    UploadCommitting = false;
+  } else {
     AbandonTransfer(dialog);
+  }
   StatsEnd(dialog);
 
   if (CurrentRun.ReadStatus == -1) return kRunFileError;

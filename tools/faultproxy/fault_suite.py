@@ -47,15 +47,21 @@ DB = os.path.join(STATE, "host.db")
 PLAN = os.path.join(STATE, "plan")
 EVENTS = os.path.join(STATE, "events")
 RUN_LIMIT = 90  # seconds for one TARNXFR run
+# [FTS] HostTimeout of the runs: longer than the short stalls, which the
+# runs ride out; a host that stalls for good is given up after it.
+HOST_TIMEOUT = 10
+LONG_STALL = 100000
 # What the PC files of the download hold before each faulted run.
 EARLIER_DIF = b"earlier data\r\n"
 EARLIER_FDF = b"earlier description\r\n"
 
 MEMBER = "SALES/CUSTOMER(UPTEST)"
 # What a broken conversation may be reported as: the texts of return codes
-# 20564, 21504, 39321 and 12544/12288 (a host message, IWS...).
+# 20564, 21504, 39321 and 12544/12288 (a host message, IWS...), and the
+# end of a wait longer than HostTimeout.
 ERROR_LINE = re.compile(r"^(System program ended unexpectedly\.|Operating system error\.|Undefined error\.|"
-                        r"Connection failed to system.*|IWS\d{4} .*|Error detected by AS/400 system.*)$")
+                        r"Connection failed to system.*|IWS\d{4} .*|Error detected by AS/400 system.*|"
+                        r"The AS/400 system sent nothing for \d+ seconds\.  The conversation was ended\.)$")
 
 
 def say(text):
@@ -242,7 +248,8 @@ class Suite:
               "[Systems]\r\nFAULT=127.0.0.1:%d\r\nDIRECT=127.0.0.1:%d\r\n[Router]\r\nDefault=FAULT\r\nUserId=QUSER\r\n"
               % (servers.proxy_port, servers.host_port))
         write(os.path.join(WINDIR, "TARN.INI"),
-              "[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n")
+              "[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nGetRecordCount=Yes\r\nSaveSettings=No\r\n"
+              "HostTimeout=%d\r\n" % HOST_TIMEOUT)
         write(os.path.join(PCDIR, "DOWN.TTO"), request_download() % "FAULT")
         write(os.path.join(PCDIR, "CUST.TTO"), request_customers())
         # The member starts with half of the customers (old); the faulted
@@ -373,7 +380,11 @@ class Suite:
                      ("upload", "pc->host", "inside", 3, "cut"),
                      # A REPLACE reply that reads as a refusal: the upload is
                      # abandoned, not closed, so the host keeps the member.
-                     ("upload", "host->pc", "before", 2, "report")]
+                     ("upload", "host->pc", "before", 2, "report"),
+                     # A host that stops inside a reply for good: the run
+                     # gives it up after HostTimeout.
+                     ("download", "host->pc", "inside", 5, "stall", LONG_STALL),
+                     ("upload", "host->pc", "inside", 2, "stall", LONG_STALL)]
             return cases
         for kind in ("download", "upload"):
             shape = self.shape[kind]
@@ -388,6 +399,10 @@ class Suite:
                         cases.append((kind, direction, "before", index, "report"))
                 cases.append((kind, direction, "before", 1, "stall", 3))
                 cases.append((kind, direction, "before", len(shape[direction]) - 1, "stallcut", 2))
+                if direction == "host->pc":
+                    last = len(shape[direction]) - 1
+                    for index in sorted({0, last // 2, last}):
+                        cases.append((kind, direction, "inside", index, "stall", LONG_STALL))
                 for index in range(3):
                     cases.append((kind, direction, "send", index, "cut"))
         return cases

@@ -12,17 +12,23 @@
 //
 // DIRECTION "host" (host to PC) or "pc" (PC to host); WHERE "before" (at the
 // start of message INDEX, 0-based, counted per direction over the whole
-// conversation), "inside" (after its first 3 bytes) or "send" (before the
-// INDEX-th SEND frame of that direction); ACTION:
+// conversation), "inside" (after its first 3 bytes), "send" (before the
+// INDEX-th SEND frame of that direction) or "error" (before its INDEX-th
+// ERROR frame); ACTION:
 //   cut       both connections are closed
 //   stall     nothing moves for SECONDS, then the conversation goes on
 //   stallcut  nothing moves for SECONDS, then both connections are closed
+//   hold      nothing moves until the plan file reads "release" (then "none"
+//             is written back), then the conversation goes on
+// A PC that closes its connection while the host's reply is stopped ends
+// the conversation, so that the host learns of it.
 //   corrupt   "before": the message's length becomes 0xFFxx; "inside": the
 //             byte in the middle of the message (at least byte 4) is inverted
 //   report    (host only) an ERROR, a status report IWS9899 and the host's
 //             SEND go to the PC in place of the message; what the host sends
 //             after it, up to its own SEND, is dropped
-// The events file gets one line per conversation, message and fault.
+// The events file gets one line per conversation, message, SEND and ERROR
+// frame and fault; a fault's line is written before it takes effect.
 #include <poll.h>
 
 #include <atomic>
@@ -73,7 +79,7 @@ Plan take_plan(const Settings &s) {
   Plan plan;
   std::ifstream in(s.plan_path);
   std::string direction;
-  if (!(in >> direction) || direction == "none") return plan;
+  if (!(in >> direction) || direction == "none" || direction == "release") return plan;
   in >> plan.where >> plan.index >> plan.action >> plan.seconds;
   plan.from_host = direction == "host";
   plan.active = true;
@@ -134,6 +140,7 @@ struct Direction {
   std::vector<uint8_t> input;
   long records = 0;      // messages started
   long sends = 0;        // SEND frames seen
+  long errors = 0;       // ERROR frames seen
   size_t remaining = 0;  // bytes of the current message still to come
   int length_bytes = 0;  // bytes of the current message's length seen (0-2)
   size_t length = 0;
@@ -149,8 +156,6 @@ class Relay {
   }
 
   void run() {
-    Direction to_pc{"host->pc", true, {}};
-    Direction to_host{"pc->host", false, {}};
     std::vector<uint8_t> chunk(65536);
     while (!closed_) {
       pollfd fds[2] = {{static_cast<int>(sockets_[0].handle()), POLLIN, 0},
@@ -164,9 +169,11 @@ class Relay {
           close_both();
           break;
         }
-        Direction &d = side ? to_pc : to_host;
+        Direction &d = side ? to_pc_ : to_host_;
         d.input.insert(d.input.end(), chunk.begin(), chunk.begin() + n);
         frames(d);
+        // What the PC sent while the host's reply was stopped goes on now.
+        if (side && !closed_ && !to_host_.input.empty()) frames(to_host_);
       }
     }
     event(s_, number_, "ended");
@@ -197,9 +204,18 @@ class Relay {
   bool fire(Direction &d, const std::string &point) {
     fired_ = true;
     event(s_, number_, "fault " + plan_.action + " " + d.name + " " + point);
-    if (plan_.action == "stall" || plan_.action == "stallcut") {
-      std::this_thread::sleep_for(std::chrono::seconds(plan_.seconds));
-      if (plan_.action == "stall") return true;
+    if (plan_.action == "stall" || plan_.action == "stallcut" || plan_.action == "hold") {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(plan_.seconds);
+      for (;;) {
+        if (plan_.action == "hold" ? released() : std::chrono::steady_clock::now() >= end) break;
+        if (d.from_host && pc_left()) {
+          event(s_, number_, "pc closed its connection while the host's reply was stopped");
+          close_both();
+          return false;
+        }
+      }
+      if (plan_.action == "hold") event(s_, number_, "released");
+      if (plan_.action != "stallcut") return true;
     }
     if (plan_.action == "report" && d.from_host) {
       const uint8_t not_receiving = 0;
@@ -215,6 +231,28 @@ class Relay {
     return false;
   }
 
+  // Waits a moment for the PC while the host's reply is stopped: a PC that
+  // gives up ends its side, and the host must learn of it. Its bytes are
+  // kept for the host; true when its connection has ended.
+  bool pc_left() {
+    pollfd fd = {static_cast<int>(sockets_[0].handle()), POLLIN, 0};
+    if (::poll(&fd, 1, 20) <= 0) return false;
+    std::vector<uint8_t> chunk(4096);
+    const long n = sockets_[0].read_some(chunk.data(), chunk.size());
+    if (n <= 0) return true;
+    to_host_.input.insert(to_host_.input.end(), chunk.begin(), chunk.begin() + n);
+    return false;
+  }
+
+  // The plan file reads "release": it is set back to "none".
+  bool released() const {
+    std::lock_guard<std::mutex> hold(g_files);
+    std::string word;
+    if (!(std::ifstream(s_.plan_path) >> word) || word != "release") return false;
+    std::ofstream(s_.plan_path, std::ios::trunc) << "none\n";
+    return true;
+  }
+
   void frames(Direction &d) {
     size_t used = 0;
     while (!closed_ && d.input.size() - used >= kFrameHeaderSize) {
@@ -228,7 +266,13 @@ class Relay {
         data(d, payload);
         continue;
       }
+      if (type == kFrameError) {
+        event(s_, number_, std::string(d.name) + " ERROR " + std::to_string(d.errors));
+        if (planned(d, "error", d.errors) && !fire(d, "before ERROR " + std::to_string(d.errors))) return;
+        ++d.errors;
+      }
       if (type == kFrameSend) {
+        event(s_, number_, std::string(d.name) + " SEND " + std::to_string(d.sends));
         if (planned(d, "send", d.sends) && !fire(d, "before SEND " + std::to_string(d.sends))) return;
         ++d.sends;
         if (d.dropping) {
@@ -291,6 +335,8 @@ class Relay {
   const Settings &s_;
   unsigned number_;
   Plan plan_;
+  Direction to_pc_{"host->pc", true, {}};
+  Direction to_host_{"pc->host", false, {}};
   net::Socket sockets_[2];
   bool fired_ = false;
   bool closed_ = false;

@@ -50,6 +50,7 @@ const LinkedEntry kEntries[] = {
     {100, "EHNTF_TARN", reinterpret_cast<void *>(&EHNTF_TARN)},
     {101, "EHNAPPC_QuerySystems", reinterpret_cast<void *>(&EHNAPPC_QuerySystems)},
     {101, "EHNAPPC_ISROUTERLOADED", reinterpret_cast<void *>(&EHNAPPC_ISROUTERLOADED)},
+    {101, "EHNAPPC_Deallocate", reinterpret_cast<void *>(&EHNAPPC_Deallocate)},
     {102, "EHNDT_GetEBCDICToASCIITable", reinterpret_cast<void *>(&EHNDT_GetEBCDICToASCIITable)},
     {102, "EHNDT_GetASCIIToEBCDICTable", reinterpret_cast<void *>(&EHNDT_GetASCIIToEBCDICTable)},
 };

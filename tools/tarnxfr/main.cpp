@@ -237,7 +237,7 @@ int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   TransferCancelled = false;
   progress.Begin(NameOf(path));
   const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
-  progress.End();
+  progress.End(result == kRunCompleted);
   ReportRunEnd(nullptr, download, result);
   if (result == kRunCompleted) {
     const bool warned = CurrentRun.DataWarnings > 0 || (!download && CurrentRun.RecordsTransferred == 0);
@@ -297,7 +297,7 @@ int Run(const Arguments &line) {
   }
   static RunProgress progress(line.Quiet ? nullptr : stderr);
   InstallRunUi(&progress);
-  BeforeEachEcho([] { progress.End(); });
+  BeforeEachEcho([] { progress.Break(); });
   int status = kExitCompleted;
   for (const std::string &path : line.RequestFiles) {
     const int outcome = Interrupted()       ? kExitInterrupted

@@ -20,7 +20,10 @@ class RunProgress : public program::RunUi {
   // A new run of the named request.
   void Begin(const std::string &request);
   // Ends the bar's line, if one is drawn (the next figures draw it anew).
-  void End();
+  void Break();
+  // The run has ended: shows its last figures, once, as a run that
+  // completed (the bar full) or where it stopped, and ends the bar's line.
+  void End(bool completed);
 
   void SetItemText(HWND window, int control, const char *text) override;
   void EnableItem(HWND window, int control, bool enable) override;
@@ -28,17 +31,19 @@ class RunProgress : public program::RunUi {
 
  private:
   std::string Figure(int control) const;
-  std::string Line() const;
-  void Show();
+  int StoppedPercent() const;
+  std::string Line(int percent) const;
+  void Show(int percent, bool last);
 
   std::FILE *out_;
   bool terminal_;
   std::string request_;
   std::map<int, std::string> texts_;
   bool counted_ = false;  // the run's size is known: the gauge and the estimate mean something
-  int percent_ = 0;
+  int percent_ = 0;       // of the gauge
   bool drawn_ = false;
   double lastLine_ = 0;
+  std::string shown_;  // the line written last
 };
 
 }  // namespace tarn::tarnxfr

@@ -15,10 +15,9 @@ namespace {
 volatile std::sig_atomic_t InterruptSignal = 0;
 std::FILE *RecordTraceFile = nullptr;
 
-extern "C" void OnInterrupt(int signal) {
-  InterruptSignal = signal;
-  std::signal(signal, SIG_DFL);
-}
+// The handler stays: a second interrupt must not end the program in the
+// middle of removing its temporary files or of an upload's verdict.
+extern "C" void OnInterrupt(int signal) { InterruptSignal = signal; }
 
 }  // namespace
 
@@ -30,9 +29,10 @@ void CatchInterrupts() {
 bool Interrupted() { return InterruptSignal != 0; }
 
 // Nothing to pump: the one event that can arrive is an interrupt, which
-// cancels the transfer as the progress dialog's Cancel does.
+// cancels the transfer as the progress dialog's Cancel does, until an
+// upload's data are complete.
 void DispatchPendingMessages() {
-  if (InterruptSignal != 0) TransferCancelled = true;
+  if (InterruptSignal != 0 && !UploadCommitting) TransferCancelled = true;
 }
 
 bool OpenRecordTrace() {

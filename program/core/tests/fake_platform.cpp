@@ -52,6 +52,8 @@ const std::map<unsigned, std::string> kTexts = {
     {4101, "Access denied."},
     {167, "Path %s is too long.  A path may have at most 259 characters."},
     {4127, "General failure."},
+    {250, "The AS/400 system sent nothing for %u seconds.  The conversation was ended."},
+    {251, "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known."},
 };
 
 char TextBuffer[255];
@@ -70,7 +72,8 @@ void ResetFakePlatform() {
   LastSystemName.clear();
   SentOptions = SentOptionsRecord();
   OptionsSupported = true;
-  SuppressHostMessage = TransferCancelled = TransferFunctionBusy = false;
+  SuppressHostMessage = TransferCancelled = TransferFunctionBusy = UploadCommitting = false;
+  HostTimeout = kDefaultHostTimeout;
   HostMessage[0] = '\0';
   CurrentRequest = TransferRequest();
   Provider = BoundProvider();

@@ -227,6 +227,24 @@ TEST(ProviderBinding, EveryRowOfTheTable) {
   }
 }
 
+// The router library's Deallocate ends a wait the program gives up; a
+// library without it still binds, and such waits end with the provider.
+TEST(ProviderBinding, DeallocateOfTheRouterWhenItHasOne) {
+  std::set<std::string> withDeallocate = kRouter;
+  withDeallocate.insert("EHNAPPC_Deallocate");
+  for (const bool has : {true, false}) {
+    SCOPED_TRACE(has ? "with Deallocate" : "without");
+    FakeLoader loader;
+    loader.libraries = {{"HOSTXFR.DLL", {0, kSuite}},
+                        {"EHNAPPC.DLL", {0, has ? withDeallocate : kRouter}},
+                        {"EHNRTRW.DLL", {0, kTables}}};
+    BoundProvider bound;
+    ASSERT_TRUE(BindProvider(1, loader, bound));
+    EXPECT_EQ(has, bound.Deallocate != nullptr);
+    EXPECT_TRUE(loader.boxes.empty());
+  }
+}
+
 TEST(ProviderBinding, RouterTypes) {
   const struct {
     const char *value;

@@ -201,12 +201,11 @@ TEST(RequestFile, EveryFormatErrorCode) {
       {"customer.tto", Cut::After, "1321", 10},          {"customer.tto", Cut::After, " 8011 661", 11},
       {"customer.tto", Cut::After, " 8011 661\r\n", 12}, {"customer.tto", Cut::After, "\r\n12", 13},
       {"customer.tto", Cut::Before, "\r\nGROUP BY", 14}, {"customer.tto", Cut::Before, "\r\nHAVING", 15},
-      {"customer.tto", Cut::Before, "\r\nSYSTEM", 16},   {"customer.tto", Cut::After, "SYSTEM      S1", 27},
-      {"sales.tfr", Cut::Before, "\r\nTO", 18},          {"sales.tfr", Cut::After, "QGPL/SALES(JAN)", 19},
-      {"sales.tfr", Cut::After, "SALES.TXT", 20},        {"sales.tfr", Cut::After, "TXT\r\n21", 21},
-      {"sales.tfr", Cut::After, "SALES.FDF", 22},        {"sales.tfr", Cut::After, "22 1203", 23},
-      {"sales.tfr", Cut::After, "QGPL/SALESREF", 24},    {"sales.tfr", Cut::After, "of the year", 25},
-      {"sales.tfr", Cut::After, "January", 26},          {"sales.tfr", Cut::After, "\r\nSYSTEM", 27},
+      {"customer.tto", Cut::Before, "\r\nSYSTEM", 16},   {"sales.tfr", Cut::Before, "\r\nTO", 18},
+      {"sales.tfr", Cut::After, "QGPL/SALES(JAN)", 19},  {"sales.tfr", Cut::After, "SALES.TXT", 20},
+      {"sales.tfr", Cut::After, "TXT\r\n21", 21},        {"sales.tfr", Cut::After, "SALES.FDF", 22},
+      {"sales.tfr", Cut::After, "22 1203", 23},          {"sales.tfr", Cut::After, "QGPL/SALESREF", 24},
+      {"sales.tfr", Cut::After, "of the year", 25},      {"sales.tfr", Cut::After, "January", 26},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " " + c.landmark);
@@ -217,6 +216,43 @@ TEST(RequestFile, EveryFormatErrorCode) {
     TransferRequest request;
     TransferOptions options;
     EXPECT_EQ(c.code, ParseFile(text, request, options));
+  }
+}
+
+// Editors that drop the final line end: the last line is read up to the end
+// of the text, whatever it is, and nothing past it.
+TEST(RequestFile, LastLineWithoutItsLineEnd) {
+  const std::string customer = ReadFixture("customer.tto");  // ends "...HMSMDY\r\n\x1A"
+  std::string withTable = customer;
+  withTable.insert(withTable.size() - 1, "TABLE       123\r\n");
+  const struct {
+    const char *what;
+    std::string text;
+    std::string system;
+    int timeFormat;  // 1 HMS as the file says; 4 EUR: the options stay as they were
+    char separator;  // of the TABLE line; '1' when it has none
+  } cases[] = {
+      {"the final CR LF and end-of-file byte dropped", customer.substr(0, customer.size() - 3), "S1", 1, '1'},
+      {"the last two bytes dropped", customer.substr(0, customer.size() - 2), "S1", 1, '1'},
+      {"the line feed dropped", customer.substr(0, customer.size() - 2) + "\x1A", "S1", 1, '1'},
+      {"cut inside the OPTIONS value", customer.substr(0, customer.find("HMSMDY") + 2), "S1", 4, '1'},
+      {"the OPTIONS keyword alone", customer.substr(0, customer.find("OPTIONS") + 7), "S1", 4, '1'},
+      {"no OPTIONS line, SYSTEM last", customer.substr(0, customer.find("\r\nOPTIONS")), "S1", 4, '1'},
+      {"SYSTEM keyword alone, last", customer.substr(0, customer.find("SYSTEM") + 6), "", 4, '1'},
+      {"SYSTEM last with end-of-file byte", customer.substr(0, customer.find("\r\nOPTIONS")) + "\x1A", "S1", 4, '1'},
+      {"the TABLE line last", withTable.substr(0, withTable.size() - 3), "S1", 1, '2'},
+      {"the TABLE value cut short", withTable.substr(0, withTable.find("123") + 2), "S1", 1, '2'},
+      {"the TABLE keyword alone", withTable.substr(0, withTable.find("123")), "S1", 1, '1'},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TransferRequest request;
+    TransferOptions options;
+    options.TimeFormat = 4;
+    ASSERT_EQ(0u, ParseFile(c.text, request, options));
+    EXPECT_EQ(c.system, request.SystemName);
+    EXPECT_EQ(c.timeFormat, options.TimeFormat);
+    EXPECT_EQ(c.separator, request.Table.Separator);
   }
 }
 

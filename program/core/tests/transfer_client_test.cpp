@@ -3,11 +3,14 @@
 // tracing and the re-entry guard.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "fake_platform.h"
 #include "messages.h"
+#include "program_settings.h"
 #include "program_state.h"
 #include "provider_binding.h"
 #include "transfer_client.h"
@@ -410,6 +413,170 @@ TEST_F(TransferClient, RequestsThatDoNotFitAreRefusedBeforeTheCall) {
       EXPECT_NE(std::string::npos, Fake.Messages[0].Text.find("Transfer request length not valid."));
       EXPECT_EQ(0x55u, ConversationId);  // nothing was prepared either
     }
+  }
+}
+
+// ---- waits that end: Cancel, interrupts and the host's silence ------------
+
+struct Deallocation {
+  DWORD Conversation;
+  WORD Type;
+};
+std::vector<Deallocation> Deallocations;
+
+WORD WINAPI FakeDeallocate(HWND, DWORD conversation, WORD type) {
+  Deallocations.push_back({conversation, type});
+  return 0;
+}
+
+// A provider waiting for the host: it calls the hook until the router's
+// conversation is ended (then fails as a broken conversation), until the
+// host answers after `answerAfter` hooks, or, as a guard, for 30 seconds.
+struct Wait {
+  int answerAfter = -1;  // -1: the host never answers
+  int hooks = 0;
+};
+
+Reply Waiting(const ProviderCall &call, Wait &wait) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    if (!Deallocations.empty()) return Reply{TF_RC_CONVERSATION_FAILED, "", 0};
+    if (wait.hooks == wait.answerAfter) return Reply{0, "", 0};
+    ++wait.hooks;
+    call.Hook();
+  }
+  ADD_FAILURE() << "the wait did not end";
+  return Reply{0, "", 0};
+}
+
+class WaitingCall : public TransferClient {
+ protected:
+  void SetUp() override {
+    TransferClient::SetUp();
+    Deallocations.clear();
+    Provider.Deallocate = FakeDeallocate;
+    ConversationId = 0x42;
+    LastSystemName = "S1";
+    SentOptions.SystemName = "S1";
+  }
+};
+
+TEST_F(WaitingCall, CancelEndsTheConversationUnlessAnUploadIsCommitting) {
+  const struct {
+    const char *what;
+    int cancelAt;  // the dispatch that sets TransferCancelled; 0 never
+    bool committing;
+    bool deallocated;
+  } cases[] = {
+      {"cancelled at the first look", 1, false, true},
+      {"cancelled after a while", 50, false, true},
+      {"never cancelled: the host answers", 0, false, false},
+      {"cancelled while the upload's data are complete", 1, true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    UploadCommitting = c.committing;
+    Fake.OnDispatch = [&] {
+      if (Fake.Dispatches == c.cancelAt) TransferCancelled = true;
+    };
+    Wait wait;
+    wait.answerAfter = 200;
+    Script = [&](const ProviderCall &call) { return Waiting(call, wait); };
+    const WORD rc = Call(TF_CLOSE_TRANSFER);
+    if (c.deallocated) {
+      ASSERT_EQ(1u, Deallocations.size());
+      EXPECT_EQ(0x42u, Deallocations[0].Conversation);
+      EXPECT_GT(Deallocations[0].Type, 2);  // abnormal: the host drops the statement
+      EXPECT_EQ(c.cancelAt, wait.hooks);    // at once, not at the host's answer
+      EXPECT_EQ(TF_RC_CONVERSATION_FAILED, rc);
+      EXPECT_EQ("", LastSystemName);  // the next open starts a new conversation
+      EXPECT_EQ("", SentOptions.SystemName);
+    } else {
+      EXPECT_TRUE(Deallocations.empty());
+      EXPECT_EQ(200, wait.hooks);
+      EXPECT_EQ(0, rc);
+      EXPECT_EQ("S1", LastSystemName);
+    }
+    EXPECT_TRUE(Fake.Messages.empty());  // a cancel is no news
+  }
+}
+
+TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
+  HostTimeout = 1;
+  Wait wait;
+  Script = [&](const ProviderCall &call) { return Waiting(call, wait); };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TF_RC_CONVERSATION_FAILED, Call(TF_GET_RECORDS));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_EQ(1u, Deallocations.size());
+  EXPECT_EQ(0x42u, Deallocations[0].Conversation);
+  ASSERT_EQ(1u, Fake.Messages.size());  // reported once, in the program's words
+  EXPECT_EQ("The AS/400 system sent nothing for 1 seconds.  The conversation was ended.", Fake.Messages[0].Text);
+  EXPECT_EQ("", LastSystemName);
+
+  // An upload's close waits for its verdict no longer than any other call.
+  SetUp();
+  HostTimeout = 1;
+  UploadCommitting = true;
+  TransferCancelled = true;
+  Wait verdict;
+  Script = [&](const ProviderCall &call) { return Waiting(call, verdict); };
+  EXPECT_EQ(TF_RC_CONVERSATION_FAILED, Call(TF_CLOSE_TRANSFER));
+  EXPECT_EQ(1u, Deallocations.size());
+  // Its data had gone to the host: the report claims neither outcome.
+  ASSERT_EQ(1u, Fake.Messages.size());
+  EXPECT_EQ(
+      "The AS/400 system sent nothing for 1 seconds.  The conversation was ended.\r\n"
+      "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known.",
+      Fake.Messages[0].Text);
+}
+
+TEST_F(WaitingCall, WaitsWithoutLimitOrWithoutARouterToEndThem) {
+  const struct {
+    const char *what;
+    unsigned timeout;
+    bool cancel;
+    bool router;
+    DWORD conversation;
+  } cases[] = {
+      {"HostTimeout 0: no limit", 0, false, true, 0x42},
+      {"no router library to end the conversation", 1, true, false, 0x42},
+      {"no conversation yet", 1, true, true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    HostTimeout = c.timeout;
+    if (!c.router) Provider.Deallocate = nullptr;
+    ConversationId = c.conversation;
+    if (c.cancel) Fake.OnDispatch = [] { TransferCancelled = true; };
+    Wait wait;
+    wait.answerAfter = 1000;
+    Script = [&](const ProviderCall &call) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a host slower than a 1-second limit
+      return Waiting(call, wait);
+    };
+    EXPECT_EQ(0, Call(TF_GET_RECORDS));
+    EXPECT_TRUE(Deallocations.empty());
+    EXPECT_EQ(1000, wait.hooks);
+    EXPECT_TRUE(Fake.Messages.empty());
+  }
+}
+
+TEST(HostTimeoutSetting, SecondsZeroForNoLimitElseTheDefault) {
+  const struct {
+    const char *value;  // nullptr: no entry
+    unsigned seconds;
+  } cases[] = {{nullptr, 300}, {"0", 0}, {"15", 15}, {"7 seconds", 7}, {"", 300}, {"none", 300}, {"-5", 300}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    const ProfileReader profile = [&](const char *section, const char *key, const char *fallback, size_t) {
+      EXPECT_STREQ("FTS", section);
+      EXPECT_STREQ("HostTimeout", key);
+      return std::string(c.value ? c.value : fallback);
+    };
+    EXPECT_EQ(c.seconds, HostTimeoutSetting(profile));
   }
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 unsigned Failures = 0;
 
+constexpr int kDiskFull = 39;
+
 // A failed operation: counted, and its result passed on.
 template <typename T>
 T Failed(T result) {
@@ -44,7 +46,9 @@ int DosError(int error) {
     case ENOMEM:
       return 8;  // not enough memory
     case ENOSPC:
-      return 39;  // disk full
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
     default:
       return 31;  // general failure
   }
@@ -111,16 +115,17 @@ bool PcFileExists(const char *path) {
   return PosixPathOf(path, target, nullptr) && ::stat(target.c_str(), &st) == 0;
 }
 
-long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
+long PcFileWrite(PcFileHandle file, const void *bytes, size_t count, int *dosError) {
   const char *p = static_cast<const char *>(bytes);
   size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(static_cast<int>(file), p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<long>(done) : Failed(-1L);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing without an error ran out of room.
+      if (dosError) *dosError = n < 0 ? DosError(errno) : kDiskFull;
+      return done > 0 ? Failed(static_cast<long>(done)) : Failed(-1L);
     }
-    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
@@ -146,13 +151,19 @@ int64_t PcFileSize(PcFileHandle file) {
   return ::fstat(static_cast<int>(file), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-long PcFileSeek(PcFileHandle file, long position) {
-  return static_cast<long>(::lseek(static_cast<int>(file), position, SEEK_SET));
+long PcFileSeek(PcFileHandle file, long position, int *dosError) {
+  const off_t result = ::lseek(static_cast<int>(file), position, SEEK_SET);
+  if (result < 0 && dosError) *dosError = DosError(errno);
+  return static_cast<long>(result);
 }
 
 long PcFileTell(PcFileHandle file) { return static_cast<long>(::lseek(static_cast<int>(file), 0, SEEK_CUR)); }
 
-bool PcFileClose(PcFileHandle file) { return ::close(static_cast<int>(file)) == 0 || Failed(false); }
+bool PcFileClose(PcFileHandle file, int *dosError) {
+  if (::close(static_cast<int>(file)) == 0) return true;
+  if (dosError) *dosError = DosError(errno);
+  return Failed(false);
+}
 
 bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
   if (std::rename(written.c_str(), target.c_str()) == 0) return true;

@@ -159,7 +159,7 @@ TEST_F(EarlierFilesTest, DataFileThatCannotTakeItsNameFailsTheRun) {
     ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
   };
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(CurrentRun.LastOpenError, 5);  // access denied
+  EXPECT_EQ(CurrentRun.LastFileError, 5);  // access denied
   EXPECT_FALSE(Said("File received."));
   EXPECT_EQ(ui.Tones, 0);
   EXPECT_EQ(ReadWholeFile(fdf), "earlier description");  // not replaced either
@@ -175,7 +175,7 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
   EXPECT_EQ(RecordCalls(), 3);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_FALSE(Said("File received."));
-  EXPECT_EQ(CurrentRun.LastOpenError, 0);  // the open succeeded: the caller reports 4096
+  EXPECT_EQ(CurrentRun.LastFileError, 39);  // the write's reason: disk full, not the open's 0
 
   // A failure at the last flush also skips the trailer and fails the run.
   SetUp();
@@ -183,12 +183,13 @@ TEST_F(RunTest, WriteFailureStopsAtTheNextRecord) {
   Host().Records.resize(1);
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
   EXPECT_EQ(RecordCalls(), 2);
+  EXPECT_EQ(CurrentRun.LastFileError, 39);
 }
 
 TEST_F(RunTest, OutputFileThatCannotBeCreated) {
   CurrentRequest.PcFile = "/nonexistent-folder/out.txt";
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(CurrentRun.LastOpenError, 3);
+  EXPECT_EQ(CurrentRun.LastFileError, 3);
   EXPECT_EQ(RecordCalls(), 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }

@@ -134,6 +134,7 @@ void ResetFakeProgram(size_t ioBufferSize) {
   SentOptions = SentOptionsRecord();
   SuppressHostMessage = false;
   TransferCancelled = false;
+  UploadCommitting = false;
   HostMessage[0] = '\0';
   ConversationId = 0;
   LastSystemName.clear();
@@ -318,6 +319,7 @@ WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
       return Send(block);
     case TF_CLOSE_TRANSFER:
       ++h.Closes;
+      if (h.DuringClose) h.DuringClose();
       if (h.OpenStatements > 0) --h.OpenStatements;
       h.Playing = nullptr;
       return h.CloseRc;

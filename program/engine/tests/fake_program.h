@@ -41,8 +41,10 @@ struct FakeHost {
   // return code. TF_SEND_RECORDS: the call (0-based) that fails, and its code.
   int SendFailAt = -1;
   WORD SendRc = TF_RC_HOST_ERROR;
-  // TF_CLOSE_TRANSFER: its code (an upload's last records refused).
+  // TF_CLOSE_TRANSFER: its code (an upload's last records refused), and
+  // what happens while the close waits for the host.
   WORD CloseRc = 0;
+  std::function<void()> DuringClose;
 
   // What the program did.
   std::vector<std::string> Statements;  // every TF_OPEN_TRANSFER text

@@ -125,7 +125,7 @@ TEST_F(FdfReaderTest, TraceShowsEachFieldUntilCancelled) {
 TEST_F(FdfReaderTest, ReadingTheFile) {
   // Not there: no message, the DOS error for the caller.
   EXPECT_FALSE(ReadFdf(nullptr));
-  EXPECT_EQ(CurrentRun.LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastFileError, 2);
   EXPECT_TRUE(Program().Messages.empty());
 
   // Valid, in the OEM character set: 0x8E is an A with diaeresis.
@@ -133,7 +133,7 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
       "PCFDF\r\nPCFT 5\r\nPCFL K\x8E"
       "Y 1 4\r\n\x1A");
   ASSERT_TRUE(ReadFdf(nullptr));
-  EXPECT_EQ(CurrentRun.LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastFileError, 0);
   EXPECT_EQ(CurrentRun.FieldCount, 1);
   EXPECT_STREQ(CurrentRun.Fields[0].Name, "K\xC4Y");
   EXPECT_EQ(CurrentRequest.PcFileType, kPcFileDif);

@@ -80,15 +80,16 @@ TEST_F(FdfTest, SpreadsheetDescriptionCarriesItsOptions) {
             "PCFDF\r\nPCFT C\r\nPCFS 134\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
 }
 
-TEST_F(FdfTest, UnwritableFileReportsItsCreateError) {
+TEST_F(FdfTest, UnwritableFileReportsItsError) {
   Build(kPcFileAsciiText);
   CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(CurrentRun.LastOpenError, 3);  // path not found
-  // A device that takes no data: created, but not written.
+  EXPECT_EQ(CurrentRun.LastFileError, 3);  // path not found
+  // A device that takes no data: created, but not written; the write's
+  // reason is reported.
   CurrentRequest.FdfFile = "/dev/full";
   EXPECT_FALSE(WriteFdf());
-  EXPECT_EQ(CurrentRun.LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastFileError, 39);  // disk full
 }
 
 TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {

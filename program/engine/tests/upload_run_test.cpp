@@ -289,7 +289,7 @@ TEST_F(UploadTest, WithoutDescriptionOnlyIntoOneCharacterField) {
 TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);  // no PC file
-  EXPECT_EQ(CurrentRun.LastOpenError, 2);
+  EXPECT_EQ(CurrentRun.LastFileError, 2);
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_TRUE(Sent().empty());
 
@@ -308,7 +308,7 @@ TEST_F(UploadTest, FilesThatCannotBeRead) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 5)};
   CurrentRequest.PcFile = ::testing::TempDir();
   EXPECT_EQ(Run(kPcFileAsciiText), kRunFileError);
-  EXPECT_EQ(CurrentRun.LastOpenError, 0);
+  EXPECT_EQ(CurrentRun.LastFileError, 0);
   EXPECT_EQ(Host().OpenStatements, 0);
 }
 
@@ -436,6 +436,50 @@ TEST_F(UploadTest, RecordsThatDoNotFitAreRefused) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Total length of record exceeds 4096 bytes."}));
   EXPECT_EQ(Host().OpenStatements, 0);
   EXPECT_TRUE(Sent().empty());
+}
+
+// The close of a complete upload sends the end of its data: a cancel up to
+// the moment before it abandons the upload, one during it changes nothing.
+TEST_F(UploadTest, CancelCountsUntilTheCloseBegins) {
+  const struct {
+    const char *what;
+    size_t cancelAfterSent;  // records sent when a dispatch sets the cancel; 9 never
+    bool duringClose;        // the cancel comes while the close waits
+    long result;
+  } cases[] = {
+      {"after the first record", 1, false, kRunNotCompleted},
+      {"after the last record, before the close", 3, false, kRunNotCompleted},
+      {"while the close waits for the host", 9, true, kRunCompleted},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    PlainRecords();
+    Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 2)};
+    PcFile("AA\r\nBB\r\nCC\r\n");
+    Program().OnDispatch = [&] {
+      if (Host().Sent.size() == c.cancelAfterSent) TransferCancelled = true;
+    };
+    bool committing = false;
+    Host().DuringClose = [&] {
+      committing = UploadCommitting;
+      if (c.duringClose) {
+        TransferCancelled = true;
+        DispatchPendingMessages();
+      }
+    };
+    ASSERT_EQ(Run(kPcFileAsciiText), c.result);
+    EXPECT_FALSE(UploadCommitting);
+    if (c.result == kRunCompleted) {
+      EXPECT_TRUE(committing);
+      EXPECT_EQ(Host().Closes, 1);
+      EXPECT_EQ(Host().Abandoned, 0);
+      EXPECT_EQ(ui.Status.back(), "File sent.");
+    } else {
+      EXPECT_EQ(Host().Closes, 0);  // the end of the data never went out
+      EXPECT_EQ(Host().Abandoned, 1);
+    }
+  }
 }
 
 }  // namespace

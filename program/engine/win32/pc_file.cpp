@@ -16,6 +16,14 @@ HANDLE Handle(PcFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 // The low Win32 error codes are the DOS error codes.
 int DosErrorOf(DWORD error) { return error > 0 && error < 256 ? static_cast<int>(error) : 31; }
 
+// A write the system cut short without an error ran out of room.
+constexpr int kDiskFull = 39;
+
+// Stores the DOS error code of the call that just failed.
+void NoteError(int *dosError) {
+  if (dosError) *dosError = DosErrorOf(GetLastError());
+}
+
 // The file of a CreateFile result, or kNoFile with the DOS error code.
 PcFileHandle Opened(HANDLE h, int *dosError) {
   if (h == INVALID_HANDLE_VALUE) {
@@ -80,9 +88,13 @@ PcFileHandle PcFileOpenRead(const char *path, int *dosError) {
 
 bool PcFileExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-long PcFileWrite(PcFileHandle file, const void *bytes, size_t count) {
+long PcFileWrite(PcFileHandle file, const void *bytes, size_t count, int *dosError) {
   DWORD written = 0;
-  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr) && written == 0) return -1;
+  if (!WriteFile(Handle(file), bytes, static_cast<DWORD>(count), &written, nullptr)) {
+    NoteError(dosError);
+    return written == 0 ? -1 : static_cast<long>(written);
+  }
+  if (written < count && dosError) *dosError = kDiskFull;
   return static_cast<long>(written);
 }
 
@@ -97,9 +109,11 @@ int64_t PcFileSize(PcFileHandle file) {
   return GetFileSizeEx(Handle(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
 }
 
-long PcFileSeek(PcFileHandle file, long position) {
+long PcFileSeek(PcFileHandle file, long position, int *dosError) {
   const DWORD result = SetFilePointer(Handle(file), position, nullptr, FILE_BEGIN);
-  return result == INVALID_SET_FILE_POINTER ? -1 : static_cast<long>(result);
+  if (result != INVALID_SET_FILE_POINTER) return static_cast<long>(result);
+  NoteError(dosError);
+  return -1;
 }
 
 long PcFileTell(PcFileHandle file) {
@@ -107,7 +121,11 @@ long PcFileTell(PcFileHandle file) {
   return result == INVALID_SET_FILE_POINTER ? -1 : static_cast<long>(result);
 }
 
-bool PcFileClose(PcFileHandle file) { return CloseHandle(Handle(file)) != 0; }
+bool PcFileClose(PcFileHandle file, int *dosError) {
+  if (CloseHandle(Handle(file))) return true;
+  NoteError(dosError);
+  return false;
+}
 
 bool ReplacePcFile(const std::string &written, const std::string &target, int *dosError) {
   if (MoveFileExA(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;

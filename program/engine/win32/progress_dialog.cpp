@@ -99,7 +99,8 @@ void Button(HWND dialog) {
     EndDialog(dialog, 0);
     return;
   }
-  if (!TransferCancelled) ConfirmCancel(dialog, IDC_ST_BUTTON);
+  // An upload whose data have gone to the host is no longer cancelled.
+  if (!TransferCancelled && !UploadCommitting) ConfirmCancel(dialog, IDC_ST_BUTTON);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """tarnxfr against a tarnhost it starts: outcomes, exit statuses, messages,
-settings, the drive table and interrupted runs.
+settings, the drive table and interrupted runs. The runs that are
+interrupted or stopped go through faultproxy, which holds the conversation
+at a chosen point until the test releases it: the test acts on that
+condition, never on time.
 
-    TARNXFR=... TARNHOST=... runs_test.py [unittest options]
+    TARNXFR=... TARNHOST=... FAULTPROXY=... runs_test.py [unittest options]
 """
 import os
+import re
 import shutil
 import signal
 import socket
@@ -17,6 +21,7 @@ import zipfile
 
 TARNXFR = os.environ["TARNXFR"]
 TARNHOST = os.environ["TARNHOST"]
+FAULTPROXY = os.environ["FAULTPROXY"]
 SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tarnhost-serve")
 RUN_LIMIT = 120
 # Long enough to be interrupted on the way (a second or more).
@@ -34,6 +39,17 @@ def download(source, pc_file, pc_type="1", system="S1", fdf=""):
 def upload(member, pc_file, fdf, system="S1"):
     return ("TRFRPC\r\nTest\r\nTO          %s\r\n%s\r\n11\r\n%s\r\n3     1\r\n\r\n\r\n\r\nSYSTEM      %s\r\n"
             "OPTIONS     2:-.HMSISO\r\n\x1a") % (member, pc_file, fdf, system)
+
+
+def wait_until(condition, what, process=None, limit=RUN_LIMIT):
+    """Polls a condition; fails when it does not hold in time or the process ends first."""
+    deadline = time.monotonic() + limit
+    while not condition():
+        if process is not None and process.poll() is not None:
+            raise AssertionError("tarnxfr ended before " + what)
+        if time.monotonic() > deadline:
+            raise AssertionError("no " + what)
+        time.sleep(0.02)
 
 
 def free_port():
@@ -63,6 +79,45 @@ class Host:
             os.kill(int(f.read()), signal.SIGTERM)
 
 
+class Proxy:
+    """faultproxy before the host. arm() plans a fault for the next
+    conversation; a "hold" stops it at its point until release()."""
+
+    def __init__(self, folder, host_port):
+        self.plan = os.path.join(folder, "plan")
+        self.events = os.path.join(folder, "events")
+        port_file = os.path.join(folder, "proxy.port")
+        self.arm("none")
+        self.process = subprocess.Popen([FAULTPROXY, "--listen", "127.0.0.1:0", "--target",
+                                         "127.0.0.1:%d" % host_port, "--plan", self.plan, "--events", self.events,
+                                         "--port-file", port_file], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(port_file), "proxy port", self.process, 10)
+        with open(port_file) as f:
+            self.port = int(f.read())
+
+    def arm(self, plan):
+        open(self.events, "w").close()
+        with open(self.plan, "w") as f:
+            f.write(plan + "\n")
+
+    def seen(self, text):
+        with open(self.events) as f:
+            return text in f.read()
+
+    def event_lines(self):
+        with open(self.events) as f:
+            return [line.split(": ", 1)[1] for line in f.read().splitlines()]
+
+    def release(self):
+        with open(self.plan, "w") as f:
+            f.write("release\n")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
 class Runs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -71,9 +126,11 @@ class Runs(unittest.TestCase):
         cls.host.tarnhost("create-member", "SALES/CUSTOMER(KEPT)")
         cls.host.tarnhost("create-member", "SALES/CUSTOMER(STRICT)")
         cls.host.tarnhost("create-member", "DEMO/BIG(COPY)")
+        cls.proxy = Proxy(cls.root, cls.host.port)
 
     @classmethod
     def tearDownClass(cls):
+        cls.proxy.stop()
         cls.host.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
@@ -320,42 +377,193 @@ class Runs(unittest.TestCase):
         for code in ("0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "130"):
             self.assertIn("\n  " + code, out)
 
-    # ---- interrupted runs ------------------------------------------------------
+    # ---- interrupted and stopped runs -------------------------------------------
 
-    def interrupted(self, request):
-        """Runs the request and sends SIGINT at its first progress line; (status, stdout, stderr)."""
-        process = subprocess.Popen([TARNXFR, "run", *self.system(), "--log", "run.log", request], cwd=self.work,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        first = process.stderr.readline().decode("cp1252")
-        process.send_signal(signal.SIGINT)
+    def start(self, request, *args):
+        """tarnxfr running the request through the proxy, its log in run.log."""
+        return subprocess.Popen([TARNXFR, "run", *self.system(self.proxy.port), "--log", "run.log", *args, request],
+                                cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def held(self, request, plan, *args):
+        """Starts the request with the conversation held at the plan's point;
+        returns the process once the hold has begun."""
+        self.proxy.arm(plan)
+        process = self.start(request, *args)
+        wait_until(lambda: self.proxy.seen("fault hold"), "hold", process)
+        return process
+
+    def finish(self, process, signals=()):
+        """Sends the signals, one after the other, then waits for the end;
+        (status, stdout, stderr). A conversation still held is let go, so
+        that the host ends what it was doing."""
+        for number in signals:
+            process.send_signal(number)
         out, err = process.communicate(timeout=RUN_LIMIT)
-        self.assertIn(" records", first, "a progress line came first")
-        return process.returncode, out.decode("cp1252"), first + err.decode("cp1252")
+        if self.proxy.seen("fault hold"):
+            self.proxy.release()
+            wait_until(lambda: self.proxy.seen("ended"), "end of the held conversation")
+        return process.returncode, out.decode("cp1252"), err.decode("cp1252")
+
+    def no_temporary_files(self):
+        self.assertEqual([], [n for n in os.listdir(self.work) if n.startswith(".tarnxfr")])
 
     def test_an_interrupted_download_leaves_the_earlier_file(self):
+        # A host that stops inside a reply holds the PC in a receive: the
+        # interrupt ends it there, at the start-up, the count or the data.
+        self.write("BIG.TTO", download("DEMO/BIG", "C:\\BIG.DIF", pc_type="5"))
+        cases = [("start-up reply", "host inside 0 hold", [signal.SIGINT]),
+                 ("first statement's reply", "host inside 1 hold", [signal.SIGTERM]),
+                 ("data, one interrupt", "host inside 20 hold", [signal.SIGINT]),
+                 ("data, two interrupts", "host inside 20 hold", [signal.SIGINT, signal.SIGINT]),
+                 ("data, later", "host inside 60 hold", [signal.SIGINT, signal.SIGTERM])]
+        for what, plan, signals in cases:
+            with self.subTest(what):
+                self.write("BIG.DIF", "the earlier file")
+                status, out, err = self.finish(self.held("BIG.TTO", plan), signals)
+                self.assertEqual(130, status, err)
+                self.assertEqual("BIG.TTO: interrupted\n", out)
+                self.assertEqual(b"the earlier file", self.read("BIG.DIF"))
+                self.no_temporary_files()
+                self.assertIn("File transfer cancelled.\r\n", self.read("run.log").decode("cp1252"))
+                self.assertNotIn("Operating system error.", err)
+                # The last progress line says where the run stopped.
+                lines = [l for l in err.splitlines() if " records" in l]
+                if "data" in what:
+                    m = re.search(r"(\d+)%%  (\d+) records of %d," % BIG_RECORDS, lines[-1])
+                    self.assertTrue(m, lines)
+                    self.assertLess(int(m.group(1)), 100, lines[-1])
+                    self.assertTrue(0 < int(m.group(2)) < BIG_RECORDS, lines[-1])
+
+    def test_a_host_silent_longer_than_host_timeout_ends_the_run(self):
+        self.write("TARN.INI", SETTINGS + "HostTimeout=2\r\n")
         self.write("BIG.DIF", "the earlier file")
         self.write("BIG.TTO", download("DEMO/BIG", "C:\\BIG.DIF", pc_type="5"))
-        status, out, err = self.interrupted("BIG.TTO")
-        self.assertEqual(130, status, err)
-        self.assertEqual("BIG.TTO: interrupted\n", out)
+        status, out, err = self.finish(self.held("BIG.TTO", "host inside 20 hold"))
+        self.assertEqual(6, status, err)
+        self.assertEqual("BIG.TTO: conversation failed\n", out)
+        self.assertEqual(1, err.count("The AS/400 system sent nothing for 2 seconds.  The conversation was ended."), err)
         self.assertEqual(b"the earlier file", self.read("BIG.DIF"))
-        self.assertEqual([], [n for n in os.listdir(self.work) if n.startswith(".tarnxfr")])
-        self.assertIn("File transfer cancelled.\r\n", self.read("run.log").decode("cp1252"))
+        self.no_temporary_files()
 
     def test_an_interrupted_upload_leaves_the_member(self):
         self.write("BIG.TTO", download("DEMO/BIG", "C:\\BIG.TXT", fdf="C:\\BIG.FDF"))
         status, _, err = self.run_tarnxfr("run", *self.system(), "BIG.TTO")
         self.assertEqual(0, status, err)
         before = self.host.tarnhost("dump", "DEMO/BIG(COPY)")
+        # Half of the file goes through a pipe, then the interrupt, then the
+        # pipe's end: the upload has not ended when the interrupt comes.
         self.write("COPY.TFR", upload("DEMO/BIG(COPY)", "C:\\BIG.TXT", "C:\\BIG.FDF"))
-        status, out, err = self.interrupted("COPY.TFR")
+        self.write("PIPE.TFR", upload("DEMO/BIG(COPY)", "C:\\PIPE.TXT", "C:\\BIG.FDF"))
+        status, out, err = self.piped("PIPE.TFR", self.read("BIG.TXT")[:len(self.read("BIG.TXT")) // 2],
+                                      [signal.SIGINT])
         self.assertEqual(130, status, err)
+        self.assertEqual("PIPE.TFR: interrupted\n", out)
         self.assertEqual(before, self.host.tarnhost("dump", "DEMO/BIG(COPY)"))
         # The host took the end of the conversation: the member takes a whole upload next.
         status, _, err = self.run_tarnxfr("run", *self.system(), "COPY.TFR")
         self.assertEqual(0, status, err)
         self.assertEqual(BIG_RECORDS + 1, len(self.host.tarnhost("dump", "DEMO/BIG(COPY)").splitlines()))
 
+    def piped(self, request, data, signals):
+        """Runs an upload whose PC file, PIPE.TXT, is a pipe: the data are
+        written, the signals sent, and only then does the pipe end; (status,
+        stdout, stderr)."""
+        os.mkfifo(self.path("PIPE.TXT"))
+        try:
+            self.proxy.arm("none")
+            process = self.start(request)
+            fd = []
+
+            def reader_came():
+                try:
+                    fd.append(os.open(self.path("PIPE.TXT"), os.O_WRONLY | os.O_NONBLOCK))
+                    return True
+                except OSError:  # no reader yet
+                    return False
+            wait_until(reader_came, "open of the PC file", process)
+            os.set_blocking(fd[0], True)
+            with os.fdopen(fd[0], "wb") as pipe:
+                pipe.write(data)
+                pipe.flush()
+                for number in signals:
+                    process.send_signal(number)
+            return self.finish(process)
+        finally:
+            os.remove(self.path("PIPE.TXT"))
+
+    def customers_upload(self, member):
+        """An upload of the 60 customers into a new member, from CUST.TXT or a pipe."""
+        if not os.path.exists(self.path("CUST.TXT")):
+            self.write("CUST.TTO", download("SALES/CUSTOMER", "C:\\CUST.TXT", fdf="C:\\CUST.FDF"))
+            status, _, err = self.run_tarnxfr("run", *self.system(), "CUST.TTO")
+            self.assertEqual(0, status, err)
+        self.host.tarnhost("create-member", member)
+        self.write("UP.TFR", upload(member, "C:\\CUST.TXT", "C:\\CUST.FDF"))
+        self.write("PIPE.TFR", upload(member, "C:\\PIPE.TXT", "C:\\CUST.FDF"))
+
+    def end_of_upload_data(self, member):
+        """Where the end of an upload's data goes out: the number of the PC's
+        ERROR after its last data message, in a run of UP.TFR into the member
+        through the proxy without a fault."""
+        self.customers_upload(member)
+        self.proxy.arm("none")
+        status, _, err = self.finish(self.start("UP.TFR"))
+        self.assertEqual(0, status, err)
+        events = self.proxy.event_lines()
+        last_data = max(i for i, e in enumerate(events) if e.startswith("pc->host message"))
+        return next(e for e in events[last_data:] if e.startswith("pc->host ERROR")).split()[-1]
+
+    def test_an_interrupt_before_the_end_of_an_upload_abandons_it(self):
+        # The interrupt comes before the end of the PC file, after none, one,
+        # some or all of its records.
+        for n, written, signals in [(1, 0, [signal.SIGINT]), (2, 1, [signal.SIGTERM]), (3, 30, [signal.SIGINT]),
+                                    (4, 59, [signal.SIGINT, signal.SIGINT]), (5, 60, [signal.SIGINT])]:
+            with self.subTest(records=written, signals=signals):
+                member = "SALES/CUSTOMER(EARLY%d)" % n
+                self.customers_upload(member)
+                lines = self.read("CUST.TXT").split(b"\r\n")
+                status, out, err = self.piped("PIPE.TFR", b"".join(line + b"\r\n" for line in lines[:written]),
+                                              signals)
+                self.assertEqual(130, status, err)
+                self.assertEqual("PIPE.TFR: interrupted\n", out)
+                self.assertEqual(1, len(self.host.tarnhost("dump", member).splitlines()), "the member stays empty")
+
+    def test_an_interrupt_after_the_end_of_an_upload_waits_for_the_host(self):
+        end = self.end_of_upload_data("SALES/CUSTOMER(LATE0)")
+        for n, signals in [(1, [signal.SIGINT]), (2, [signal.SIGINT, signal.SIGINT]), (3, [signal.SIGTERM]),
+                           (4, [signal.SIGINT, signal.SIGTERM, signal.SIGINT])]:
+            with self.subTest(signals=signals):
+                member = "SALES/CUSTOMER(LATE%d)" % n
+                self.customers_upload(member)
+                process = self.held("UP.TFR", "pc error %s hold" % end)
+                for number in signals:
+                    process.send_signal(number)
+                # However many signals came, the run waits for the host's
+                # verdict and reports it.
+                self.proxy.release()
+                status, out, err = self.finish(process)
+                self.assertEqual(0, status, err)
+                self.assertEqual("UP.TFR: completed, 60 records\n", out)
+                self.assertIn("File sent.\r\n", self.read("run.log").decode("cp1252"))
+                self.assertEqual(61, len(self.host.tarnhost("dump", member).splitlines()))
+
+    def test_a_host_silent_after_an_uploads_data_is_not_taken_for_either_outcome(self):
+        end = self.end_of_upload_data("SALES/CUSTOMER(SILENT0)")
+        self.customers_upload("SALES/CUSTOMER(SILENT1)")
+        self.write("TARN.INI", SETTINGS + "HostTimeout=2\r\n")
+        status, out, err = self.finish(self.held("UP.TFR", "pc error %s hold" % end))
+        self.assertEqual(6, status, err)
+        self.assertEqual("UP.TFR: conversation failed\n", out)
+        self.assertIn("The AS/400 system sent nothing for 2 seconds.  The conversation was ended.\n"
+                      "The AS/400 system had all the data of the upload.  Whether it replaced the member is not known.",
+                      err)
+
+    def test_a_full_disk_is_reported_with_its_reason(self):
+        self.write("FULL.TTO", download("SALES/CUSTOMER", "D:\\FULL"))
+        status, out, err = self.run_tarnxfr("run", *self.system(), "--drive", "D=/dev", "FULL.TTO")
+        self.assertEqual(5, status, err)
+        self.assertIn("Error writing file D:\\FULL:\nInsufficient disk space.", err)
 
 if __name__ == "__main__":
     unittest.main()

@@ -206,6 +206,32 @@ TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
   EXPECT_TRUE(Host().Functions.empty());
 }
 
+// Once an upload's close has sent the end of its data, the button neither
+// asks nor cancels: it is disabled, and a press (or WM_CLOSE) changes nothing.
+TEST_F(ProgressDialogTest, UploadWhoseDataAreCompleteIsNotCancelled) {
+  WriteEarlierFile();  // the PC file: one line
+  BatchMode = true;    // closes by itself when done
+  CurrentRequest.Direction = Direction::Upload;
+  CurrentRequest.UseFdf = kNo;
+  CurrentRequest.PcFileType = kPcFileAsciiText;
+  Host().OptionsRc = 0;
+  Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "LINE", 7)};
+  bool enabled = true;
+  Host().DuringClose = [&] {
+    const HWND dialog = FindThreadDialog();
+    enabled = IsWindowEnabled(GetDlgItem(dialog, IDC_ST_BUTTON)) != FALSE;
+    SendMessageA(dialog, WM_COMMAND, IDC_ST_BUTTON, 0);
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+  };
+  StartTransfer(nullptr);
+  EXPECT_FALSE(enabled);
+  EXPECT_TRUE(Program().Messages.empty());  // no "Cancel file transfer?"
+  EXPECT_FALSE(TransferCancelled);
+  EXPECT_EQ(Host().Closes, 1);
+  EXPECT_EQ(Host().Sent.size(), 1u);
+  EXPECT_NE(Program().Log.find("File sent."), std::string::npos);
+}
+
 }  // namespace
 
 }  // namespace tarn::program
