@@ -232,7 +232,8 @@ void HostSession::extract(const std::string &ansi, ReplyChannel &reply) {
 }
 
 void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
-  std::unique_ptr<Upload> up = open_upload(parse_replace(ansi), db_, catalogue_, locks_, info_.user);
+  std::unique_ptr<Upload> up =
+      open_upload(parse_replace(ansi), db_, catalogue_, locks_, options_.member_wait_ms, info_.user);
   up->form.null_map = level_has_null_map(info_.host_level);
   up->form.ignore_decimal_errors = ignore_decimal_errors_;
   up->form.forms = forms_;

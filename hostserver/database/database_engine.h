@@ -17,6 +17,8 @@ struct DatabaseOptions {
   bool options_supported = true;
   // Data bytes one REPLACE may send; more are refused and the staging dropped.
   uint64_t max_upload_bytes = kDefaultMaxUploadBytes;
+  // How long a REPLACE waits for a member another upload holds.
+  int member_wait_ms = 5000;
 };
 
 // Opens (creating when asked) the database file and its catalogue tables.

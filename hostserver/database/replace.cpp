@@ -80,7 +80,7 @@ void open_staging(Db &db, Upload *up) {
 }  // namespace
 
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
-                                    const std::string &owner) {
+                                    int wait_ms, const std::string &owner) {
   const FileRef &into = s.into;
   std::optional<FileInfo> existing;
   if (list_name(into.library)) {
@@ -163,7 +163,7 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
       throw HostError("IWS9801 Member name " + up->member_name + " is not valid.", into.offset);
     if (existing) catalogue.require_library(up->file.library, Authority::kChange, into.offset);
   }
-  up->hold = locks.try_hold(up->file.qualified() + "(" + up->member_name + ")");
+  up->hold = locks.hold(up->file.qualified() + "(" + up->member_name + ")", wait_ms);
   if (!up->hold)
     throw HostError("IWS9827 Member " + up->member_name + " of file " + up->file.qualified() +
                         " is in use by another upload; try again later.",

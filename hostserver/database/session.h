@@ -90,10 +90,10 @@ struct Listing {
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
 
 // REPLACE: checks the statement (the user's authority included), takes the
-// member's hold, and opens the staging of its records. A new file is owned
-// by owner.
+// member's hold (waiting up to wait_ms for it), and opens the staging of its
+// records. A new file is owned by owner.
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
-                                    const std::string &owner);
+                                    int wait_ms, const std::string &owner);
 // The end of the data: in one write transaction, creates what the statement
 // asks for and replaces the member's records by the staged ones. Throws
 // HostError or SqlError, changing nothing.

@@ -4,11 +4,9 @@
 // loopback.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue.h"
@@ -30,11 +28,12 @@ using Bytes = std::vector<uint8_t>;
 // HIDDEN.
 class AccessHost {
  public:
-  explicit AccessHost(bool check_users = true) : dir_(make_temp_folder("tarn-access")), log_(std::tmpfile()) {
+  explicit AccessHost(bool check_users = true, const DatabaseOptions &db_options = DatabaseOptions())
+      : dir_(make_temp_folder("tarn-access")), log_(std::tmpfile()) {
     std::string error;
     db_path_ = dir_ + "/host.db";
     if (dir_.empty() || !prepare_database(db_path_, true, &error) || !build(&error) ||
-        !(engine_ = open_database_engine(db_path_, DatabaseOptions(), &error))) {
+        !(engine_ = open_database_engine(db_path_, db_options, &error))) {
       ADD_FAILURE() << "database: " << error;
       return;
     }
@@ -276,7 +275,9 @@ TEST(Authority, NotCheckedWithoutAUsersFile) {
 }
 
 TEST(MemberLock, AnUploadHoldsItsMemberUntilItEnds) {
-  AccessHost host;
+  DatabaseOptions options;
+  options.member_wait_ms = 200;  // before a member held is refused
+  AccessHost host(true, options);
   const char kInto[] = "REPLACE * INTO SALES/PUBCHG(PUBCHG) CRTFILE(NO)  CRTMBR(NO) ";
   auto first = signed_on(host.port(), "OWNER");
   auto second = signed_on(host.port(), "OTHER");
@@ -292,15 +293,13 @@ TEST(MemberLock, AnUploadHoldsItsMemberUntilItEnds) {
   ASSERT_EQ(first->c->send_error(nullptr), APPC_OK);  // the first upload ends, stored
   EXPECT_EQ(verdict(first->statement("SELECT * FROM SALES/PUBCHG")), "ok");
   EXPECT_EQ(verdict(second->statement(kInto)), "ok");
-  // A conversation that ends lets its hold go too.
+  // A conversation that ends lets its hold go too; the open waits for it.
   second->c->deallocate(3);
   second.reset();
   auto third = signed_on(host.port(), "GRANTED");
   std::string got;
-  for (int i = 0; i < 200 && (got = verdict(third->statement(kInto))) != "ok"; ++i) {
+  for (int i = 0; i < 50 && (got = verdict(third->statement(kInto))) != "ok"; ++i)
     EXPECT_EQ(got.substr(0, 7), "IWS9827");  // until the host has seen the end
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
   EXPECT_EQ(got, "ok");
 }
 
