@@ -57,9 +57,9 @@ void ConversationLog::write(unsigned conversation, const std::string &text) {
   std::fflush(out_);
 }
 
-void LimitLog::write(const std::string &limit, unsigned conversation, const std::string &text) {
+void LimitLog::write(const std::string &limit, unsigned conversation, const std::string &text,
+                     std::chrono::steady_clock::time_point now) {
   Held &h = limits_[limit];
-  const auto now = std::chrono::steady_clock::now();
   if (h.logged && now - h.last < interval_) {
     ++h.held_back;
     return;
@@ -138,7 +138,8 @@ void HostServer::accept_waiting(Clock::time_point now) {
     login_cap_seen_ = true;
     limit_log_.write("logins", 0,
                      "limit: " + std::to_string(options_.max_logins) +
-                         " connections await ALLOCATE; new connections wait until one of them ends");
+                         " connections await ALLOCATE; new connections wait until one of them ends",
+                     now);
     return;
   }
   sockaddr_in peer{};
@@ -171,7 +172,8 @@ void HostServer::accept_waiting(Clock::time_point now) {
   if (from_there >= options_.max_per_address) {
     limit_log_.write(
         "per-address", number,
-        "limit: connection from " + address + " closed, it has " + std::to_string(from_there) + " connections already");
+        "limit: connection from " + address + " closed, it has " + std::to_string(from_there) + " connections already",
+        now);
     return;  // the socket closes
   }
   ++from_there;
@@ -188,11 +190,11 @@ void HostServer::advance_pending(const std::vector<bool> &ready, Clock::time_poi
     if (progress == PendingConnection::Progress::Allocated) {
       admit(p);
     } else if (progress == PendingConnection::Progress::Failed) {
-      limit_log_.write("ended before ALLOCATE", p.number(), "no conversation: " + p.why());
+      limit_log_.write("ended before ALLOCATE", p.number(), "no conversation: " + p.why(), now);
       forget_address(p.address());
     } else if (p.expired(now)) {
       limit_log_.write("login timeout", p.number(),
-                       "limit: no conversation, no ALLOCATE within " + seconds_text(options_.login_timeout_ms));
+                       "limit: no conversation, no ALLOCATE within " + seconds_text(options_.login_timeout_ms), now);
       forget_address(p.address());
     } else {
       ++it;
@@ -244,7 +246,8 @@ void HostServer::watch_replies(Clock::time_point now) {
         limit_log_.write("slow reader", w.number,
                          "limit: conversation cut, the PC took " + std::to_string(bytes - w.window_bytes) +
                              " bytes of its reply in " + seconds_text(options_.reply_rate_window_ms) + ", fewer than " +
-                             std::to_string(options_.min_reply_rate) + " a second");
+                             std::to_string(options_.min_reply_rate) + " a second",
+                         now);
         continue;
       }
       w.watching = true;

@@ -100,7 +100,8 @@ struct ReplyMeter {
 class LimitLog {
  public:
   LimitLog(ConversationLog &log, int interval_ms) : log_(log), interval_(interval_ms) {}
-  void write(const std::string &limit, unsigned conversation, const std::string &text);
+  void write(const std::string &limit, unsigned conversation, const std::string &text,
+             std::chrono::steady_clock::time_point now);
 
  private:
   struct Held {

@@ -327,6 +327,31 @@ bool closed_by_host(const router::net::Socket &s) {
 // The lines of a limit are never more than one an interval: here one.
 constexpr int kOneLineEach = 3600 * 1000;
 
+TEST(Limits, EachLimitLogsAtMostOneLineAnInterval) {
+  std::FILE *file = std::tmpfile();
+  ConversationLog log(file);
+  LimitLog limits(log, 10000);
+  using std::chrono::milliseconds;
+  const auto t = std::chrono::steady_clock::now();
+  limits.write("a", 1, "first a", t);
+  limits.write("a", 2, "held", t + milliseconds(1));
+  limits.write("b", 3, "first b", t + milliseconds(2));  // each limit on its own
+  limits.write("a", 4, "held", t + milliseconds(9999));
+  limits.write("a", 5, "next a", t + milliseconds(10000));
+  limits.write("a", 6, "held", t + milliseconds(10001));
+  std::rewind(file);
+  std::vector<std::string> lines;
+  char line[256];
+  while (std::fgets(line, sizeof line, file)) {
+    const std::string text = line;
+    const size_t tarnhost = text.find("tarnhost ");
+    lines.push_back(text.substr(tarnhost + 9, text.size() - tarnhost - 10));
+  }
+  std::fclose(file);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[1] first a", "[3] first b",
+                                             "[5] next a (and 2 more since the last such line)"}));
+}
+
 TEST(Limits, ConnectionsAwaitingAllocateTakeNoThreadAndNoConversation) {
   ServerOptions options;
   options.max_conversations = 2;

@@ -313,6 +313,34 @@ TEST_F(Tarnhost, GrantAndRevokeSetWhatAUserMayDo) {
     EXPECT_EQ(admin(bad), 1) << bad[1];
 }
 
+TEST_F(Tarnhost, AnUploadPastTheLimitIsRefusedAndChangesNothing) {
+  ASSERT_EQ(admin({"create-file", "QGPL/DATA", "TEXT:CHAR(10)"}), 0);
+  ASSERT_EQ(admin({"create-member", "QGPL/DATA(DATA)"}), 0);
+  const std::vector<uint8_t> record = message("ABCDEFGHIJ0");  // "0": the null map
+  const uint16_t port = start({"--max-upload-bytes", std::to_string(2 * record.size())});
+  ASSERT_NE(port, 0);
+  Pc pc(port);
+  ASSERT_EQ(pc.startup().size(), 10u);
+  const auto open = pc.statement("REPLACE * INTO QGPL/DATA(DATA) CRTFILE(NO)  CRTMBR(NO) ");
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
+  uint16_t rc = APPC_OK;
+  for (int i = 0; i < 1000 && rc == APPC_OK; ++i) {
+    rc = pc.send(record);
+    if (rc == APPC_OK) pc.c->poll(5);
+  }
+  EXPECT_EQ(rc, APPC_PARTNER_ERROR);
+  EXPECT_EQ(report_text(pc.next()).substr(0, 30), "IWS9828 Upload too large: the ");
+  EXPECT_TRUE(pc.next().empty());
+  ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // the PC closes the statement
+  EXPECT_EQ(pc.c->deallocate(0), APPC_OK);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_NE(read_file(dir + "/log").find("upload data refused, status 12544"), std::string::npos);
+  ASSERT_EQ(wait_exit(spawn({"dump", "--db", dir + "/host.db", "QGPL/DATA(DATA)", dir + "/dump.csv"}, dir + "/stderr")),
+            0);
+  EXPECT_EQ(read_file(dir + "/dump.csv").find("ABCDEFGHIJ"), std::string::npos);
+}
+
 TEST_F(Tarnhost, RunningOutOfDescriptorsPausesAcceptingAndIsLoggedOnce) {
   const uint16_t port = start({"--login-timeout", "1"}, 24);
   ASSERT_NE(port, 0);
