@@ -105,10 +105,7 @@ void HostServer::run() {
   std::vector<bool> ready;
   while (!stopping_) {
     Clock::time_point now = Clock::now();
-    if (pending_.size() < options_.max_logins) login_cap_seen_ = false;
-    // At the cap of connections awaiting ALLOCATE, new ones wait in the
-    // listen queue; the listener is watched only until one is seen there.
-    const bool listening = now >= accept_paused_until_ && !login_cap_seen_;
+    const bool listening = now >= accept_paused_until_;
     waits.clear();
     if (listening) waits.push_back({static_cast<int>(listener_.handle()), POLLIN, 0});
     int timeout = kTurnMs;
@@ -134,14 +131,6 @@ void HostServer::run() {
 }
 
 void HostServer::accept_waiting(Clock::time_point now) {
-  if (pending_.size() >= options_.max_logins) {
-    login_cap_seen_ = true;
-    limit_log_.write("logins", 0,
-                     "limit: " + std::to_string(options_.max_logins) +
-                         " connections await ALLOCATE; new connections wait until one of them ends",
-                     now);
-    return;
-  }
   sockaddr_in peer{};
   socklen_t peer_size = sizeof peer;
   const int fd =
@@ -177,6 +166,18 @@ void HostServer::accept_waiting(Clock::time_point now) {
     return;  // the socket closes
   }
   ++from_there;
+  // At the cap the oldest makes room: a flood of idle connections then
+  // holds no place for long, and an honest PC, which sends its ALLOCATE
+  // at once, gets through.
+  if (pending_.size() >= options_.max_logins) {
+    const PendingConnection &oldest = pending_.front();
+    limit_log_.write(
+        "logins", oldest.number(),
+        "limit: " + std::to_string(options_.max_logins) + " connections await ALLOCATE; the oldest of them closed",
+        now);
+    forget_address(oldest.address());
+    pending_.pop_front();
+  }
   pending_.emplace_back(std::move(socket), address, number, now + std::chrono::milliseconds(options_.login_timeout_ms));
   pending_count_ = pending_.size();
 }

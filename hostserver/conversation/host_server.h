@@ -36,7 +36,7 @@ constexpr size_t kDefaultMaxConversations = 512;
 constexpr int kDefaultIdleTimeoutMs = 30 * 60 * 1000;
 constexpr int kDefaultMessageTimeoutMs = 60 * 1000;
 // Connections that have not completed ALLOCATE: at most this many at once
-// (further ones wait in the listen queue), each for at most this long.
+// (a further one closes the oldest), each for at most this long.
 constexpr size_t kDefaultMaxLogins = 64;
 constexpr int kDefaultLoginTimeoutMs = 10 * 1000;
 // Connections from one address at once, awaiting ALLOCATE or in conversation.
@@ -168,7 +168,6 @@ class HostServer {
   std::list<PendingConnection> pending_;
   std::atomic<size_t> pending_count_{0};
   std::map<std::string, size_t> per_address_;
-  bool login_cap_seen_ = false;  // a connection waits for a free place
   Clock::time_point accept_paused_until_;
   int accept_backoff_ms_ = 0;  // 0: accept is not failing
 };

@@ -372,20 +372,21 @@ TEST(Limits, ConnectionsAwaitingAllocateTakeNoThreadAndNoConversation) {
 TEST(Limits, ConnectionsAwaitingAllocateHaveACapAndATimeLimit) {
   ServerOptions options;
   options.max_logins = 3;
-  options.login_timeout_ms = 300;
+  options.login_timeout_ms = 1000;
   options.limit_log_interval_ms = kOneLineEach;
   Server s(options);
-  const std::vector<router::net::Socket> idle = idle_connections(s.server.port(), 3);
+  const std::vector<router::net::Socket> idle = idle_connections(s.server.port(), 4);
   ASSERT_TRUE(eventually([&] { return s.server.pending_connections() == 3; }));
-  // Waits in the listen queue until the three are cut off.
+  // The fourth closed the first; a PC closes the second and gets through.
+  EXPECT_TRUE(closed_by_host(idle[0]));
   Pc pc(s.server.port());
   EXPECT_EQ(pc.allocate_result, APPC_OK);
   EXPECT_EQ(pc.startup().size(), 10u);
+  // The others are cut off at the time limit.
   for (const router::net::Socket &i : idle) EXPECT_TRUE(closed_by_host(i));
-  const std::string log = s.log_with("accepted");
-  EXPECT_EQ(occurrences(log, "limit: 3 connections await ALLOCATE; new connections wait until one of them ends"), 1u)
-      << log;
-  EXPECT_EQ(occurrences(log, "limit: no conversation, no ALLOCATE within 0.3 s"), 1u) << log;  // of three
+  const std::string log = s.log_with("no ALLOCATE within");
+  EXPECT_EQ(occurrences(log, "limit: 3 connections await ALLOCATE; the oldest of them closed"), 1u) << log;  // of two
+  EXPECT_EQ(occurrences(log, "limit: no conversation, no ALLOCATE within 1 s"), 1u) << log;                // of two
 }
 
 TEST(Limits, OneAddressHasACapOnConnections) {
