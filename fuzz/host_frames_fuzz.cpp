@@ -97,8 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::thread host([&] {
     router::Conversation conversation(router::net::Socket(pair[1]), router::Conversation::Side::Host);
     host::ServerOptions options;
-    options.allocate_timeout_ms = 1000;
-    host::serve_conversation(conversation, engine, options, log, 1, size % 5 == 0);
+    router::AllocateFields fields;
+    if (!conversation.await_allocate(&fields, 1000)) return;
+    const uint16_t result = host::judge_allocate(fields, options, size % 5 == 0, log, 1);
+    conversation.answer_allocate(result);
+    host::ReplyMeter meter;
+    if (result == router::kAllocateAccepted)
+      host::serve_conversation(conversation, fields, engine, options, log, 1, meter);
   });
   // The input's frames one by one, as a PC sends them: after ALLOCATE it
   // waits for ALLOCATED, after passing send control for the host's SEND (or

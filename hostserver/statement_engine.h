@@ -29,6 +29,9 @@ struct SessionInfo {
   std::string user;     // user id of the conversation ("" when none)
   uint16_t host_level;  // level this host announced in its start-up reply
   uint16_t pc_level;    // level the PC announced in its start-up message
+  // The user's authority to each object is checked (the server knows its
+  // users); otherwise every object is open to every conversation.
+  bool check_authority = false;
 };
 
 // Carries the reply to one statement back to the PC.

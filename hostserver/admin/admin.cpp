@@ -22,7 +22,9 @@ using namespace db;
 const char kUsage[] =
     "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
     "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
-    "                      [--message-timeout SECONDS] [--no-options] [--log FILE] [--port-file FILE]\n"
+    "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
+    "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
+    "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
     "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
     "       tarnhost create-file --db FILE LIB/FILE FIELD... [--text TEXT]\n"
     "       tarnhost create-file --db FILE LIB/FILE --source RCDLEN [--text TEXT]\n"
@@ -31,6 +33,10 @@ const char kUsage[] =
     "       tarnhost create-member --db FILE LIB/FILE(MEMBER) [--text TEXT]\n"
     "       tarnhost load --db FILE LIB/FILE[(MEMBER)] CSVFILE\n"
     "       tarnhost dump --db FILE LIB/FILE[(MEMBER)] [CSVFILE]\n"
+    "       tarnhost grant --db FILE OBJECT USER AUTHORITY\n"
+    "       tarnhost revoke --db FILE OBJECT USER AUTHORITY\n"
+    "           OBJECT is LIB or LIB/FILE, USER a user id or *PUBLIC (the public authority),\n"
+    "           AUTHORITY *ALL, *CHANGE, *USE or *EXCLUDE; revoke takes AUTHORITY and those above it\n"
     "       tarnhost demo-db FILE [--records N]\n";
 
 struct Args {
@@ -165,6 +171,18 @@ int run(const std::string &command, const Args &a) {
     c.create_library(upper(p[0]), a.text, portion);
     return 0;
   }
+  if (command == "grant" || command == "revoke") {
+    Authority authority = Authority::kExclude;
+    if (p.size() != 3) return fail(command + " needs OBJECT USER AUTHORITY");
+    if (!parse_authority(p[2], &authority)) return fail("AUTHORITY is *ALL, *CHANGE, *USE or *EXCLUDE");
+    const std::string user = upper(p[1]);
+    if (user != kPublicUser && !valid_user_id(user)) return fail(p[1] + " is not a user id");
+    if (command == "grant")
+      c.grant(upper(p[0]), user, authority);
+    else
+      c.revoke(upper(p[0]), user, authority);
+    return 0;
+  }
   if (p.empty()) return fail(command + " needs LIB/FILE");
   std::string lib, file, member;
   split_name(p[0], &lib, &file, &member);
@@ -219,7 +237,8 @@ int admin_command(int argc, char **argv) {
     return argc < 2 ? 2 : 0;
   }
   const std::string command = argv[1];
-  static const char *const kCommands[] = {"create-library", "create-file", "create-member", "load", "dump", "demo-db"};
+  static const char *const kCommands[] = {"create-library", "create-file", "create-member", "load",
+                                          "dump",           "grant",       "revoke",        "demo-db"};
   bool known = false;
   for (const char *k : kCommands) known = known || command == k;
   if (!known) {

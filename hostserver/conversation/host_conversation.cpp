@@ -102,7 +102,10 @@ std::string statement_text(const uint8_t *text, size_t n) {
 
 class Reply : public ReplyChannel {
  public:
-  explicit Reply(Conversation &c) : c_(c) {}
+  Reply(Conversation &c, ReplyMeter &meter) : c_(c), meter_(meter) {}
+  ~Reply() override { meter_.replying = false; }
+  Reply(const Reply &) = delete;
+  Reply &operator=(const Reply &) = delete;
 
   bool send(const uint8_t *message, size_t length) override {
     if (stopped_) return false;
@@ -118,6 +121,7 @@ class Reply : public ReplyChannel {
       why_ = "request to send";
       return false;
     }
+    meter_.replying = true;
     const uint16_t rc = c_.send_data(message, length, nullptr);
     if (rc != APPC_OK) {
       stopped_ = true;
@@ -127,6 +131,7 @@ class Reply : public ReplyChannel {
     }
     ++messages_;
     bytes_ += length;
+    meter_.bytes += length;
     return true;
   }
 
@@ -163,6 +168,7 @@ class Reply : public ReplyChannel {
 
  private:
   Conversation &c_;
+  ReplyMeter &meter_;
   bool stopped_ = false;
   bool failed_ = false;
   bool partner_error_ = false;
@@ -180,8 +186,9 @@ std::string silence(int ms, const char *what) {
 
 class Serving {
  public:
-  Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number, const TimeLimits &limits)
-      : c_(c), session_(session), log_(log), number_(number), limits_(limits) {}
+  Serving(Conversation &c, Session &session, ConversationLog &log, unsigned number, const TimeLimits &limits,
+          ReplyMeter &meter)
+      : c_(c), session_(session), log_(log), number_(number), limits_(limits), meter_(meter) {}
 
   // Statements and upload data until the conversation ends. Returns why
   // this host ended it, "" when the PC or the connection did.
@@ -241,7 +248,7 @@ class Serving {
     statement_open_ = true;
     upload_abandoned_ = false;
     log_.write(number_, "statement: " + statement_text(pending_.data() + 4, pending_.size() - 4));
-    Reply reply(c_);
+    Reply reply(c_, meter_);
     try {
       session_.statement(pending_.data() + 4, pending_.size() - 4, reply);
     } catch (const std::exception &e) {
@@ -304,6 +311,7 @@ class Serving {
   ConversationLog &log_;
   unsigned number_;
   TimeLimits limits_;
+  ReplyMeter &meter_;
   std::vector<uint8_t> pending_;
   bool have_pending_ = false;
   bool statement_open_ = false;
@@ -318,13 +326,9 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOptions &options, ConversationLog &log,
-                        unsigned number, bool resource_failure) {
-  router::AllocateFields fields;
-  if (!c.await_allocate(&fields, options.allocate_timeout_ms)) {
-    log.write(number, "no conversation: " + c.end_reason());
-    return;
-  }
+uint16_t judge_allocate(const router::AllocateFields &given, const ServerOptions &options, bool full,
+                        ConversationLog &log, unsigned number) {
+  router::AllocateFields fields = given;
   uint16_t result = router::kAllocateAccepted;
   // The name may come with the NUL its caller ended it with.
   while (!fields.tp.empty() && fields.tp.back() == 0) fields.tp.pop_back();
@@ -336,7 +340,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     result = router::kAllocateTpNotFound;
   else if (options.check_users && !options.users.count(upper(fields.user)))
     result = router::kAllocateSecurityError;
-  else if (resource_failure)
+  else if (full)
     result = router::kAllocateResourceFailure;
   log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) +
                         "' program " + hex(fields.tp) + ": " +
@@ -345,9 +349,11 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
                          : result == 2 ? "refused, user not allowed"
                          : result == 3 ? "refused, system not served"
                                        : "refused, too many conversations"));
-  c.answer_allocate(result);
-  if (result != router::kAllocateAccepted) return;
+  return result;
+}
 
+void serve_conversation(Conversation &c, const router::AllocateFields &fields, StatementEngine &engine,
+                        const ServerOptions &options, ConversationLog &log, unsigned number, ReplyMeter &meter) {
   // Start-up: the PC's StartUpMessage, then its SEND.
   // The PC sends it right after ALLOCATE: the shorter limit holds throughout.
   const TimeLimits startup_limits{options.message_timeout_ms, options.message_timeout_ms};
@@ -367,6 +373,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   info.user = fields.user;
   info.host_level = options.level;
   info.pc_level = static_cast<uint16_t>(startup[7] << 8 | startup[6]);
+  info.check_authority = options.check_users;
   std::unique_ptr<Session> session;
   try {
     session = engine.open_session(info);
@@ -385,9 +392,11 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   log.write(number, levels);
 
   const std::string ended_here =
-      Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}).run();
+      Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}, meter).run();
   session->end_conversation();
-  log.write(number, "conversation ended: " + (ended_here.empty() ? c.end_reason() : ended_here));
+  log.write(number, "conversation ended: " + (meter.cut ? std::string("cut, the PC took its reply too slowly")
+                                              : ended_here.empty() ? c.end_reason()
+                                                                   : ended_here));
 }
 
 }  // namespace tarn::host

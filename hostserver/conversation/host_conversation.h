@@ -24,10 +24,17 @@ using conversation::kHostMark;
 constexpr uint8_t kVerdictAtClose = conversation::kHostVerdictAtClose;
 std::vector<uint8_t> startup_reply(uint16_t level);
 
-// Runs the conversation on the calling thread until it ends.
-// resource_failure: answer ALLOCATE with result 4 (the server is full).
-void serve_conversation(router::Conversation &conversation, StatementEngine &engine, const ServerOptions &options,
-                        ConversationLog &log, unsigned number, bool resource_failure);
+// The answer to an ALLOCATE, logged: system, transaction program and user
+// checked; full: the server serves as many conversations as it may
+// (result 4).
+uint16_t judge_allocate(const router::AllocateFields &fields, const ServerOptions &options, bool full,
+                        ConversationLog &log, unsigned number);
+
+// Runs a conversation whose ALLOCATE was accepted on the calling thread
+// until it ends: start-up, then statements and data.
+void serve_conversation(router::Conversation &conversation, const router::AllocateFields &fields,
+                        StatementEngine &engine, const ServerOptions &options, ConversationLog &log, unsigned number,
+                        ReplyMeter &meter);
 
 }  // namespace tarn::host
 

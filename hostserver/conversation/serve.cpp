@@ -22,15 +22,25 @@ namespace {
 const char kUsage[] =
     "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
     "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
-    "                      [--message-timeout SECONDS] [--no-options] [--log FILE] [--port-file FILE]\n"
+    "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
+    "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
+    "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
     "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
     "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
-    "  --users       user ids allowed to allocate, one a line (default: any)\n"
+    "  --users       user ids allowed to allocate, one a line; with it each object's\n"
+    "                authority is checked (default: any user, no authority checked)\n"
     "  --systems     system names served, comma-separated (default: any)\n"
     "  --max-conversations  conversations served at once (default 512)\n"
     "  --idle-timeout       seconds a PC may send nothing between statements (default 1800)\n"
     "  --message-timeout    seconds a PC may send nothing inside a message or before\n"
     "                       its start-up message (default 60)\n"
+    "  --max-logins         connections awaiting ALLOCATE at once; one more closes\n"
+    "                       the oldest of them (default 64)\n"
+    "  --login-timeout      seconds a connection may take to ALLOCATE (default 10)\n"
+    "  --max-per-address    connections from one address at once (default 128)\n"
+    "  --min-reply-rate     bytes a second under which a PC taking a reply is cut\n"
+    "  --reply-rate-window  seconds over which that rate is measured (defaults 1024, 60)\n"
+    "  --max-upload-bytes   data bytes one upload may send (default 4294967296)\n"
     "  --no-options  play a host without transfer options\n"
     "  --log FILE    conversation log (default: standard error)\n"
     "  --port-file   write the port listened on into FILE once listening\n";
@@ -72,6 +82,13 @@ bool parse_systems(const std::string &text, std::set<std::string> *systems) {
     if (comma == std::string::npos) return true;
     from = comma + 1;
   }
+}
+
+// A whole number of bytes from 1 to 2^50.
+bool parse_bytes(const std::string &text, uint64_t *out) {
+  if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *out = std::strtoull(text.c_str(), nullptr, 10);
+  return *out >= 1 && *out <= (uint64_t{1} << 50);
 }
 
 bool is_loopback(const std::string &host) { return host.rfind("127.", 0) == 0; }
@@ -120,12 +137,27 @@ int serve_command(int argc, char **argv) {
       if (!value(&text) || !parse_count(text, 100000, &n))
         return usage("--max-conversations needs a number from 1 to 100000");
       options.max_conversations = static_cast<size_t>(n);
-    } else if (arg == "--idle-timeout" || arg == "--message-timeout") {
+    } else if (arg == "--idle-timeout" || arg == "--message-timeout" || arg == "--login-timeout" ||
+               arg == "--reply-rate-window") {
       long seconds = 0;
       if (!value(&text) || !parse_count(text, 7 * 24 * 3600, &seconds))
         return usage((arg + " needs seconds from 1 to 604800").c_str());
-      (arg == "--idle-timeout" ? options.idle_timeout_ms : options.message_timeout_ms) =
-          static_cast<int>(seconds * 1000);
+      int &limit = arg == "--idle-timeout"      ? options.idle_timeout_ms
+                   : arg == "--message-timeout" ? options.message_timeout_ms
+                   : arg == "--login-timeout"   ? options.login_timeout_ms
+                                                : options.reply_rate_window_ms;
+      limit = static_cast<int>(seconds * 1000);
+    } else if (arg == "--max-logins" || arg == "--max-per-address") {
+      long n = 0;
+      if (!value(&text) || !parse_count(text, 100000, &n))
+        return usage((arg + " needs a number from 1 to 100000").c_str());
+      (arg == "--max-logins" ? options.max_logins : options.max_per_address) = static_cast<size_t>(n);
+    } else if (arg == "--min-reply-rate") {
+      if (!value(&text) || !parse_bytes(text, &options.min_reply_rate))
+        return usage("--min-reply-rate needs bytes a second from 1 to 2^50");
+    } else if (arg == "--max-upload-bytes") {
+      if (!value(&text) || !parse_bytes(text, &db_options.max_upload_bytes))
+        return usage("--max-upload-bytes needs a number of bytes from 1 to 2^50");
     } else if (arg == "--no-options") {
       db_options.options_supported = false;
     } else {
@@ -176,11 +208,18 @@ int serve_command(int argc, char **argv) {
   std::string systems;
   for (const std::string &name : options.systems) systems += (systems.empty() ? "" : ",") + name;
   log.write(0, "listening on " + options.host + ":" + std::to_string(server.port()) + ", host level " + level +
-                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users" : "") + ", systems " +
-                   (systems.empty() ? "any" : systems) + ", at most " + std::to_string(options.max_conversations) +
-                   " conversations, idle limits " + std::to_string(options.idle_timeout_ms / 1000) +
-                   " s between statements and " + std::to_string(options.message_timeout_ms / 1000) +
-                   " s inside a message");
+                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users, authority checked"
+                                        : ", any user id, checks no authority") +
+                   ", systems " + (systems.empty() ? "any" : systems) + ", at most " +
+                   std::to_string(options.max_conversations) + " conversations, idle limits " +
+                   std::to_string(options.idle_timeout_ms / 1000) + " s between statements and " +
+                   std::to_string(options.message_timeout_ms / 1000) + " s inside a message, at most " +
+                   std::to_string(options.max_logins) + " connections awaiting ALLOCATE for " +
+                   std::to_string(options.login_timeout_ms / 1000) + " s each, at most " +
+                   std::to_string(options.max_per_address) + " connections from one address, replies taken at " +
+                   std::to_string(options.min_reply_rate) + " bytes/s or more over " +
+                   std::to_string(options.reply_rate_window_ms / 1000) + " s, uploads of at most " +
+                   std::to_string(db_options.max_upload_bytes) + " bytes");
   if (!port_file.empty() && !write_port_file(port_file, server.port())) {
     log.write(0, "cannot write " + port_file);
     server.stop();

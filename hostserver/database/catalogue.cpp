@@ -46,6 +46,23 @@ const char *column_type(HostType t) {
 
 bool is_list_name(const std::string &library) { return library.empty() || library == "*LIBL" || library == "*USRLIBL"; }
 
+void add_column_if_missing(Db &db, const char *table, const char *column, const char *definition) {
+  Stmt info(db, std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?");
+  info.bind(1, std::string(column));
+  if (info.step()) return;
+  db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + definition);
+}
+
+const char kLibraryColumns[] = "SELECT id, name, text, owner, pubaut FROM tarn_library";
+Library library_row(const Stmt &s) { return Library{s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)}; }
+
+const char kFileColumns[] =
+    "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut, f.owner FROM tarn_file f"
+    " JOIN tarn_library l ON l.id = f.library_id";
+FileInfo file_row(const Stmt &s) {
+  return FileInfo{s.integer(0), s.text(1), s.text(2), s.integer(3) != 0, s.text(4), s.text(5), {}, s.text(6)};
+}
+
 }  // namespace
 
 void Catalogue::ensure_schema() {
@@ -60,20 +77,26 @@ void Catalogue::ensure_schema() {
       " scale INTEGER NOT NULL, varying INTEGER NOT NULL, nullable INTEGER NOT NULL,"
       " text TEXT NOT NULL DEFAULT '', PRIMARY KEY(file_id, pos));"
       "CREATE TABLE IF NOT EXISTS tarn_member(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,"
-      " name TEXT NOT NULL, text TEXT NOT NULL DEFAULT '', created TEXT NOT NULL, UNIQUE(file_id, name));");
+      " name TEXT NOT NULL, text TEXT NOT NULL DEFAULT '', created TEXT NOT NULL, UNIQUE(file_id, name));"
+      "CREATE TABLE IF NOT EXISTS tarn_authority(object TEXT NOT NULL, user TEXT NOT NULL,"
+      " authority TEXT NOT NULL, PRIMARY KEY(object, user));");
+  // Databases made before objects had owners and libraries public authorities.
+  add_column_if_missing(db_, "tarn_library", "owner", "TEXT NOT NULL DEFAULT ''");
+  add_column_if_missing(db_, "tarn_library", "pubaut", "TEXT NOT NULL DEFAULT '*CHANGE'");
+  add_column_if_missing(db_, "tarn_file", "owner", "TEXT NOT NULL DEFAULT ''");
 }
 
 std::optional<Library> Catalogue::library(const std::string &name) {
-  Stmt s(db_, "SELECT id, name, text FROM tarn_library WHERE name = ?");
+  Stmt s(db_, std::string(kLibraryColumns) + " WHERE name = ?");
   s.bind(1, name);
   if (!s.step()) return std::nullopt;
-  return Library{s.integer(0), s.text(1), s.text(2)};
+  return library_row(s);
 }
 
 std::vector<Library> Catalogue::libraries() {
-  Stmt s(db_, "SELECT id, name, text FROM tarn_library ORDER BY name");
+  Stmt s(db_, std::string(kLibraryColumns) + " ORDER BY name");
   std::vector<Library> out;
-  while (s.step()) out.push_back({s.integer(0), s.text(1), s.text(2)});
+  while (s.step()) out.push_back(library_row(s));
   return out;
 }
 
@@ -117,23 +140,19 @@ std::vector<FieldDef> Catalogue::load_fields(int64_t file_id) {
 }
 
 std::optional<FileInfo> Catalogue::file(const std::string &library, const std::string &name) {
-  Stmt s(db_,
-         "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
-         " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? AND f.name = ?");
+  Stmt s(db_, std::string(kFileColumns) + " WHERE l.name = ? AND f.name = ?");
   s.bind(1, library).bind(2, name);
   if (!s.step()) return std::nullopt;
-  FileInfo f{s.integer(0), s.text(1), s.text(2), s.integer(3) != 0, s.text(4), s.text(5), {}};
+  FileInfo f = file_row(s);
   f.fields = load_fields(f.id);
   return f;
 }
 
 std::vector<FileInfo> Catalogue::files(const std::string &library) {
-  Stmt s(db_,
-         "SELECT f.id, l.name, f.name, f.source, f.text, f.pubaut FROM tarn_file f"
-         " JOIN tarn_library l ON l.id = f.library_id WHERE l.name = ? ORDER BY f.name");
+  Stmt s(db_, std::string(kFileColumns) + " WHERE l.name = ? ORDER BY f.name");
   s.bind(1, library);
   std::vector<FileInfo> out;
-  while (s.step()) out.push_back({s.integer(0), s.text(1), s.text(2), s.integer(3) != 0, s.text(4), s.text(5), {}});
+  while (s.step()) out.push_back(file_row(s));
   for (FileInfo &f : out) f.fields = load_fields(f.id);
   return out;
 }
@@ -175,13 +194,21 @@ std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, con
 }
 
 FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,
-                                const std::string &text, const std::string &pubaut,
-                                const std::vector<FieldDef> &given) {
+                                const std::string &text, const std::string &pubaut, const std::vector<FieldDef> &given,
+                                const std::string &owner) {
   const std::vector<FieldDef> fields = new_file_fields(library, name, given);
   const auto lib = this->library(library);
-  Stmt s(db_, "INSERT INTO tarn_file(library_id, name, source, text, pubaut, created) VALUES(?, ?, ?, ?, ?, ?)");
-  s.bind(1, lib->id).bind(2, name).bind(3, int64_t{source}).bind(4, text).bind(5, pubaut).bind(6, now_text()).run();
-  FileInfo f{db_.last_rowid(), library, name, source, text, pubaut, fields};
+  Stmt s(db_,
+         "INSERT INTO tarn_file(library_id, name, source, text, pubaut, created, owner) VALUES(?, ?, ?, ?, ?, ?, ?)");
+  s.bind(1, lib->id)
+      .bind(2, name)
+      .bind(3, int64_t{source})
+      .bind(4, text)
+      .bind(5, pubaut)
+      .bind(6, now_text())
+      .bind(7, owner)
+      .run();
+  FileInfo f{db_.last_rowid(), library, name, source, text, pubaut, fields, owner};
   Stmt fs(db_, "INSERT INTO tarn_field VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   std::string columns;
   for (size_t i = 0; i < fields.size(); ++i) {

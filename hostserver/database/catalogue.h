@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "authority.h"
 #include "host_types.h"
 #include "sql.h"
 
@@ -20,6 +21,7 @@ enum class ListPortion { kNone = 0, kSystem = 1, kUser = 2 };
 struct Library {
   int64_t id = 0;
   std::string name, text;
+  std::string owner, pubaut;  // owner "" when made by the administrator
 };
 
 struct FileInfo {
@@ -28,6 +30,7 @@ struct FileInfo {
   bool source = false;
   std::string text, pubaut;
   std::vector<FieldDef> fields;
+  std::string owner;  // "" when made by the administrator
   std::string table() const { return "data_" + std::to_string(id); }
   std::string qualified() const { return library + "/" + name; }
 };
@@ -63,7 +66,7 @@ class Catalogue {
   std::vector<FieldDef> new_file_fields(const std::string &library, const std::string &name,
                                         const std::vector<FieldDef> &given);
   FileInfo create_file(const std::string &library, const std::string &name, bool source, const std::string &text,
-                       const std::string &pubaut, const std::vector<FieldDef> &fields);
+                       const std::string &pubaut, const std::vector<FieldDef> &fields, const std::string &owner = "");
 
   std::vector<MemberInfo> members(const FileInfo &file);
   std::optional<MemberInfo> member(const FileInfo &file, const std::string &name);
@@ -72,9 +75,30 @@ class Catalogue {
   MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
   int64_t record_count(const FileInfo &file, const MemberInfo &member);
 
+  // From now on the authority of user (upper case) is checked; until then
+  // every object is open to all (authority.cpp).
+  void check_authority_of(const std::string &user);
+  Authority authority(const Library &library);
+  Authority authority(const FileInfo &file);
+  // Throw IWS9818 (file) or IWS9819 (library) unless the user holds need; a
+  // file also needs *USE of its library.
+  void require(const FileInfo &file, Authority need, int offset = -1);
+  void require_library(const std::string &library, Authority need, int offset = -1);
+  // The administrator's private authorities: object "LIB" or "LIB/FILE",
+  // user a user id or kPublicUser (the object's public authority). Throw
+  // HostError when the object does not exist or the change cannot be made.
+  void grant(const std::string &object, const std::string &user, Authority a);
+  // Takes a and every authority above it from the user: *USE or *EXCLUDE
+  // leaves no private authority (the public one holds again); for
+  // kPublicUser the public authority drops below a (*EXCLUDE at least).
+  void revoke(const std::string &object, const std::string &user, Authority a);
+
  private:
   std::vector<FieldDef> load_fields(int64_t file_id);
+  Authority authority_of(const std::string &object, const std::string &owner, const std::string &pubaut);
   Db &db_;
+  bool checking_ = false;
+  std::string user_;
 };
 
 }  // namespace tarn::host::db

@@ -97,12 +97,14 @@ void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf
 
 }  // namespace
 
-HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info)
-    : path_(path), options_(options), info_(info) {}
+HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info,
+                         MemberLocks &locks)
+    : path_(path), options_(options), info_(info), locks_(locks) {}
 
 bool HostSession::open(std::string *error) {
   if (!db_.open(path_, false, error)) return false;
   register_host_functions(db_.handle());
+  if (info_.check_authority) catalogue_.check_authority_of(info_.user);
   return true;
 }
 
@@ -142,10 +144,33 @@ void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
                   at == std::string::npos ? 0 : static_cast<int>(at));
 }
 
+// The result of a SELECT, copied into the conversation's temporary table
+// before the first record goes out: the read of the database ends with the
+// copy, however slowly the PC then takes the records, so that no reader
+// holds back the checkpoints of the write-ahead log.
+class ResultCopy {
+ public:
+  ResultCopy(Db &db, const SelectPlan &plan, ReplyChannel &reply) : db_(db) {
+    std::string columns;
+    for (size_t i = 0; i < plan.fields.size(); ++i) columns += (i ? ", v" : "v") + std::to_string(i + 1);
+    db_.exec("DROP TABLE IF EXISTS temp.result; CREATE TEMP TABLE result(" + columns + ")");
+    Stmt fill(db_, "INSERT INTO temp.result " + plan.sql);
+    for (size_t i = 0; i < plan.params.size(); ++i) bind_value(fill.handle(), static_cast<int>(i + 1), plan.params[i]);
+    const StopOnRequest stop(db_, reply);
+    fill.step();
+  }
+  ~ResultCopy() { sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.result", nullptr, nullptr, nullptr); }
+  ResultCopy(const ResultCopy &) = delete;
+  ResultCopy &operator=(const ResultCopy &) = delete;
+
+ private:
+  Db &db_;
+};
+
 void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
-  Stmt stmt(db_, plan.sql);
-  for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
+  const ResultCopy copy(db_, plan, reply);
+  Stmt stmt(db_, "SELECT * FROM temp.result ORDER BY rowid");
   const StopOnRequest stop(db_, reply);
   const bool null_map = level_has_null_map(info_.host_level);
   std::vector<uint8_t> record, runs, nulls;
@@ -207,7 +232,8 @@ void HostSession::extract(const std::string &ansi, ReplyChannel &reply) {
 }
 
 void HostSession::replace(const std::string &ansi, ReplyChannel &reply) {
-  std::unique_ptr<Upload> up = open_upload(parse_replace(ansi), db_, catalogue_);
+  std::unique_ptr<Upload> up =
+      open_upload(parse_replace(ansi), db_, catalogue_, locks_, options_.member_wait_ms, info_.user);
   up->form.null_map = level_has_null_map(info_.host_level);
   up->form.ignore_decimal_errors = ignore_decimal_errors_;
   up->form.forms = forms_;
@@ -243,6 +269,12 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   Upload &up = *upload_;
   const size_t declared = length >= 2 ? (message[0] << 8 | message[1]) : 0;
   if (length < 4 || declared != length) return reject("IWS9825 Data message length does not match its header.", -1);
+  up.bytes += length;
+  if (up.bytes > options_.max_upload_bytes)
+    return reject("IWS9828 Upload too large: the host takes at most " + std::to_string(options_.max_upload_bytes) +
+                      " bytes of data in one statement. Member " + up.member_name + " of file " + up.file.qualified() +
+                      " not changed.",
+                  -1);
   const size_t body = length - 4;
   if (up.record_length == 0 || body % up.record_length != 0)
     return reject("IWS9825 Data message of " + std::to_string(body) + " bytes does not hold whole records of " +
@@ -325,7 +357,7 @@ class HostEngine : public StatementEngine {
  public:
   HostEngine(std::string path, DatabaseOptions options) : path_(std::move(path)), options_(options) {}
   std::unique_ptr<Session> open_session(const SessionInfo &info) override {
-    auto s = std::make_unique<HostSession>(path_, options_, info);
+    auto s = std::make_unique<HostSession>(path_, options_, info, locks_);
     std::string error;
     if (!s->open(&error)) {
       std::fprintf(stderr, "tarnhost: cannot open %s: %s\n", path_.c_str(), error.c_str());
@@ -337,6 +369,7 @@ class HostEngine : public StatementEngine {
  private:
   std::string path_;
   DatabaseOptions options_;
+  MemberLocks locks_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #ifndef TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
 #define TARN_HOSTSERVER_DATABASE_DATABASE_ENGINE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,15 @@
 
 namespace tarn::host {
 
+constexpr uint64_t kDefaultMaxUploadBytes = uint64_t{4} << 30;
+
 struct DatabaseOptions {
   // false plays a host without transfer options: OPTIONS answers IWS2501.
   bool options_supported = true;
+  // Data bytes one REPLACE may send; more are refused and the staging dropped.
+  uint64_t max_upload_bytes = kDefaultMaxUploadBytes;
+  // How long a REPLACE waits for a member another upload holds.
+  int member_wait_ms = 5000;
 };
 
 // Opens (creating when asked) the database file and its catalogue tables.

@@ -48,6 +48,7 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
                   column("TEXT", kChar, 50, "Text")};
     for (const FileRef &r : s.files) {
       const FileInfo f = catalogue.resolve_file(r.library, r.file, r.offset);
+      catalogue.require(f, Authority::kUse, r.offset);
       if (!r.member.empty()) catalogue.resolve_member(f, r.member, r.offset);
       for (const FieldDef &d : f.fields) {
         const int length = is_datetime(d.type)                     ? wire_length(d, forms)
@@ -68,7 +69,8 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
     check_name(name.empty() ? "*" : name, true, false, s.name_offset);
     out.fields = {column("LIBRARY", kChar, 10, "Library"), column("TEXT", kChar, 50, "Text")};
     for (const Library &l : catalogue.libraries())
-      if (name.empty() || matches(name, l.name)) out.rows.push_back({padded(l.name, 10), padded(l.text, 50)});
+      if ((name.empty() || matches(name, l.name)) && catalogue.authority(l) >= Authority::kUse)
+        out.rows.push_back({padded(l.name, 10), padded(l.text, 50)});
     return out;
   }
   std::string library = slash == std::string::npos ? "" : name.substr(0, slash);
@@ -84,18 +86,24 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
   if (paren == std::string::npos && (file.empty() || generic(file))) {
     // The files of a library.
     check_name(file.empty() ? "*" : file, true, false, s.name_offset);
+    // A library named is refused unless it may be used; those of the list
+    // that may not are left out, as are the files that may not.
     std::vector<std::string> libraries;
     if (library.empty() || library == "*LIBL" || library == "*USRLIBL") {
-      libraries = catalogue.library_list(library == "*USRLIBL");
+      for (const std::string &lib : catalogue.library_list(library == "*USRLIBL")) {
+        const std::optional<Library> l = catalogue.library(lib);
+        if (l && catalogue.authority(*l) >= Authority::kUse) libraries.push_back(lib);
+      }
     } else {
       if (!catalogue.library(library)) throw HostError("IWS9811 Library " + library + " not found.", s.name_offset);
+      catalogue.require_library(library, Authority::kUse, s.name_offset);
       libraries.push_back(library);
     }
     out.fields = {column("FILE", kChar, 21, "Library and file"), column("TYPE", kChar, 6, "File type"),
                   column("RCDLEN", kBinary, 2, "Record length"), column("TEXT", kChar, 50, "Text")};
     for (const std::string &lib : libraries)
       for (const FileInfo &f : catalogue.files(lib)) {
-        if (!file.empty() && !matches(file, f.name)) continue;
+        if ((!file.empty() && !matches(file, f.name)) || catalogue.authority(f) < Authority::kUse) continue;
         int length = 0;
         for (const FieldDef &d : f.fields) length += wire_length(d, forms) - (d.varying ? 2 : 0);
         out.rows.push_back({padded(f.qualified(), 21), padded(f.source ? "SOURCE" : "DATA", 6),
@@ -106,6 +114,7 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
   check_name(file, false, false, s.name_offset);
   if (!member.empty()) check_name(member, true, true, s.name_offset);
   const FileInfo f = catalogue.resolve_file(library, file, s.name_offset);
+  catalogue.require(f, Authority::kUse, s.name_offset);
   out.fields = {column("MEMBER", kChar, 33, "Library, file and member"),
                 column("RECORDS", kChar, 10, "Number of records"), column("TEXT", kChar, 50, "Text")};
   std::vector<MemberInfo> members;

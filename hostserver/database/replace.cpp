@@ -18,6 +18,7 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
   }
   if (s.reference) {
     const FileInfo ref = catalogue.resolve_file(s.reference->library, s.reference->file, s.reference->offset);
+    catalogue.require(ref, Authority::kUse, s.reference->offset);
     if (s.star) return ref.fields;
     std::vector<FieldDef> out;
     for (size_t i = 0; i < s.fields.size(); ++i) {
@@ -78,7 +79,8 @@ void open_staging(Db &db, Upload *up) {
 
 }  // namespace
 
-std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue) {
+std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
+                                    int wait_ms, const std::string &owner) {
   const FileRef &into = s.into;
   std::optional<FileInfo> existing;
   if (list_name(into.library)) {
@@ -94,6 +96,10 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   if (!existing && !s.create_file) catalogue.resolve_file(into.library, into.file, into.offset);  // throws IWS9812
   if (!existing && list_name(into.library))
     throw HostError("IWS9811 A library must be named to create file " + into.file + ".", into.offset);
+  if (existing)
+    catalogue.require(*existing, Authority::kChange, into.offset);
+  else
+    catalogue.require_library(into.library, Authority::kChange, into.offset);
 
   const std::vector<FieldDef> fields = existing ? existing->fields : new_fields(s, catalogue);
   const bool source = existing ? existing->source : s.source;
@@ -136,13 +142,15 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
 
   // Checked: what is to be created is only planned until the data end.
-  up->file = existing ? *existing : FileInfo{0,
-                                             into.library,
-                                             into.file,
-                                             source,
-                                             s.file_text,
-                                             s.pubaut,
-                                             catalogue.new_file_fields(into.library, into.file, fields)};
+  up->file = existing ? *existing
+                      : FileInfo{0,
+                                 into.library,
+                                 into.file,
+                                 source,
+                                 s.file_text,
+                                 s.pubaut,
+                                 catalogue.new_file_fields(into.library, into.file, fields),
+                                 upper(owner)};
   up->into = into;
   up->may_create_member = s.create_member || (s.create_file && into.member.empty());
   up->member_text = s.member_text;
@@ -150,6 +158,16 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   if (!member && !up->may_create_member) catalogue.resolve_member(up->file, into.member, into.offset);  // throws
   up->member_name =
       member ? member->name : (into.member.empty() || into.member == "*FIRST" ? up->file.name : into.member);
+  if (!member) {
+    if (!valid_name(up->member_name))
+      throw HostError("IWS9801 Member name " + up->member_name + " is not valid.", into.offset);
+    if (existing) catalogue.require_library(up->file.library, Authority::kChange, into.offset);
+  }
+  up->hold = locks.hold(up->file.qualified() + "(" + up->member_name + ")", wait_ms);
+  if (!up->hold)
+    throw HostError("IWS9827 Member " + up->member_name + " of file " + up->file.qualified() +
+                        " is in use by another upload; try again later.",
+                    into.offset);
   open_staging(db, up.get());
   return up;
 }
@@ -159,7 +177,7 @@ void store_upload(const Upload &up, Db &db, Catalogue &catalogue) {
   const FileInfo &planned = up.file;
   const FileInfo file = planned.id ? planned
                                    : catalogue.create_file(planned.library, planned.name, planned.source, planned.text,
-                                                           planned.pubaut, planned.fields);
+                                                           planned.pubaut, planned.fields, planned.owner);
   std::optional<MemberInfo> member = catalogue.member(file, up.into.member);
   if (!member) {
     if (!up.may_create_member) catalogue.resolve_member(file, up.into.member, up.into.offset);  // throws

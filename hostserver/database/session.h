@@ -9,6 +9,7 @@
 #include "../statement_engine.h"
 #include "catalogue.h"
 #include "database_engine.h"
+#include "member_locks.h"
 #include "record_codec.h"
 #include "sql.h"
 #include "statement_ast.h"
@@ -24,7 +25,8 @@ namespace tarn::host::db {
 // staging and leaves the database as it was: others never see a file or
 // member of an upload that is not stored.
 struct Upload {
-  FileInfo file;  // id 0 while the upload is to create it
+  std::unique_ptr<MemberLocks::Hold> hold;  // first: released after the staging
+  FileInfo file;                            // id 0 while the upload is to create it
   FileRef into;
   bool may_create_member = false;
   std::string member_name, member_text;  // the member's name as reported, and a new one's text
@@ -33,6 +35,7 @@ struct Upload {
   UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
+  uint64_t bytes = 0;                    // of the data messages so far
   std::unique_ptr<Transaction> staging;  // first: ends after the statement below
   // INSERT of one staged record: the described fields in order, then the
   // defaults of the others bound once.
@@ -44,7 +47,7 @@ struct Upload {
 
 class HostSession : public Session {
  public:
-  HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info);
+  HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info, MemberLocks &locks);
   bool open(std::string *error);
 
   void statement(const uint8_t *text, size_t length, ReplyChannel &reply) override;
@@ -66,6 +69,7 @@ class HostSession : public Session {
   std::string path_;
   DatabaseOptions options_;
   SessionInfo info_;
+  MemberLocks &locks_;
   Db db_;
   Catalogue catalogue_{db_};
   DateTimeForms forms_;
@@ -85,8 +89,11 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
 
-// REPLACE: checks the statement and opens the staging of its records.
-std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue);
+// REPLACE: checks the statement (the user's authority included), takes the
+// member's hold (waiting up to wait_ms for it), and opens the staging of its
+// records. A new file is owned by owner.
+std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
+                                    int wait_ms, const std::string &owner);
 // The end of the data: in one write transaction, creates what the statement
 // asks for and replaces the member's records by the staged ones. Throws
 // HostError or SqlError, changing nothing.

@@ -124,6 +124,7 @@ class Translator {
       const FileRef &r = s.from[i];
       Source src;
       src.file = catalogue_.resolve_file(r.library, r.file, r.offset);
+      catalogue_.require(src.file, Authority::kUse, r.offset);
       src.member = catalogue_.resolve_member(src.file, r.member, r.offset);
       src.alias = "t" + std::to_string(i + 1);
       src.outer = i > 0 && !s.inner;

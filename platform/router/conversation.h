@@ -44,6 +44,8 @@ class Conversation {
   uint16_t allocate(const AllocateFields &fields, int timeout_ms);
   // Host side: waits up to timeout_ms for ALLOCATE; false when none came.
   bool await_allocate(AllocateFields *fields, int timeout_ms);
+  // Host side: ALLOCATE has come (read by poll) and awaits its answer.
+  bool allocate_arrived() const { return state_ == State::AllocateReceived; }
   // Host side: answers ALLOCATE. A nonzero result ends the conversation.
   void answer_allocate(uint16_t result);
 

@@ -54,6 +54,8 @@ class Listener {
   // Binds host:port (port 0: any free port) and listens.
   bool open(const std::string &host, uint16_t port, std::string *error);
   uint16_t port() const { return port_; }
+  // The listening socket, for a caller that waits on it among others.
+  intptr_t handle() const { return socket_.handle(); }
   // Waits up to timeout_ms for a connection; an invalid socket when none came.
   Socket accept(int timeout_ms);
   void close() { socket_.close(); }

@@ -284,6 +284,154 @@ TEST(Limits, APcThatSendsNothingIsCutOff) {
   }
 }
 
+// Threads of this process.
+size_t thread_count() {
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  size_t n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "Threads: %zu", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
+size_t occurrences(const std::string &text, const std::string &of) {
+  size_t n = 0;
+  for (size_t at = text.find(of); at != std::string::npos; at = text.find(of, at + 1)) ++n;
+  return n;
+}
+
+// Waits (bounded) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// Connections that never send ALLOCATE.
+std::vector<router::net::Socket> idle_connections(uint16_t port, int n) {
+  std::vector<router::net::Socket> out;
+  std::string error;
+  for (int i = 0; i < n; ++i) out.push_back(router::net::connect_tcp("127.0.0.1", port, kWait, &error));
+  return out;
+}
+
+// True once the server has closed the connection.
+bool closed_by_host(const router::net::Socket &s) {
+  uint8_t byte;
+  return s.wait_readable(kWait) == 1 && s.read_some(&byte, 1) <= 0;
+}
+
+// The lines of a limit are never more than one an interval: here one.
+constexpr int kOneLineEach = 3600 * 1000;
+
+TEST(Limits, EachLimitLogsAtMostOneLineAnInterval) {
+  std::FILE *file = std::tmpfile();
+  ConversationLog log(file);
+  LimitLog limits(log, 10000);
+  using std::chrono::milliseconds;
+  const auto t = std::chrono::steady_clock::now();
+  limits.write("a", 1, "first a", t);
+  limits.write("a", 2, "held", t + milliseconds(1));
+  limits.write("b", 3, "first b", t + milliseconds(2));  // each limit on its own
+  limits.write("a", 4, "held", t + milliseconds(9999));
+  limits.write("a", 5, "next a", t + milliseconds(10000));
+  limits.write("a", 6, "held", t + milliseconds(10001));
+  std::rewind(file);
+  std::vector<std::string> lines;
+  char line[256];
+  while (std::fgets(line, sizeof line, file)) {
+    const std::string text = line;
+    const size_t tarnhost = text.find("tarnhost ");
+    lines.push_back(text.substr(tarnhost + 9, text.size() - tarnhost - 10));
+  }
+  std::fclose(file);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[1] first a", "[3] first b",
+                                             "[5] next a (and 2 more since the last such line)"}));
+}
+
+TEST(Limits, ConnectionsAwaitingAllocateTakeNoThreadAndNoConversation) {
+  ServerOptions options;
+  options.max_conversations = 2;
+  Server s(options);
+  ASSERT_TRUE(s.started);
+  const size_t threads = thread_count();
+  const std::vector<router::net::Socket> idle = idle_connections(s.server.port(), 50);
+  ASSERT_TRUE(eventually([&] { return s.server.pending_connections() == 50; }));
+  EXPECT_EQ(thread_count(), threads);
+  Pc first(s.server.port()), second(s.server.port());
+  EXPECT_EQ(first.allocate_result, APPC_OK);
+  EXPECT_EQ(second.allocate_result, APPC_OK);
+  EXPECT_EQ(first.startup().size(), 10u);
+  EXPECT_EQ(second.startup().size(), 10u);
+  EXPECT_EQ(s.server.active_conversations(), 2u);
+}
+
+TEST(Limits, ConnectionsAwaitingAllocateHaveACapAndATimeLimit) {
+  ServerOptions options;
+  options.max_logins = 3;
+  options.login_timeout_ms = 1000;
+  options.limit_log_interval_ms = kOneLineEach;
+  Server s(options);
+  const std::vector<router::net::Socket> idle = idle_connections(s.server.port(), 4);
+  ASSERT_TRUE(eventually([&] { return s.server.pending_connections() == 3; }));
+  // The fourth closed the first; a PC closes the second and gets through.
+  EXPECT_TRUE(closed_by_host(idle[0]));
+  Pc pc(s.server.port());
+  EXPECT_EQ(pc.allocate_result, APPC_OK);
+  EXPECT_EQ(pc.startup().size(), 10u);
+  // The others are cut off at the time limit.
+  for (const router::net::Socket &i : idle) EXPECT_TRUE(closed_by_host(i));
+  const std::string log = s.log_with("no ALLOCATE within");
+  EXPECT_EQ(occurrences(log, "limit: 3 connections await ALLOCATE; the oldest of them closed"), 1u) << log;  // of two
+  EXPECT_EQ(occurrences(log, "limit: no conversation, no ALLOCATE within 1 s"), 1u) << log;                // of two
+}
+
+TEST(Limits, OneAddressHasACapOnConnections) {
+  ServerOptions options;
+  options.max_per_address = 2;
+  options.limit_log_interval_ms = kOneLineEach;
+  Server s(options);
+  Pc first(s.server.port());
+  ASSERT_EQ(first.startup().size(), 10u);
+  std::vector<router::net::Socket> idle = idle_connections(s.server.port(), 1);
+  ASSERT_TRUE(eventually([&] { return s.server.pending_connections() == 1; }));
+  EXPECT_EQ(Pc(s.server.port()).allocate_result, APPC_ABENDED);
+  EXPECT_NE(s.log_with("limit: connection from 127.0.0.1 closed, it has 2 connections already")
+                .find("limit: connection from 127.0.0.1 closed, it has 2 connections already"),
+            std::string::npos);
+  idle.clear();  // its place is free again
+  ASSERT_TRUE(eventually([&] { return s.server.pending_connections() == 0; }));
+  EXPECT_EQ(Pc(s.server.port()).allocate_result, APPC_OK);
+}
+
+TEST(Limits, APcThatTakesItsReplyTooSlowlyIsCut) {
+  ServerOptions options;
+  options.min_reply_rate = 1024;
+  options.reply_rate_window_ms = 1000;
+  Server s(options);
+  // One that keeps up gets all of a long reply.
+  Pc reader(s.server.port());
+  ASSERT_EQ(reader.startup().size(), 10u);
+  EXPECT_EQ(reader.statement("MANY 3000").size(), 3000u);
+  EXPECT_EQ(reader.last_rc, APPC_OK);
+  // One that stops taking it is cut once a window has passed without the floor.
+  Pc stalled(s.server.port());
+  ASSERT_EQ(stalled.startup().size(), 10u);
+  ASSERT_EQ(stalled.send(message("MANY 1000000")), APPC_OK);
+  ASSERT_EQ(stalled.c->prepare_to_receive(), APPC_OK);
+  const std::string cut = "conversation ended: cut, the PC took its reply too slowly";
+  const std::string log = s.log_with(cut);
+  EXPECT_NE(log.find("limit: conversation cut, the PC took "), std::string::npos) << log;
+  EXPECT_NE(log.find(cut), std::string::npos) << log;
+  EXPECT_EQ(occurrences(log, "conversation ended: cut"), 1u);  // not the one that kept up
+  EXPECT_TRUE(eventually([&] { return s.server.active_conversations() == 1; }));
+}
+
 TEST(Statements, RepliesEndWithSendControlForThePc) {
   Server s;
   Pc pc(s.server.port());

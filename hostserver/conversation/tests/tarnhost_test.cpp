@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +49,14 @@ int wait_exit(pid_t pid) {
   return -1;
 }
 
-pid_t spawn(const std::vector<std::string> &args, const std::string &stderr_path) {
+// max_files: the child's limit of open files (0: as inherited).
+pid_t spawn(const std::vector<std::string> &args, const std::string &stderr_path, rlim_t max_files = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (max_files) {
+      const rlimit limit{max_files, max_files};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(TARNHOST_PATH));
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -78,18 +84,30 @@ class Tarnhost : public ::testing::Test {
     remove_folder(dir);
   }
   // Starts the server with extra options; the port it listens on, or 0.
-  uint16_t start(std::vector<std::string> extra) {
+  uint16_t start(std::vector<std::string> extra, rlim_t max_files = 0) {
     std::vector<std::string> args = {"serve",       "--db",        dir + "/host.db", "--listen",  "127.0.0.1:0",
                                      "--port-file", dir + "/port", "--log",          dir + "/log"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::remove((dir + "/port").c_str());  // from a server started before
-    pid = spawn(args, dir + "/stderr");
+    pid = spawn(args, dir + "/stderr", max_files);
     for (int i = 0; i < 500; ++i) {
       const std::string port = read_file(dir + "/port");
       if (!port.empty()) return static_cast<uint16_t>(std::atoi(port.c_str()));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
+  }
+  // Runs an administration command; its exit code.
+  int admin(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--db", dir + "/host.db"});
+    return wait_exit(spawn(args, dir + "/stderr"));
+  }
+  // Waits (bounded) until the log holds the text; returns the log.
+  std::string log_with(const std::string &text) {
+    std::string log;
+    for (int i = 0; i < 500 && (log = read_file(dir + "/log")).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return log;
   }
   int stop() {
     kill(pid, SIGTERM);
@@ -223,6 +241,135 @@ TEST_F(Tarnhost, AnUploadCutShortByStopOrKillChangesNothing) {
       ASSERT_TRUE(check.step());
       EXPECT_EQ(check.text(0), "ok");
     }
+  }
+}
+
+TEST_F(Tarnhost, TheStartUpLineNamesEveryLimit) {
+  struct Case {
+    std::vector<std::string> options;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {{},
+       "any user id, checks no authority, systems any, at most 512 conversations, idle limits 1800 s between "
+       "statements and 60 s inside a message, at most 64 connections awaiting ALLOCATE for 10 s each, at most 128 "
+       "connections from one address, replies taken at 1024 bytes/s or more over 60 s, uploads of at most "
+       "4294967296 bytes"},
+      {{"--users", dir + "/users", "--max-logins", "7", "--login-timeout", "3", "--max-per-address", "5",
+        "--min-reply-rate", "100", "--reply-rate-window", "9", "--max-upload-bytes", "1000"},
+       "2 users, authority checked, systems any, at most 512 conversations, idle limits 1800 s between statements "
+       "and 60 s inside a message, at most 7 connections awaiting ALLOCATE for 3 s each, at most 5 connections "
+       "from one address, replies taken at 100 bytes/s or more over 9 s, uploads of at most 1000 bytes"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(start(c.options), 0);
+    EXPECT_EQ(stop(), 0);
+    const std::string log = read_file(dir + "/log");
+    EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+    std::remove((dir + "/log").c_str());
+  }
+}
+
+TEST_F(Tarnhost, GrantAndRevokeSetWhatAUserMayDo) {
+  ASSERT_EQ(admin({"create-file", "QGPL/DATA", "TEXT:CHAR(10)"}), 0);
+  ASSERT_EQ(admin({"create-member", "QGPL/DATA(DATA)"}), 0);
+  const uint16_t port = start({"--users", dir + "/users"});
+  ASSERT_NE(port, 0);
+  Pc pc(port, "TESTER");
+  ASSERT_EQ(pc.startup().size(), 10u);
+  auto select = [&] {
+    const auto reply = pc.statement("SELECT * FROM QGPL/DATA");
+    return reply.empty() ? std::string("no reply") : reply[0][4] == 0x01 ? std::string("ok") : report_text(reply[0]);
+  };
+  const std::string refused = "IWS9818 Not authorized to file QGPL/DATA: *USE authority needed.";
+  struct Step {
+    std::vector<std::string> command;
+    std::string select;  // after it
+  };
+  const Step steps[] = {
+      {{"grant", "qgpl/data", "*public", "*exclude"}, refused},
+      {{"grant", "QGPL/DATA", "TESTER", "*USE"}, "ok"},
+      {{"revoke", "QGPL/DATA", "TESTER", "*CHANGE"}, "ok"},  // held *USE only: nothing to take
+      {{"revoke", "QGPL/DATA", "TESTER", "*USE"}, refused},
+      {{"grant", "QGPL/DATA", "*PUBLIC", "*ALL"}, "ok"},
+      {{"revoke", "QGPL/DATA", "*PUBLIC", "*CHANGE"}, "ok"},  // leaves *USE
+      {{"grant", "QGPL", "TESTER", "*EXCLUDE"}, "IWS9819 Not authorized to library QGPL: *USE authority needed."},
+      {{"revoke", "QGPL", "TESTER", "*EXCLUDE"}, "ok"},
+  };
+  for (const Step &step : steps) {
+    std::string shown;
+    for (const auto &a : step.command) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ASSERT_EQ(admin(step.command), 0) << read_file(dir + "/stderr");
+    EXPECT_EQ(select(), step.select);
+  }
+  // Refused: no such object, no such authority, not a user.
+  for (const std::vector<std::string> &bad :
+       std::vector<std::vector<std::string>>{{"grant", "QGPL/NONE", "TESTER", "*USE"},
+                                             {"grant", "NOLIB", "TESTER", "*USE"},
+                                             {"grant", "QGPL/DATA", "TESTER", "*READ"},
+                                             {"revoke", "QGPL/DATA", "NOT A USER", "*USE"},
+                                             {"grant", "QGPL/DATA", "TESTER"}})
+    EXPECT_EQ(admin(bad), 1) << bad[1];
+}
+
+TEST_F(Tarnhost, AnUploadPastTheLimitIsRefusedAndChangesNothing) {
+  ASSERT_EQ(admin({"create-file", "QGPL/DATA", "TEXT:CHAR(10)"}), 0);
+  ASSERT_EQ(admin({"create-member", "QGPL/DATA(DATA)"}), 0);
+  const std::vector<uint8_t> record = message("ABCDEFGHIJ0");  // "0": the null map
+  const uint16_t port = start({"--max-upload-bytes", std::to_string(2 * record.size())});
+  ASSERT_NE(port, 0);
+  Pc pc(port);
+  ASSERT_EQ(pc.startup().size(), 10u);
+  const auto open = pc.statement("REPLACE * INTO QGPL/DATA(DATA) CRTFILE(NO)  CRTMBR(NO) ");
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
+  uint16_t rc = APPC_OK;
+  for (int i = 0; i < 1000 && rc == APPC_OK; ++i) {
+    rc = pc.send(record);
+    if (rc == APPC_OK) pc.c->poll(5);
+  }
+  EXPECT_EQ(rc, APPC_PARTNER_ERROR);
+  EXPECT_EQ(report_text(pc.next()).substr(0, 30), "IWS9828 Upload too large: the ");
+  EXPECT_TRUE(pc.next().empty());
+  ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // the PC closes the statement
+  EXPECT_EQ(pc.c->deallocate(0), APPC_OK);
+  EXPECT_EQ(stop(), 0);
+  EXPECT_NE(read_file(dir + "/log").find("upload data refused, status 12544"), std::string::npos);
+  ASSERT_EQ(wait_exit(spawn({"dump", "--db", dir + "/host.db", "QGPL/DATA(DATA)", dir + "/dump.csv"}, dir + "/stderr")),
+            0);
+  EXPECT_EQ(read_file(dir + "/dump.csv").find("ABCDEFGHIJ"), std::string::npos);
+}
+
+TEST_F(Tarnhost, RunningOutOfDescriptorsPausesAcceptingAndIsLoggedOnce) {
+  const uint16_t port = start({"--login-timeout", "1"}, 24);
+  ASSERT_NE(port, 0);
+  std::vector<router::net::Socket> idle;
+  std::string error;
+  // One connection ends first: the checks of the sanitizer builds need a
+  // descriptor the first time the server drops a connection.
+  router::net::connect_tcp("127.0.0.1", port, kWait, &error).close();
+  ASSERT_NE(log_with("no conversation").find("no conversation"), std::string::npos);
+  for (int i = 0; i < 40; ++i) idle.push_back(router::net::connect_tcp("127.0.0.1", port, kWait, &error));
+  const std::string paused = "limit: cannot accept connections: Too many open files";
+  ASSERT_NE(log_with(paused).find(paused), std::string::npos) << read_file(dir + "/log");
+  // The connections that waited are taken once the server's idle ones are
+  // cut; the pause is logged once however often accepting was retried.
+  const std::string again = "accepting connections again";
+  ASSERT_NE(log_with(again).find(again), std::string::npos) << read_file(dir + "/log");
+  idle.clear();
+  Pc pc(port, "QUSER");
+  ASSERT_EQ(pc.startup().size(), 10u);
+  EXPECT_FALSE(pc.statement("SELECT * FROM QGPL/NOSUCHFILE").empty());
+  // One line for each pause: the next comes only after accepting again.
+  std::istringstream lines(read_file(dir + "/log"));
+  bool pausing = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(paused) != std::string::npos) {
+      EXPECT_FALSE(pausing) << line;
+      pausing = true;
+    }
+    if (line.find(again) != std::string::npos) pausing = false;
   }
 }
 

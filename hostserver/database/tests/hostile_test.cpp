@@ -268,5 +268,40 @@ TEST_F(Hostile, DatabaseTextsAreGivenInTheHostsWords) {
   }
 }
 
+// A PC that takes the records of a download slowly, or stops taking them,
+// must not keep the write-ahead log from being checkpointed: others write
+// all the while, and the log would grow without bound.
+TEST_F(Hostile, AReplyUnderWayHoldsNoReadOfTheDatabase) {
+  class WritesMeanwhile : public Channel {
+   public:
+    WritesMeanwhile(Db &db, const FileInfo &f, const MemberInfo &m) : db_(db), f_(f), m_(m) {}
+    bool send(const uint8_t *m, size_t n) override {
+      Channel::send(m, n);
+      if (messages.size() == 1) {  // the open reply: the records are to come
+        insert(db_, f_, m_, {num(3), txt("c"), null(), txt("0")});
+        sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_frames, &checkpointed);
+      }
+      return true;
+    }
+    int log_frames = -1, checkpointed = -2;
+
+   private:
+    Db &db_;
+    const FileInfo &f_;
+    const MemberInfo &m_;
+  };
+  {
+    Transaction tx(db_);  // enough records for a reply of several messages
+    for (int i = 0; i < 2000; ++i) insert(db_, cust_, member_, {num(i), txt("many"), null(), txt("0")});
+    tx.commit();
+  }
+  WritesMeanwhile reply(db_, cust_, member_);
+  const Bytes text = ebcdic("SELECT * FROM SALES/CUST");
+  session().statement(text.data(), text.size(), reply);
+  ASSERT_GE(reply.messages.size(), 2u);
+  EXPECT_GT(reply.log_frames, 0);
+  EXPECT_EQ(reply.checkpointed, reply.log_frames);
+}
+
 }  // namespace
 }  // namespace tarn::host::db::test

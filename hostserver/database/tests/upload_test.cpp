@@ -93,6 +93,26 @@ TEST_F(Uploads, ReplaceIsAtomicWhenTheStatementEnds) {
                                                            "9|M\xC3\xBChle|0|1999-12-31"}));
 }
 
+TEST_F(Uploads, AnUploadLargerThanTheLimitIsRefusedAndDropped) {
+  const Bytes one = message({record(2, "new", {0x00, 0x20, 0x0F}, "2001-01-01")});
+  DatabaseOptions o;
+  o.max_upload_bytes = 2 * one.size();  // two messages pass, the third not
+  std::string error;
+  const std::unique_ptr<StatementEngine> engine = open_database_engine(path_, o, &error);
+  ASSERT_TRUE(engine) << error;
+  const std::unique_ptr<Session> s = engine->open_session({"S1", "QUSER", 0x1414, 0x1414});
+  ASSERT_EQ(open(*s, "REPLACE * INTO SALES/ITEM(ITEM) CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  EXPECT_TRUE(s->data(one.data(), one.size()).empty());
+  EXPECT_TRUE(s->data(one.data(), one.size()).empty());
+  const Bytes refused = s->data(one.data(), one.size());
+  EXPECT_EQ(report_of(refused).text,
+            "IWS9828 Upload too large: the host takes at most " + std::to_string(2 * one.size()) +
+                " bytes of data in one statement. Member ITEM of file SALES/ITEM not changed.");
+  // The staging is gone: the end of the statement stores nothing.
+  EXPECT_TRUE(s->end_statement().empty());
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
+}
+
 TEST_F(Uploads, StoreThatFailsIsReportedAndLeavesTheMemberAsItWas) {
   db_.exec("CREATE TRIGGER refuse BEFORE INSERT ON " + item_.table() + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   Session &s = session();
