@@ -3,7 +3,7 @@
 // WinHelp starts) on the topic of that window, read back from the viewer's
 // text; the Help menu's items do what they say; closing the program closes
 // the viewer.
-#include "dialog_driver.h"
+#include "help_viewer.h"
 #include "resource_ids.h"
 
 namespace {
@@ -13,38 +13,6 @@ using namespace tarnxfr_test;
 const char kDownloadCaption[] = "AS/400 To Personal Computer (Download)";
 const char kUploadCaption[] = "Personal Computer To AS/400 (Upload)";
 
-// The viewer's visible main windows (class MS_WINHELP), in any process.
-BOOL CALLBACK CollectViewer(HWND window, LPARAM found) {
-  if (IsWindowVisible(window) && ClassOf(window) == "MS_WINHELP")
-    reinterpret_cast<std::vector<HWND> *>(found)->push_back(window);
-  return TRUE;
-}
-std::vector<HWND> Viewers() {
-  std::vector<HWND> found;
-  EnumWindows(CollectViewer, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// The text of the topic the viewer shows (its rich edit), empty without one.
-std::string ShownTopic() {
-  for (HWND viewer : Viewers())
-    if (HWND text = FindWindowExA(viewer, nullptr, "RichEdit20A", nullptr)) return Dialog::Text(text);
-  return "";
-}
-
-// A message box of another process than the test's (the viewer's).
-HWND ViewerBox() {
-  for (HWND viewer : Viewers()) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(viewer, &process);
-    WindowsOf of{process, {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
-    for (HWND window : of.Windows)
-      if (IsMessageBox(window)) return window;
-  }
-  return nullptr;
-}
-
 class HelpViewer : public DrivenTarnxfr {
  protected:
   void SetUp() override {
@@ -53,25 +21,17 @@ class HelpViewer : public DrivenTarnxfr {
     ASSERT_TRUE(ProvideDeliverable("TARNXFRH.US")) << "the help file is not built";
     Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=No\r\n");
     // A viewer left by another test would look for the file where it started.
-    for (HWND viewer : Viewers()) PostMessageA(viewer, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([] { return Viewers().empty(); })) << "a help viewer stayed open";
+    ASSERT_TRUE(CloseViewers()) << "a help viewer stayed open";
   }
   void TearDown() override {
     if (process_.hProcess) Stop();
     // HELP_QUIT when the main window goes ends the viewer.
     EXPECT_TRUE(WaitFor([] { return Viewers().empty(); })) << "the help viewer stayed after the program ended";
-    for (HWND viewer : Viewers()) PostMessageA(viewer, WM_CLOSE, 0, 0);
+    CloseViewers();
     DrivenTarnxfr::TearDown();
   }
 
-  // Waits until the viewer shows the topic with that title (a topic begins
-  // with its title); says what it shows otherwise.
-  void ExpectTopic(const std::string &title, const std::string &asked) {
-    const bool shown = WaitFor([&] { return ShownTopic().rfind(title, 0) == 0; });
-    std::string box;
-    if (HWND window = ViewerBox()) box = Dialog::Text(GetDlgItem(window, 0xFFFF));
-    EXPECT_TRUE(shown) << asked << ": the viewer shows \"" << ShownTopic().substr(0, 60) << "\"" << box;
-  }
+  void ExpectTopic(const std::string &title, const std::string &asked) { EXPECT_TRUE(ShowsTopic(title)) << asked; }
 
   // Puts the viewer on another topic, so that the next request is seen.
   void LeaveTopic() {
