@@ -392,6 +392,19 @@ Bytes SystemFile(const HelpDocument &document, uint32_t contentsOffset, uint32_t
   out.U16(3);
   out.U16(4);
   out.U32(contentsOffset);
+  // The main window: its name and caption (the title), the rest the viewer's.
+  Bytes window;
+  window.U16(0x0002 | 0x0004);
+  window.Zeros(10);
+  std::string name = "main", caption = document.Title.substr(0, 50);
+  name.resize(9, '\0');
+  caption.resize(51, '\0');
+  window.Text(name);
+  window.Text(caption);
+  window.Zeros(18);
+  out.U16(6);
+  out.U16(static_cast<uint32_t>(window.Size()));
+  out.Append(window);
   return out;
 }
 

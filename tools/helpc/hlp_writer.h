@@ -1,7 +1,7 @@
 // The Windows Help 3.1 file of a help document (the .hlp format WinHelp and
 // Wine's winhlp32 read), written without compression:
 //   file header and internal file system with its B+ tree directory;
-//   |SYSTEM (title, contents topic), |FONT, |TOPIC (topic headers and
+//   |SYSTEM (title, contents topic, the main window's caption), |FONT, |TOPIC (topic headers and
 //   display text records in 4 KB topic blocks), |CONTEXT (topic names by
 //   hash), |CTXOMAP (context numbers), |TTLBTREE (titles), |KWBTREE,
 //   |KWDATA and |KWMAP (the keyword index), and one |bmN per picture.

@@ -123,6 +123,7 @@ const char kSmallHelp[] =
 TEST_F(HelpCompiler, EveryTopicReadsBack) {
   const helpc_test::ReadHelp help = Compiled(Request({{"small.txt", kSmallHelp}}));
   EXPECT_EQ("Small Help", help.Title);
+  EXPECT_EQ("Small Help", help.MainCaption);
   EXPECT_EQ((std::vector<std::string>{"|CONTEXT", "|CTXOMAP", "|FONT", "|KWBTREE", "|KWDATA", "|KWMAP", "|SYSTEM",
                                       "|TOPIC", "|TTLBTREE", "|bm0"}),
             help.Files);

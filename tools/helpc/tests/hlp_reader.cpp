@@ -264,6 +264,10 @@ bool ReadHelpFile(const std::vector<uint8_t> &bytes, ReadHelp &help, std::string
       const View data = system.Sub(at + 4, size);
       if (type == 1) help.Title = data.Z(0);
       if (type == 3) help.ContentsOffset = data.D(0);
+      if (type == 6) {
+        Check(size == 90, "|SYSTEM: a window record of another size");
+        if ((data.W(0) & 0x0006) == 0x0006 && data.Z(12) == "main") help.MainCaption = data.Z(21);
+      }
       at += 4 + size;
     }
 

@@ -31,6 +31,7 @@ struct ReadTopic {
 
 struct ReadHelp {
   std::string Title;
+  std::string MainCaption;  // of the window named "main"
   uint32_t ContentsOffset = 0xFFFFFFFF;
   std::vector<std::string> Files;  // the internal files, in directory order
   std::vector<ReadTopic> Topics;

@@ -45,9 +45,13 @@ inline HWND ViewerBox() {
 }
 
 // Waits until the viewer shows the topic with that title (a topic begins
-// with its title); says what it shows otherwise.
+// with its title) under the help's caption; says what it shows otherwise.
 inline ::testing::AssertionResult ShowsTopic(const std::string &title) {
-  if (WaitFor([&] { return ShownTopic().rfind(title, 0) == 0; })) return ::testing::AssertionSuccess();
+  if (WaitFor([&] { return ShownTopic().rfind(title, 0) == 0; })) {
+    const std::string caption = TextOf(Viewers().front());
+    if (caption == "Tarnview Transfer Help") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the viewer's caption is \"" << caption << "\"";
+  }
   std::string box;
   if (HWND window = ViewerBox()) box = ", box: " + Dialog::Text(GetDlgItem(window, 0xFFFF));
   return ::testing::AssertionFailure() << "not \"" << title << "\": the viewer shows \"" << ShownTopic().substr(0, 60)
