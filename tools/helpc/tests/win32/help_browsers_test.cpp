@@ -21,7 +21,7 @@ class BrowserHelp : public HostSession {
   void SetUp() override {
     HostSession::SetUp();
     if (IsSkipped()) return;
-    ASSERT_TRUE(ProvideDeliverable("TARNXFRH.US")) << "the help file is not built";
+    ASSERT_TRUE(Exists(App("TARNXFRH.US"))) << "the help file is not built";
     ASSERT_TRUE(CloseViewers()) << "a help viewer stayed open";
   }
   void TearDown() override {

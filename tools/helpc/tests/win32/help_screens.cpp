@@ -19,7 +19,7 @@ class HelpScreens : public DrivenTarnxfr {
     if (!folder) GTEST_SKIP() << "TARN_SCREENS_DIR is not set";
     folder_ = folder;
     ProvideLibraries(Libraries::Mode1);
-    ASSERT_TRUE(ProvideDeliverable("TARNXFRH.US")) << "the help file is not built";
+    ASSERT_TRUE(Exists(App("TARNXFRH.US"))) << "the help file is not built";
     Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=No\r\nWindow=8 8 520 400 1\r\n");
     ASSERT_TRUE(CloseViewers());
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,27 @@ inline ::testing::AssertionResult ShowsTopic(const std::string &title) {
   if (HWND window = ViewerBox()) box = ", box: " + Dialog::Text(GetDlgItem(window, 0xFFFF));
   return ::testing::AssertionFailure() << "not \"" << title << "\": the viewer shows \"" << ShownTopic().substr(0, 60)
                                        << "\"" << box;
+}
+
+// A visible child window of that class (case aside) and text (mnemonics
+// aside), unless the text is nullptr.
+struct ChildSearch {
+  const char *Kind, *Text;
+  HWND Found;
+};
+inline BOOL CALLBACK MatchChild(HWND child, LPARAM data) {
+  auto *search = reinterpret_cast<ChildSearch *>(data);
+  std::string text = TextOf(child);
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  if (IsWindowVisible(child) && lstrcmpiA(ClassOf(child).c_str(), search->Kind) == 0 &&
+      (!search->Text || text == search->Text))
+    search->Found = child;
+  return search->Found == nullptr;
+}
+inline HWND ChildOf(HWND parent, const char *kind, const char *text = nullptr) {
+  ChildSearch search{kind, text, nullptr};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
 }
 
 // Closes every viewer (one left by another test would look for its help

@@ -3,6 +3,8 @@
 // WinHelp starts) on the topic of that window, read back from the viewer's
 // text; the Help menu's items do what they say; closing the program closes
 // the viewer.
+#include <algorithm>
+
 #include "help_viewer.h"
 #include "resource_ids.h"
 
@@ -18,7 +20,7 @@ class HelpViewer : public DrivenTarnxfr {
   void SetUp() override {
     DrivenTarnxfr::SetUp();
     ProvideLibraries(Libraries::Mode1);
-    ASSERT_TRUE(ProvideDeliverable("TARNXFRH.US")) << "the help file is not built";
+    ASSERT_TRUE(Exists(App("TARNXFRH.US"))) << "the help file is not built";
     Settings("[Common]\r\nRouterType=Tarnview\r\n[FTS]\r\nSaveSettings=No\r\n");
     // A viewer left by another test would look for the file where it started.
     ASSERT_TRUE(CloseViewers()) << "a help viewer stayed open";
@@ -139,6 +141,44 @@ TEST_F(HelpViewer, TheHelpMenu) {
       << Dialog::Text(GetDlgItem(box, 0xFFFF));
   PostMessageA(box, WM_COMMAND, GetDlgItem(box, IDNO) ? IDNO : IDCANCEL, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+}
+
+// The viewer's Index button lists the help's keywords (the index that
+// Search for Help On asks for; Wine's viewer takes that request only from
+// its own button), and choosing one opens its topic.
+TEST_F(HelpViewer, TheKeywordIndexLeadsToTheTopics) {
+  Launch();
+  Command(IDM_HELP_CONTENTS);
+  ExpectTopic("Contents", "Help, Contents");
+  HWND index = ChildOf(Viewers().front(), "Button", "Index");
+  ASSERT_TRUE(index) << "the viewer has no Index button";
+  PostMessageA(index, BM_CLICK, 0, 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    DWORD process = 0;
+    GetWindowThreadProcessId(Viewers().front(), &process);
+    WindowsOf of{process, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&of));
+    for (HWND window : of.Windows)
+      if (ClassOf(window) == "#32770" && (list = ChildOf(window, "ListBox")) != nullptr) break;
+    return list && SendMessageW(list, LB_GETCOUNT, 0, 0) > 0;
+  })) << "no keyword list";
+  std::vector<std::string> keywords;
+  for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+    wchar_t text[256] = L"";
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    char narrow[256] = "";
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    keywords.push_back(narrow);
+  }
+  for (const char *keyword : {"FROM", "JOIN BY", "PC file type", "batch mode", "Spreadsheet File Options"})
+    EXPECT_NE(keywords.end(), std::find(keywords.begin(), keywords.end(), keyword)) << keyword;
+  const auto join = std::find(keywords.begin(), keywords.end(), "JOIN BY");
+  ASSERT_NE(keywords.end(), join);
+  HWND sheet = GetAncestor(list, GA_ROOT);
+  SendMessageW(list, LB_SETCURSEL, join - keywords.begin(), 0);
+  PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+  ExpectTopic("JOIN BY: files joined by their fields", "the index entry JOIN BY");
 }
 
 }  // namespace
