@@ -77,7 +77,7 @@ class SourceReader {
     const std::string word = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
     const std::string value = space == std::string::npos ? "" : Trimmed(line.substr(space + 1));
     if (word == "help") {
-      if (value.empty()) return Fail("@help needs the help window's title");
+      if (value.empty() || value.size() > 50) return Fail("@help needs the help window's title, at most 50 characters");
       document_.Title = value;
     } else if (word == "contents") {
       if (!ValidName(value)) return Fail("@contents needs a topic name");

@@ -11,7 +11,8 @@
 int main(int argc, char **argv) {
   tarn::helpc::CompileRequest request;
   request.PictureFolder = ".";
-  for (int i = 1; i < argc; ++i) {
+  bool understood = true;
+  for (int i = 1; i < argc && understood; ++i) {
     const bool hasValue = i + 1 < argc;
     if (!strcmp(argv[i], "-o") && hasValue)
       request.HelpFile = argv[++i];
@@ -20,11 +21,11 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--html") && hasValue)
       request.HtmlFolder = argv[++i];
     else if (argv[i][0] == '-')
-      request.Sources.clear(), request.HelpFile.clear(), i = argc;
+      understood = false;
     else
       request.Sources.push_back(argv[i]);
   }
-  if (request.HelpFile.empty() || request.Sources.empty()) {
+  if (!understood || request.HelpFile.empty() || request.Sources.empty()) {
     std::cerr << "usage: helpc -o FILE.HLP [--pictures DIR] [--html DIR] SOURCE...\n";
     return 2;
   }

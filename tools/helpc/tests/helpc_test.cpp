@@ -208,6 +208,8 @@ TEST_F(HelpCompiler, FaultySourcesStopWithTheirLineAndWriteNothing) {
       {"topic name used twice", head + "@topic a\n@title Again\n", "bad.txt:8: topic name a is used twice"},
       {"link left open", head + "\nSee [this\n", "bad.txt:9: ** or ` or [ left open"},
       {"unknown directive", head + "@colour red\n", "bad.txt:8: unknown directive @colour"},
+      {"title longer than a caption", head + "@help " + std::string(51, 'T') + "\n",
+       "bad.txt:8: @help needs the help window's title, at most 50 characters"},
   };
   WriteText(folder_ + "/broken.bmp", "BM this is not a bitmap at all, it is far too short");
   for (const BadSource &bad : cases) {

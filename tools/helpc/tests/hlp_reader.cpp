@@ -49,6 +49,14 @@ void WalkTree(const View &tree, const std::string &name, const std::function<siz
     Check(number < pages, name + ": page number out of range");
     return tree.Sub(38 + static_cast<size_t>(number) * pageSize, pageSize);
   };
+  Check(levels <= 2, name + ": more levels than the writer makes");
+  if (levels == 2) {
+    // The index page: the first leaf on its left, then each further leaf
+    // in turn after its key.
+    const View index = page(root);
+    Check(index.W(4) == 0, name + ": the index does not start at the first leaf");
+    Check(index.W(2) + 2u == pages, name + ": the index does not name every leaf");
+  }
   uint32_t current = root;
   for (uint32_t level = levels; level > 1; --level) current = page(current).W(4);
   uint32_t seen = 0, previous = 0xFFFF;
