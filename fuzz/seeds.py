@@ -178,6 +178,10 @@ def workbook_sheet():
     return [(strings + "\0<worksheet><sheetData>" + WORKBOOK_ROWS + "</sheetData></worksheet>").encode()]
 
 
+def help_source():
+    return files("resources/help/*.topics")
+
+
 TARGETS = {
     "request_file": lambda: files("program/core/tests/fixtures/*", "tools/demo/*.tto", "tools/demo/*.tfr",
                                   "program/tests/download/*.tto"),
@@ -191,6 +195,7 @@ TARGETS = {
     "statement_engine": statements,
     "data_message": data_message,
     "kvdtw": kvdtw,
+    "help_source": help_source,
 }
 
 
