@@ -126,7 +126,8 @@ TEST_F(HelpViewer, UploadAndTransferOptionsShowTheirTopics) {
 }
 
 // Contents shows the contents; How to Use Help asks the viewer for Windows'
-// help on help, WINHELP.HLP (which Wine does not ship: the viewer says so).
+// help on help, WINHELP.HLP (which Wine does not ship: the viewer says so);
+// About shows the About box.
 TEST_F(HelpViewer, TheHelpMenu) {
   Launch();
   Command(IDM_HELP_CONTENTS);
@@ -141,6 +142,13 @@ TEST_F(HelpViewer, TheHelpMenu) {
       << Dialog::Text(GetDlgItem(box, 0xFFFF));
   PostMessageA(box, WM_COMMAND, GetDlgItem(box, IDNO) ? IDNO : IDCANCEL, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+  // The About box has no topic of its own: F1 there tells of the main window.
+  Command(IDM_HELP_ABOUT);
+  Dialog about = WaitDialog("About Tarnview Transfer");
+  ASSERT_TRUE(about.Open());
+  PostMessageA(about.Control(IDOK), WM_KEYDOWN, VK_F1, 0);
+  ExpectTopic("The main window", "F1 in the About box");
+  Close(about, IDOK);
 }
 
 // The viewer's Index button lists the help's keywords (the index that
