@@ -228,6 +228,10 @@ def request_files():
     return whole + [f[:-n] for f in whole for n in (1, 2, 3) if len(f) > n]
 
 
+def help_source():
+    return files("resources/help/*.topics")
+
+
 TARGETS = {
     "request_file": request_files,
     "fdf": lambda: files("program/tests/download/expected/*.fdf"),
@@ -242,6 +246,7 @@ TARGETS = {
     "kvdtw": kvdtw,
     "trace_file": trace_file,
     "settings_files": settings_files,
+    "help_source": help_source,
 }
 
 

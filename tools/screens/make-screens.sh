@@ -41,6 +41,7 @@ if [ "${TARN_SCREENS_INSIDE:-}" = 1 ]; then
   # Under Xvfb: every driver (the dialogs', then display_screens' scenes).
   take_pictures "$driver"
   take_pictures "$TARN_BUILD/win32/tests/display_screens.exe"
+  take_pictures "$TARN_BUILD/win32/tests/help_screens.exe"
   exit
 fi
 

@@ -135,13 +135,13 @@ class Tarnxfr : public ::testing::Test {
     CreateDirectoryA((tests_ + "\\core_apps").c_str(), nullptr);
     CreateDirectoryA("C:\\TARNCORE", nullptr);
     CreateDirectoryA(app_.c_str(), nullptr);
-    for (const char *name : {"TARNXFR.EXE", "TARNXFRR.US", "HOSTXFR.DLL", "DOSXFR.DLL", "KVAPPC.DLL", "EHNAPPC.DLL",
-                             "EHNRTRW.DLL", "calls.txt"})
+    for (const char *name : {"TARNXFR.EXE", "TARNXFRR.US", "TARNXFRH.US", "HOSTXFR.DLL", "DOSXFR.DLL", "KVAPPC.DLL",
+                             "EHNAPPC.DLL", "EHNRTRW.DLL", "calls.txt"})
       DeleteFileA((app_ + "\\" + name).c_str());
     ASSERT_TRUE(CopyFileA((bin_ + "\\TARNXFR.EXE").c_str(), (app_ + "\\TARNXFR.EXE").c_str(), FALSE));
     ASSERT_TRUE(Exists(bin_ + "\\TARNXFRR.US")) << "the language library is not built";
-    // The program's own libraries; the providers come from the tests.
-    for (const char *name : {"TARNXFRR.US", "KVDTW.DLL"})
+    // The program's own libraries and help file; the providers come from the tests.
+    for (const char *name : {"TARNXFRR.US", "TARNXFRH.US", "KVDTW.DLL"})
       CopyFileA((bin_ + "\\" + name).c_str(), (app_ + "\\" + name).c_str(), FALSE);
     // The settings the prefix had stay untouched by the tests.
     for (SavedFile &saved : saved_) {

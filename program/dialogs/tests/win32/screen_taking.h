@@ -10,16 +10,20 @@
 
 namespace tarnxfr_test {
 
-inline void TakeScreen(const std::string &folder, const char *name, HWND window) {
+inline void TakeScreen(const std::string &folder, const char *name, const RECT &r) {
   Sleep(400);  // let the frames and controls paint
-  RECT r = {};
-  GetWindowRect(window, &r);
   const std::string ready = folder + "\\" + name + ".ready", taken = folder + "\\" + name + ".taken";
   DeleteFileA(taken.c_str());
   WriteAll(ready, std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
                       std::to_string(r.bottom - r.top) + "\n");
   EXPECT_TRUE(WaitFor([&] { return Exists(taken); }, 30000)) << name;
   DeleteFileA(ready.c_str());
+}
+
+inline void TakeScreen(const std::string &folder, const char *name, HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  TakeScreen(folder, name, r);
 }
 
 }  // namespace tarnxfr_test
