@@ -11,6 +11,7 @@
 
 #include "appc_router.h"
 #include "charset.h"
+#include "sign_on.h"
 #include "status_report.h"
 
 namespace tarn::host {
@@ -23,6 +24,12 @@ std::vector<uint8_t> startup_reply(uint16_t level) {
   return {0x00,      0x0A,           conversation::kStartUpId[0], conversation::kStartUpId[1],
           0x00,      0x00,           static_cast<uint8_t>(level), static_cast<uint8_t>(level >> 8),
           kHostMark, kVerdictAtClose};
+}
+
+std::string printable(std::string s) {
+  for (char &c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  return s;
 }
 
 namespace {
@@ -79,14 +86,6 @@ std::string hex(const std::vector<uint8_t> &bytes) {
     std::snprintf(b, sizeof b, "%02X", v);
     s += b;
   }
-  return s;
-}
-
-// A text of the PC as the log shows it: control characters as '.', so that
-// every event stays one line.
-std::string printable(std::string s) {
-  for (char &c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
   return s;
 }
 
@@ -320,6 +319,11 @@ std::string upper(std::string s) {
 
 void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOptions &options, ConversationLog &log,
                         unsigned number, bool resource_failure) {
+  std::string tls_error;
+  if (options.tls && !c.secured() && !options.tls->accept(c.transport(), options.allocate_timeout_ms, &tls_error)) {
+    log.write(number, "no conversation: TLS with " + c.transport().peer_address() + " failed: " + tls_error);
+    return;
+  }
   router::AllocateFields fields;
   if (!c.await_allocate(&fields, options.allocate_timeout_ms)) {
     log.write(number, "no conversation: " + c.end_reason());
@@ -334,10 +338,13 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
     result = router::kAllocateSystemNotServed;
   else if (fields.tp != kTransferProgram)
     result = router::kAllocateTpNotFound;
-  else if (options.check_users && !options.users.count(upper(fields.user)))
-    result = router::kAllocateSecurityError;
   else if (resource_failure)
     result = router::kAllocateResourceFailure;
+  std::string user = fields.user;
+  if (result == router::kAllocateAccepted) {
+    result = verify_sign_on(c, fields, options, log, number, &user);
+    if (c.ended()) return;
+  }
   log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) +
                         "' program " + hex(fields.tp) + ": " +
                         (result == 0   ? "accepted"
@@ -364,7 +371,7 @@ void serve_conversation(Conversation &c, StatementEngine &engine, const ServerOp
   }
   SessionInfo info;
   info.system = fields.system;
-  info.user = fields.user;
+  info.user = user;
   info.host_level = options.level;
   info.pc_level = static_cast<uint16_t>(startup[7] << 8 | startup[6]);
   std::unique_ptr<Session> session;

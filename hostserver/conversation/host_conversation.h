@@ -4,6 +4,7 @@
 #define TARN_HOSTSERVER_CONVERSATION_HOST_CONVERSATION_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../statement_engine.h"
@@ -24,7 +25,13 @@ using conversation::kHostMark;
 constexpr uint8_t kVerdictAtClose = conversation::kHostVerdictAtClose;
 std::vector<uint8_t> startup_reply(uint16_t level);
 
-// Runs the conversation on the calling thread until it ends.
+// A text of the PC as the log shows it: control characters as '.', so that
+// every event stays one line.
+std::string printable(std::string s);
+
+// Runs the conversation on the calling thread until it ends: the TLS
+// handshake when the server has a certificate, ALLOCATE and the sign-on,
+// the start-up, then statements.
 // resource_failure: answer ALLOCATE with result 4 (the server is full).
 void serve_conversation(router::Conversation &conversation, StatementEngine &engine, const ServerOptions &options,
                         ConversationLog &log, unsigned number, bool resource_failure);

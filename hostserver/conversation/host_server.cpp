@@ -1,40 +1,11 @@
 #include "host_server.h"
 
-#include <cctype>
 #include <ctime>
-#include <fstream>
 
 #include "conversation.h"
 #include "host_conversation.h"
 
 namespace tarn::host {
-
-bool load_users(const std::string &path, std::set<std::string> *users, std::string *error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read the users file " + path;
-    return false;
-  }
-  std::string line;
-  for (unsigned number = 1; std::getline(in, line); ++number) {
-    size_t b = 0, e = line.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;
-    const std::string id = line.substr(b, e - b);
-    if (id.empty() || id[0] == '#') continue;
-    bool valid = id.size() <= router::kAllocateUserSize;
-    for (char c : id)
-      valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@' || c == '$');
-    if (!valid) {
-      *error = path + ":" + std::to_string(number) + ": not a user id";
-      return false;
-    }
-    std::string upper = id;
-    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    users->insert(upper);
-  }
-  return true;
-}
 
 void ConversationLog::write(unsigned conversation, const std::string &text) {
   std::lock_guard<std::mutex> hold(lock_);

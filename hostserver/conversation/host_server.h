@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "../statement_engine.h"
 #include "net.h"
+#include "tls.h"
 
 namespace tarn::router {
 class Conversation;
@@ -37,9 +39,13 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 0;  // 0: any free port
   uint16_t level = kDefaultHostLevel;
-  // With check_users, ALLOCATE must name one of users (upper case).
+  // With check_users, ALLOCATE must name one of users (upper case); those
+  // with a password hash (sign_on.h) sign on with it.
   bool check_users = false;
   std::set<std::string> users;
+  std::map<std::string, std::string> passwords;
+  // Set: every connection is TLS, its handshake first.
+  std::shared_ptr<const router::tls::ServerContext> tls;
   // Systems served (upper case); ALLOCATE for another gets "system not
   // served". Empty: any.
   std::set<std::string> systems;
@@ -48,11 +54,6 @@ struct ServerOptions {
   int idle_timeout_ms = kDefaultIdleTimeoutMs;
   int message_timeout_ms = kDefaultMessageTimeoutMs;
 };
-
-// Reads a users file: one user id per line (compared without regard to
-// case), blank lines and lines starting with '#' skipped. False with *error
-// when the file cannot be read or a line is not a user id.
-bool load_users(const std::string &path, std::set<std::string> *users, std::string *error);
 
 // One line per event, from any thread.
 class ConversationLog {

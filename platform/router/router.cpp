@@ -20,6 +20,13 @@ std::string SystemTable::default_name() const {
   return systems.empty() ? std::string() : systems.front().name;
 }
 
+bool parse_system_address(const std::string &value, SystemEntry *entry) {
+  std::string address = value;
+  entry->tls = upper(address.substr(0, 4)) == "TLS:";
+  if (entry->tls) address = trim(address.substr(4));
+  return net::split_address(address, &entry->host, &entry->port) && entry->port != 0;
+}
+
 SystemTable parse_system_table(const std::string &ini_text) {
   SystemTable table;
   std::string section;
@@ -43,12 +50,15 @@ SystemTable parse_system_table(const std::string &ini_text) {
       SystemEntry entry;
       entry.name = key;
       if (key.empty() || key.size() > 8 || key.find(' ') != std::string::npos) continue;
-      if (!net::split_address(value, &entry.host, &entry.port) || entry.port == 0) continue;
+      if (!parse_system_address(value, &entry)) continue;
       if (table.find(key)) continue;  // the first entry of a name counts
       table.systems.push_back(entry);
     } else if (section == "ROUTER") {
       if (upper(key) == "DEFAULT") table.default_system = value;
       if (upper(key) == "USERID") table.user_id = value.substr(0, kAllocateUserSize);
+    } else if (section == "TLS") {
+      tls::Trust trust;
+      if (tls::parse_trust(value, &trust)) table.tls_trust.emplace(upper(key), trust);
     }
   }
   return table;
@@ -68,6 +78,7 @@ SystemTable load_system_table(const std::string &path) {
 
 uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
                                      uint32_t *id, const AllocateTimeouts &timeouts) {
+  last_error_.clear();
   if (!systems.running()) return kRouterNotRunning;
   if (!system_name || !tp_name || !id) return APPC_BAD_ARGUMENT;
   std::string name;
@@ -83,12 +94,40 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
   }
   if (fields.tp.empty()) return APPC_BAD_ARGUMENT;
 
-  std::string error;
-  net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &error);
+  net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &last_error_);
   if (!socket.valid()) return APPC_ABENDED;
+  if (entry->tls) {
+    const auto trust = systems.tls_trust.find(upper(entry->name));
+    if (trust == systems.tls_trust.end()) {
+      last_error_ = "no CA file or certificate fingerprint is set for " + entry->name + " in [TLS]";
+      return kTlsRefused;
+    }
+    if (!tls::connect(socket, entry->host, trust->second, timeouts.answer_ms, &last_error_)) return kTlsRefused;
+  }
+  const std::string key = upper(entry->name);
+  const SignOnPrompt prompt = [this, &key, entry](SignOnFields *sign_on) {
+    const auto known = sign_ons_.find(key);
+    if (known != sign_ons_.end()) {
+      *sign_on = known->second;
+      return true;
+    }
+    if (!prompt_ || !prompt_(entry->name, sign_on)) return false;
+    sign_ons_[key] = *sign_on;
+    return true;
+  };
   auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
-  const uint16_t result = conversation->allocate(fields, timeouts.answer_ms);
-  if (result != APPC_OK) return result;
+  const uint16_t result = conversation->allocate(fields, timeouts.answer_ms, prompt);
+  if (result != APPC_OK) {
+    if (conversation->sign_on_asked()) sign_ons_.erase(key);  // asked again next time
+    if (result == APPC_ABENDED)
+      last_error_ = conversation->end_reason();
+    else if (result == kAllocateSecurityError)
+      last_error_ = conversation->sign_on_asked() ? "sign-on refused" : "user id refused by the host";
+    else
+      last_error_ = "allocation refused by the host (result " + std::to_string(result) + ")";
+    return result;
+  }
+  last_error_.clear();
   do {
     ++last_id_;
   } while (last_id_ == 0 || conversations_.count(last_id_));
