@@ -94,16 +94,15 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
   }
   if (fields.tp.empty()) return APPC_BAD_ARGUMENT;
 
+  const auto trust = systems.tls_trust.find(upper(entry->name));
+  if (entry->tls && trust == systems.tls_trust.end()) {
+    last_error_ = "no CA file or certificate fingerprint is set for " + entry->name + " in [TLS]";
+    return kTlsRefused;
+  }
   net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &last_error_);
   if (!socket.valid()) return APPC_ABENDED;
-  if (entry->tls) {
-    const auto trust = systems.tls_trust.find(upper(entry->name));
-    if (trust == systems.tls_trust.end()) {
-      last_error_ = "no CA file or certificate fingerprint is set for " + entry->name + " in [TLS]";
-      return kTlsRefused;
-    }
-    if (!tls::connect(socket, entry->host, trust->second, timeouts.answer_ms, &last_error_)) return kTlsRefused;
-  }
+  if (entry->tls && !tls::connect(socket, entry->host, trust->second, timeouts.answer_ms, &last_error_))
+    return kTlsRefused;
   const std::string key = upper(entry->name);
   const SignOnPrompt prompt = [this, &key, entry](SignOnFields *sign_on) {
     const auto known = sign_ons_.find(key);
