@@ -39,8 +39,8 @@ inline bool add_extension(X509 *cert, X509 *issuer, int nid, const char *value) 
 
 // A certificate for key, valid from..to seconds from now, signed by
 // issuer (itself when null).
-inline X509 *make_cert(EVP_PKEY *key, const char *common_name, const char *alt_names, long from, long to,
-                       X509 *issuer, EVP_PKEY *issuer_key, bool ca) {
+inline X509 *make_cert(EVP_PKEY *key, const char *common_name, const char *alt_names, long from, long to, X509 *issuer,
+                       EVP_PKEY *issuer_key, bool ca) {
   X509 *cert = X509_new();
   X509_set_version(cert, 2);
   unsigned char serial[8];
@@ -53,10 +53,9 @@ inline X509 *make_cert(EVP_PKEY *key, const char *common_name, const char *alt_n
   X509_gmtime_adj(X509_getm_notAfter(cert), to);
   X509_set_pubkey(cert, key);
   X509_NAME *name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Tarnview tests"), -1,
-                             -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(common_name), -1, -1,
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Tarnview tests"), -1, -1,
                              0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(common_name), -1, -1, 0);
   X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
   X509 *signer = issuer ? issuer : cert;
   add_extension(cert, signer, NID_subject_key_identifier, "hash");

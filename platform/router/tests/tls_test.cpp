@@ -86,8 +86,7 @@ TEST_F(Tls, ThePcAcceptsOnlyTheCertificatesItCanVerify) {
       {"self-signed, not pinned", "self-signed", "localhost", ca(), "self-signed certificate"},
       {"self-signed and pinned", "self-signed", "localhost", pinned("self-signed"), nullptr},
       {"pinned, by any name", "self-signed", "elsewhere.example", pinned("self-signed"), nullptr},
-      {"another certificate than the pinned one", "host", "localhost", pinned("self-signed"),
-       "not the one pinned"},
+      {"another certificate than the pinned one", "host", "localhost", pinned("self-signed"), "not the one pinned"},
       {"pinned but expired", "expired", "localhost", pinned("expired"), "certificate has expired"},
   };
   for (const Case &c : cases) {
@@ -125,8 +124,8 @@ TEST_F(Tls, TrustIsACaFileOrAFingerprint) {
   ASSERT_TRUE(tls::parse_trust("SHA256:" + testca::fingerprint(files_.cert("host")), &colons));
   EXPECT_EQ(colons.sha256.size(), 64u);
   for (const std::string &bad : {std::string("ca:"), std::string("sha256:") + std::string(63, 'a'),
-                                std::string("sha256:") + std::string(64, 'g'), std::string("any:"),
-                                std::string("C:\\TARN\\HOSTCA.PEM"), std::string("")})
+                                 std::string("sha256:") + std::string(64, 'g'), std::string("any:"),
+                                 std::string("C:\\TARN\\HOSTCA.PEM"), std::string("")})
     EXPECT_FALSE(tls::parse_trust(bad, &colons)) << bad;
 }
 
@@ -257,7 +256,7 @@ class SigningHost {
         if (ask && !c.await_sign_on(&sign_on, kWait)) continue;
         if (ask) users.push_back(sign_on.user);
         c.answer_allocate(!ask || (sign_on.user == "QUSER" && sign_on.password == "secret") ? kAllocateAccepted
-                                                                                             : kAllocateSecurityError);
+                                                                                            : kAllocateSecurityError);
         c.deallocate(0);
       }
     });
