@@ -281,6 +281,57 @@ TEST_F(Running, ConversationWithTheHost) {
   EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_BAD_CONVERSATION);
 }
 
+// Systems marked tls: are reached through SChannel, and only when the
+// host's certificate is what [TLS] trusts: signed by the CA file for the
+// name connected to, or the pinned one; in its validity period either way.
+TEST_F(Running, TlsSystemsNeedACertificateTheyTrust) {
+  Router &r = router();
+  struct Case {
+    const char *what;
+    const char *system;
+    WORD expected;
+  };
+  const Case cases[] = {
+      {"signed by the CA", "RTRTLS  ", APPC_OK},   {"self-signed and pinned", "RTRPIN  ", APPC_OK},
+      {"signed for another name", "RTRNAME ", 54}, {"expired", "RTREXP  ", 54},
+      {"self-signed, not pinned", "RTRSELF ", 54},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.system).substr(0, std::string(c.system).find(' '));
+    ASSERT_NE(saved_.find(name + "=tls:localhost:"), std::string::npos) << saved_;
+    DWORD id = 0;
+    ASSERT_EQ(r.Allocate(nullptr, 0, 0, 0, c.system, kProgram, 0, 0, 0, &id), c.expected);
+    if (c.expected != APPC_OK) {
+      EXPECT_EQ(id, 0u);
+      continue;
+    }
+    // The start-up exchange runs through TLS as without it.
+    BYTE rts = 0;
+    const BYTE startup[] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+    ASSERT_EQ(r.SendData(nullptr, id, sizeof startup, startup, &rts), APPC_OK);
+    ASSERT_EQ(r.PrepareToReceive(nullptr, id), APPC_OK);
+    Received reply = receive(id);
+    ASSERT_EQ(reply.rc, APPC_OK);
+    ASSERT_EQ(reply.bytes.size(), 10u);
+    EXPECT_EQ(reply.bytes[7] * 256 + reply.bytes[6], 0x1414);
+    EXPECT_EQ(receive(id).what, APPC_WR_SEND);
+    EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+  }
+  // A fingerprint other than the certificate's, and a system without trust.
+  std::string ini = saved_;
+  const size_t at = ini.find("RTRPIN=sha256:");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at + 14, 64 + 31, std::string(64, '0'));
+  write_ini(ini);
+  DWORD id = 0;
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRPIN  ", kProgram, 0, 0, 0, &id), 54);
+  ini.replace(ini.find("RTRPIN=sha256:"), 6, "NOPIN1");
+  write_ini(ini);
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRPIN  ", kProgram, 0, 0, 0, &id), 54);
+  EXPECT_EQ(id, 0u);
+}
+
 TEST_F(Running, UnknownConversationsAndArgumentsAreLocalFailures) {
   Router &r = router();
   BYTE buffer[8], wr = 0, rts = 0;
