@@ -31,6 +31,8 @@
 #include "resource_ids.h"
 #include "run_progress.h"
 #include "settings_file.h"
+#include "sign_on.h"
+#include "sign_on_prompt.h"
 #include "start_checks.h"
 #include "system_ini.h"
 #include "transfer_client.h"
@@ -120,8 +122,8 @@ bool InstallSystems(const Arguments &line) {
   for (const auto &[name, address] : line.Systems) {
     router::SystemEntry entry;
     entry.name = name;
-    if (!router::net::split_address(address, &entry.host, &entry.port) || entry.port == 0) {
-      Usage("--system " + name + "=" + address + ": not HOST:PORT");
+    if (!router::parse_system_address(address, &entry)) {
+      Usage("--system " + name + "=" + address + ": not HOST:PORT or tls:HOST:PORT");
       return false;
     }
     if (const router::SystemEntry *existing = table.find(name))
@@ -162,6 +164,11 @@ bool Start(const Arguments &line) {
     return false;
   }
   if (!InstallSystems(line)) return false;
+  std::string error;
+  if (!InstallSignOn(line, error)) {
+    Usage(error);
+    return false;
+  }
   return StartProvider();
 }
 
@@ -220,7 +227,11 @@ int RunRequest(RunProgress &progress, const std::string &path) {
   if (result == kRunCompleted) return kExitCompleted;
   if (Interrupted()) return kExitInterrupted;
   if (result == kRunFileError || PcFileFailures() != failuresBefore) return kExitPcFile;
-  if (IsBrokenConversation(LastFailure())) return kExitConversation;
+  if (IsBrokenConversation(LastFailure())) {
+    const std::string why = router::last_allocate_error();
+    if (!why.empty()) std::fprintf(stderr, "tarnxfr: system %s: %s\n", CurrentRequest.SystemName.c_str(), why.c_str());
+    return kExitConversation;
+  }
   if (LastFailure() != 0) return kExitHostRefusal;
   return kExitNotCompleted;
 }
