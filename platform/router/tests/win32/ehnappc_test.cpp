@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appc_router.h"
@@ -330,6 +332,76 @@ TEST_F(Running, TlsSystemsNeedACertificateTheyTrust) {
   write_ini(ini);
   EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRPIN  ", kProgram, 0, 0, 0, &id), 54);
   EXPECT_EQ(id, 0u);
+}
+
+// The sign-on dialog of this process, once it is up; null after ~20 s.
+HWND await_sign_on_dialog(HWND previous) {
+  for (int i = 0; i < 2000; ++i) {
+    HWND dialog = FindWindowA("#32770", "Sign On");
+    DWORD process = 0;
+    if (dialog && dialog != previous && GetWindowThreadProcessId(dialog, &process) &&
+        process == GetCurrentProcessId() && IsWindowVisible(dialog))
+      return dialog;
+    Sleep(10);
+  }
+  return nullptr;
+}
+
+std::string text_of(HWND window) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// RTRSIGN's users sign on with a password: the router asks for it with its
+// dialog, once per system and run of the program, and again after the
+// host refused it. Here a user answers it from the keyboard.
+TEST_F(Running, TheSignOnDialogAsksOncePerSystem) {
+  Router &r = router();
+  ASSERT_NE(saved_.find("RTRSIGN=tls:localhost:"), std::string::npos) << saved_;
+  struct Answer {
+    const char *what;
+    const char *typed;  // nullptr: Cancel
+    WORD expected;
+  };
+  const Answer answers[] = {
+      {"cancelled", nullptr, 2},
+      {"a wrong password", "open barley", 2},
+      {"the right password", "open sesame", APPC_OK},
+  };
+  std::atomic<int> dialogs{0};
+  std::vector<std::string> shown;
+  std::thread user([&] {
+    HWND previous = nullptr;
+    for (const Answer &a : answers) {
+      HWND dialog = await_sign_on_dialog(previous);
+      if (!dialog) return;
+      previous = dialog;
+      ++dialogs;
+      HWND user_id = GetDlgItem(dialog, 101), password = GetDlgItem(dialog, 102);
+      shown.push_back(text_of(GetDlgItem(dialog, 103)) + " " + text_of(user_id));
+      if (!a.typed) {
+        PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        continue;
+      }
+      for (const char *c = a.typed; *c; ++c) PostMessageA(password, WM_CHAR, static_cast<BYTE>(*c), 0);
+      PostMessageA(password, WM_KEYDOWN, VK_RETURN, 0);  // OK is the default button
+    }
+  });
+  for (const Answer &a : answers) {
+    SCOPED_TRACE(a.what);
+    DWORD id = 0;
+    EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRSIGN ", kProgram, 0, 0, 0, &id), a.expected);
+    if (id) EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+  }
+  user.join();
+  EXPECT_EQ(dialogs, 3);
+  // Kept for the rest of the run: no dialog now.
+  DWORD id = 0;
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRSIGN ", kProgram, 0, 0, 0, &id), APPC_OK);
+  EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+  EXPECT_EQ(dialogs, 3);
+  for (const std::string &s : shown) EXPECT_EQ(s, "Sign on to system RTRSIGN. QUSER");
 }
 
 TEST_F(Running, UnknownConversationsAndArgumentsAreLocalFailures) {
