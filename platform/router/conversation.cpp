@@ -202,6 +202,11 @@ void Conversation::on_frame(uint8_t type, uint8_t flags, const uint8_t *payload,
     return;
   }
   if (state_ == State::SignOnRequested) {
+    if (type == kFrameDeallocate) {  // the PC has no sign-on to give
+      socket_.close();
+      finish(APPC_ABENDED, "the PC gave no sign-on");
+      return;
+    }
     if (type != kFrameSignOn || !parse_sign_on_payload(payload, n, &sign_on_fields_))
       return protocol_error("frame other than SIGN_ON after the request for it");
     state_ = State::SignOnReceived;

@@ -166,7 +166,7 @@ TEST_F(SignOn, PasswordsAreCheckedInsideTlsOnly) {
       {"right password", true, "alice", true, "ALICE", "right horse", 0, "ALICE",
        "sign-on of user 'ALICE' from 127.0.0.1:"},
       {"wrong password", true, "ALICE", true, "ALICE", "wrong horse", 2, "", "refused: wrong password"},
-      {"no password given", true, "ALICE", true, "ALICE", "", 2, "", "sign-on from 127.0.0.1:"},
+      {"no password given", true, "ALICE", true, "ALICE", "", 2, "", "failed: the PC gave no sign-on"},
       {"a PC that cannot sign on", true, "ALICE", false, "", "", 2, "",
        "refused: a password is needed and the PC cannot give one"},
       {"in the clear", false, "ALICE", true, "ALICE", "right horse", 2, "",
