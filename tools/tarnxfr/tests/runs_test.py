@@ -6,6 +6,8 @@ whose users sign on with passwords.
     TARNXFR=... TARNHOST=... runs_test.py [unittest options]
 """
 import os
+import pty
+import select
 import shutil
 import signal
 import socket
@@ -341,6 +343,45 @@ class SignOnRuns(unittest.TestCase):
         self.assertIn("refused: wrong password", log)
         self.assertNotIn("sesame", log)
         self.assertNotIn("barley", log)
+
+    def test_the_terminal_asks_without_showing_the_password(self):
+        """tarnxfr on a terminal of its own (a pseudo-terminal), answered as a person would."""
+        for typed, expected in (("open sesame", 0), ("open barley", 6)):
+            with self.subTest(typed):
+                pid, fd = pty.fork()
+                if pid == 0:
+                    os.chdir(self.work)
+                    try:
+                        os.execv(TARNXFR, [TARNXFR, "run", "--systems", self.systems(user=""), "--quiet", "CUST.TTO"])
+                    finally:
+                        os._exit(127)
+                seen = b""
+                deadline = time.time() + RUN_LIMIT
+
+                def read_until(text):
+                    nonlocal seen
+                    while text not in seen and time.time() < deadline:
+                        ready, _, _ = select.select([fd], [], [], 1)
+                        if ready:
+                            try:
+                                chunk = os.read(fd, 1024)
+                            except OSError:
+                                return False
+                            if not chunk:
+                                return False
+                            seen += chunk
+                    return text in seen
+
+                self.assertTrue(read_until(b"User id for S1: "), seen)
+                os.write(fd, b"alice\n")
+                self.assertTrue(read_until(b"Password for alice on S1: "), seen)
+                os.write(fd, typed.encode() + b"\n")
+                read_until(b"\0")  # to the end of the output
+                _, status = os.waitpid(pid, 0)
+                os.close(fd)
+                self.assertEqual(expected, os.waitstatus_to_exitcode(status), seen)
+                self.assertIn(b"alice", seen)  # the user id is shown as typed
+                self.assertNotIn(typed.encode(), seen)
 
     def test_the_host_must_be_the_one_trusted(self):
         env = {"TARN_PW": "open sesame"}
