@@ -99,25 +99,31 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
     last_error_ = "no CA file or certificate fingerprint is set for " + entry->name + " in [TLS]";
     return kTlsRefused;
   }
-  net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &last_error_);
-  if (!socket.valid()) return APPC_ABENDED;
-  if (entry->tls && !tls::connect(socket, entry->host, trust->second, timeouts.answer_ms, &last_error_))
-    return kTlsRefused;
   const std::string key = upper(entry->name);
-  const SignOnPrompt prompt = [this, &key, entry](SignOnFields *sign_on) {
+  bool typed = false;  // the person answered the prompt during this allocate
+  const SignOnPrompt prompt = [this, &key, entry, &typed](SignOnFields *sign_on) {
     const auto known = sign_ons_.find(key);
     if (known != sign_ons_.end()) {
       *sign_on = known->second;
       return true;
     }
     if (!prompt_ || !prompt_(entry->name, sign_on)) return false;
+    typed = true;
     sign_ons_[key] = *sign_on;
     return true;
   };
-  auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
-  const uint16_t result = conversation->allocate(fields, timeouts.answer_ms, prompt);
+  uint16_t result = APPC_ABENDED;
+  std::unique_ptr<Conversation> conversation =
+      open(*entry, entry->tls ? &trust->second : nullptr, fields, timeouts, prompt, &result);
+  // A host that stopped waiting while the person typed: once more, with
+  // what was typed.
+  if (result == APPC_ABENDED && typed) {
+    typed = false;
+    conversation = open(*entry, entry->tls ? &trust->second : nullptr, fields, timeouts, prompt, &result);
+  }
   if (result != APPC_OK) {
-    if (conversation->sign_on_asked()) sign_ons_.erase(key);  // asked again next time
+    if (conversation && conversation->sign_on_asked()) sign_ons_.erase(key);  // asked again next time
+    if (!conversation) return result;                                         // last_error_ tells why
     if (result == APPC_ABENDED)
       last_error_ = conversation->end_reason();
     else if (result == kAllocateSecurityError)
@@ -133,6 +139,23 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
   conversations_[last_id_] = std::move(conversation);
   *id = last_id_;
   return APPC_OK;
+}
+
+std::unique_ptr<Conversation> ConversationTable::open(const SystemEntry &entry, const tls::Trust *trust,
+                                                      const AllocateFields &fields, const AllocateTimeouts &timeouts,
+                                                      const SignOnPrompt &prompt, uint16_t *result) {
+  net::Socket socket = net::connect_tcp(entry.host, entry.port, timeouts.connect_ms, &last_error_);
+  if (!socket.valid()) {
+    *result = APPC_ABENDED;
+    return nullptr;
+  }
+  if (trust && !tls::connect(socket, entry.host, *trust, timeouts.answer_ms, &last_error_)) {
+    *result = kTlsRefused;
+    return nullptr;
+  }
+  auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
+  *result = conversation->allocate(fields, timeouts.answer_ms, prompt);
+  return conversation;
 }
 
 Conversation *ConversationTable::find(uint32_t id) {

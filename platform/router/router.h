@@ -83,6 +83,11 @@ class ConversationTable {
   size_t size() const { return conversations_.size(); }
 
  private:
+  // Connects (over TLS with trust), sends ALLOCATE and answers a sign-on;
+  // null when no connection came about (*result and last_error_ say why).
+  std::unique_ptr<Conversation> open(const SystemEntry &entry, const tls::Trust *trust, const AllocateFields &fields,
+                                     const AllocateTimeouts &timeouts, const SignOnPrompt &prompt, uint16_t *result);
+
   std::map<uint32_t, std::unique_ptr<Conversation>> conversations_;
   uint32_t last_id_ = 0;
   std::string last_error_;

@@ -4,7 +4,9 @@
 #include <openssl/ssl.h>
 #include <stdlib.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "loopback.h"
@@ -313,6 +315,59 @@ TEST_F(Tls, TheRouterAsksForTheSignOnOncePerSystem) {
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"S1 quser", "S1 quser"}));
   EXPECT_EQ(host.flags, (std::vector<uint8_t>(3, kAllocateCanSignOn)));
+}
+
+// A host that stops waiting while the person types: the router connects
+// again and gives what was typed, without asking twice.
+TEST_F(Tls, APasswordTypedAfterTheHostGaveUpIsGivenOnANewConversation) {
+  tls::ServerContext server;
+  net::Listener listener;
+  std::string error;
+  ASSERT_TRUE(server.load(files_.cert("host"), files_.key("host"), &error)) << error;
+  ASSERT_TRUE(listener.open("127.0.0.1", 0, &error)) << error;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool gave_up = false;
+  std::vector<std::string> passwords;
+  std::thread host([&] {
+    for (int i = 0; i < 2; ++i) {
+      net::Socket s = listener.accept(kWait);
+      std::string ignored;
+      if (!server.accept(s, kWait, &ignored)) return;
+      auto c = std::make_unique<Conversation>(std::move(s), Conversation::Side::Host);
+      AllocateFields fields;
+      SignOnFields sign_on;
+      if (!c->await_allocate(&fields, kWait)) return;
+      if (c->await_sign_on(&sign_on, i == 0 ? 1 : kWait)) {
+        passwords.push_back(sign_on.password);
+        c->answer_allocate(kAllocateAccepted);
+        c->deallocate(0);
+        continue;
+      }
+      c.reset();  // the connection closes
+      std::lock_guard<std::mutex> hold(lock);
+      gave_up = true;
+      changed.notify_all();
+    }
+  });
+  const SystemTable systems = parse_system_table("[Systems]\nS1=tls:localhost:" + std::to_string(listener.port()) +
+                                                 "\n[TLS]\nS1=ca:" + files_.ca() + "\n[Router]\nUserId=QUSER\n");
+  ConversationTable table;
+  int asked = 0;
+  table.set_sign_on_prompt([&](const std::string &, SignOnFields *f) {
+    ++asked;
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(10), [&] { return gave_up; });
+    f->password = "typed slowly";
+    return true;
+  });
+  uint32_t id = 0;
+  EXPECT_EQ(table.allocate(systems, "S1", "\x30\xF0\xF1\xF6", &id), APPC_OK) << table.last_error();
+  host.join();
+  EXPECT_TRUE(gave_up);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(passwords, std::vector<std::string>{"typed slowly"});
+  if (id) table.deallocate(id, 0);
 }
 
 }  // namespace
