@@ -99,11 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     host::ServerOptions options;
     router::AllocateFields fields;
     if (!conversation.await_allocate(&fields, 1000)) return;
-    const uint16_t result = host::judge_allocate(fields, options, size % 5 == 0, log, 1);
-    conversation.answer_allocate(result);
+    const uint16_t result = host::judge_allocate(fields, options, size % 5 == 0);
     host::ReplyMeter meter;
     if (result == router::kAllocateAccepted)
       host::serve_conversation(conversation, fields, engine, options, log, 1, meter);
+    else
+      host::answer_allocate(conversation, fields, result, log, 1);
   });
   // The input's frames one by one, as a PC sends them: after ALLOCATE it
   // waits for ALLOCATED, after passing send control for the host's SEND (or

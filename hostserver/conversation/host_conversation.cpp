@@ -11,6 +11,7 @@
 
 #include "appc_router.h"
 #include "charset.h"
+#include "sign_on.h"
 #include "status_report.h"
 
 namespace tarn::host {
@@ -23,6 +24,12 @@ std::vector<uint8_t> startup_reply(uint16_t level) {
   return {0x00,      0x0A,           conversation::kStartUpId[0], conversation::kStartUpId[1],
           0x00,      0x00,           static_cast<uint8_t>(level), static_cast<uint8_t>(level >> 8),
           kHostMark, kVerdictAtClose};
+}
+
+std::string printable(std::string s) {
+  for (char &c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  return s;
 }
 
 namespace {
@@ -79,14 +86,6 @@ std::string hex(const std::vector<uint8_t> &bytes) {
     std::snprintf(b, sizeof b, "%02X", v);
     s += b;
   }
-  return s;
-}
-
-// A text of the PC as the log shows it: control characters as '.', so that
-// every event stays one line.
-std::string printable(std::string s) {
-  for (char &c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
   return s;
 }
 
@@ -326,8 +325,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-uint16_t judge_allocate(const router::AllocateFields &given, const ServerOptions &options, bool full,
-                        ConversationLog &log, unsigned number) {
+uint16_t judge_allocate(const router::AllocateFields &given, const ServerOptions &options, bool full) {
   router::AllocateFields fields = given;
   uint16_t result = router::kAllocateAccepted;
   // The name may come with the NUL its caller ended it with.
@@ -338,10 +336,13 @@ uint16_t judge_allocate(const router::AllocateFields &given, const ServerOptions
     result = router::kAllocateSystemNotServed;
   else if (fields.tp != kTransferProgram)
     result = router::kAllocateTpNotFound;
-  else if (options.check_users && !options.users.count(upper(fields.user)))
-    result = router::kAllocateSecurityError;
   else if (full)
     result = router::kAllocateResourceFailure;
+  return result;
+}
+
+void answer_allocate(Conversation &c, const router::AllocateFields &fields, uint16_t result, ConversationLog &log,
+                     unsigned number) {
   log.write(number, "allocate system '" + printable(fields.system) + "' user '" + printable(fields.user) +
                         "' program " + hex(fields.tp) + ": " +
                         (result == 0   ? "accepted"
@@ -349,11 +350,17 @@ uint16_t judge_allocate(const router::AllocateFields &given, const ServerOptions
                          : result == 2 ? "refused, user not allowed"
                          : result == 3 ? "refused, system not served"
                                        : "refused, too many conversations"));
-  return result;
+  c.answer_allocate(result);
 }
 
 void serve_conversation(Conversation &c, const router::AllocateFields &fields, StatementEngine &engine,
                         const ServerOptions &options, ConversationLog &log, unsigned number, ReplyMeter &meter) {
+  std::string user;
+  const uint16_t result = verify_sign_on(c, fields, options, log, number, &user);
+  if (c.ended()) return;
+  answer_allocate(c, fields, result, log, number);
+  if (result != router::kAllocateAccepted) return;
+
   // Start-up: the PC's StartUpMessage, then its SEND.
   // The PC sends it right after ALLOCATE: the shorter limit holds throughout.
   const TimeLimits startup_limits{options.message_timeout_ms, options.message_timeout_ms};
@@ -370,7 +377,7 @@ void serve_conversation(Conversation &c, const router::AllocateFields &fields, S
   }
   SessionInfo info;
   info.system = fields.system;
-  info.user = fields.user;
+  info.user = user;
   info.host_level = options.level;
   info.pc_level = static_cast<uint16_t>(startup[7] << 8 | startup[6]);
   info.check_authority = options.check_users;

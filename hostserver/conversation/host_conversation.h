@@ -4,6 +4,7 @@
 #define TARN_HOSTSERVER_CONVERSATION_HOST_CONVERSATION_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../statement_engine.h"
@@ -24,14 +25,22 @@ using conversation::kHostMark;
 constexpr uint8_t kVerdictAtClose = conversation::kHostVerdictAtClose;
 std::vector<uint8_t> startup_reply(uint16_t level);
 
-// The answer to an ALLOCATE, logged: system, transaction program and user
-// checked; full: the server serves as many conversations as it may
-// (result 4).
-uint16_t judge_allocate(const router::AllocateFields &fields, const ServerOptions &options, bool full,
-                        ConversationLog &log, unsigned number);
+// A text of the PC as the log shows it: control characters as '.', so that
+// every event stays one line.
+std::string printable(std::string s);
 
-// Runs a conversation whose ALLOCATE was accepted on the calling thread
-// until it ends: start-up, then statements and data.
+// The answer to an ALLOCATE on what it names: system and transaction
+// program checked; full: the server serves as many conversations as it may
+// (result 4). The user is judged next, by verify_sign_on (sign_on.h).
+uint16_t judge_allocate(const router::AllocateFields &fields, const ServerOptions &options, bool full);
+
+// Logs an ALLOCATE with its answer and sends the answer.
+void answer_allocate(router::Conversation &conversation, const router::AllocateFields &fields, uint16_t result,
+                     ConversationLog &log, unsigned number);
+
+// Runs a conversation whose ALLOCATE judge_allocate accepted on the calling
+// thread until it ends: the sign-on and ALLOCATED, the start-up, then
+// statements and data.
 void serve_conversation(router::Conversation &conversation, const router::AllocateFields &fields,
                         StatementEngine &engine, const ServerOptions &options, ConversationLog &log, unsigned number,
                         ReplyMeter &meter);

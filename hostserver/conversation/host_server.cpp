@@ -7,41 +7,15 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "authority.h"
 #include "conversation.h"
 #include "host_conversation.h"
 
 namespace tarn::host {
-
-bool load_users(const std::string &path, std::set<std::string> *users, std::string *error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read the users file " + path;
-    return false;
-  }
-  std::string line;
-  for (unsigned number = 1; std::getline(in, line); ++number) {
-    size_t b = 0, e = line.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(line[e - 1]))) --e;
-    const std::string id = line.substr(b, e - b);
-    if (id.empty() || id[0] == '#') continue;
-    if (!db::valid_user_id(id)) {
-      *error = path + ":" + std::to_string(number) + ": not a user id";
-      return false;
-    }
-    std::string upper = id;
-    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    users->insert(upper);
-  }
-  return true;
-}
 
 void ConversationLog::write(unsigned conversation, const std::string &text) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -178,7 +152,8 @@ void HostServer::accept_waiting(Clock::time_point now) {
     forget_address(oldest.address());
     pending_.pop_front();
   }
-  pending_.emplace_back(std::move(socket), address, number, now + std::chrono::milliseconds(options_.login_timeout_ms));
+  pending_.emplace_back(std::move(socket), address, number, now + std::chrono::milliseconds(options_.login_timeout_ms),
+                        options_.tls.get());
   pending_count_ = pending_.size();
 }
 
@@ -211,10 +186,10 @@ void HostServer::admit(PendingConnection &p) {
   const unsigned number = p.number();
   std::lock_guard<std::mutex> hold(workers_lock_);
   const bool full = active_locked() >= options_.max_conversations;
-  const uint16_t result = judge_allocate(fields, options_, full, log_, number);
+  const uint16_t result = judge_allocate(fields, options_, full);
   std::shared_ptr<router::Conversation> conversation = p.take_conversation();
-  conversation->answer_allocate(result);
   if (result != router::kAllocateAccepted) {
+    answer_allocate(*conversation, fields, result, log_, number);
     forget_address(p.address());
     return;
   }

@@ -22,6 +22,7 @@
 #include "../statement_engine.h"
 #include "admission.h"
 #include "net.h"
+#include "tls.h"
 
 namespace tarn::host {
 
@@ -52,9 +53,13 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 0;  // 0: any free port
   uint16_t level = kDefaultHostLevel;
-  // With check_users, ALLOCATE must name one of users (upper case).
+  // With check_users, ALLOCATE must name one of users (upper case); those
+  // with a password hash (sign_on.h) sign on with it.
   bool check_users = false;
   std::set<std::string> users;
+  std::map<std::string, std::string> passwords;
+  // Set: every connection is TLS, its handshake first.
+  std::shared_ptr<const router::tls::ServerContext> tls;
   // Systems served (upper case); ALLOCATE for another gets "system not
   // served". Empty: any.
   std::set<std::string> systems;
@@ -68,11 +73,6 @@ struct ServerOptions {
   int reply_rate_window_ms = kDefaultReplyRateWindowMs;
   int limit_log_interval_ms = kDefaultLimitLogIntervalMs;
 };
-
-// Reads a users file: one user id per line (compared without regard to
-// case), blank lines and lines starting with '#' skipped. False with *error
-// when the file cannot be read or a line is not a user id.
-bool load_users(const std::string &path, std::set<std::string> *users, std::string *error);
 
 // One line per event, from any thread.
 class ConversationLog {

@@ -15,20 +15,26 @@
 #include "database_engine.h"
 #include "frame.h"
 #include "host_server.h"
+#include "sign_on.h"
 
 namespace tarn::host {
 namespace {
 
 const char kUsage[] =
     "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
+    "                      [--tls-cert FILE --tls-key FILE]\n"
     "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
     "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
     "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
     "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
     "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
     "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
-    "  --users       user ids allowed to allocate, one a line; with it each object's\n"
-    "                authority is checked (default: any user, no authority checked)\n"
+    "  --users       user ids allowed to allocate, one a line, each with an optional\n"
+    "                password hash (tarnhost passwd); with it each object's authority\n"
+    "                is checked (default: any user, no authority checked)\n"
+    "  --tls-cert    the host's certificate (PEM, followed by its chain): serve TLS 1.2 and\n"
+    "                later only\n"
+    "  --tls-key     the certificate's private key (PEM)\n"
     "  --systems     system names served, comma-separated (default: any)\n"
     "  --max-conversations  conversations served at once (default 512)\n"
     "  --idle-timeout       seconds a PC may send nothing between statements (default 1800)\n"
@@ -105,7 +111,7 @@ bool write_port_file(const std::string &path, uint16_t port) {
 }  // namespace
 
 int serve_command(int argc, char **argv) {
-  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file;
+  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key;
   ServerOptions options;
   DatabaseOptions db_options;
   for (int i = 1; i < argc; ++i) {
@@ -125,6 +131,10 @@ int serve_command(int argc, char **argv) {
         return usage("--level needs a hexadecimal level from 1 to 7FFF");
     } else if (arg == "--users") {
       if (!value(&users_path)) return usage("--users needs a file");
+    } else if (arg == "--tls-cert") {
+      if (!value(&tls_cert)) return usage("--tls-cert needs a file");
+    } else if (arg == "--tls-key") {
+      if (!value(&tls_key)) return usage("--tls-key needs a file");
     } else if (arg == "--log") {
       if (!value(&log_path)) return usage("--log needs a file");
     } else if (arg == "--port-file") {
@@ -168,8 +178,14 @@ int serve_command(int argc, char **argv) {
   if (!router::net::split_address(listen, &options.host, &options.port)) return usage("--listen needs HOST:PORT");
   std::string error;
   if (!users_path.empty()) {
-    if (!load_users(users_path, &options.users, &error)) return usage(error.c_str());
+    if (!load_users(users_path, &options.users, &options.passwords, &error)) return usage(error.c_str());
     options.check_users = true;
+  }
+  if (tls_cert.empty() != tls_key.empty()) return usage("--tls-cert and --tls-key go together");
+  if (!tls_cert.empty()) {
+    auto context = std::make_shared<router::tls::ServerContext>();
+    if (!context->load(tls_cert, tls_key, &error)) return usage(error.c_str());
+    options.tls = context;
   }
 
   std::FILE *log_file = stderr;
@@ -208,8 +224,11 @@ int serve_command(int argc, char **argv) {
   std::string systems;
   for (const std::string &name : options.systems) systems += (systems.empty() ? "" : ",") + name;
   log.write(0, "listening on " + options.host + ":" + std::to_string(server.port()) + ", host level " + level +
-                   (options.check_users ? ", " + std::to_string(options.users.size()) + " users, authority checked"
-                                        : ", any user id, checks no authority") +
+                   (options.tls ? ", TLS" : ", no TLS") +
+                   (options.check_users
+                        ? ", " + std::to_string(options.users.size()) + " users (" +
+                              std::to_string(options.passwords.size()) + " with a password), authority checked"
+                        : ", any user id, checks no authority") +
                    ", systems " + (systems.empty() ? "any" : systems) + ", at most " +
                    std::to_string(options.max_conversations) + " conversations, idle limits " +
                    std::to_string(options.idle_timeout_ms / 1000) + " s between statements and " +

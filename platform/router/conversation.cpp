@@ -30,12 +30,37 @@ Conversation::Conversation(net::Socket socket, Side side)
 
 // ---- handshake -------------------------------------------------------------
 
-uint16_t Conversation::allocate(const AllocateFields &fields, int timeout_ms) {
+uint16_t Conversation::allocate(const AllocateFields &fields, int timeout_ms, const SignOnPrompt &prompt) {
   if (state_ != State::Allocating || finished_) return APPC_ABENDED;
+  sign_on_asked_ = false;
   const std::vector<uint8_t> payload = allocate_payload(fields);
-  if (!write_frame(kFrameAllocate, payload.data(), payload.size())) return APPC_ABENDED;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const uint8_t flags = secured() && prompt ? kAllocateCanSignOn : 0;
+  if (!write_frame(kFrameAllocate, payload.data(), payload.size(), flags)) return APPC_ABENDED;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!allocated_answered_ && !finished_) {
+    if (sign_on_requested_) {
+      sign_on_requested_ = false;
+      sign_on_asked_ = true;
+      SignOnFields sign_on;
+      sign_on.user = fields.user;
+      // A password goes only inside TLS, and only when the host asked.
+      if (!flags || !prompt(&sign_on) || sign_on.user.empty() || sign_on.password.empty() ||
+          sign_on.user.size() > kAllocateUserSize || sign_on.password.size() > kMaxPasswordSize) {
+        const uint8_t abnormal = kDeallocateAbend;
+        write_frame(kFrameDeallocate, &abnormal, 1);
+        finish(APPC_ABENDED, "no sign-on given");
+        socket_.close();
+        return kAllocateSecurityError;
+      }
+      std::vector<uint8_t> answer = sign_on_payload(sign_on);
+      const bool sent = write_frame(kFrameSignOn, answer.data(), answer.size());
+      std::fill(answer.begin(), answer.end(), 0);
+      std::fill(frame_buffer_.begin(), frame_buffer_.end(), 0);
+      std::fill(sign_on.password.begin(), sign_on.password.end(), '\0');
+      if (!sent) return APPC_ABENDED;
+      deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+      continue;
+    }
     const int left = remaining_ms(deadline);
     if (left == 0) {
       finish(APPC_ABENDED, "no answer to ALLOCATE");
@@ -52,23 +77,41 @@ uint16_t Conversation::allocate(const AllocateFields &fields, int timeout_ms) {
   return allocated_result_;
 }
 
-bool Conversation::await_allocate(AllocateFields *fields, int timeout_ms) {
+bool Conversation::await_state(State wanted, int timeout_ms, const char *missing) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (state_ == State::AwaitingAllocate && !finished_) {
+  while (state_ != wanted && !finished_) {
     const int left = remaining_ms(deadline);
     if (left == 0) {
-      finish(APPC_ABENDED, "no ALLOCATE in time");
+      finish(APPC_ABENDED, missing);
       return false;
     }
     poll(left);
   }
+  return state_ == wanted;
+}
+
+bool Conversation::await_allocate(AllocateFields *fields, int timeout_ms) {
+  if (state_ == State::AwaitingAllocate && !await_state(State::AllocateReceived, timeout_ms, "no ALLOCATE in time"))
+    return false;
   if (state_ != State::AllocateReceived) return false;
   *fields = allocate_fields_;
   return true;
 }
 
+bool Conversation::await_sign_on(SignOnFields *fields, int timeout_ms) {
+  if (state_ != State::AllocateReceived) return false;
+  if (!write_frame(kFrameSignOnRequest, nullptr, 0)) return false;
+  state_ = State::SignOnRequested;
+  parse_frames();  // anything the partner sent right behind its ALLOCATE
+  if (!await_state(State::SignOnReceived, timeout_ms, "no sign-on in time")) return false;
+  *fields = sign_on_fields_;
+  std::fill(sign_on_fields_.password.begin(), sign_on_fields_.password.end(), '\0');
+  sign_on_fields_ = SignOnFields();
+  return true;
+}
+
 void Conversation::answer_allocate(uint16_t result) {
-  if (state_ != State::AllocateReceived) return;
+  if (state_ != State::AllocateReceived && state_ != State::SignOnReceived) return;
   const uint8_t payload[2] = {static_cast<uint8_t>(result >> 8), static_cast<uint8_t>(result)};
   if (!write_frame(kFrameAllocated, payload, 2)) return;
   if (result != kAllocateAccepted) {
@@ -110,7 +153,7 @@ void Conversation::poll(int timeout_ms) {
 }
 
 void Conversation::parse_frames() {
-  while (!finished_ && state_ != State::AllocateReceived) {
+  while (!finished_ && state_ != State::AllocateReceived && state_ != State::SignOnReceived) {
     const size_t have = input_.size() - input_used_;
     if (have < kFrameHeaderSize) break;
     const uint8_t *p = input_.data() + input_used_;
@@ -124,7 +167,7 @@ void Conversation::parse_frames() {
     }
     if (have < kFrameHeaderSize + length) break;
     input_used_ += kFrameHeaderSize + length;
-    on_frame(type, p + kFrameHeaderSize, length);
+    on_frame(type, p[1], p + kFrameHeaderSize, length);
   }
   if (input_used_ == input_.size()) {
     input_.clear();
@@ -135,8 +178,12 @@ void Conversation::parse_frames() {
   }
 }
 
-void Conversation::on_frame(uint8_t type, const uint8_t *payload, size_t n) {
+void Conversation::on_frame(uint8_t type, uint8_t flags, const uint8_t *payload, size_t n) {
   if (state_ == State::Allocating) {
+    if (type == kFrameSignOnRequest && !sign_on_asked_ && !sign_on_requested_) {
+      sign_on_requested_ = true;
+      return;
+    }
     if (type != kFrameAllocated) return protocol_error("frame before ALLOCATED");
     allocated_result_ = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
     allocated_answered_ = true;
@@ -150,7 +197,19 @@ void Conversation::on_frame(uint8_t type, const uint8_t *payload, size_t n) {
   if (state_ == State::AwaitingAllocate) {
     if (type != kFrameAllocate) return protocol_error("frame before ALLOCATE");
     parse_allocate_payload(payload, n, &allocate_fields_);
+    allocate_fields_.flags = flags;
     state_ = State::AllocateReceived;
+    return;
+  }
+  if (state_ == State::SignOnRequested) {
+    if (type == kFrameDeallocate) {  // the PC has no sign-on to give
+      socket_.close();
+      finish(APPC_ABENDED, "the PC gave no sign-on");
+      return;
+    }
+    if (type != kFrameSignOn || !parse_sign_on_payload(payload, n, &sign_on_fields_))
+      return protocol_error("frame other than SIGN_ON after the request for it");
+    state_ = State::SignOnReceived;
     return;
   }
   switch (type) {
@@ -244,11 +303,11 @@ uint16_t Conversation::end_code() const {
   return finished_ ? APPC_ABENDED : 0;
 }
 
-bool Conversation::write_frame(uint8_t type, const uint8_t *payload, size_t n) {
+bool Conversation::write_frame(uint8_t type, const uint8_t *payload, size_t n, uint8_t flags) {
   if (!socket_.valid()) return false;
   // Header and payload go out in one send.
   frame_buffer_.clear();
-  append_frame(frame_buffer_, type, payload, n);
+  append_frame(frame_buffer_, type, payload, n, flags);
   if (socket_.write_all(frame_buffer_.data(), frame_buffer_.size())) return true;
   connection_lost("the connection failed while sending");
   return false;

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ namespace tarn::router {
 // socket (TCP flow control then holds the partner back).
 constexpr size_t kMaxBufferedInput = 4u << 20;
 
+// Gives the user id and password the host asks for (the user id comes
+// preset to the one of ALLOCATE); false when there are none.
+using SignOnPrompt = std::function<bool(SignOnFields *)>;
+
 class Conversation {
  public:
   enum class Side { Pc, Host };
@@ -40,14 +45,26 @@ class Conversation {
 
   // PC side: sends ALLOCATE and waits up to timeout_ms for ALLOCATED.
   // Returns the host's result (0 accepted: this side holds send control), or
-  // 70 when the connection failed or no valid answer came in time.
-  uint16_t allocate(const AllocateFields &fields, int timeout_ms);
+  // 70 when the connection failed or no valid answer came in time. On an
+  // encrypted connection the host may ask for a password first: the prompt
+  // gives it (the wait starts again after it). Without encryption or a
+  // prompt no password is sent and the result is 2 (security error).
+  uint16_t allocate(const AllocateFields &fields, int timeout_ms, const SignOnPrompt &prompt = SignOnPrompt());
+  // PC side: the host asked for a password in the last allocate().
+  bool sign_on_asked() const { return sign_on_asked_; }
   // Host side: waits up to timeout_ms for ALLOCATE; false when none came.
   bool await_allocate(AllocateFields *fields, int timeout_ms);
   // Host side: ALLOCATE has come (read by poll) and awaits its answer.
   bool allocate_arrived() const { return state_ == State::AllocateReceived; }
+  // Host side, after ALLOCATE: asks the PC for a user id and password and
+  // waits up to timeout_ms for them; false when none came.
+  bool await_sign_on(SignOnFields *fields, int timeout_ms);
   // Host side: answers ALLOCATE. A nonzero result ends the conversation.
   void answer_allocate(uint16_t result);
+  // The connection is encrypted (TLS).
+  bool secured() const { return socket_.secured(); }
+  // The connection, to be secured before ALLOCATE.
+  net::Socket &transport() { return socket_; }
 
   uint16_t send_data(const uint8_t *data, size_t n, uint8_t *request_to_send);
   uint16_t flush();
@@ -82,7 +99,7 @@ class Conversation {
   void abort() const { socket_.shutdown_both(); }
 
  private:
-  enum class State { Allocating, AwaitingAllocate, AllocateReceived, Active };
+  enum class State { Allocating, AwaitingAllocate, AllocateReceived, SignOnRequested, SignOnReceived, Active };
   enum class Kind { Data, Send, Error, End };
   struct Event {
     explicit Event(Kind k, uint8_t c = 0) : kind(k), code(c) {}
@@ -93,9 +110,10 @@ class Conversation {
   };
 
   void parse_frames();
-  void on_frame(uint8_t type, const uint8_t *payload, size_t n);
+  void on_frame(uint8_t type, uint8_t flags, const uint8_t *payload, size_t n);
   void on_partner_error(uint8_t in_receive_state);
-  bool write_frame(uint8_t type, const uint8_t *payload, size_t n);
+  bool write_frame(uint8_t type, const uint8_t *payload, size_t n, uint8_t flags = 0);
+  bool await_state(State wanted, int timeout_ms, const char *missing);
   void finish(uint16_t code, const std::string &reason);
   void protocol_error(const std::string &reason);
   void connection_lost(const std::string &reason);
@@ -131,7 +149,10 @@ class Conversation {
   int out_length_high_ = -1;  // first LL byte of an outbound record split after it
   uint16_t allocated_result_ = 0;
   bool allocated_answered_ = false;
+  bool sign_on_requested_ = false;  // PC side: the request is not answered yet
+  bool sign_on_asked_ = false;
   AllocateFields allocate_fields_;
+  SignOnFields sign_on_fields_;
   std::string end_reason_;
 };
 

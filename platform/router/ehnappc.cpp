@@ -8,6 +8,7 @@
 #include "appc_router.h"
 #include "charset.h"
 #include "router.h"
+#include "sign_on_prompt.h"
 #include "system_ini.h"
 
 using tarn::router::Conversation;
@@ -43,6 +44,13 @@ SHORT convert(Translate translate, const BYTE *source, BYTE *target, WORD length
 
 }  // namespace
 
+#ifndef _WIN32
+std::string tarn::router::last_allocate_error() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_conversations.last_error();
+}
+#endif
+
 extern "C" {
 
 WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, const char *tpName, WORD, WORD, WORD,
@@ -50,6 +58,7 @@ WORD WINAPI EHNAPPC_Allocate(HWND, WORD, WORD, WORD, const char *systemName, con
   std::lock_guard<std::mutex> hold(g_lock);
   if (!conversation) return APPC_BAD_ARGUMENT;
   uint32_t id = 0;
+  g_conversations.set_sign_on_prompt(tarn::router::sign_on_prompt());
   const WORD rc = g_conversations.allocate(current_system_table(), systemName, tpName, &id);
   if (rc == APPC_OK) *conversation = id;
   return rc;

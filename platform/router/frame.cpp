@@ -14,16 +14,16 @@ std::string trimmed(const uint8_t *p, size_t n) {
 
 }  // namespace
 
-void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payload, size_t n) {
+void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payload, size_t n, uint8_t flags) {
   out.push_back(type);
-  out.push_back(0);
+  out.push_back(flags);
   out.push_back(static_cast<uint8_t>(n >> 8));
   out.push_back(static_cast<uint8_t>(n));
   out.insert(out.end(), payload, payload + n);
 }
 
 bool frame_type_known(uint8_t type) {
-  return type == kFrameAllocate || type == kFrameAllocated || (type >= kFrameData && type <= kFramePurged);
+  return (type >= kFrameAllocate && type <= kFrameSignOn) || (type >= kFrameData && type <= kFramePurged);
 }
 
 bool frame_length_allowed(uint8_t type, size_t length) {
@@ -33,6 +33,10 @@ bool frame_length_allowed(uint8_t type, size_t length) {
              length <= kAllocateSystemSize + kAllocateUserSize + kMaxTpNameSize;
     case kFrameAllocated:
       return length == 2;
+    case kFrameSignOnRequest:
+      return length == 0;
+    case kFrameSignOn:
+      return length > kAllocateUserSize && length <= kAllocateUserSize + kMaxPasswordSize;
     case kFrameData:
       return length <= kMaxFramePayload;
     case kFrameSend:
@@ -61,6 +65,20 @@ bool parse_allocate_payload(const uint8_t *payload, size_t n, AllocateFields *fi
   fields->user = trimmed(payload + kAllocateSystemSize, kAllocateUserSize);
   fields->tp.assign(payload + kAllocateSystemSize + kAllocateUserSize, payload + n);
   return true;
+}
+
+std::vector<uint8_t> sign_on_payload(const SignOnFields &fields) {
+  std::vector<uint8_t> out;
+  put_padded(out, fields.user, kAllocateUserSize);
+  out.insert(out.end(), fields.password.begin(), fields.password.end());
+  return out;
+}
+
+bool parse_sign_on_payload(const uint8_t *payload, size_t n, SignOnFields *fields) {
+  if (n <= kAllocateUserSize) return false;
+  fields->user = trimmed(payload, kAllocateUserSize);
+  fields->password.assign(reinterpret_cast<const char *>(payload) + kAllocateUserSize, n - kAllocateUserSize);
+  return !fields->user.empty();
 }
 
 }  // namespace tarn::router

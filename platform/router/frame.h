@@ -14,6 +14,8 @@ namespace tarn::router {
 enum FrameType : uint8_t {
   kFrameAllocate = 0x01,
   kFrameAllocated = 0x02,
+  kFrameSignOnRequest = 0x03,  // host -> PC, in place of ALLOCATED: give a user id and password
+  kFrameSignOn = 0x04,         // PC -> host: the user id and password asked for
   kFrameData = 0x10,
   kFrameSend = 0x11,
   kFrameRequestToSend = 0x12,
@@ -36,6 +38,11 @@ constexpr size_t kMaxLogicalRecord = 32767;
 constexpr size_t kAllocateSystemSize = 8;
 constexpr size_t kAllocateUserSize = 10;
 constexpr size_t kMaxTpNameSize = 64;
+// Flags of ALLOCATE: the PC can sign on with a password when the host asks.
+// It sets it only on an encrypted connection.
+constexpr uint8_t kAllocateCanSignOn = 0x01;
+// SIGN_ON: user id (10, blank padded), then the password (1 to 128 bytes).
+constexpr size_t kMaxPasswordSize = 128;
 
 // Results the host gives in ALLOCATED.
 enum AllocateResult : uint16_t {
@@ -47,7 +54,7 @@ enum AllocateResult : uint16_t {
 };
 
 // Appends one frame to out.
-void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payload, size_t n);
+void append_frame(std::vector<uint8_t> &out, uint8_t type, const uint8_t *payload, size_t n, uint8_t flags = 0);
 
 bool frame_type_known(uint8_t type);
 // True when a frame of this type may carry this many payload bytes.
@@ -57,7 +64,17 @@ struct AllocateFields {
   std::string system;       // blanks trimmed
   std::string user;         // blanks trimmed; empty when none
   std::vector<uint8_t> tp;  // transaction program name, as given
+  uint8_t flags = 0;        // kAllocateCanSignOn
 };
+
+struct SignOnFields {
+  std::string user;  // blanks trimmed
+  std::string password;
+};
+
+std::vector<uint8_t> sign_on_payload(const SignOnFields &fields);
+// False when the payload has no user id or no password.
+bool parse_sign_on_payload(const uint8_t *payload, size_t n, SignOnFields *fields);
 
 std::vector<uint8_t> allocate_payload(const AllocateFields &fields);
 // False when the payload is too short for the fixed fields.

@@ -24,6 +24,7 @@ bool startup() { return layer::start(); }
 Socket &Socket::operator=(Socket &&other) noexcept {
   if (this != &other) {
     close();
+    secure_ = std::move(other.secure_);
     handle_ = other.release();
   }
   return *this;
@@ -31,17 +32,20 @@ Socket &Socket::operator=(Socket &&other) noexcept {
 
 int Socket::wait_readable(int timeout_ms) const {
   if (!valid()) return -1;
+  if (secure_) return secure_->wait_readable(handle_.load(), timeout_ms);
   return wait_socket(handle_.load(), false, timeout_ms);
 }
 
 long Socket::read_some(uint8_t *buffer, size_t n) const {
   if (!valid()) return -1;
+  if (secure_) return secure_->read_some(handle_.load(), buffer, n);
   const int chunk = static_cast<int>(n > 1 << 20 ? 1 << 20 : n);
   return layer::receive(handle_.load(), buffer, chunk);
 }
 
 bool Socket::write_all(const uint8_t *data, size_t n) const {
   if (!valid()) return false;
+  if (secure_) return secure_->write_all(handle_.load(), data, n);
   while (n > 0) {
     const int chunk = static_cast<int>(n > 1 << 20 ? 1 << 20 : n);
     const long sent = layer::send(handle_.load(), data, chunk);
@@ -65,6 +69,18 @@ void Socket::shutdown_both() const {
 void Socket::close() {
   const intptr_t h = handle_.exchange(kInvalid);
   if (h != kInvalid) layer::close_socket(h);
+  secure_.reset();
+}
+
+std::string Socket::peer_address() const {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (!valid() || getpeername(handle_.load(), reinterpret_cast<sockaddr *>(&addr), &len) != 0 ||
+      addr.sin_family != AF_INET)
+    return std::string();
+  const uint8_t *a = reinterpret_cast<const uint8_t *>(&addr.sin_addr);
+  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]) +
+         ":" + std::to_string(ntohs(addr.sin_port));
 }
 
 intptr_t Socket::release() { return handle_.exchange(kInvalid); }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarn::router::net {
@@ -13,11 +14,23 @@ namespace tarn::router::net {
 // Starts the socket layer once per process (Winsock); true when usable.
 bool startup();
 
+// A secure channel (TLS) over a connected socket: what the socket's reads
+// and writes go through once it is attached (tls.h makes them).
+class SecureChannel {
+ public:
+  virtual ~SecureChannel() = default;
+  // As Socket::wait_readable, for decrypted bytes.
+  virtual int wait_readable(intptr_t s, int timeout_ms) = 0;
+  // As Socket::read_some: decrypted bytes, 0 at the end, -1 on failure.
+  virtual long read_some(intptr_t s, uint8_t *buffer, size_t n) = 0;
+  virtual bool write_all(intptr_t s, const uint8_t *data, size_t n) = 0;
+};
+
 class Socket {
  public:
   Socket() = default;
   explicit Socket(intptr_t handle) : handle_(handle) {}
-  Socket(Socket &&other) noexcept : handle_(other.release()) {}
+  Socket(Socket &&other) noexcept : secure_(std::move(other.secure_)), handle_(other.release()) {}
   Socket &operator=(Socket &&other) noexcept;
   Socket(const Socket &) = delete;
   Socket &operator=(const Socket &) = delete;
@@ -38,9 +51,15 @@ class Socket {
   void shutdown_both() const;
   void close();
   intptr_t release();
+  // From now on reads and writes go through the channel.
+  void attach(std::unique_ptr<SecureChannel> channel) { secure_ = std::move(channel); }
+  bool secured() const { return secure_ != nullptr; }
+  // The partner's address as "A.B.C.D:PORT"; "" when unknown.
+  std::string peer_address() const;
 
  private:
   static constexpr intptr_t kInvalid = -1;
+  std::unique_ptr<SecureChannel> secure_;
   // Atomic so that shutdown_both may come from another thread while the
   // owner closes.
   std::atomic<intptr_t> handle_{kInvalid};

@@ -20,7 +20,10 @@ std::string SystemTable::default_name() const {
 }
 
 bool parse_system_address(const std::string &value, SystemEntry *entry) {
-  return net::split_address(value, &entry->host, &entry->port) && entry->port != 0;
+  std::string address = value;
+  entry->tls = ini::upper(address.substr(0, 4)) == "TLS:";
+  if (entry->tls) address = ini::trim(address.substr(4));
+  return net::split_address(address, &entry->host, &entry->port) && entry->port != 0;
 }
 
 SystemTable system_table_of(const ini::IniFile &file, const std::string &file_name) {
@@ -42,6 +45,15 @@ SystemTable system_table_of(const ini::IniFile &file, const std::string &file_na
     else
       table.problems.push_back({file_name, kSystems, name, reason});
   }
+  const char kTls[] = "TLS";
+  for (const std::string &name : file.keys(kTls)) {
+    const std::string value = *file.find(kTls, name);
+    tls::Trust trust;
+    if (tls::parse_trust(value, &trust))
+      table.tls_trust.emplace(ini::upper(name), trust);
+    else
+      table.problems.push_back({file_name, kTls, name, "\"" + value + "\" is not ca:FILE or sha256:FINGERPRINT"});
+  }
   table.default_system = file.get("Router", "Default", "");
   table.user_id = file.get("Router", "UserId", "").substr(0, kAllocateUserSize);
   return table;
@@ -59,6 +71,7 @@ SystemTable load_system_table(const std::string &path) {
 
 uint16_t ConversationTable::allocate(const SystemTable &systems, const char *system_name, const char *tp_name,
                                      uint32_t *id, const AllocateTimeouts &timeouts) {
+  last_error_.clear();
   if (!systems.running()) return kRouterNotRunning;
   if (!system_name || !tp_name || !id) return APPC_BAD_ARGUMENT;
   std::string name;
@@ -74,18 +87,68 @@ uint16_t ConversationTable::allocate(const SystemTable &systems, const char *sys
   }
   if (fields.tp.empty()) return APPC_BAD_ARGUMENT;
 
-  std::string error;
-  net::Socket socket = net::connect_tcp(entry->host, entry->port, timeouts.connect_ms, &error);
-  if (!socket.valid()) return APPC_ABENDED;
-  auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
-  const uint16_t result = conversation->allocate(fields, timeouts.answer_ms);
-  if (result != APPC_OK) return result;
+  const auto trust = systems.tls_trust.find(ini::upper(entry->name));
+  if (entry->tls && trust == systems.tls_trust.end()) {
+    last_error_ = "no CA file or certificate fingerprint is set for " + entry->name + " in [TLS]";
+    return kTlsRefused;
+  }
+  const std::string key = ini::upper(entry->name);
+  bool typed = false;  // the person answered the prompt during this allocate
+  const SignOnPrompt prompt = [this, &key, entry, &typed](SignOnFields *sign_on) {
+    const auto known = sign_ons_.find(key);
+    if (known != sign_ons_.end()) {
+      *sign_on = known->second;
+      return true;
+    }
+    if (!prompt_ || !prompt_(entry->name, sign_on)) return false;
+    typed = true;
+    sign_ons_[key] = *sign_on;
+    return true;
+  };
+  uint16_t result = APPC_ABENDED;
+  std::unique_ptr<Conversation> conversation =
+      open(*entry, entry->tls ? &trust->second : nullptr, fields, timeouts, prompt, &result);
+  // A host that stopped waiting while the person typed: once more, with
+  // what was typed.
+  if (result == APPC_ABENDED && typed) {
+    typed = false;
+    conversation = open(*entry, entry->tls ? &trust->second : nullptr, fields, timeouts, prompt, &result);
+  }
+  if (result != APPC_OK) {
+    if (conversation && conversation->sign_on_asked()) sign_ons_.erase(key);  // asked again next time
+    if (!conversation) return result;                                         // last_error_ tells why
+    if (result == APPC_ABENDED)
+      last_error_ = conversation->end_reason();
+    else if (result == kAllocateSecurityError)
+      last_error_ = conversation->sign_on_asked() ? "sign-on refused" : "user id refused by the host";
+    else
+      last_error_ = "allocation refused by the host (result " + std::to_string(result) + ")";
+    return result;
+  }
+  last_error_.clear();
   do {
     ++last_id_;
   } while (last_id_ == 0 || conversations_.count(last_id_));
   conversations_[last_id_] = std::move(conversation);
   *id = last_id_;
   return APPC_OK;
+}
+
+std::unique_ptr<Conversation> ConversationTable::open(const SystemEntry &entry, const tls::Trust *trust,
+                                                      const AllocateFields &fields, const AllocateTimeouts &timeouts,
+                                                      const SignOnPrompt &prompt, uint16_t *result) {
+  net::Socket socket = net::connect_tcp(entry.host, entry.port, timeouts.connect_ms, &last_error_);
+  if (!socket.valid()) {
+    *result = APPC_ABENDED;
+    return nullptr;
+  }
+  if (trust && !tls::connect(socket, entry.host, *trust, timeouts.answer_ms, &last_error_)) {
+    *result = kTlsRefused;
+    return nullptr;
+  }
+  auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
+  *result = conversation->allocate(fields, timeouts.answer_ms, prompt);
+  return conversation;
 }
 
 Conversation *ConversationTable::find(uint32_t id) {

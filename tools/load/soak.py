@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Load, soak and kill tests of the host transfer server, on loopback.
 
-    soak.py load [--clients N] [--rounds N] [--records N] [--limit SECONDS]
-    soak.py kill [--clients N] [--rounds N] [--records N]
+    soak.py load [--clients N] [--rounds N] [--records N] [--limit SECONDS] [--tls]
+    soak.py kill [--clients N] [--rounds N] [--records N] [--tls]
 
 load: N clients at once against one tarnhost, each running --rounds
 conversations that alternate between a download of DEMO/BIG (every record
@@ -18,6 +18,9 @@ started again on the same database. After each restart every member must be
 either the old or the new one, whole (all records of one upload), and the
 database must pass PRAGMA integrity_check.
 
+--tls: the host serves TLS with a certificate of a CA the run makes
+(make-test-ca beside tarnhost), and every client verifies it.
+
 Exit code 0 when every check passed. Runs the tarnhost of $TARNHOST, else
 the native tree's of $TARN_BUILD (default build/), whose sanitizers also
 report leaks when the server stops (the output of a server: stderr in the
@@ -30,6 +33,7 @@ import os
 import signal
 import socket
 import sqlite3
+import ssl
 import struct
 import subprocess
 import sys
@@ -41,6 +45,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.environ.get("TARN_BUILD") or os.path.join(ROOT, "build")
 TARNHOST = os.environ.get("TARNHOST") or os.path.join(BUILD, "native", "bin", "tarnhost")
 WAIT = 30  # seconds any one receive may take
+TLS = None  # with --tls: the clients' context, trusting the run's CA
 
 ALLOCATE, ALLOCATED, DATA, SEND, RTS, ERROR, DEALLOCATE, PURGED = 1, 2, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15
 START_UP = bytes.fromhex("000A1408FF0314140010")
@@ -57,6 +62,8 @@ class Pc:
 
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=WAIT)
+        if TLS:
+            self.sock = TLS.wrap_socket(self.sock, server_hostname="localhost")
         self.input = b""
         self.frame(ALLOCATE, b"LOAD    " + b"QUSER     " + PROGRAM)
         kind, payload = self.next_frame()
@@ -217,6 +224,12 @@ class Host:
                        stdout=subprocess.DEVNULL)
         self.process = None
         self.port = 0
+        self.tls_args = []
+        if TLS:
+            maker = os.path.join(os.path.dirname(TARNHOST), "make-test-ca")
+            subprocess.run([maker, folder], check=True)
+            TLS.load_verify_locations(os.path.join(folder, "ca.pem"))
+            self.tls_args = ["--tls-cert", os.path.join(folder, "host.pem"), "--tls-key", os.path.join(folder, "host.key")]
 
     def add_members(self, clients):
         for c in range(clients):
@@ -232,7 +245,7 @@ class Host:
             os.remove(port_file)
         self.process = subprocess.Popen(
             [TARNHOST, "serve", "--db", self.db, "--listen", "127.0.0.1:%d" % self.port, "--port-file", port_file,
-             "--log", os.path.join(self.folder, "tarnhost.log")],
+             "--log", os.path.join(self.folder, "tarnhost.log")] + self.tls_args,
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "stderr"), "a"),
             start_new_session=True)
         for _ in range(400):
@@ -441,7 +454,12 @@ def main(argv):
     parser.add_argument("--limit", type=int, default=600, help="seconds for the whole load run")
     parser.add_argument("--delay", type=float, default=0.3,
                         help="seconds before the host is stopped, varied by round (kill)")
+    parser.add_argument("--tls", action="store_true", help="every conversation over TLS")
     args = parser.parse_args(argv[1:])
+    if args.tls:
+        global TLS
+        TLS = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)  # verifies, and trusts only the run's CA
+        TLS.minimum_version = ssl.TLSVersion.TLSv1_2
     if not os.access(TARNHOST, os.X_OK):
         raise SystemExit("soak: no tarnhost at %s" % TARNHOST)
     socket.setdefaulttimeout(WAIT)

@@ -12,8 +12,14 @@ const char kHelp[] =
     "as TARNXFR's batch mode does.\n"
     "\n"
     "Options:\n"
-    "  --system NAME=HOST:PORT  a system of the system table (replaces one of the same name)\n"
+    "  --system NAME=HOST:PORT  a system of the system table (replaces one of the same name);\n"
+    "                           NAME=tls:HOST:PORT for one reached over TLS (its trust in\n"
+    "                           EHNAPPC.INI [TLS])\n"
     "  --user ID                the user id the conversations start with\n"
+    "  --password-file FILE     the password, when a host asks for one, is FILE's first line;\n"
+    "                           FILE must be readable by its owner alone\n"
+    "  --password-env NAME      the password is the value of the environment variable NAME\n"
+    "                           (default for both: asked on the terminal, not shown)\n"
     "  --drive X=FOLDER         the folder of drive X: in the request files' PC paths\n"
     "                           (default: C= the current folder)\n"
     "  --log FILE               write the log, in the form of TARNXFR.LOG, to FILE\n"
@@ -92,6 +98,12 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, Arguments &line
       if (!value(line.SettingsFile)) return false;
     } else if (a == "--systems") {
       if (!value(line.SystemsFile)) return false;
+    } else if (a == "--password-file" || a == "--password-env") {
+      if (!value(a == "--password-file" ? line.PasswordFile : line.PasswordEnv)) return false;
+      if (!line.PasswordFile.empty() && !line.PasswordEnv.empty()) {
+        error = "--password-file and --password-env exclude each other";
+        return false;
+      }
     } else if (a == "--user") {
       if (!value(line.UserId)) return false;
       if (line.UserId.size() > 10) {

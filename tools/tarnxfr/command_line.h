@@ -28,6 +28,8 @@ struct Arguments {
   std::vector<std::pair<char, std::string>> Drives;          // letter, folder
   std::string UserId;                                        // empty: the system table's
   bool UserGiven = false;
+  std::string PasswordFile;  // the password when a host asks: the file's first line
+  std::string PasswordEnv;   // or this variable's value; neither: asked on the terminal
   std::string LogFile;
   std::string SettingsFile;  // TARN.INI
   std::string SystemsFile;   // EHNAPPC.INI

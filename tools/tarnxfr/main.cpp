@@ -33,6 +33,8 @@
 #include "resource_ids.h"
 #include "run_progress.h"
 #include "settings_file.h"
+#include "sign_on.h"
+#include "sign_on_prompt.h"
 #include "start_checks.h"
 #include "system_ini.h"
 #include "transfer_client.h"
@@ -128,7 +130,7 @@ bool InstallSystems(const Arguments &line) {
     router::SystemEntry entry;
     entry.name = name;
     if (!router::parse_system_address(address, &entry)) {
-      Usage("--system " + name + "=" + address + ": not HOST:PORT");
+      Usage("--system " + name + "=" + address + ": not HOST:PORT or tls:HOST:PORT");
       return false;
     }
     if (const router::SystemEntry *existing = table.find(name))
@@ -183,6 +185,11 @@ bool Start(const Arguments &line) {
     return false;
   }
   if (!InstallSystems(line)) return false;
+  std::string error;
+  if (!InstallSignOn(line, error)) {
+    Usage(error);
+    return false;
+  }
   return StartProvider();
 }
 
@@ -245,7 +252,11 @@ int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   }
   if (Interrupted()) return kExitInterrupted;
   if (result == kRunFileError || PcFileFailures() != failuresBefore) return kExitPcFile;
-  if (IsBrokenConversation(LastFailure())) return kExitConversation;
+  if (IsBrokenConversation(LastFailure())) {
+    const std::string why = router::last_allocate_error();
+    if (!why.empty()) std::fprintf(stderr, "tarnxfr: system %s: %s\n", CurrentRequest.SystemName.c_str(), why.c_str());
+    return kExitConversation;
+  }
   if (LastFailure() != 0) return kExitHostRefusal;
   return kExitNotCompleted;
 }

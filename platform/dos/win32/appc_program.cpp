@@ -24,6 +24,7 @@
 #include "charset.h"
 #include "resident.h"
 #include "router.h"
+#include "sign_on_prompt.h"
 #include "system_ini.h"
 
 namespace tarn::dos {
@@ -98,6 +99,7 @@ WORD Allocate(Router &r, Machine &machine, BYTE *block) {
   std::string system = NameOf(block + 0x33);
   if (system.empty()) system = systems.default_name();
   uint32_t id = 0;
+  r.table.set_sign_on_prompt(router::sign_on_prompt());
   WORD rc = r.table.allocate(systems, system.c_str(), tp.c_str(), &id);
   if (rc != APPC_OK) return rc;
   const WORD initLength = Get16(block + 0xA6);

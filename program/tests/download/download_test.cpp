@@ -1,6 +1,7 @@
 // Download runs of TARNXFR.EXE under Wine against the host servers that
 // hosts.sh started: DLHOST (level 0x1414, OPTIONS accepted, null-map
-// records) and DLOLD (level 0x1300, OPTIONS refused, plain records).
+// records), DLOLD (level 0x1300, OPTIONS refused, plain records) and
+// DLTLS (as DLHOST, over TLS).
 // Batch runs of DLTEST/SAMPLE into every PC file type are compared byte for
 // byte with the files in expected/; a run of DEMO/BIG over an earlier file
 // is cancelled in its progress dialog.
@@ -154,12 +155,14 @@ class Downloads : public Tarnxfr {
       ASSERT_TRUE(ProvideDeliverable(name)) << name << " is not built";
     const std::string build = Directory(Directory(tests_));
     std::string systems = "[Systems]\r\n";
-    for (const char *name : {"DLHOST", "DLOLD"}) {
+    for (const char *name : {"DLHOST", "DLOLD", "DLTLS"}) {
       const std::string port = ReadAll(build + "\\fixtures\\" + name + "\\port");
       ASSERT_FALSE(port.empty()) << "no host server " << name;
-      systems += std::string(name) + "=127.0.0.1:" + port.substr(0, port.find_first_of("\r\n")) + "\r\n";
+      systems += std::string(name) + (std::string(name) == "DLTLS" ? "=tls:localhost:" : "=127.0.0.1:") +
+                 port.substr(0, port.find_first_of("\r\n")) + "\r\n";
     }
-    RouterSystems(systems + "[Router]\r\nDefault=DLHOST\r\nUserId=QUSER\r\n");
+    RouterSystems(systems + "[TLS]\r\nDLTLS=ca:" + build + "\\fixtures\\DLTLS\\ca.pem\r\n" +
+                  "[Router]\r\nDefault=DLHOST\r\nUserId=QUSER\r\n");
     Settings(kSettings);
     CreateDirectoryA("C:\\TARNDL", nullptr);
   }
@@ -219,6 +222,18 @@ TEST_F(Downloads, EveryFileTypeWithNullMapRecords) {
                                {'5', "SAMPLE.DIF", "type5.dif", nullptr},
                                {'6', "SAMPLE.BIN", "type6.hex", nullptr},
                                {'8', "SAMPLE.RN2", "type8.hex", nullptr}});
+}
+
+// Through TLS (SChannel under Wine) every file comes out byte for byte as
+// without it.
+TEST_F(Downloads, EveryFileTypeThroughTls) {
+  DownloadEveryType("DLTLS", {{'1', "SAMPLE.TXT", "type1.txt", "type1.fdf"},
+                              {'2', "SAMPLE.RND", "type2.hex", nullptr},
+                              {'3', "SAMPLE.BAS", "type3.bas", nullptr},
+                              {'4', "SAMPLE.BRN", "type4.hex", nullptr},
+                              {'5', "SAMPLE.DIF", "type5.dif", nullptr},
+                              {'6', "SAMPLE.BIN", "type6.hex", nullptr},
+                              {'8', "SAMPLE.RN2", "type8.hex", nullptr}});
 }
 
 // A host below level 0x1414 refuses OPTIONS, so the records come plain:

@@ -2,6 +2,7 @@
 # Host servers for the download tests: one database, served twice.
 #   DLHOST  level 0x1414: OPTIONS accepted, records with a null map
 #   DLOLD   level 0x1300: OPTIONS refused, plain records
+#   DLTLS   as DLHOST, over TLS (a certificate of the fixture's own CA)
 # The database is the demonstration database with DEMO/BIG of 1000000
 # records, for runs long enough to cancel, and DLTEST/SAMPLE loaded from
 # sample.csv: one field of each kind the PC file writers treat differently.
@@ -42,11 +43,13 @@ case "${1:-}" in
   start)
     build_db
     "$fixture" start DLHOST --db "$db" --user QUSER
-    "$fixture" start DLOLD --db "$db" --user QUSER -- --level 1300 ;;
+    "$fixture" start DLOLD --db "$db" --user QUSER -- --level 1300
+    "$fixture" start DLTLS --db "$db" --user QUSER --tls host ;;
   stop)
     status=0
     "$fixture" stop DLHOST || status=1
     "$fixture" stop DLOLD || status=1
+    "$fixture" stop DLTLS || status=1
     exit $status ;;
   sample) add_sample "${2:?the database}" ;;
   *) echo "usage: hosts.sh start|stop|sample DB" >&2; exit 2 ;;

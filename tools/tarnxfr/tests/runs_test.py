@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """tarnxfr against a tarnhost it starts: outcomes, exit statuses, messages,
-settings, the drive table and interrupted runs. The runs that are
-interrupted or stopped go through faultproxy, which holds the conversation
-at a chosen point until the test releases it: the test acts on that
-condition, never on time.
+settings, the drive table and interrupted runs; and against a TLS tarnhost
+whose users sign on with passwords. The runs that are interrupted or
+stopped go through faultproxy, which holds the conversation at a chosen
+point until the test releases it: the test acts on that condition, never
+on time.
 
     TARNXFR=... TARNHOST=... FAULTPROXY=... runs_test.py [unittest options]
 """
 import os
+import pty
 import re
+import select
 import shutil
 import signal
 import socket
@@ -22,6 +25,7 @@ import zipfile
 TARNXFR = os.environ["TARNXFR"]
 TARNHOST = os.environ["TARNHOST"]
 FAULTPROXY = os.environ["FAULTPROXY"]
+MAKE_TEST_CA = os.path.join(os.path.dirname(TARNHOST), "make-test-ca")
 SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tarnhost-serve")
 RUN_LIMIT = 120
 # Long enough to be interrupted on the way (a second or more).
@@ -61,12 +65,13 @@ def free_port():
 class Host:
     """tarnhost on a demonstration database of BIG_RECORDS records."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, records=BIG_RECORDS, serve_args=()):
         self.folder = folder
         self.db = os.path.join(folder, "host.db")
-        subprocess.run([TARNHOST, "demo-db", self.db, "--records", str(BIG_RECORDS)], check=True,
+        subprocess.run([TARNHOST, "demo-db", self.db, "--records", str(records)], check=True,
                        stdout=subprocess.DEVNULL)
-        subprocess.run([SERVE, TARNHOST, self.db, folder, os.path.join(folder, "tarnhost.log")], check=True)
+        subprocess.run([SERVE, TARNHOST, self.db, folder, os.path.join(folder, "tarnhost.log")] + list(serve_args),
+                       check=True)
         with open(os.path.join(folder, "port")) as f:
             self.port = int(f.read())
 
@@ -564,6 +569,148 @@ class Runs(unittest.TestCase):
         status, out, err = self.run_tarnxfr("run", *self.system(), "--drive", "D=/dev", "FULL.TTO")
         self.assertEqual(5, status, err)
         self.assertIn("Error writing file D:\\FULL:\nInsufficient disk space.", err)
+
+class SignOnRuns(unittest.TestCase):
+    """A TLS host with a users file: QUSER signs on by id, ALICE with a password."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="tarnxfr-sign-on-")
+        subprocess.run([MAKE_TEST_CA, cls.root], check=True)
+        users = os.path.join(cls.root, "users")
+        with open(users, "w") as f:
+            f.write("QUSER\n")
+        subprocess.run([TARNHOST, "passwd", "--users", users, "ALICE"], input=b"open sesame\n", check=True,
+                       stderr=subprocess.DEVNULL)
+        cls.host = Host(cls.root, records=10, serve_args=[
+            "--users", users, "--tls-cert", os.path.join(cls.root, "host.pem"),
+            "--tls-key", os.path.join(cls.root, "host.key")])
+        with open(os.path.join(cls.root, "self-signed.sha256")) as f:
+            cls.other_fingerprint = f.read().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(dir=self.root)
+        with open(os.path.join(self.work, "TARN.INI"), "w") as f:
+            f.write(SETTINGS)
+        with open(os.path.join(self.work, "CUST.TTO"), "w") as f:
+            f.write(download("SALES/CUSTOMER", "C:\\CUST.TXT"))
+
+    def systems(self, user="ALICE", trust=None, tls=True):
+        path = os.path.join(self.work, "EHNAPPC.INI")
+        with open(path, "w") as f:
+            f.write("[Systems]\r\nS1=%s:%d\r\n[TLS]\r\nS1=%s\r\n[Router]\r\nUserId=%s\r\n" % (
+                "tls:localhost" if tls else "127.0.0.1", self.host.port,
+                trust or "ca:" + os.path.join(self.root, "ca.pem"), user))
+        return path
+
+    def run_tarnxfr(self, *args, env=None):
+        # A session of its own: no terminal to ask on.
+        done = subprocess.run([TARNXFR, "run", *args, "CUST.TTO"], cwd=self.work, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_LIMIT,
+                              env=dict(os.environ, **(env or {})), start_new_session=True)
+        return done.returncode, done.stdout.decode("cp1252"), done.stderr.decode("cp1252")
+
+    def password_file(self, text, mode):
+        path = os.path.join(self.work, "password")
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, mode)
+        return path
+
+    def test_where_the_password_comes_from(self):
+        cases = [
+            ("a file of its owner", lambda: ["--password-file", self.password_file("open sesame\n", 0o600)], {},
+             0, "CUST.TTO: completed"),
+            ("an environment variable", lambda: ["--password-env", "TARN_PW"], {"TARN_PW": "open sesame"},
+             0, "CUST.TTO: completed"),
+            ("a wrong password", lambda: ["--password-env", "TARN_PW"], {"TARN_PW": "open barley"},
+             6, "sign-on refused"),
+            ("a file others may read", lambda: ["--password-file", self.password_file("open sesame\n", 0o644)], {},
+             2, "others may read or change it"),
+            ("an empty file", lambda: ["--password-file", self.password_file("\n", 0o600)], {},
+             2, "is not a password"),
+            ("a variable not set", lambda: ["--password-env", "TARN_NO_SUCH_VARIABLE"], {},
+             2, "no password of 1 to 128 characters"),
+            ("no terminal to ask on", lambda: [], {}, 6, "sign-on refused"),
+            ("a user who signs on by id", lambda: ["--user", "QUSER"], {}, 0, "CUST.TTO: completed"),
+        ]
+        for what, args, env, expected, text in cases:
+            with self.subTest(what):
+                status, out, err = self.run_tarnxfr("--systems", self.systems(), *args(), env=env)
+                self.assertEqual(expected, status, out + err)
+                self.assertIn(text, out + err)
+                self.assertNotIn("sesame", out + err)
+        with open(os.path.join(self.root, "tarnhost.log")) as f:
+            log = f.read()
+        self.assertIn("sign-on of user 'ALICE' from 127.0.0.1:", log)
+        self.assertIn("refused: wrong password", log)
+        self.assertNotIn("sesame", log)
+        self.assertNotIn("barley", log)
+
+    def test_the_terminal_asks_without_showing_the_password(self):
+        """tarnxfr on a terminal of its own (a pseudo-terminal), answered as a person would."""
+        for typed, expected in (("open sesame", 0), ("open barley", 6)):
+            with self.subTest(typed):
+                pid, fd = pty.fork()
+                if pid == 0:
+                    os.chdir(self.work)
+                    try:
+                        os.execv(TARNXFR, [TARNXFR, "run", "--systems", self.systems(user=""), "--quiet", "CUST.TTO"])
+                    finally:
+                        os._exit(127)
+                seen = b""
+                deadline = time.time() + RUN_LIMIT
+
+                def read_until(text):
+                    nonlocal seen
+                    while text not in seen and time.time() < deadline:
+                        ready, _, _ = select.select([fd], [], [], 1)
+                        if ready:
+                            try:
+                                chunk = os.read(fd, 1024)
+                            except OSError:
+                                return False
+                            if not chunk:
+                                return False
+                            seen += chunk
+                    return text in seen
+
+                self.assertTrue(read_until(b"User id for S1: "), seen)
+                os.write(fd, b"alice\n")
+                self.assertTrue(read_until(b"Password for alice on S1: "), seen)
+                os.write(fd, typed.encode() + b"\n")
+                read_until(b"\0")  # to the end of the output
+                _, status = os.waitpid(pid, 0)
+                os.close(fd)
+                self.assertEqual(expected, os.waitstatus_to_exitcode(status), seen)
+                self.assertIn(b"alice", seen)  # the user id is shown as typed
+                self.assertNotIn(typed.encode(), seen)
+
+    def test_the_host_must_be_the_one_trusted(self):
+        env = {"TARN_PW": "open sesame"}
+        cases = [
+            ("in the clear", dict(tls=False), "6", ""),
+            ("another pinned certificate", dict(trust="sha256:" + self.other_fingerprint), "6",
+             "certificate not accepted: its fingerprint is not the one pinned for this system"),
+            ("no trust for the system", dict(trust="none"), "6", "no CA file or certificate fingerprint"),
+        ]
+        for what, systems, expected, text in cases:
+            with self.subTest(what):
+                status, out, err = self.run_tarnxfr("--systems", self.systems(**systems), "--password-env", "TARN_PW",
+                                                    env=env)
+                self.assertEqual(int(expected), status, out + err)
+                self.assertIn(text, err)
+        # A tls: system named on the command line takes its trust from EHNAPPC.INI.
+        status, out, err = self.run_tarnxfr("--systems", self.systems(tls=False), "--system",
+                                            "S1=tls:127.0.0.1:%d" % self.host.port, "--password-env", "TARN_PW",
+                                            env=env)
+        self.assertEqual(0, status, out + err)
+
 
 if __name__ == "__main__":
     unittest.main()

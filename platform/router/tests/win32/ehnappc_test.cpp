@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appc_router.h"
@@ -282,6 +284,129 @@ TEST_F(Running, ConversationWithTheHost) {
   EXPECT_LE(after, 59);
   EXPECT_EQ(r.SendData(nullptr, id, sizeof startup, startup, &rts), APPC_BAD_CONVERSATION);
   EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_BAD_CONVERSATION);
+}
+
+// Systems marked tls: are reached through SChannel, and only when the
+// host's certificate is what [TLS] trusts: signed by the CA file for the
+// name connected to, or the pinned one; in its validity period either way.
+TEST_F(Running, TlsSystemsNeedACertificateTheyTrust) {
+  Router &r = router();
+  struct Case {
+    const char *what;
+    const char *system;
+    WORD expected;
+  };
+  const Case cases[] = {
+      {"signed by the CA", "RTRTLS  ", APPC_OK},   {"self-signed and pinned", "RTRPIN  ", APPC_OK},
+      {"signed for another name", "RTRNAME ", 54}, {"expired", "RTREXP  ", 54},
+      {"self-signed, not pinned", "RTRSELF ", 54},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.system).substr(0, std::string(c.system).find(' '));
+    ASSERT_NE(saved_.find(name + "=tls:localhost:"), std::string::npos) << saved_;
+    DWORD id = 0;
+    ASSERT_EQ(r.Allocate(nullptr, 0, 0, 0, c.system, kProgram, 0, 0, 0, &id), c.expected);
+    if (c.expected != APPC_OK) {
+      EXPECT_EQ(id, 0u);
+      continue;
+    }
+    // The start-up exchange runs through TLS as without it.
+    BYTE rts = 0;
+    const BYTE startup[] = {0x00, 0x0A, 0x14, 0x08, 0xFF, 0x03, 0x14, 0x14, 0x00, 0x10};
+    ASSERT_EQ(r.SendData(nullptr, id, sizeof startup, startup, &rts), APPC_OK);
+    ASSERT_EQ(r.PrepareToReceive(nullptr, id), APPC_OK);
+    Received reply = receive(id);
+    ASSERT_EQ(reply.rc, APPC_OK);
+    ASSERT_EQ(reply.bytes.size(), 10u);
+    EXPECT_EQ(reply.bytes[7] * 256 + reply.bytes[6], 0x1414);
+    EXPECT_EQ(receive(id).what, APPC_WR_SEND);
+    EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+  }
+  // A fingerprint other than the certificate's, and a system without trust.
+  std::string ini = saved_;
+  const size_t at = ini.find("RTRPIN=sha256:");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at + 14, 64 + 31, std::string(64, '0'));
+  write_ini(ini);
+  DWORD id = 0;
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRPIN  ", kProgram, 0, 0, 0, &id), 54);
+  ini.replace(ini.find("RTRPIN=sha256:"), 6, "NOPIN1");
+  write_ini(ini);
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRPIN  ", kProgram, 0, 0, 0, &id), 54);
+  EXPECT_EQ(id, 0u);
+}
+
+// The sign-on dialog of this process, once it is up; null after ~20 s.
+HWND await_sign_on_dialog(HWND previous) {
+  for (int i = 0; i < 2000; ++i) {
+    HWND dialog = FindWindowA("#32770", "Sign On");
+    DWORD process = 0;
+    if (dialog && dialog != previous && GetWindowThreadProcessId(dialog, &process) &&
+        process == GetCurrentProcessId() && IsWindowVisible(dialog))
+      return dialog;
+    Sleep(10);
+  }
+  return nullptr;
+}
+
+std::string text_of(HWND window) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// RTRSIGN's users sign on with a password: the router asks for it with its
+// dialog, once per system and run of the program, and again after the
+// host refused it. Here a user answers it from the keyboard.
+TEST_F(Running, TheSignOnDialogAsksOncePerSystem) {
+  Router &r = router();
+  ASSERT_NE(saved_.find("RTRSIGN=tls:localhost:"), std::string::npos) << saved_;
+  struct Answer {
+    const char *what;
+    const char *typed;  // nullptr: Cancel
+    WORD expected;
+  };
+  const Answer answers[] = {
+      {"cancelled", nullptr, 2},
+      {"a wrong password", "open barley", 2},
+      {"the right password", "open sesame", APPC_OK},
+  };
+  std::atomic<int> dialogs{0};
+  std::vector<std::string> shown;
+  std::thread user([&] {
+    HWND previous = nullptr;
+    for (const Answer &a : answers) {
+      HWND dialog = await_sign_on_dialog(previous);
+      if (!dialog) return;
+      previous = dialog;
+      ++dialogs;
+      HWND user_id = GetDlgItem(dialog, 101), password = GetDlgItem(dialog, 102);
+      shown.push_back(text_of(GetDlgItem(dialog, 103)) + " " + text_of(user_id));
+      if (!a.typed) {
+        PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        continue;
+      }
+      for (const char *c = a.typed; *c; ++c) PostMessageA(password, WM_CHAR, static_cast<BYTE>(*c), 0);
+      PostMessageA(password, WM_KEYDOWN, VK_RETURN, 0);  // OK is the default button
+    }
+  });
+  for (const Answer &a : answers) {
+    SCOPED_TRACE(a.what);
+    DWORD id = 0;
+    EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRSIGN ", kProgram, 0, 0, 0, &id), a.expected);
+    if (id) {
+      EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+    }
+  }
+  user.join();
+  EXPECT_EQ(dialogs, 3);
+  // Kept for the rest of the run: no dialog now.
+  DWORD id = 0;
+  EXPECT_EQ(r.Allocate(nullptr, 0, 0, 0, "RTRSIGN ", kProgram, 0, 0, 0, &id), APPC_OK);
+  EXPECT_EQ(r.Deallocate(nullptr, id, 2), APPC_OK);
+  EXPECT_EQ(dialogs, 3);
+  for (const std::string &s : shown) EXPECT_EQ(s, "Sign on to system RTRSIGN. QUSER");
 }
 
 TEST_F(Running, UnknownConversationsAndArgumentsAreLocalFailures) {

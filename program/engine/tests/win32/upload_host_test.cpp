@@ -323,6 +323,35 @@ TEST_F(UploadWithHost, DownloadedFilesOfEveryTypeComeBackIdentical) {
   }
 }
 
+// Through TLS (SChannel under Wine, to UPTLS, a second server of the same
+// database) a download and the upload of what it wrote come out as without.
+TEST_F(UploadWithHost, DownloadAndUploadThroughTls) {
+  const std::string port = ReadAll(OnDriveZ(kBuild + "/fixtures/UPTLS/port"));
+  ASSERT_FALSE(port.empty()) << "no TLS host server";
+  RouterSystems("[Systems]\r\nS1=tls:localhost:" + port.substr(0, port.find_first_of("\r\n")) + "\r\n[TLS]\r\nS1=ca:" +
+                OnDriveZ(kBuild + "/fixtures/UPTLS/ca.pem") + "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
+  const std::vector<std::string> original = Dump("SALES/ORDERS(Y2022)");
+  ASSERT_EQ(original.size(), 121u);
+  for (char type : {'1', '3', '6'}) {
+    SCOPED_TRACE(std::string("PC file type ") + type);
+    const std::string pcFile = Pc(std::string("TLSORD.") + type);
+    const std::string fdf = Pc(std::string("TLSORD") + type + ".FDF");
+    const std::string received = Download("GET.TTO", "SALES/ORDERS(Y2022)", type, pcFile, fdf);
+    ASSERT_TRUE(Sent(received)) << received;
+    Upload u;
+    u.HostFile = std::string("DEMO/TLS") + type;
+    u.PcFile = pcFile;
+    u.FdfFile = fdf;
+    u.Create = '2';
+    u.ReferenceFile = "SALES/ORDERS";
+    u.Authority = '2';
+    u.FileText = "Orders through TLS";
+    const std::string log = Send("PUT.TFR", u);
+    EXPECT_NE(log.find("Number of records transferred: 120"), std::string::npos) << log;
+    EXPECT_EQ(Dump(u.HostFile), original);
+  }
+}
+
 // BASIC sequential carries nulls and varying lengths too: one field of
 // every host type comes back as it was.
 TEST_F(UploadWithHost, EveryHostTypeThroughBasicSequential) {
