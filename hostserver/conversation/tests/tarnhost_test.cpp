@@ -257,8 +257,9 @@ TEST_F(Tarnhost, TheStartUpLineNamesEveryLimit) {
        "4294967296 bytes"},
       {{"--users", dir + "/users", "--max-logins", "7", "--login-timeout", "3", "--max-per-address", "5",
         "--min-reply-rate", "100", "--reply-rate-window", "9", "--max-upload-bytes", "1000"},
-       "2 users, authority checked, systems any, at most 512 conversations, idle limits 1800 s between statements "
-       "and 60 s inside a message, at most 7 connections awaiting ALLOCATE for 3 s each, at most 5 connections "
+       "2 users (0 with a password), authority checked, systems any, at most 512 conversations, idle limits "
+       "1800 s between statements and 60 s inside a message, at most 7 connections awaiting ALLOCATE for 3 s each, at "
+       "most 5 connections "
        "from one address, replies taken at 100 bytes/s or more over 9 s, uploads of at most 1000 bytes"},
   };
   for (const Case &c : cases) {
