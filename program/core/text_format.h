@@ -49,6 +49,7 @@ int WriteUncheckedText(char *out, size_t size, unsigned number, const char *text
 template <unsigned... Numbers, typename... Values>
 int FormatTextOf(unsigned number, char *out, size_t size, Values... values) {
   static_assert(sizeof...(Numbers) > 0 && sizeof...(Values) > 0, "a format text and its values");
+  // Never run: it has the compiler check the values against each text's conversions.
   if (false) (std::snprintf(out, size, TextFormat<Numbers>::Conversions, values...), ...);
   const char *conversions = nullptr;
   (void)((number == Numbers && (conversions = TextFormat<Numbers>::Conversions)) || ...);
