@@ -2,6 +2,7 @@
 // the log's texts and the help file fallback.
 #include "messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "options_rules.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 
 namespace tarn::program {
 
@@ -17,10 +19,10 @@ std::string Language = "US";
 std::string HelpFile = "TARNXFRH.US";
 
 std::string PathTooLongText(const std::string &path) {
-  const std::string format = LoadText(IDS_PATH_TOO_LONG);
-  const size_t at = format.find("%s");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + path + format.substr(at + 2);
+  std::string text(TARN_TEXT_BUFFER_SIZE + path.size() + 1, '\0');
+  const int n = FormatText<IDS_PATH_TOO_LONG>(&text[0], text.size(), path.c_str());
+  text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), text.size() - 1));
+  return text;
 }
 
 std::string FileErrorText(unsigned code) {
@@ -34,7 +36,7 @@ std::string FileErrorText(unsigned code) {
 
 void ReportFileError(HWND owner, unsigned messageNumber, const char *path, unsigned code) {
   char first[TARN_TEXT_BUFFER_SIZE + 300];
-  std::snprintf(first, sizeof first, LoadText(messageNumber), path);
+  FormatTextOf<IDS_ERROR_READING_FILE, IDS_ERROR_WRITING_FILE>(messageNumber, first, sizeof first, path);
   std::string text = std::string(first) + "\r\n";
   if (code != IDS_DOS_ERROR_BASE)
     text += FileErrorText(code);

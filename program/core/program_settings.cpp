@@ -9,6 +9,7 @@
 #include "program_state.h"
 #include "provider_binding.h"
 #include "resource_ids.h"
+#include "text_format.h"
 
 namespace tarn::program {
 
@@ -36,9 +37,9 @@ int ReadRouterMode(const ProfileReader &profile, const char *fileName) {
   if (mode != 0) return mode;
   char text[TARN_TEXT_BUFFER_SIZE + 80];
   if (routerType.empty())
-    std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_MISSING), "RouterType", fileName);
+    FormatText<IDS_INI_ENTRY_MISSING>(text, sizeof text, "RouterType", fileName);
   else
-    std::snprintf(text, sizeof text, LoadText(IDS_INI_ENTRY_INVALID), "RouterType", fileName, routerType.c_str());
+    FormatText<IDS_INI_ENTRY_INVALID>(text, sizeof text, "RouterType", fileName, routerType.c_str());
   PlainMessageBox(nullptr, text, kProgramTitle, MB_ICONSTOP);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "options_rules.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 
 namespace tarn::program {
 
@@ -31,7 +32,7 @@ std::string PathMessage(ProviderLoader &loader, uintptr_t module, unsigned numbe
 // the load error.
 std::string LoadMessage(const char *name, uintptr_t error) {
   char buffer[TARN_TEXT_BUFFER_SIZE + 80];
-  std::snprintf(buffer, sizeof buffer, LoadText(IDS_UNABLE_TO_LOAD), name);
+  FormatText<IDS_UNABLE_TO_LOAD>(buffer, sizeof buffer, name);
   return std::string(buffer) + "\r\n" + Text(static_cast<unsigned>(error));
 }
 

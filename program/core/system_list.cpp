@@ -7,6 +7,7 @@
 #include "program_state.h"
 #include "provider_binding.h"
 #include "resource_ids.h"
+#include "text_format.h"
 
 namespace tarn::program {
 
@@ -49,7 +50,7 @@ WORD ListHostSystems(HWND owner, std::vector<std::string> &systems) {
   if (rc != 0) {
     systems.clear();
     char text[TARN_TEXT_BUFFER_SIZE + 16];
-    std::snprintf(text, sizeof text, LoadText(IDS_SYSTEM_LIST_FAILED), static_cast<unsigned>(rc));
+    FormatText<IDS_SYSTEM_LIST_FAILED>(text, sizeof text, static_cast<unsigned>(rc));
     ShowMessage(owner, text, kProgramTitle, MB_ICONSTOP);
   }
   return rc;

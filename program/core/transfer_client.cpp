@@ -11,6 +11,7 @@
 #include "program_state.h"
 #include "provider_binding.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -317,7 +318,7 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
     SentOptions.SystemName.clear();
     if (ended == WaitEnd::HostSilent) {
       char text[2 * TARN_TEXT_BUFFER_SIZE + 16];
-      std::snprintf(text, sizeof text, LoadText(IDS_HOST_SILENT), HostTimeout);
+      FormatText<IDS_HOST_SILENT>(text, sizeof text, HostTimeout);
       // An upload's data had gone out: the host may have stored them.
       if (UploadCommitting) {
         const size_t used = std::strlen(text);

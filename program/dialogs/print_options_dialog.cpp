@@ -11,6 +11,7 @@
 #include "program_state.h"
 #include "request_rules.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -45,7 +46,7 @@ void Ok(HWND dialog) {
   r.PageLength.Value = NumberOfText(r.PageLength.Text);
   if (!kPageLengthRange.Holds(r.PageLength.Value)) {
     char text[TARN_TEXT_BUFFER_SIZE + 16];
-    std::snprintf(text, sizeof text, LoadText(IDS_BAD_PAGE_LENGTH), kPageLengthRange.Lowest, kPageLengthRange.Highest);
+    FormatText<IDS_BAD_PAGE_LENGTH>(text, sizeof text, kPageLengthRange.Lowest, kPageLengthRange.Highest);
     return Refuse(dialog, text, IDC_PO_PAGE_LENGTH);
   }
   r.PageLength.Text = std::to_string(r.PageLength.Value);

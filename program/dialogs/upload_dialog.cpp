@@ -14,6 +14,7 @@
 #include "progress_dialog.h"
 #include "request_rules.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 #include "win32_program.h"
 
@@ -159,8 +160,7 @@ bool CheckRecordLength(HWND dialog) {
   }
   if (!kRecordLengthRange.Holds(length.Value)) {
     char text[TARN_TEXT_BUFFER_SIZE + 16];
-    std::snprintf(text, sizeof text, LoadText(IDS_BAD_RECORD_LENGTH), kRecordLengthRange.Lowest,
-                  kRecordLengthRange.Highest);
+    FormatText<IDS_BAD_RECORD_LENGTH>(text, sizeof text, kRecordLengthRange.Lowest, kRecordLengthRange.Highest);
     Refuse(dialog, text, IDC_UL_RECLEN);
     return false;
   }

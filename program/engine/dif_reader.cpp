@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -55,11 +56,10 @@ int CheckDifHeader(PcReader &reader, char *line, size_t maximum, int64_t *tuples
 }
 
 void ShowDifError(HWND window, int code, int64_t record, const char *field) {
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(IDS_DIF_INVALID));
   char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
   const long shown = record > 0x7FFFFFFF ? 0x7FFFFFFFL : static_cast<long>(record);
-  std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), static_cast<unsigned>(code), shown, field);
+  FormatText<IDS_DIF_INVALID>(text, sizeof text, CurrentRequest.PcFile.c_str(), static_cast<unsigned>(code), shown,
+                              field);
   ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }
 

@@ -18,6 +18,7 @@
 #include "record_writer.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 
@@ -37,13 +38,6 @@ bool IsNullDevice(const std::string &path) {
 }
 
 namespace {
-
-// A text with one path and two numbers filled in.
-void FormatText(char *out, size_t size, unsigned number, const char *path, long a = 0, long b = 0) {
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(number));
-  std::snprintf(out, size, format, path, a, b);
-}
 
 void Caption(char *out, size_t size, unsigned number) { std::snprintf(out, size, "%s", LoadText(number)); }
 
@@ -84,8 +78,9 @@ bool RecordFits(HWND dialog, RecordFormat format) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (CurrentRun.OutputDevice == RunOutput::Disk &&
              (!IoBuffer || CurrentRun.PcRecordLength > static_cast<long>(IoBufferSize))) {
-    FormatText(text, sizeof text, IDS_RECORD_EXCEEDS_BUFFER, CurrentRequest.PcFile.c_str(),
-               ShownNumber(CurrentRun.PcRecordLength), ShownNumber(static_cast<int64_t>(IoBufferSize)));
+    FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+                                          ShownNumber(CurrentRun.PcRecordLength),
+                                          ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;
   }
@@ -101,7 +96,7 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
   if (request.ReplaceFile == kNo && PcFileExists(request.PcFile.c_str())) {
     char text[2 * TARN_TEXT_BUFFER_SIZE];
     char caption[TARN_TEXT_BUFFER_SIZE + 1];
-    FormatText(text, sizeof text, IDS_REPLACE_OUTPUT_FILE, request.PcFile.c_str());
+    FormatText<IDS_REPLACE_OUTPUT_FILE>(text, sizeof text, request.PcFile.c_str());
     Caption(caption, sizeof caption, IDS_WARNING);
     if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return false;
   }
@@ -135,8 +130,8 @@ bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
   if (required <= 0 || static_cast<uint64_t>(required) <= available || BatchMode) return true;
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
-  FormatText(text, sizeof text, IDS_DISK_SPACE_LOW, CurrentRequest.PcFile.c_str(), ShownNumber(required),
-             ShownNumber(static_cast<int64_t>(available > INT64_MAX ? INT64_MAX : available)));
+  FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, CurrentRequest.PcFile.c_str(), ShownNumber(required),
+                                 ShownNumber(static_cast<int64_t>(available > INT64_MAX ? INT64_MAX : available)));
   Caption(caption, sizeof caption, IDS_WARNING);
   return ShowMessage(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
 }

@@ -14,6 +14,7 @@
 #include "pc_file.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -74,12 +75,15 @@ unsigned ReadFieldEntry(const char *at, FieldTemplate &entry) {
 
 void ShowInvalid(HWND window, unsigned code) {
   char text[3 * TARN_TEXT_BUFFER_SIZE];
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(IDS_FDF_INVALID));
-  int n = std::snprintf(text, sizeof text, format, CurrentRequest.FdfFile.c_str());
+  int n = FormatText<IDS_FDF_INVALID>(text, sizeof text, CurrentRequest.FdfFile.c_str());
   if (code != 0 && n >= 0 && static_cast<size_t>(n) < sizeof text) {
-    std::snprintf(format, sizeof format, "%s", LoadText(code & 0xFF));
-    std::snprintf(text + n, sizeof text - n, format, static_cast<int>(code >> 8));
+    // The errors of a field definition name the field.
+    const unsigned reason = code & 0xFF;
+    if (reason == IDS_FDF_PCFL_INVALID || reason == IDS_FDF_PCFL_BAD_TYPE || reason == IDS_FDF_PCFL_BAD_LENGTH)
+      FormatTextOf<IDS_FDF_PCFL_INVALID, IDS_FDF_PCFL_BAD_TYPE, IDS_FDF_PCFL_BAD_LENGTH>(
+          reason, text + n, sizeof text - n, static_cast<int>(code >> 8));
+    else
+      std::snprintf(text + n, sizeof text - n, "%s", LoadText(reason));
   }
   ShowMessage(window, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }

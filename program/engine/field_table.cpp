@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -60,10 +61,9 @@ namespace {
 
 // Asks whether to go on with the description's length; false on Cancel.
 bool ConfirmDescriptionLength(HWND window, const FieldTemplate &entry, int textNumber) {
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(textNumber));
   char text[TARN_TEXT_BUFFER_SIZE + 64];
-  std::snprintf(text, sizeof text, format, 0L, entry.Name);
+  FormatTextOf<IDS_FIELD_TOO_LONG, IDS_FIELD_TOO_SHORT>(static_cast<unsigned>(textNumber), text, sizeof text, 0L,
+                                                        entry.Name);
   return ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL;
 }
 

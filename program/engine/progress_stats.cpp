@@ -11,6 +11,7 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "run_ui.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "transfer_run.h"
@@ -196,12 +197,11 @@ void LogSummary() {
   std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, CurrentRun.RecordsTransferred);
   WriteLog(line);
 
-  std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTE_RATES));
-  std::snprintf(line, sizeof line, label, std::floor(Stats.BytesPerMinute), std::floor(Stats.BytesPerSecond));
+  FormatText<IDS_BYTE_RATES>(line, sizeof line, std::floor(Stats.BytesPerMinute), std::floor(Stats.BytesPerSecond));
   WriteLog(line);
 
-  std::snprintf(label, sizeof label, "%s", LoadText(IDS_RECORD_RATES));
-  std::snprintf(line, sizeof line, label, std::floor(Stats.RecordsPerMinute), std::floor(Stats.RecordsPerSecond));
+  FormatText<IDS_RECORD_RATES>(line, sizeof line, std::floor(Stats.RecordsPerMinute),
+                               std::floor(Stats.RecordsPerSecond));
   WriteLog(line);
 
   CurrentRun.BytesTransferred = 0;

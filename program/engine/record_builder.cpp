@@ -19,6 +19,7 @@
 #include "pc_numbers.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 
@@ -539,12 +540,14 @@ bool StoreDecimalNumber(const FieldTemplate &field, BYTE *area, const char *text
 }
 
 int ShowRecordWarning(HWND window, unsigned text, const char *field) {
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(text));
   char message[2 * TARN_TEXT_BUFFER_SIZE + 64];
   const int64_t record = CurrentRun.RecordsTransferred + 1;
   const long shown = record > INT32_MAX ? INT32_MAX : static_cast<long>(record);
-  std::snprintf(message, sizeof message, format, shown, field ? field : "");
+  if (text == IDS_EXTRA_RECORD_DATA)
+    FormatText<IDS_EXTRA_RECORD_DATA>(message, sizeof message, shown);
+  else
+    FormatTextOf<IDS_FIELD_DATA_MISSING, IDS_UNTRANSLATABLE_DATA, IDS_FIELD_TOO_LONG, IDS_TOO_MANY_DIGITS,
+                 IDS_FIELD_TOO_SHORT>(text, message, sizeof message, shown, field ? field : "");
   ++CurrentRun.DataWarnings;
   return ShowMessage(window, message, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }

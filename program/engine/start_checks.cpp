@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -53,10 +54,8 @@ bool UsesRequestFileType(const TransferRequest &r) {
 bool CheckPcFileType(HWND owner) {
   const TransferRequest &r = CurrentRequest;
   if (!UsesRequestFileType(r) || KnownPcFileType(r.PcFileType)) return true;
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
-  std::snprintf(format, sizeof format, "%s", LoadText(IDS_BAD_PC_FILE_TYPE));
   char text[TARN_TEXT_BUFFER_SIZE + 8];
-  std::snprintf(text, sizeof text, format, r.PcFileType);
+  FormatText<IDS_BAD_PC_FILE_TYPE>(text, sizeof text, r.PcFileType);
   ShowMessage(owner, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
   return false;
 }

@@ -17,6 +17,7 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "table_text.h"
+#include "text_format.h"
 #include "workbook_parts.h"
 #include "zip_archive.h"
 
@@ -264,10 +265,8 @@ class WorkbookTableFormat : public TableFormat {
   // False, after the message, when the sheet cannot take `rows` rows.
   static bool RowsFit(int64_t rows) {
     if (rows <= static_cast<int64_t>(SheetRowLimit)) return true;
-    char format[TARN_TEXT_BUFFER_SIZE + 1];
     char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
-    std::snprintf(format, sizeof format, "%s", LoadText(IDS_TABLE_TOO_MANY_ROWS));
-    std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), SheetRowLimit);
+    FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, CurrentRequest.PcFile.c_str(), SheetRowLimit);
     ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return Failed();
   }

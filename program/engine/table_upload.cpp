@@ -16,6 +16,7 @@
 #include "program_state.h"
 #include "record_builder.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "upload_run.h"
@@ -224,15 +225,16 @@ class TableRecordBuilder {
 };
 
 void ShowTableError(HWND dialog, unsigned reason, const std::string &detail) {
-  char format[TARN_TEXT_BUFFER_SIZE + 1];
   char because[2 * TARN_TEXT_BUFFER_SIZE];
-  std::snprintf(format, sizeof format, "%s", LoadText(reason));
-  std::snprintf(because, sizeof because, format, detail.c_str());
-  std::snprintf(format, sizeof format, "%s", LoadText(IDS_TABLE_FILE_INVALID));
+  // The reasons about a column heading name it.
+  if (reason == IDS_TABLE_UNKNOWN_COLUMN || reason == IDS_TABLE_SAME_COLUMN)
+    FormatTextOf<IDS_TABLE_UNKNOWN_COLUMN, IDS_TABLE_SAME_COLUMN>(reason, because, sizeof because, detail.c_str());
+  else
+    std::snprintf(because, sizeof because, "%s", LoadText(reason));
   char text[4 * TARN_TEXT_BUFFER_SIZE + 64];
   const int64_t record = CurrentRun.RecordsTransferred + 1;
-  std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), because,
-                record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
+  FormatText<IDS_TABLE_FILE_INVALID>(text, sizeof text, CurrentRequest.PcFile.c_str(), because,
+                                     record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
   ++CurrentRun.DataWarnings;
   ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }

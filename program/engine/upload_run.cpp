@@ -21,6 +21,7 @@
 #include "resource_ids.h"
 #include "run_ui.h"
 #include "table_upload.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 
@@ -46,10 +47,9 @@ bool RecordFits(HWND dialog, RecordFormat format) {
   if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (!IoBuffer || static_cast<size_t>(CurrentRun.PcRecordLength) + 1 > IoBufferSize) {
-    char format[TARN_TEXT_BUFFER_SIZE + 1];
-    std::snprintf(format, sizeof format, "%s", LoadText(IDS_RECORD_EXCEEDS_INPUT_BUFFER));
-    std::snprintf(text, sizeof text, format, CurrentRequest.PcFile.c_str(), ShownNumber(CurrentRun.PcRecordLength + 1),
-                  ShownNumber(static_cast<int64_t>(IoBufferSize)));
+    FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+                                                ShownNumber(CurrentRun.PcRecordLength + 1),
+                                                ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;
   }

@@ -37,6 +37,7 @@
 #include "sign_on_prompt.h"
 #include "start_checks.h"
 #include "system_ini.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "transfer_run.h"
@@ -195,7 +196,7 @@ bool Start(const Arguments &line) {
 
 void ReportFormatError(const std::string &path, unsigned code) {
   char text[TARN_TEXT_BUFFER_SIZE + 300];
-  std::snprintf(text, sizeof text, LoadText(IDS_REQUEST_FILE_INVALID), path.c_str(), code);
+  FormatText<IDS_REQUEST_FILE_INVALID>(text, sizeof text, path.c_str(), code);
   ShowMessage(nullptr, text, kProgramTitle, MB_ICONEXCLAMATION);
 }
 

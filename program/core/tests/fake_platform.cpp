@@ -82,9 +82,12 @@ void ResetFakePlatform() {
 }
 
 const char *LoadText(unsigned number) {
-  auto found = kTexts.find(number);
-  if (found != kTexts.end())
-    std::snprintf(TextBuffer, sizeof TextBuffer, "%s", found->second.c_str());
+  const auto own = Fake.Texts.find(number);
+  const auto us = kTexts.find(number);
+  if (own != Fake.Texts.end())
+    std::snprintf(TextBuffer, sizeof TextBuffer, "%s", own->second.c_str());
+  else if (us != kTexts.end())
+    std::snprintf(TextBuffer, sizeof TextBuffer, "%s", us->second.c_str());
   else
     std::snprintf(TextBuffer, sizeof TextBuffer, "%04X", number);
   return TextBuffer;

@@ -29,6 +29,7 @@ struct FakePlatform {
   bool RecordTraceFails = false;
   DWORD FreeBytes = 1000000;
   std::map<unsigned, std::string> SystemErrors;  // the system's messages by error code
+  std::map<unsigned, std::string> Texts;         // texts of another language library, in place of the US ones
   int Dispatches = 0;
   std::function<void()> OnDispatch;
 };

@@ -15,6 +15,7 @@
 #include "recent_files.h"
 #include "request_text.h"
 #include "resource_ids.h"
+#include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
 #include "win32_program.h"
@@ -34,7 +35,7 @@ std::string FileTitleOf(const std::string &path) {
 
 void ReportFormatError(HWND window, const char *path, unsigned code) {
   char text[TARN_TEXT_BUFFER_SIZE + 120];
-  std::snprintf(text, sizeof text, LoadText(IDS_REQUEST_FILE_INVALID), path, code);
+  FormatText<IDS_REQUEST_FILE_INVALID>(text, sizeof text, path, code);
   ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
 }
 
