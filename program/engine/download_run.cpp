@@ -113,7 +113,7 @@ void WriteTrailer(long tupleCountPosition) {
   const PcFileLayout &layout = CurrentRun.Format->Layout();
   if (layout.LinePerRecord) {
     WriteOutput("\x1A", 1);
-  } else if (layout.Cells) {
+  } else if (layout.EntryPerField) {
     const long end = PcFileTell(CurrentRun.OutputFile);
     char count[24];
     std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
@@ -226,7 +226,7 @@ long ReceiveDownload(HWND dialog) {
     return kRunFileError;
   }
   long tupleCountPosition = -1;
-  if (disk && CurrentRun.Format->Layout().Cells) tupleCountPosition = WriteDifHeader();
+  if (disk && CurrentRun.Format->Layout().EntryPerField) tupleCountPosition = WriteDifHeader();
   if (disk && !CurrentRun.Format->StartFile()) CurrentRun.IoStatus = -1;
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));

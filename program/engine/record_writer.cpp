@@ -18,7 +18,7 @@ namespace tarn::program {
 void PrepareRecordConversion() {
   std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
   // Spreadsheet files choose their character set cell by cell.
-  const bool table = CurrentRun.Format && CurrentRun.Format->Layout().Table;
+  const bool table = CurrentRun.Format && IsTableFileType(CurrentRun.Format->Code());
   if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
   CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
 }
@@ -97,7 +97,7 @@ WORD ReceiveRecords(HWND window, RecordFormat format) {
     if (TransferCancelled) return 0;
     const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
     if (rc != 0) return rc;
-    if (CurrentRun.BytesSinceUpdate >= 4096) {
+    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
       CurrentRun.BytesSinceUpdate = 0;
       StatsRefresh(window);
     }
