@@ -171,7 +171,7 @@ long ReceiveDownload(HWND dialog) {
 
   // The run's own output device and PC file format; the request keeps its type.
   if (request.OutputDevice == kOutputPrinter) {
-    CurrentRun.OutputDevice = RunOutput::Printer;
+    CurrentRun.OutputDevice = RunOutput::Print;
     CurrentRun.Format = &PcFileFormatOf(kPcFileAsciiText);
   } else if (IsNullDevice(request.PcFile)) {
     CurrentRun.OutputDevice = RunOutput::None;
@@ -217,7 +217,7 @@ long ReceiveDownload(HWND dialog) {
                     IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
     return kRunNotCompleted;
   }
-  if (CurrentRun.OutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
+  if (CurrentRun.OutputDevice == RunOutput::Print && (!Printer || !Printer->StartPrinting(dialog))) {
     CloseTransfer(dialog);
     return kRunNotCompleted;
   }
@@ -243,7 +243,7 @@ long ReceiveDownload(HWND dialog) {
   StatsEnd(dialog);
 
   long result = CurrentRun.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
-  if (CurrentRun.OutputDevice == RunOutput::Printer) Printer->EndPrinting();
+  if (CurrentRun.OutputDevice == RunOutput::Print) Printer->EndPrinting();
   if (disk) {
     if (!PcFileClose(CurrentRun.OutputFile, &CurrentRun.LastFileError)) result = kRunFileError;
     CurrentRun.OutputFile = kNoFile;

@@ -16,7 +16,7 @@ namespace tarn::program {
 namespace {
 
 bool Disk() { return CurrentRun.OutputDevice == RunOutput::Disk; }
-bool Printing() { return CurrentRun.OutputDevice == RunOutput::Printer; }
+bool Printing() { return CurrentRun.OutputDevice == RunOutput::Print; }
 
 void Write(const char *text, size_t n) { WriteOutput(text, n); }
 

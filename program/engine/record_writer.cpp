@@ -36,7 +36,7 @@ long MaxReceivedRecordLength(RecordFormat format) {
 bool ConvertRecord(BYTE *record, size_t length, RecordFormat recordFormat) {
   const bool nullMap = recordFormat == RecordFormat::NullMap;
   const PcFileFormat &format = *CurrentRun.Format;
-  const bool printing = CurrentRun.OutputDevice == RunOutput::Printer;
+  const bool printing = CurrentRun.OutputDevice == RunOutput::Print;
   constexpr size_t kCapacity = TF_REQUEST_BUFFER_SIZE;
   if (length > kCapacity) length = kCapacity;
   CurrentRun.RecordBytes = 0;
