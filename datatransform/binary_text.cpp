@@ -5,7 +5,7 @@
 
 using tarn::HexDigitValue;
 using tarn::HexLetters;
-using tarn_dtw::PositionResult;
+using tarn::dtw::PositionResult;
 
 namespace {
 
