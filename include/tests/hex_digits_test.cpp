@@ -11,10 +11,9 @@ TEST(HexDigitValueTest, EachCharacterUnderEachRule) {
     char Character;
     int Upper, AnyCase;
   } cases[] = {
-      {'0', 0, 0},    {'9', 9, 9},     {'A', 10, 10},   {'F', 15, 15},    {'a', -1, 10},
-      {'f', -1, 15},  {'/', -1, -1},   {':', -1, -1},   {'@', -1, -1},    {'G', -1, -1},
-      {'`', -1, -1},  {'g', -1, -1},   {' ', -1, -1},   {'\0', -1, -1},   {'x', -1, -1},
-      {'\xC1', -1, -1},  // EBCDIC 'A', a byte above 127
+      {'0', 0, 0},   {'9', 9, 9},    {'A', 10, 10}, {'F', 15, 15},    {'a', -1, 10}, {'f', -1, 15},
+      {'/', -1, -1}, {':', -1, -1},  {'@', -1, -1}, {'G', -1, -1},    {'`', -1, -1}, {'g', -1, -1},
+      {' ', -1, -1}, {'\0', -1, -1}, {'x', -1, -1}, {'\xC1', -1, -1},  // EBCDIC 'A', a byte above 127
   };
   for (const auto &c : cases) {
     EXPECT_EQ(c.Upper, HexDigitValue(c.Character, HexLetters::Upper)) << int(c.Character);
