@@ -1,10 +1,11 @@
 // ASCII text to big-endian binary integers and to bytes given in hexadecimal.
-#include <array>
-
 #include "data_transform.h"
+#include "hex_digits.h"
 #include "transform_common.h"
 
-using tarn_dtw::PositionResult;
+using tarn::HexDigitValue;
+using tarn::HexLetters;
+using tarn::dtw::PositionResult;
 
 namespace {
 
@@ -15,25 +16,15 @@ void StoreBigEndian(BYTE *target, DWORD value, int bytes) {
   }
 }
 
-// Values of the upper-case hexadecimal digits; -1 for any other character.
-constexpr std::array<signed char, 256> kHexValues = [] {
-  std::array<signed char, 256> values{};
-  for (int c = 0; c < 256; ++c)
-    values[c] = static_cast<signed char>(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
-  return values;
-}();
-
-int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
-
 }  // namespace
 
 extern "C" {
 
 SHORT WINAPI EHNDT_ASCIITOHEX(HWND, BYTE *target, const char *source, SHORT count) {
   for (int i = 0; i < count; ++i) {
-    const int high = HexValue(source[2 * i]);
+    const int high = HexDigitValue(source[2 * i], HexLetters::Upper);
     if (high < 0) return PositionResult(2L * i + 1);
-    const int low = HexValue(source[2 * i + 1]);
+    const int low = HexDigitValue(source[2 * i + 1], HexLetters::Upper);
     if (low < 0) return PositionResult(2L * i + 2);
     target[i] = static_cast<BYTE>(high * 16 + low);
   }

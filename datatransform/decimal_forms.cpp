@@ -7,17 +7,17 @@
 #include "data_transform.h"
 #include "transform_common.h"
 
-using tarn_dtw::NegativeSign;
-using tarn_dtw::NegativeZone;
+using tarn::dtw::NegativeSign;
+using tarn::dtw::NegativeZone;
 
 namespace {
 
 // Both packed forms share the digit layout: copy the field, then put the sign
 // nibble of the other form into the last byte.
-void CopyPackedWithSign(BYTE *target, const BYTE *source, int n, BYTE negative_sign, BYTE positive_sign) {
+void CopyPackedWithSign(BYTE *target, const BYTE *source, int n, BYTE negativeSign, BYTE positiveSign) {
   const BYTE last = source[n - 1];
   std::memmove(target, source, n);
-  target[n - 1] = static_cast<BYTE>((last & 0xF0) | (NegativeSign(last) ? negative_sign : positive_sign));
+  target[n - 1] = static_cast<BYTE>((last & 0xF0) | (NegativeSign(last) ? negativeSign : positiveSign));
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include "data_transform.h"
 #include "transform_common.h"
 
-using tarn_dtw::NegativeSign;
-using tarn_dtw::NegativeZone;
-using tarn_dtw::PositionResult;
-using tarn_dtw::WorkArea;
+using tarn::dtw::NegativeSign;
+using tarn::dtw::NegativeZone;
+using tarn::dtw::PositionResult;
+using tarn::dtw::WorkArea;
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 // stands before the last `decimals` digits, and an all-zero value ends in
 // "0". A negative value puts "-" on the last blank.
 template <class DigitAt>
-void DigitsToText(char *target, int digits, int decimals, bool negative, DigitAt digit_at) {
+void DigitsToText(char *target, int digits, int decimals, bool negative, DigitAt digitAt) {
   WorkArea text(digits + 3);
   int at = 0;
   text[at++] = ' ';
@@ -33,7 +33,7 @@ void DigitsToText(char *target, int digits, int decimals, bool negative, DigitAt
   for (int j = 0; j < digits; ++j) {
     const int remaining = digits - j;
     if (remaining == decimals) text[at++] = '.';
-    const int digit = digit_at(j);
+    const int digit = digitAt(j);
     if (digit != 0) {
       text[at++] = static_cast<BYTE>('0' + digit);
       begun = true;
@@ -48,13 +48,13 @@ void DigitsToText(char *target, int digits, int decimals, bool negative, DigitAt
     while (text[blank] != ' ') --blank;  // position 0 is always blank
     text[blank] = '-';
   }
-  std::memcpy(target, text.data(), at + 1);
+  std::memcpy(target, text.Data(), at + 1);
 }
 
 struct ZonedOutcome {
-  SHORT result;
-  int first_written;  // target positions first_written .. digits-1 hold digits
-  bool complete;      // the whole field was built (result 0 or -2)
+  SHORT Result;
+  int FirstWritten;  // target positions FirstWritten .. digits-1 hold digits
+  bool Complete;     // the whole field was built (result 0 or -2)
 };
 
 // Text to host zoned digits in `area` (digits >= 0, decimals >= 0).
@@ -133,10 +133,10 @@ SHORT WINAPI EHNDT_PACKEDTOASCII(HWND, char *target, const BYTE *source, SHORT l
 SHORT WINAPI EHNDT_ASCIITOZONED(HWND, BYTE *target, const char *source, SHORT digits, SHORT decimals) {
   const int n = NotNegative(digits);
   WorkArea area(n);
-  const ZonedOutcome outcome = TextToZoned(area.data(), source, n, NotNegative(decimals));
-  if (outcome.first_written < n)
-    std::memcpy(target + outcome.first_written, area.data() + outcome.first_written, n - outcome.first_written);
-  return outcome.result;
+  const ZonedOutcome outcome = TextToZoned(area.Data(), source, n, NotNegative(decimals));
+  if (outcome.FirstWritten < n)
+    std::memcpy(target + outcome.FirstWritten, area.Data() + outcome.FirstWritten, n - outcome.FirstWritten);
+  return outcome.Result;
 }
 
 // The packed field is written only when its zoned digits were built whole
@@ -145,13 +145,13 @@ SHORT WINAPI EHNDT_ASCIITOZONED(HWND, BYTE *target, const char *source, SHORT di
 SHORT WINAPI EHNDT_ASCIITOPACKED(HWND, BYTE *target, const char *source, SHORT length, SHORT decimals) {
   const int digits = length > 0 ? 2 * length - 1 : 0;
   WorkArea zoned(digits);
-  const ZonedOutcome outcome = TextToZoned(zoned.data(), source, digits, NotNegative(decimals));
-  if (!outcome.complete || length <= 0) return outcome.result;
+  const ZonedOutcome outcome = TextToZoned(zoned.Data(), source, digits, NotNegative(decimals));
+  if (!outcome.Complete || length <= 0) return outcome.Result;
   for (int i = 0; i < length - 1; ++i)
     target[i] = static_cast<BYTE>(((zoned[2 * i] & 0x0F) << 4) | (zoned[2 * i + 1] & 0x0F));
   const BYTE last = zoned[digits - 1];
   target[length - 1] = static_cast<BYTE>(((last & 0x0F) << 4) | (last >> 4));
-  return outcome.result;
+  return outcome.Result;
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 
 #include "tarn_wintypes.h"
 
-namespace tarn_dtw {
+namespace tarn::dtw {
 
 // 0xB and 0xD are read as negative in every form; the other nibbles are positive.
 inline bool NegativeNibble(int nibble) { return nibble == 0xB || nibble == 0xD; }
@@ -28,7 +28,7 @@ class WorkArea {
   }
   WorkArea(const WorkArea &) = delete;
   WorkArea &operator=(const WorkArea &) = delete;
-  BYTE *data() { return bytes_; }
+  BYTE *Data() { return bytes_; }
   BYTE &operator[](int i) { return bytes_[i]; }
 
  private:
@@ -41,6 +41,6 @@ class WorkArea {
 // the greatest position, which still reads as a bad character.
 inline SHORT PositionResult(long position) { return static_cast<SHORT>(position > 32767 ? 32767 : position); }
 
-}  // namespace tarn_dtw
+}  // namespace tarn::dtw
 
 #endif

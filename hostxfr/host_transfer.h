@@ -9,7 +9,7 @@
 
 #include "host_request.h"
 #include "platform.h"
-#include "router.h"
+#include "router_operations.h"
 
 namespace tarn::hostxfr {
 

@@ -31,7 +31,7 @@ struct Routines {
   KVDTW_ROUTINES(KVDTW_MEMBER)
 #undef KVDTW_MEMBER
 
-  bool complete() const {
+  bool Complete() const {
     bool all = true;
 #define KVDTW_PRESENT(name, ordinal) all = all && name != nullptr;
     KVDTW_ROUTINES(KVDTW_PRESENT)
@@ -91,12 +91,12 @@ class Guarded {
   static constexpr BYTE kGuardByte = 0xA5;
 
   explicit Guarded(size_t size) : size_(size), bytes_(kGuard + size + kGuard, kGuardByte) {
-    std::memset(data(), 0xEE, size);
+    std::memset(Data(), 0xEE, size);
   }
-  BYTE *data() { return bytes_.data() + kGuard; }
-  char *text() { return reinterpret_cast<char *>(data()); }
-  Bytes contents() const { return Bytes(bytes_.begin() + kGuard, bytes_.begin() + kGuard + size_); }
-  bool guards_intact() const {
+  BYTE *Data() { return bytes_.data() + kGuard; }
+  char *Text() { return reinterpret_cast<char *>(Data()); }
+  Bytes Contents() const { return Bytes(bytes_.begin() + kGuard, bytes_.begin() + kGuard + size_); }
+  bool GuardsIntact() const {
     for (size_t i = 0; i < kGuard; ++i)
       if (bytes_[i] != kGuardByte || bytes_[kGuard + size_ + i] != kGuardByte) return false;
     return true;
@@ -109,7 +109,7 @@ class Guarded {
 
 class DataTransform : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(r.complete()) << "KVDTW routines could not be bound"; }
+  void SetUp() override { ASSERT_TRUE(r.Complete()) << "KVDTW routines could not be bound"; }
   const Routines &r = Kvdtw();
 };
 
@@ -124,10 +124,10 @@ const SHORT kEmptyLengths[] = {0, -1, -32768};
 // ---- host and DOS forms of zoned and packed decimal ----
 
 struct FormCase {
-  const char *name;
-  Convert Routines::*routine;
-  const char *source;
-  const char *expected;
+  const char *Name;
+  Convert Routines::*Routine;
+  const char *Source;
+  const char *Expected;
 };
 
 const FormCase kFormCases[] = {
@@ -151,20 +151,20 @@ const FormCase kFormCases[] = {
 
 TEST_F(DataTransform, HostAndDosForms) {
   for (const FormCase &c : kFormCases) {
-    SCOPED_TRACE(std::string(c.name) + " " + c.source);
-    const Bytes source = FromHex(c.source);
+    SCOPED_TRACE(std::string(c.Name) + " " + c.Source);
+    const Bytes source = FromHex(c.Source);
     const SHORT n = static_cast<SHORT>(source.size());
 
     Guarded target(n);
-    EXPECT_EQ((r.*c.routine)(nullptr, target.data(), source.data(), n), 0);
-    EXPECT_EQ(Hex(target.contents()), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    EXPECT_EQ((r.*c.Routine)(nullptr, target.Data(), source.data(), n), 0);
+    EXPECT_EQ(Hex(target.Contents()), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
 
     Guarded field(n);
-    std::memcpy(field.data(), source.data(), n);
-    (r.*c.routine)(nullptr, field.data(), field.data(), n);
-    EXPECT_EQ(Hex(field.contents()), c.expected) << "in place";
-    EXPECT_TRUE(field.guards_intact());
+    std::memcpy(field.Data(), source.data(), n);
+    (r.*c.Routine)(nullptr, field.Data(), field.Data(), n);
+    EXPECT_EQ(Hex(field.Contents()), c.Expected) << "in place";
+    EXPECT_TRUE(field.GuardsIntact());
   }
 }
 
@@ -174,8 +174,8 @@ TEST_F(DataTransform, HostAndDosFormsOfNoLengthWriteNothing) {
                                      &Routines::EHNDT_PACKEDTODOS, &Routines::EHNDT_DOSTOPACKED}) {
     for (SHORT length : kEmptyLengths) {
       Guarded target(0);
-      EXPECT_EQ((r.*routine)(nullptr, target.data(), source.data(), length), 0);
-      EXPECT_TRUE(target.guards_intact()) << "length " << length;
+      EXPECT_EQ((r.*routine)(nullptr, target.Data(), source.data(), length), 0);
+      EXPECT_TRUE(target.GuardsIntact()) << "length " << length;
     }
   }
 }
@@ -183,12 +183,12 @@ TEST_F(DataTransform, HostAndDosFormsOfNoLengthWriteNothing) {
 // ---- zoned and packed decimal to text ----
 
 struct ToTextCase {
-  const char *name;
-  ToText Routines::*routine;
-  const char *source;
-  SHORT length;
-  SHORT decimals;
-  const char *expected;
+  const char *Name;
+  ToText Routines::*Routine;
+  const char *Source;
+  SHORT Length;
+  SHORT Decimals;
+  const char *Expected;
 };
 
 const ToTextCase kToTextCases[] = {
@@ -217,20 +217,20 @@ const ToTextCase kToTextCases[] = {
 
 TEST_F(DataTransform, DecimalToText) {
   for (const ToTextCase &c : kToTextCases) {
-    SCOPED_TRACE(std::string(c.name) + " " + c.source + " decimals " + std::to_string(c.decimals));
-    const Bytes source = FromHex(c.source);
-    const size_t text_size = std::strlen(c.expected) + 1;
+    SCOPED_TRACE(std::string(c.Name) + " " + c.Source + " decimals " + std::to_string(c.Decimals));
+    const Bytes source = FromHex(c.Source);
+    const size_t textSize = std::strlen(c.Expected) + 1;
 
-    Guarded target(text_size);
-    EXPECT_EQ((r.*c.routine)(nullptr, target.text(), source.data(), c.length, c.decimals), 0);
-    EXPECT_STREQ(target.text(), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    Guarded target(textSize);
+    EXPECT_EQ((r.*c.Routine)(nullptr, target.Text(), source.data(), c.Length, c.Decimals), 0);
+    EXPECT_STREQ(target.Text(), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
 
-    Guarded field(text_size);
-    std::memcpy(field.data(), source.data(), source.size());
-    (r.*c.routine)(nullptr, field.text(), field.data(), c.length, c.decimals);
-    EXPECT_STREQ(field.text(), c.expected) << "in place";
-    EXPECT_TRUE(field.guards_intact());
+    Guarded field(textSize);
+    std::memcpy(field.Data(), source.data(), source.size());
+    (r.*c.Routine)(nullptr, field.Text(), field.Data(), c.Length, c.Decimals);
+    EXPECT_STREQ(field.Text(), c.Expected) << "in place";
+    EXPECT_TRUE(field.GuardsIntact());
   }
 }
 
@@ -239,8 +239,8 @@ TEST_F(DataTransform, DecimalToTextOfNoLengthWritesNothing) {
   for (ToText Routines::*routine : {&Routines::EHNDT_ZONEDTOASCII, &Routines::EHNDT_PACKEDTOASCII}) {
     for (SHORT length : kEmptyLengths) {
       Guarded target(0);
-      EXPECT_EQ((r.*routine)(nullptr, target.text(), source.data(), length, 0), 0);
-      EXPECT_TRUE(target.guards_intact()) << "length " << length;
+      EXPECT_EQ((r.*routine)(nullptr, target.Text(), source.data(), length, 0), 0);
+      EXPECT_TRUE(target.GuardsIntact()) << "length " << length;
     }
   }
 }
@@ -249,13 +249,13 @@ TEST_F(DataTransform, DecimalToTextOfNoLengthWritesNothing) {
 
 // `expected` is the whole target after the call; EE marks bytes left alone.
 struct FromTextCase {
-  const char *name;
-  FromText Routines::*routine;
-  const char *text;
-  SHORT length;
-  SHORT decimals;
-  SHORT result;
-  const char *expected;
+  const char *Name;
+  FromText Routines::*Routine;
+  const char *Text;
+  SHORT Length;
+  SHORT Decimals;
+  SHORT Result;
+  const char *Expected;
 };
 
 const FromTextCase kFromTextCases[] = {
@@ -292,12 +292,12 @@ const FromTextCase kFromTextCases[] = {
 
 TEST_F(DataTransform, TextToDecimal) {
   for (const FromTextCase &c : kFromTextCases) {
-    SCOPED_TRACE(std::string(c.name) + " \"" + c.text + "\" length " + std::to_string(c.length) + " decimals " +
-                 std::to_string(c.decimals));
-    Guarded target(FromHex(c.expected).size());
-    EXPECT_EQ((r.*c.routine)(nullptr, target.data(), c.text, c.length, c.decimals), c.result);
-    EXPECT_EQ(Hex(target.contents()), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    SCOPED_TRACE(std::string(c.Name) + " \"" + c.Text + "\" length " + std::to_string(c.Length) + " decimals " +
+                 std::to_string(c.Decimals));
+    Guarded target(FromHex(c.Expected).size());
+    EXPECT_EQ((r.*c.Routine)(nullptr, target.Data(), c.Text, c.Length, c.Decimals), c.Result);
+    EXPECT_EQ(Hex(target.Contents()), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
   }
 }
 
@@ -309,13 +309,13 @@ TEST_F(DataTransform, TextToDecimalInPlace) {
       {ROUTINE(EHNDT_ASCIITOPACKED), "-1.23", 3, 2, 0, "00 12 3D"},
   };
   for (const FromTextCase &c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " \"" + c.text + "\"");
-    const size_t size = FromHex(c.expected).size();
-    Guarded field(std::strlen(c.text) + 1);
-    std::strcpy(field.text(), c.text);
-    EXPECT_EQ((r.*c.routine)(nullptr, field.data(), field.text(), c.length, c.decimals), c.result);
-    EXPECT_EQ(Hex(Bytes(field.data(), field.data() + size)), c.expected);
-    EXPECT_TRUE(field.guards_intact());
+    SCOPED_TRACE(std::string(c.Name) + " \"" + c.Text + "\"");
+    const size_t size = FromHex(c.Expected).size();
+    Guarded field(std::strlen(c.Text) + 1);
+    std::strcpy(field.Text(), c.Text);
+    EXPECT_EQ((r.*c.Routine)(nullptr, field.Data(), field.Text(), c.Length, c.Decimals), c.Result);
+    EXPECT_EQ(Hex(Bytes(field.Data(), field.Data() + size)), c.Expected);
+    EXPECT_TRUE(field.GuardsIntact());
   }
 }
 
@@ -335,24 +335,24 @@ TEST_F(DataTransform, LongPackedFields) {
     expected.push_back(static_cast<BYTE>(((value[digits - 1] - '0') << 4) | 0x0D));
 
     Guarded packed(length);
-    EXPECT_EQ(r.EHNDT_ASCIITOPACKED(nullptr, packed.data(), text.c_str(), length, decimals), 0);
-    EXPECT_EQ(Hex(packed.contents()), Hex(expected));
-    EXPECT_TRUE(packed.guards_intact());
+    EXPECT_EQ(r.EHNDT_ASCIITOPACKED(nullptr, packed.Data(), text.c_str(), length, decimals), 0);
+    EXPECT_EQ(Hex(packed.Contents()), Hex(expected));
+    EXPECT_TRUE(packed.GuardsIntact());
 
     Guarded back(text.size() + 1);
-    EXPECT_EQ(r.EHNDT_PACKEDTOASCII(nullptr, back.text(), packed.data(), length, decimals), 0);
-    EXPECT_EQ(std::string(back.text()), text);
-    EXPECT_TRUE(back.guards_intact());
+    EXPECT_EQ(r.EHNDT_PACKEDTOASCII(nullptr, back.Text(), packed.Data(), length, decimals), 0);
+    EXPECT_EQ(std::string(back.Text()), text);
+    EXPECT_TRUE(back.GuardsIntact());
   }
 }
 
 // ---- text to hexadecimal bytes and binary integers ----
 
 struct HexCase {
-  const char *text;
-  SHORT count;
-  SHORT result;
-  const char *expected;
+  const char *Text;
+  SHORT Count;
+  SHORT Result;
+  const char *Expected;
 };
 
 const HexCase kHexCases[] =
@@ -366,25 +366,25 @@ const HexCase kHexCases[] =
 
 TEST_F(DataTransform, TextToHexBytes) {
   for (const HexCase &c : kHexCases) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\" count " + std::to_string(c.count));
-    Guarded target(FromHex(c.expected).size());
-    EXPECT_EQ(r.EHNDT_ASCIITOHEX(nullptr, target.data(), c.text, c.count), c.result);
-    EXPECT_EQ(Hex(target.contents()), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    SCOPED_TRACE(std::string("\"") + c.Text + "\" count " + std::to_string(c.Count));
+    Guarded target(FromHex(c.Expected).size());
+    EXPECT_EQ(r.EHNDT_ASCIITOHEX(nullptr, target.Data(), c.Text, c.Count), c.Result);
+    EXPECT_EQ(Hex(target.Contents()), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
   }
 }
 
 TEST_F(DataTransform, TextToHexBytesInPlace) {
   Guarded field(5);
-  std::strcpy(field.text(), "C1F0");
-  EXPECT_EQ(r.EHNDT_ASCIITOHEX(nullptr, field.data(), field.text(), 2), 0);
-  EXPECT_EQ(Hex(Bytes(field.data(), field.data() + 2)), "C1 F0");
+  std::strcpy(field.Text(), "C1F0");
+  EXPECT_EQ(r.EHNDT_ASCIITOHEX(nullptr, field.Data(), field.Text(), 2), 0);
+  EXPECT_EQ(Hex(Bytes(field.Data(), field.Data() + 2)), "C1 F0");
 }
 
 struct BinaryCase {
-  const char *text;
-  SHORT result;
-  const char *expected;
+  const char *Text;
+  SHORT Result;
+  const char *Expected;
 };
 
 const BinaryCase kBin2Cases[] = {
@@ -397,11 +397,11 @@ const BinaryCase kBin2Cases[] = {
 
 TEST_F(DataTransform, TextToBinary2) {
   for (const BinaryCase &c : kBin2Cases) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    SCOPED_TRACE(std::string("\"") + c.Text + "\"");
     Guarded target(2);
-    EXPECT_EQ(r.EHNDT_ASCII6TOBIN2(nullptr, target.data(), c.text), c.result);
-    EXPECT_EQ(Hex(target.contents()), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    EXPECT_EQ(r.EHNDT_ASCII6TOBIN2(nullptr, target.Data(), c.Text), c.Result);
+    EXPECT_EQ(Hex(target.Contents()), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
   }
 }
 
@@ -421,11 +421,11 @@ const BinaryCase kBin4Cases[] = {
 
 TEST_F(DataTransform, TextToBinary4) {
   for (const BinaryCase &c : kBin4Cases) {
-    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    SCOPED_TRACE(std::string("\"") + c.Text + "\"");
     Guarded target(4);
-    EXPECT_EQ(r.EHNDT_ASCII11TOBIN4(nullptr, target.data(), c.text), c.result);
-    EXPECT_EQ(Hex(target.contents()), c.expected);
-    EXPECT_TRUE(target.guards_intact());
+    EXPECT_EQ(r.EHNDT_ASCII11TOBIN4(nullptr, target.Data(), c.Text), c.Result);
+    EXPECT_EQ(Hex(target.Contents()), c.Expected);
+    EXPECT_TRUE(target.GuardsIntact());
   }
 }
 
@@ -435,11 +435,11 @@ TEST_F(DataTransform, TextToBinary4) {
 TEST(KvdtwExports, EveryRoutineByNameAtItsOrdinal) {
   HMODULE module = LoadLibraryA("KVDTW.DLL");
   ASSERT_NE(module, nullptr) << "LoadLibrary error " << GetLastError();
-#define KVDTW_EXPORT(name, ordinal)                                                               \
-  {                                                                                               \
-    FARPROC by_name = GetProcAddress(module, #name);                                              \
-    EXPECT_NE(by_name, nullptr) << #name;                                                         \
-    EXPECT_EQ(by_name, GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) << #name " @" #ordinal; \
+#define KVDTW_EXPORT(name, ordinal)                                                              \
+  {                                                                                              \
+    FARPROC byName = GetProcAddress(module, #name);                                              \
+    EXPECT_NE(byName, nullptr) << #name;                                                         \
+    EXPECT_EQ(byName, GetProcAddress(module, MAKEINTRESOURCEA(ordinal))) << #name " @" #ordinal; \
   }
   KVDTW_ROUTINES(KVDTW_EXPORT)
 #undef KVDTW_EXPORT

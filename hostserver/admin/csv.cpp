@@ -1,9 +1,8 @@
 #include "csv.h"
 
-#include <cctype>
-
 #include "decimal.h"
 #include "datetime_forms.h"
+#include "hex_digits.h"
 #include "host_error.h"
 #include "host_text.h"
 #include "record_codec.h"
@@ -79,12 +78,6 @@ bool read_record(std::istream &in, std::vector<Cell> *cells, long *line) {
   return true;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
 SqlValue parse_cell(const Cell &cell, const FieldDef &f, const std::string &where) {
   if (!cell.quoted && cell.text.empty()) return f.nullable ? SqlValue() : default_value(f);
   const std::string &t = cell.text;
@@ -102,7 +95,7 @@ SqlValue parse_cell(const Cell &cell, const FieldDef &f, const std::string &wher
       if (t.size() % 2 != 0 || static_cast<int>(t.size() / 2) > f.length) throw bad("hexadecimal value not valid");
       std::string bytes;
       for (size_t i = 0; i < t.size(); i += 2) {
-        const int hi = hex_digit(t[i]), lo = hex_digit(t[i + 1]);
+        const int hi = HexDigitValue(t[i], HexLetters::AnyCase), lo = HexDigitValue(t[i + 1], HexLetters::AnyCase);
         if (hi < 0 || lo < 0) throw bad("hexadecimal value not valid");
         bytes += static_cast<char>(hi << 4 | lo);
       }

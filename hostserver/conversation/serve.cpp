@@ -14,6 +14,7 @@
 
 #include "database_engine.h"
 #include "frame.h"
+#include "hex_digits.h"
 #include "host_server.h"
 #include "sign_on.h"
 
@@ -60,9 +61,14 @@ int usage(const char *problem) {
 bool parse_level(const std::string &text, uint16_t *level) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return false;
-  *level = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  if (digits.empty() || digits.size() > 4) return false;
+  unsigned value = 0;
+  for (const char c : digits) {
+    const int digit = HexDigitValue(c, HexLetters::AnyCase);
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  *level = static_cast<uint16_t>(value);
   return valid_host_level(*level);
 }
 

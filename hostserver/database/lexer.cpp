@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "hex_digits.h"
 #include "host_error.h"
 #include "host_text.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 bool name_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '@';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Reads a quoted constant starting at the quote; '' stands for one quote.
@@ -61,7 +55,8 @@ std::vector<Token> tokenize(const std::string &s) {
             at);
       std::string bytes;
       for (size_t k = 0; k < digits.size(); k += 2) {
-        const int hi = hex_value(digits[k]), lo = hex_value(digits[k + 1]);
+        const int hi = HexDigitValue(digits[k], HexLetters::AnyCase),
+                  lo = HexDigitValue(digits[k + 1], HexLetters::AnyCase);
         if (hi < 0 || lo < 0)
           throw HostError("IWS9802 Hexadecimal constant at position " + std::to_string(at + 1) + " is not valid.", at);
         bytes += static_cast<char>(hi << 4 | lo);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "router.h"
+#include "router_operations.h"
 
 namespace tarn::hostxfr::testing {
 

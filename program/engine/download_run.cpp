@@ -108,7 +108,7 @@ void WriteTrailer(long tupleCountPosition) {
   const PcFileLayout &layout = CurrentRun.Format->Layout();
   if (layout.LinePerRecord) {
     WriteOutput("\x1A", 1);
-  } else if (layout.Cells) {
+  } else if (layout.EntryPerField) {
     const long end = PcFileTell(CurrentRun.OutputFile);
     char count[24];
     std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
@@ -166,7 +166,7 @@ long ReceiveDownload(HWND dialog) {
 
   // The run's own output device and PC file format; the request keeps its type.
   if (request.OutputDevice == kOutputPrinter) {
-    CurrentRun.OutputDevice = RunOutput::Printer;
+    CurrentRun.OutputDevice = RunOutput::Print;
     CurrentRun.Format = &PcFileFormatOf(kPcFileAsciiText);
   } else if (IsNullDevice(request.PcFile)) {
     CurrentRun.OutputDevice = RunOutput::None;
@@ -212,7 +212,7 @@ long ReceiveDownload(HWND dialog) {
                     IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
     return kRunNotCompleted;
   }
-  if (CurrentRun.OutputDevice == RunOutput::Printer && (!Printer || !Printer->StartPrinting(dialog))) {
+  if (CurrentRun.OutputDevice == RunOutput::Print && (!Printer || !Printer->StartPrinting(dialog))) {
     CloseTransfer(dialog);
     return kRunNotCompleted;
   }
@@ -221,7 +221,7 @@ long ReceiveDownload(HWND dialog) {
     return kRunFileError;
   }
   long tupleCountPosition = -1;
-  if (disk && CurrentRun.Format->Layout().Cells) tupleCountPosition = WriteDifHeader();
+  if (disk && CurrentRun.Format->Layout().EntryPerField) tupleCountPosition = WriteDifHeader();
   if (disk && !CurrentRun.Format->StartFile()) CurrentRun.IoStatus = -1;
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
@@ -238,7 +238,7 @@ long ReceiveDownload(HWND dialog) {
   StatsEnd(dialog);
 
   long result = CurrentRun.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
-  if (CurrentRun.OutputDevice == RunOutput::Printer) Printer->EndPrinting();
+  if (CurrentRun.OutputDevice == RunOutput::Print) Printer->EndPrinting();
   if (disk) {
     if (!PcFileClose(CurrentRun.OutputFile, &CurrentRun.LastFileError)) result = kRunFileError;
     CurrentRun.OutputFile = kNoFile;

@@ -34,7 +34,7 @@ void MakeRoom() {
 }  // namespace
 
 void WriteOutput(const void *bytes, size_t count) {
-  if (CurrentRun.OutputDevice == RunOutput::Printer) {
+  if (CurrentRun.OutputDevice == RunOutput::Print) {
     if (Printer) Printer->Write(static_cast<const char *>(bytes), count);
     return;
   }

@@ -16,7 +16,7 @@ namespace tarn::program {
 namespace {
 
 bool Disk() { return CurrentRun.OutputDevice == RunOutput::Disk; }
-bool Printing() { return CurrentRun.OutputDevice == RunOutput::Printer; }
+bool Printing() { return CurrentRun.OutputDevice == RunOutput::Print; }
 
 void Write(const char *text, size_t n) { WriteOutput(text, n); }
 
@@ -257,13 +257,13 @@ class NoConversionFormat : public PcFileFormat {
   }
 };
 
-//                                 Text   Line   Column Comma  Cells  Basic  Host   Table extra string number other
-constexpr PcFileLayout kAsciiText{true, true, true, false, false, false, false, false, 2, 0, 0, 0};
-constexpr PcFileLayout kBasicSequential{true, true, false, true, false, false, false, false, 2, 3, 1, 1};
-constexpr PcFileLayout kDif{true, false, false, false, true, false, false, false, 11, 9, 7, 9};
-constexpr PcFileLayout kBinaryRecords{false, false, false, false, false, false, false, false, 0, 0, 0, 0};
-constexpr PcFileLayout kBasicRandom{false, false, false, false, false, true, false, false, 0, 0, 0, 0};
-constexpr PcFileLayout kNoConversion{false, false, false, false, false, false, true, false, 0, 0, 0, 0};
+//                                 Text   Line   Column Comma  Entry  Basic  Host   extra string number other
+constexpr PcFileLayout kAsciiText{true, true, true, false, false, false, false, 2, 0, 0, 0};
+constexpr PcFileLayout kBasicSequential{true, true, false, true, false, false, false, 2, 3, 1, 1};
+constexpr PcFileLayout kDif{true, false, false, false, true, false, false, 11, 9, 7, 9};
+constexpr PcFileLayout kBinaryRecords{false, false, false, false, false, false, false, 0, 0, 0, 0};
+constexpr PcFileLayout kBasicRandom{false, false, false, false, false, true, false, 0, 0, 0, 0};
+constexpr PcFileLayout kNoConversion{false, false, false, false, false, false, true, 0, 0, 0, 0};
 
 const AsciiTextFormat kAsciiTextFormat(kPcFileAsciiText, kAsciiText);
 const DosRandomFormat kDosRandomFormat(kPcFileDosRandom, kBinaryRecords);

@@ -30,10 +30,9 @@ struct PcFileLayout {
   bool LinePerRecord;   // one line per record: ASCII text, BASIC sequential
   bool Columns;         // fields in fixed text columns: ASCII text
   bool CommaSeparated;  // fields separated by commas, strings quoted: BASIC sequential
-  bool Cells;           // one DIF entry per field, a tuple per record: DIF
+  bool EntryPerField;   // one DIF entry per field, a tuple per record: DIF
   bool BasicNumbers;    // numbers in BASIC's binary forms: BASIC random
   bool HostForms;       // fields left as the host sent them: no conversion
-  bool Table;           // rows of cells with their own readers and writers: CSV, workbooks
   int RecordExtra;      // bytes a record adds besides its fields (line end, tuple header)
   // Bytes a field adds besides its PC length: strings, numbers, other types.
   WORD StringExtra, NumberExtra, OtherExtra;

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "hex_digits.h"
 #include "messages.h"
 #include "output_sink.h"
 #include "program_state.h"
@@ -15,12 +16,6 @@ namespace {
 constexpr BYTE kCr = 13;
 constexpr BYTE kLf = 10;
 constexpr BYTE kCtrlZ = 26;
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // With TraceFileIO on, the line in a box of the main window; Cancel turns
 // the trace off.
@@ -87,7 +82,7 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
 }
 
 bool HexPairValue(char high, char low, BYTE *value) {
-  const int h = HexDigitValue(high), l = HexDigitValue(low);
+  const int h = HexDigitValue(high, HexLetters::Upper), l = HexDigitValue(low, HexLetters::Upper);
   *value = h >= 0 && l >= 0 ? static_cast<BYTE>(h * 16 + l) : 0;
   return h >= 0 && l >= 0;
 }

@@ -87,7 +87,7 @@ class RecordBuilder {
       CurrentRun.ExtraDataWarned = true;
       ShowRecordWarning(window, IDS_EXTRA_RECORD_DATA, nullptr);
     }
-    if (Cells()) {
+    if (EntryPerField()) {
       if (!ReadCellLine()) {
         out.DifError = -1;
         return out;
@@ -126,7 +126,7 @@ class RecordBuilder {
   // BASIC sequential: fields separated by commas, strings in quotes.
   bool CommaSeparated() { return Layout().CommaSeparated; }
   // DIF: one cell per field.
-  bool Cells() { return Layout().Cells; }
+  bool EntryPerField() { return Layout().EntryPerField; }
 
   // The character at a position; the end of the line reads as 0.
   char At(size_t i) { return i < In->Length ? In->Line[i] : '\0'; }
@@ -155,7 +155,7 @@ class RecordBuilder {
 
   // Character copy. Returns the length up to the last non-blank character.
   size_t CopyCharacters(FieldTemplate &field, BYTE *area) {
-    const bool quoted = CommaSeparated() || (Cells() && !NullMap());
+    const bool quoted = CommaSeparated() || (EntryPerField() && !NullMap());
     const size_t hostLength = field.HostLength;
     const size_t pcLength = field.PcLength;
     const size_t start = Cursor;
@@ -232,7 +232,7 @@ class RecordBuilder {
   // Plain format, text files: the hexadecimal text through EHNDT_ASCIITOHEX.
   // Bytes after a character that is not a hexadecimal digit stay zero.
   void HexText(const FieldTemplate &field, BYTE *area) {
-    const bool quoted = CommaSeparated() || Cells();
+    const bool quoted = CommaSeparated() || EntryPerField();
     const size_t hostLength = field.HostLength;
     const size_t start = Cursor;
     if (quoted && At(Cursor) == '"') ++Cursor;
@@ -350,7 +350,7 @@ class RecordBuilder {
       while (At(Cursor) != '\0' && At(Cursor) != ',') ++Cursor;
     } else if (Layout().Columns) {
       EndFixedField(Cursor, field);
-    } else if (!Cells()) {
+    } else if (!EntryPerField()) {
       Cursor += field.PcLength;
     }
   }
@@ -448,7 +448,7 @@ class RecordBuilder {
     const BYTE host = field.HostDataType;
     const size_t hostLength = field.HostLength;
     DifCell cell;
-    if (layout.Cells) {
+    if (layout.EntryPerField) {
       const int rc = ReadDifCell(field, &cell);
       if (rc != 0) return rc;
       if (!cell.Convert) {
@@ -506,7 +506,7 @@ class RecordBuilder {
     } else {
       SkipField(field);
     }
-    if (layout.Cells && cell.Number) return EndDifValue(field);
+    if (layout.EntryPerField && cell.Number) return EndDifValue(field);
     return 0;
   }
 };

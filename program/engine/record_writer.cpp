@@ -18,7 +18,7 @@ namespace tarn::program {
 void PrepareRecordConversion() {
   std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
   // Spreadsheet files choose their character set cell by cell.
-  const bool table = CurrentRun.Format && CurrentRun.Format->Layout().Table;
+  const bool table = CurrentRun.Format && IsTableFileType(CurrentRun.Format->Code());
   if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
   CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
 }
@@ -36,7 +36,7 @@ long MaxReceivedRecordLength(RecordFormat format) {
 bool ConvertRecord(BYTE *record, size_t length, RecordFormat recordFormat) {
   const bool nullMap = recordFormat == RecordFormat::NullMap;
   const PcFileFormat &format = *CurrentRun.Format;
-  const bool printing = CurrentRun.OutputDevice == RunOutput::Printer;
+  const bool printing = CurrentRun.OutputDevice == RunOutput::Print;
   constexpr size_t kCapacity = TF_REQUEST_BUFFER_SIZE;
   if (length > kCapacity) length = kCapacity;
   CurrentRun.RecordBytes = 0;
@@ -97,7 +97,7 @@ WORD ReceiveRecords(HWND window, RecordFormat format) {
     if (TransferCancelled) return 0;
     const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
     if (rc != 0) return rc;
-    if (CurrentRun.BytesSinceUpdate >= 4096) {
+    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
       CurrentRun.BytesSinceUpdate = 0;
       StatsRefresh(window);
     }

@@ -26,9 +26,9 @@ namespace tarn::program {
 namespace {
 
 // A record's extra is the line end of CSV, the row element of a sheet.
-//                          Text  Line   Column Comma  Cells  Basic  Host   Table extra string number other
-constexpr PcFileLayout kCsv{true, false, false, false, false, false, false, true, 2, 0, 4, 1};
-constexpr PcFileLayout kSheet{true, false, false, false, false, false, false, true, 32, 0, 4, 1};
+//                          Text  Line   Column Comma  Entry  Basic  Host   extra string number other
+constexpr PcFileLayout kCsv{true, false, false, false, false, false, false, 2, 0, 4, 1};
+constexpr PcFileLayout kSheet{true, false, false, false, false, false, false, 32, 0, 4, 1};
 
 // Bytes a workbook cell takes in the sheet besides its value.
 constexpr WORD kCellMarkup = 64;

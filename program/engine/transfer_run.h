@@ -20,9 +20,10 @@ namespace tarn::program {
 struct FieldTemplate;
 class PcFileFormat;
 
-// Where a run's records go. None: the PC file is the DOS null device, the
-// records are only received and counted.
-enum class RunOutput { None, Printer, Disk };
+// Where a run's records go. Print: to the installed printer (Printer).
+// None: the PC file is the DOS null device, the records are only received
+// and counted.
+enum class RunOutput { None, Print, Disk };
 
 struct TransferRun {
   // The table of the current statement.

@@ -37,8 +37,8 @@ void AbandonTransfer(HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSA
 // Records of a fixed length: the PC file types that are not text.
 bool FixedLength(char type) { return !PcFileFormatOf(type).Layout().Text; }
 
-// DIF: cells in tuples, a header that counts them.
-bool CellFile(char type) { return PcFileFormatOf(type).Layout().Cells; }
+// DIF: entries in tuples, a header that counts them.
+bool EntryPerField(char type) { return PcFileFormatOf(type).Layout().EntryPerField; }
 
 // A record must fit the request buffer, and a line or PC record (with the
 // line's NUL) the I/O buffer.
@@ -95,7 +95,7 @@ bool ReadRecord(HWND dialog, UploadInput &input) {
   CurrentRun.ReadStatus = n;
   input.Length = static_cast<size_t>(n);
   input.Present = input.Length;
-  if (CellFile(type)) {
+  if (EntryPerField(type)) {
     if (DifKeyword(input.Line, "EOD", 3)) {
       CurrentRun.ReadStatus = 0;
       CurrentRun.Reader.EndOfFile = true;
@@ -121,7 +121,7 @@ WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
   input.Reader = &CurrentRun.Reader;
   input.Line = reinterpret_cast<char *>(IoBuffer);
   input.Capacity = static_cast<size_t>(CurrentRun.PcRecordLength);
-  input.HeadingRow = CellFile(type);
+  input.HeadingRow = EntryPerField(type);
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
 
   for (;;) {
@@ -230,7 +230,7 @@ long RunUpload(HWND dialog) {
     CurrentRun.EstimatedBytes = PcFileSize(file);
     if (FixedLength(type) && CurrentRun.PcRecordLength > 0 && CurrentRun.EstimatedBytes >= 0)
       CurrentRun.RecordCount = CurrentRun.EstimatedBytes / CurrentRun.PcRecordLength;
-    if (CellFile(type)) {
+    if (EntryPerField(type)) {
       const int rc = CheckDifHeader(CurrentRun.Reader, reinterpret_cast<char *>(IoBuffer),
                                     static_cast<size_t>(CurrentRun.PcRecordLength), &CurrentRun.RecordCount);
       if (rc > 0) ShowDifError(dialog, rc, 1, "?");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hex_digits.h"
 #include "table_text.h"
 #include "transfer_function.h"
 
@@ -97,13 +98,6 @@ bool WriteMember(ZipWriter &zip, const char *name, const std::string &text) {
   return zip.StartMember(name) && zip.Write(text.data(), text.size()) && zip.EndMember();
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The character of the entity or _xHHHH_ escape at text[*at] (its first
 // character already known), appended to out; false when it is none.
 bool TakeEscape(const char *text, size_t n, size_t *at, std::string &out) {
@@ -113,7 +107,7 @@ bool TakeEscape(const char *text, size_t n, size_t *at, std::string &out) {
     if (left < 7 || start[1] != 'x' || start[6] != '_') return false;
     unsigned long code = 0;
     for (int k = 2; k < 6; ++k) {
-      const int digit = HexValue(start[k]);
+      const int digit = HexDigitValue(start[k], HexLetters::AnyCase);
       if (digit < 0) return false;
       code = code * 16 + static_cast<unsigned long>(digit);
     }
@@ -140,7 +134,8 @@ bool TakeEscape(const char *text, size_t n, size_t *at, std::string &out) {
     const bool hex = name[1] == 'x';
     unsigned long code = 0;
     for (size_t k = hex ? 2 : 1; k < name.size(); ++k) {
-      const int digit = hex ? HexValue(name[k]) : (name[k] >= '0' && name[k] <= '9' ? name[k] - '0' : -1);
+      const int digit =
+          hex ? HexDigitValue(name[k], HexLetters::AnyCase) : (name[k] >= '0' && name[k] <= '9' ? name[k] - '0' : -1);
       if (digit < 0 || code > 0x10FFFF) return false;
       code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
     }

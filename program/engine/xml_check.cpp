@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "hex_digits.h"
+
 namespace tarn::program {
 
 namespace {
@@ -60,8 +62,11 @@ bool XmlChecker::KnownReference() const {
     if (reference_ == entity) return true;
   const bool hex = reference_.size() > 2 && reference_[1] == 'x';
   if (reference_.size() < 2 || reference_[0] != '#') return false;
-  const char *digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
-  return reference_.find_first_not_of(digits, hex ? 2 : 1) == std::string::npos;
+  for (size_t k = hex ? 2 : 1; k < reference_.size(); ++k) {
+    const char c = reference_[k];
+    if (hex ? HexDigitValue(c, HexLetters::AnyCase) < 0 : c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 bool XmlChecker::Step(char c) {

@@ -23,6 +23,7 @@
 #include "messages.h"
 #include "native_program.h"
 #include "net.h"
+#include "path_parts.h"
 #include "pc_charset.h"
 #include "posix/pc_file_failures.h"
 #include "program_settings.h"
@@ -91,16 +92,6 @@ void TakeConversationOf(const std::string &system) {
   Parked.erase(parked);
 }
 
-std::string FolderOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int Usage(const std::string &error) {
   std::fprintf(stderr, "tarnxfr: %s\nTry \"tarnxfr --help\".\n", error.c_str());
   return kExitUsage;
@@ -110,7 +101,7 @@ int Usage(const std::string &error) {
 // its name in any case.
 std::string SettingsPath(const std::string &option, const Arguments &line, const char *name) {
   if (!option.empty()) return option;
-  const std::string folder = FolderOf(line.RequestFiles.front());
+  const std::string folder = DirectoryPart(line.RequestFiles.front(), PathStyle::Posix);
   return PathIn(folder, EntryName(folder.empty() ? "." : folder, name));
 }
 
@@ -243,7 +234,7 @@ int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   const unsigned failuresBefore = PcFileFailures();
   ForgetFailures();
   TransferCancelled = false;
-  progress.Begin(NameOf(path));
+  progress.Begin(NamePart(path, PathStyle::Posix));
   const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
   progress.End(result == kRunCompleted);
   ReportRunEnd(nullptr, download, result);

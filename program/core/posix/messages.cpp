@@ -15,6 +15,7 @@
 #include "log_text.h"
 #include "messages.h"
 #include "native_program.h"
+#include "path_parts.h"
 #include "program_state.h"
 #include "resource_ids.h"
 #include "string_table.h"
@@ -84,8 +85,8 @@ DWORD FreeDiskBytes(const char *path) {
   if (!path || !PosixPathOf(path, target, nullptr)) return 0;
   // The file, else its folder (a file yet to be written).
   struct statvfs fs;
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string folder = DirectoryPart(target, PathStyle::Posix);
+  if (folder.empty()) folder = ".";
   if (::statvfs(target.c_str(), &fs) != 0 && ::statvfs(folder.c_str(), &fs) != 0) return 0;
   const unsigned long long bytes = 1ull * fs.f_bavail * fs.f_frsize;
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);

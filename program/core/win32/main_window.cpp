@@ -5,6 +5,7 @@
 #include <string>
 
 #include "messages.h"
+#include "progress_dialog.h"
 #include "program_state.h"
 #include "recent_files.h"
 #include "resource_ids.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core_platform.h"
+#include "gauge.h"
 #include "intl_settings.h"
 #include "log_text.h"
 #include "messages.h"

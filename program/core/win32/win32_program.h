@@ -62,10 +62,6 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam);
 extern HHOOK FilterHook;
 
-// Provided by the transfer engine when it is part of the program.
-void StartTransfer(HWND owner);
-BOOL RegisterGaugeClass(HINSTANCE instance);
-
 }  // namespace tarn::program
 
 #endif

@@ -12,6 +12,7 @@
 #include "dos_drives.h"
 #include "pc_file.h"
 #include "pc_file_failures.h"
+#include "path_parts.h"
 #include "pc_file_staging.h"
 
 namespace tarn::program {
@@ -57,8 +58,7 @@ int DosError(int error) {
 // A new file beside target; its mode that of the file it replaces, else the
 // one a plain create gives (mkstemp's file is private to its owner).
 int CreateBeside(const std::string &target, const struct stat *existing, std::string &written) {
-  const size_t slash = target.rfind('/');
-  written = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tarnxfr-XXXXXX";
+  written = target.substr(0, target.size() - NamePart(target, PathStyle::Posix).size()) + ".tarnxfr-XXXXXX";
   const int fd = ::mkstemp(&written[0]);
   if (fd < 0) return fd;
   mode_t mode;

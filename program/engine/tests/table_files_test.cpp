@@ -12,6 +12,7 @@
 #include "charset.h"
 #include "download_run.h"
 #include "host_dates.h"
+#include "pc_file_format.h"
 #include "table_formats.h"
 #include "table_readers.h"
 #include "upload_fixture.h"
@@ -974,6 +975,42 @@ TEST_F(TableFilesTest, EdgeDatesReadInOpenpyxlAsTheHostHoldsThem) {
             "B9 datetime datetime.datetime(9999, 12, 31, 23, 59, 59) yyyy\\-mm\\-dd hh:mm:ss \n"
             "A10 datetime datetime.datetime(9999, 12, 31, 0, 0) yyyy\\-mm\\-dd \n"
             "B10 str '9999-12-31 23:59:59.999999' General \n");
+}
+
+// One classification of the PC file types: the table types are the ones
+// whose format is a table format, and each layout keeps its own shape.
+TEST(PcFileTypeClassificationTest, EachTypeItsLayout) {
+  const struct {
+    char Type;
+    bool Table, Text, LinePerRecord, Columns, CommaSeparated, EntryPerField, BasicNumbers, HostForms;
+    int RecordExtra;
+  } cases[] = {
+      {kPcFileAsciiText, false, true, true, true, false, false, false, false, 2},
+      {kPcFileDosRandom, false, false, false, false, false, false, false, false, 0},
+      {kPcFileBasicSequential, false, true, true, false, true, false, false, false, 2},
+      {kPcFileBasicRandom, false, false, false, false, false, false, true, false, 0},
+      {kPcFileDif, false, true, false, false, false, true, false, false, 11},
+      {kPcFileNoConversion, false, false, false, false, false, false, false, true, 0},
+      {kPcFileDosRandomType2, false, false, false, false, false, false, false, false, 0},
+      {kPcFileCsv, true, true, false, false, false, false, false, false, 2},
+      {kPcFileWorkbook, true, true, false, false, false, false, false, false, 32},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.Type);
+    const PcFileFormat &format = PcFileFormatOf(c.Type);
+    const PcFileLayout &l = format.Layout();
+    EXPECT_EQ(c.Type, format.Code());
+    EXPECT_EQ(c.Table, IsTableFileType(c.Type));
+    EXPECT_EQ(c.Text, l.Text);
+    EXPECT_EQ(c.LinePerRecord, l.LinePerRecord);
+    EXPECT_EQ(c.Columns, l.Columns);
+    EXPECT_EQ(c.CommaSeparated, l.CommaSeparated);
+    EXPECT_EQ(c.EntryPerField, l.EntryPerField);
+    EXPECT_EQ(c.BasicNumbers, l.BasicNumbers);
+    EXPECT_EQ(c.HostForms, l.HostForms);
+    EXPECT_EQ(c.RecordExtra, l.RecordExtra);
+  }
+  for (const char unknown : {'0', '7', 'c', 'x', '\0'}) EXPECT_FALSE(IsTableFileType(unknown)) << int(unknown);
 }
 
 }  // namespace

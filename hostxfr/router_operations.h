@@ -1,8 +1,8 @@
 // The APPC router operations HOSTXFR drives a conversation with. The Windows
 // build forwards them to EHNAPPC.DLL (bound by ordinal); native tests play
 // them from a script. Arguments and results are those of appc_router.h.
-#ifndef TARN_HOSTXFR_ROUTER_H
-#define TARN_HOSTXFR_ROUTER_H
+#ifndef TARN_HOSTXFR_ROUTER_OPERATIONS_H
+#define TARN_HOSTXFR_ROUTER_OPERATIONS_H
 
 #include "appc_router.h"
 

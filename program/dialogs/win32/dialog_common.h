@@ -1,8 +1,8 @@
 // What the request and option dialogs share: control texts and states, the
 // default push button, refusals that move the focus, the system name combo
 // box, the PC file and description file dialogs, the busy cursor.
-#ifndef TARN_PROGRAM_DIALOGS_DIALOG_COMMON_H
-#define TARN_PROGRAM_DIALOGS_DIALOG_COMMON_H
+#ifndef TARN_PROGRAM_DIALOGS_WIN32_DIALOG_COMMON_H
+#define TARN_PROGRAM_DIALOGS_WIN32_DIALOG_COMMON_H
 
 #include <windows.h>
 #include <commdlg.h>

@@ -1,7 +1,7 @@
 // The dialog procedures of TARNXFR's request dialogs, host browsers and
 // option dialogs and of its About box. Each runs on its template of the language library.
-#ifndef TARN_PROGRAM_DIALOGS_DIALOGS_H
-#define TARN_PROGRAM_DIALOGS_DIALOGS_H
+#ifndef TARN_PROGRAM_DIALOGS_WIN32_DIALOGS_H
+#define TARN_PROGRAM_DIALOGS_WIN32_DIALOGS_H
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // EXTRACT statement whose columns fill the heading list and whose records
 // become the rows), the owner-drawn row list that shows it, and how a
 // browser is run and answers its messages.
-#ifndef TARN_PROGRAM_DIALOGS_HOST_LISTING_H
-#define TARN_PROGRAM_DIALOGS_HOST_LISTING_H
+#ifndef TARN_PROGRAM_DIALOGS_WIN32_HOST_LISTING_H
+#define TARN_PROGRAM_DIALOGS_WIN32_HOST_LISTING_H
 
 #include <windows.h>
 
