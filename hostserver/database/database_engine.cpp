@@ -98,8 +98,8 @@ void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf
 }  // namespace
 
 HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info,
-                         MemberLocks &locks)
-    : path_(path), options_(options), info_(info), locks_(locks) {}
+                         MemberLocks &locks, WriteTurns &turns)
+    : path_(path), options_(options), info_(info), locks_(locks), turns_(turns) {}
 
 bool HostSession::open(std::string *error) {
   if (!db_.open(path_, false, error)) return false;
@@ -317,7 +317,7 @@ std::vector<uint8_t> HostSession::end_statement() {
   if (up->store_error.empty()) {
     try {
       up->staging->commit();
-      store_upload(*up, db_, catalogue_);
+      store_upload(*up, db_, catalogue_, turns_);
     } catch (const SqlError &e) {
       up->store_error = e.what();
     } catch (const HostError &e) {
@@ -357,7 +357,7 @@ class HostEngine : public StatementEngine {
  public:
   HostEngine(std::string path, DatabaseOptions options) : path_(std::move(path)), options_(options) {}
   std::unique_ptr<Session> open_session(const SessionInfo &info) override {
-    auto s = std::make_unique<HostSession>(path_, options_, info, locks_);
+    auto s = std::make_unique<HostSession>(path_, options_, info, locks_, turns_);
     std::string error;
     if (!s->open(&error)) {
       std::fprintf(stderr, "tarnhost: cannot open %s: %s\n", path_.c_str(), error.c_str());
@@ -370,6 +370,7 @@ class HostEngine : public StatementEngine {
   std::string path_;
   DatabaseOptions options_;
   MemberLocks locks_;
+  WriteTurns turns_;
 };
 
 }  // namespace
