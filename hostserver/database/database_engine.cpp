@@ -9,6 +9,7 @@
 #include "host_text.h"
 #include "parser.h"
 #include "reply_stream.h"
+#include "result_spool.h"
 #include "session.h"
 #include "status_report.h"
 #include "translator.h"
@@ -98,8 +99,8 @@ void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf
 }  // namespace
 
 HostSession::HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info,
-                         MemberLocks &locks)
-    : path_(path), options_(options), info_(info), locks_(locks) {}
+                         MemberLocks &locks, WriteTurns &turns)
+    : path_(path), options_(options), info_(info), locks_(locks), turns_(turns) {}
 
 bool HostSession::open(std::string *error) {
   if (!db_.open(path_, false, error)) return false;
@@ -144,75 +145,56 @@ void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
                   at == std::string::npos ? 0 : static_cast<int>(at));
 }
 
-// The result of a SELECT, copied into the conversation's temporary table
-// before the first record goes out: the read of the database ends with the
-// copy, however slowly the PC then takes the records, so that no reader
-// holds back the checkpoints of the write-ahead log.
-class ResultCopy {
- public:
-  ResultCopy(Db &db, const SelectPlan &plan, ReplyChannel &reply) : db_(db) {
-    std::string columns;
-    for (size_t i = 0; i < plan.fields.size(); ++i) columns += (i ? ", v" : "v") + std::to_string(i + 1);
-    db_.exec("DROP TABLE IF EXISTS temp.result; CREATE TEMP TABLE result(" + columns + ")");
-    Stmt fill(db_, "INSERT INTO temp.result " + plan.sql);
-    for (size_t i = 0; i < plan.params.size(); ++i) bind_value(fill.handle(), static_cast<int>(i + 1), plan.params[i]);
-    const StopOnRequest stop(db_, reply);
-    fill.step();
-  }
-  ~ResultCopy() { sqlite3_exec(db_.handle(), "DROP TABLE IF EXISTS temp.result", nullptr, nullptr, nullptr); }
-  ResultCopy(const ResultCopy &) = delete;
-  ResultCopy &operator=(const ResultCopy &) = delete;
-
- private:
-  Db &db_;
-};
-
+// A SELECT reads the database in one pass, coding its records for the wire
+// into a spool of their own, and sends them once that read has ended:
+// however slowly the PC then takes the records, no reader holds back the
+// checkpoints of the write-ahead log. The reply is what it would be if each
+// record were sent as it is read: a statement that SQLite fails answers
+// with a plain status report; a value that its field cannot hold ends the
+// reply after the records before it (or, in the first record, answers
+// with a plain report).
 void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
-  const ResultCopy copy(db_, plan, reply);
-  Stmt stmt(db_, "SELECT * FROM temp.result ORDER BY rowid");
-  const StopOnRequest stop(db_, reply);
-  const bool null_map = level_has_null_map(info_.host_level);
-  std::vector<uint8_t> record, runs, nulls;
-  int64_t number = 0;
-  // Encodes the current row; a value that its field cannot hold is an
-  // error naming the field and the record.
-  auto encode = [&]() {
-    record.clear();
-    nulls.clear();
-    ++number;
-    for (size_t i = 0; i < plan.fields.size(); ++i) {
-      bool null = false;
+  ResultSpool spool;
+  std::string failure;  // why the first record that could not be coded could not
+  int64_t number = 0;   // of the record being coded
+  {
+    Stmt stmt(db_, plan.sql);
+    for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
+    const StopOnRequest stop(db_, reply);
+    const bool null_map = level_has_null_map(info_.host_level);
+    std::vector<uint8_t> record, runs, nulls;
+    // After a record that cannot be coded the rest are still read, so that
+    // a failure of the statement itself is what the PC is told.
+    while (stmt.step()) {
+      if (!failure.empty()) continue;
+      record.clear();
+      nulls.clear();
+      ++number;
       try {
-        null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
+        for (size_t i = 0; i < plan.fields.size(); ++i) {
+          const bool null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
+          nulls.push_back(null ? 0xF1 : 0xF0);
+        }
       } catch (const HostError &e) {
-        throw HostError(std::string(e.what()) + " in record " + std::to_string(number) + ".");
+        failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
+        continue;
       }
-      nulls.push_back(null ? 0xF1 : 0xF0);
-    }
-    if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
-  };
-  // The first record is fetched and encoded before the reply starts, so
-  // that a failure still answers with a plain status report.
-  bool row = stmt.step();
-  if (row) encode();
-  ReplyWriter writer(reply);
-  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
-  while (row) {
-    runs.clear();
-    append_runs(record.data(), record.size(), &runs);
-    if (!writer.put(runs)) return;  // the PC interrupted: stop at once
-    try {
-      row = stmt.step();
-      if (row) encode();
-    } catch (const HostError &e) {
-      return fail_reply(writer, reply, e.what());
-    } catch (const SqlError &e) {
-      if (e.code == SQLITE_INTERRUPT) return;
-      std::fprintf(stderr, "tarnhost: database error during a download: %s\n", e.what());
-      return fail_reply(writer, reply, database_error_text(e));
+      if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
+      runs.clear();
+      append_runs(record.data(), record.size(), &runs);
+      spool.write(runs);
     }
   }
+  if (!failure.empty() && number == 1) throw HostError(failure);
+  ReplyWriter writer(reply);
+  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
+  try {
+    if (!spool.send(writer)) return;  // the PC interrupted: stop at once
+  } catch (const HostError &e) {
+    return fail_reply(writer, reply, e.what());
+  }
+  if (!failure.empty()) return fail_reply(writer, reply, failure);
   writer.finish();
 }
 
@@ -317,7 +299,7 @@ std::vector<uint8_t> HostSession::end_statement() {
   if (up->store_error.empty()) {
     try {
       up->staging->commit();
-      store_upload(*up, db_, catalogue_);
+      store_upload(*up, db_, catalogue_, turns_);
     } catch (const SqlError &e) {
       up->store_error = e.what();
     } catch (const HostError &e) {
@@ -357,7 +339,7 @@ class HostEngine : public StatementEngine {
  public:
   HostEngine(std::string path, DatabaseOptions options) : path_(std::move(path)), options_(options) {}
   std::unique_ptr<Session> open_session(const SessionInfo &info) override {
-    auto s = std::make_unique<HostSession>(path_, options_, info, locks_);
+    auto s = std::make_unique<HostSession>(path_, options_, info, locks_, turns_);
     std::string error;
     if (!s->open(&error)) {
       std::fprintf(stderr, "tarnhost: cannot open %s: %s\n", path_.c_str(), error.c_str());
@@ -370,6 +352,7 @@ class HostEngine : public StatementEngine {
   std::string path_;
   DatabaseOptions options_;
   MemberLocks locks_;
+  WriteTurns turns_;
 };
 
 }  // namespace

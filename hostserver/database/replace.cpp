@@ -172,7 +172,8 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   return up;
 }
 
-void store_upload(const Upload &up, Db &db, Catalogue &catalogue) {
+void store_upload(const Upload &up, Db &db, Catalogue &catalogue, WriteTurns &turns) {
+  const WriteTurns::Turn turn(turns);
   Transaction tx(db);
   const FileInfo &planned = up.file;
   const FileInfo file = planned.id ? planned

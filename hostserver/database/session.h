@@ -13,6 +13,7 @@
 #include "record_codec.h"
 #include "sql.h"
 #include "statement_ast.h"
+#include "write_turns.h"
 
 namespace tarn::host::db {
 
@@ -47,7 +48,8 @@ struct Upload {
 
 class HostSession : public Session {
  public:
-  HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info, MemberLocks &locks);
+  HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info, MemberLocks &locks,
+              WriteTurns &turns);
   bool open(std::string *error);
 
   void statement(const uint8_t *text, size_t length, ReplyChannel &reply) override;
@@ -70,6 +72,7 @@ class HostSession : public Session {
   DatabaseOptions options_;
   SessionInfo info_;
   MemberLocks &locks_;
+  WriteTurns &turns_;
   Db db_;
   Catalogue catalogue_{db_};
   DateTimeForms forms_;
@@ -94,10 +97,11 @@ Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const D
 // records. A new file is owned by owner.
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
                                     int wait_ms, const std::string &owner);
-// The end of the data: in one write transaction, creates what the statement
-// asks for and replaces the member's records by the staged ones. Throws
-// HostError or SqlError, changing nothing.
-void store_upload(const Upload &up, Db &db, Catalogue &catalogue);
+// The end of the data: in its turn among the server's writers, in one write
+// transaction, creates what the statement asks for and replaces the
+// member's records by the staged ones. Throws HostError or SqlError,
+// changing nothing.
+void store_upload(const Upload &up, Db &db, Catalogue &catalogue, WriteTurns &turns);
 
 }  // namespace tarn::host::db
 

@@ -1,12 +1,26 @@
 #include "sql.h"
 
+#include <mutex>
+
 namespace tarn::host::db {
+namespace {
+
+// Once in the process, before its first connection: SQLite's memory
+// statistics take one global mutex on every allocation of every
+// connection, which the conversations' threads would queue on.
+void configure_sqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
 
 Db::~Db() {
   if (db_) sqlite3_close_v2(db_);
 }
 
 bool Db::open(const std::string &path, bool create, std::string *error) {
+  configure_sqlite();
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     *error = db_ ? sqlite3_errmsg(db_) : "cannot open " + path;

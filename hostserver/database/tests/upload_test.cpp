@@ -1,6 +1,9 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "host_fixture.h"
 
@@ -160,6 +163,53 @@ TEST_F(Uploads, OthersReadAndUploadWhileAnUploadIsOpen) {
 
   EXPECT_TRUE(first.end_statement().empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "7|pen|250|2024-03-01"}));
+}
+
+TEST_F(Uploads, UploadsEndingAtOnceIntoMembersOfOneFileAllStoreTheirOwnRecords) {
+  // Conversations whose data end at the same moment store one after the
+  // other: none is refused for a database in use, and each member holds
+  // exactly the records its upload sent, in their order.
+  constexpr int kUploads = 32, kMessages = 4, kPerMessage = 100;
+  std::vector<Session *> uploads;
+  std::vector<std::vector<std::string>> expected(kUploads);
+  for (int u = 0; u < kUploads; ++u) {
+    Session &s = session();
+    const std::string member = "M" + std::to_string(u);
+    const Bytes reply = open(s, "REPLACE * INTO SALES/ITEM(" + member + ") CRTFILE(NO)  CRTMBR(YES) ");
+    ASSERT_EQ(reply[4], 0x80) << report_of(reply).text;
+    for (int m = 0; m < kMessages; ++m) {
+      std::vector<Bytes> records;
+      for (int r = 0; r < kPerMessage; ++r) {
+        const std::string descr = "r" + std::to_string(m * kPerMessage + r);
+        records.push_back(record(u, descr, {0x00, 0x25, 0x0F}, "2024-03-01"));
+        expected[u].push_back(std::to_string(u) + "|" + descr + "|250|2024-03-01");
+      }
+      const Bytes data = message(records);
+      ASSERT_TRUE(s.data(data.data(), data.size()).empty());
+    }
+    uploads.push_back(&s);
+  }
+  std::mutex lock;
+  std::condition_variable all_ready;
+  int ready = 0;
+  std::vector<Bytes> verdicts(kUploads);
+  std::vector<std::thread> threads;
+  for (int u = 0; u < kUploads; ++u)
+    threads.emplace_back([&, u] {
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        if (++ready == kUploads) all_ready.notify_all();
+        all_ready.wait(guard, [&] { return ready == kUploads; });
+      }
+      verdicts[u] = uploads[u]->end_statement();
+    });
+  for (std::thread &t : threads) t.join();
+  for (int u = 0; u < kUploads; ++u) {
+    SCOPED_TRACE("upload " + std::to_string(u));
+    EXPECT_TRUE(verdicts[u].empty()) << report_of(verdicts[u]).text;
+    EXPECT_EQ(rows(item_, "M" + std::to_string(u)), expected[u]);
+  }
+  EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"1|old|100|2000-01-01"}));
 }
 
 TEST_F(Uploads, WhatAnUnfinishedUploadCreatedIsTakenBack) {
