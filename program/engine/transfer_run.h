@@ -19,6 +19,7 @@ namespace tarn::program {
 
 struct FieldTemplate;
 class PcFileFormat;
+class PrintOutput;
 
 // Where a run's records go. None: the PC file is the DOS null device, the
 // records are only received and counted.
@@ -47,6 +48,8 @@ struct TransferRun {
   // the null device), chosen by RunDownload.
   RunOutput OutputDevice = RunOutput::Disk;
   const PcFileFormat *Format = nullptr;
+  // The printer of a download to the printer, or nullptr.
+  PrintOutput *Print = nullptr;
   // The output file, and the DOS error code of the PC file operation
   // (open, write, positioning, close) that failed last; 0 after a
   // successful open.
@@ -79,11 +82,12 @@ struct TransferRun {
   CallBlock Calls{};
 };
 
+// The run of the program, which the windows that start runs hand on.
 extern TransferRun CurrentRun;
 
-// Resets the counters, the output cursors and the file state of CurrentRun
-// for a new run.
-void StartRun();
+// Resets the counters, the output cursors and the file state of `run` for
+// a new run.
+void StartRun(TransferRun &run);
 
 }  // namespace tarn::program
 

@@ -236,9 +236,10 @@ int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   ForgetFailures();
   TransferCancelled = false;
   progress.Begin(NameOf(path));
-  const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
+  // No printer here: a download to the printer ends as not completed.
+  const long result = download ? RunDownload(CurrentRun, nullptr, nullptr) : RunUpload(CurrentRun, nullptr);
   progress.End(result == kRunCompleted);
-  ReportRunEnd(nullptr, download, result);
+  ReportRunEnd(CurrentRun, nullptr, download, result);
   if (result == kRunCompleted) {
     const bool warned = CurrentRun.DataWarnings > 0 || (!download && CurrentRun.RecordsTransferred == 0);
     return strict && warned ? kExitCompletedWithWarnings : kExitCompleted;

@@ -162,7 +162,7 @@ void ResetFakeProgram(size_t ioBufferSize) {
   const char *punctuation = ".,-'\"/:";
   const uint8_t codes[] = {0x4B, 0x6B, 0x60, 0x7D, 0x7F, 0x61, 0x7A};
   for (int i = 0; punctuation[i]; ++i) AsciiToEbcdicTable[static_cast<uint8_t>(punctuation[i])] = codes[i];
-  ReleaseFieldTable();
+  ReleaseFieldTable(CurrentRun);
   CurrentRun.LengthsFromDescription = false;
   Printer = nullptr;
   CurrentRun.Calls = CallBlock();

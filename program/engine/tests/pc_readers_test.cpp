@@ -24,7 +24,7 @@ class ReaderTest : public UploadTest {
     std::vector<std::string> lines;
     std::vector<char> line(maximum + 1);
     for (int guard = 0; guard < 10000; ++guard) {
-      const int n = ReadPcLine(reader, line.data(), maximum);
+      const int n = ReadPcLine(CurrentRun, reader, line.data(), maximum);
       EXPECT_GE(n, 0);
       EXPECT_EQ(line[static_cast<size_t>(n)], '\0');
       if (n == 0 && reader.EndOfFile) break;
@@ -126,7 +126,7 @@ TEST_F(ReaderTest, DifHeaderCheck) {
     StartReading(reader, file);
     char line[81];
     int64_t count = -1;
-    EXPECT_EQ(CheckDifHeader(reader, line, 80, &count), c.code) << c.header;
+    EXPECT_EQ(CheckDifHeader(CurrentRun, reader, line, 80, &count), c.code) << c.header;
     EXPECT_EQ(count, c.tuples) << c.header;
     PcFileClose(file);
   }

@@ -56,13 +56,13 @@ class TableFilesTest : public UploadTest {
     r.PcFileType = type;
     r.ReplaceFile = kYes;
     Host().Records = records;
-    ASSERT_EQ(RunDownload(nullptr), kRunCompleted);
+    ASSERT_EQ(RunDownload(CurrentRun, nullptr, nullptr), kRunCompleted);
   }
   long Upload(char type) {
     TransferRequest &r = CurrentRequest;
     r.Direction = Direction::Upload;
     r.PcFileType = type;
-    return RunUpload(nullptr);
+    return RunUpload(CurrentRun, nullptr);
   }
   // With the null map the second record's blank NAME is null: a null and
   // an empty text are both an empty cell.
@@ -216,7 +216,7 @@ TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
     char count[9];
     std::snprintf(count, sizeof count, "%08zX", c.Records);
     Host().CountRecords = {Hex(count)};
-    const long result = RunDownload(nullptr);
+    const long result = RunDownload(CurrentRun, nullptr, nullptr);
     if (c.Fits) {
       EXPECT_EQ(result, kRunCompleted);
       EXPECT_EQ(Shown(), std::vector<std::string>());
