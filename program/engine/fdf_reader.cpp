@@ -50,7 +50,7 @@ void TraceField(HWND window, int number, const FieldTemplate &entry) {
   std::snprintf(text, sizeof text, "Number\t= %d\r\nName\t= %s\r\nType\t= %u\r\nLength\t= %u\r\nScale\t= %d", number,
                 entry.Name, static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength),
                 static_cast<int>(entry.Scale));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) TraceFDF = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceFDF = false;
 }
 
 // One PCFL entry into `entry`: 0, or the message number of its error.
@@ -132,7 +132,7 @@ unsigned ParseFdfText(TransferRun &run, HWND window, const char *text, char intl
   for (; at && count < kFdfMaxFields; at = FindEntry(at, "\r\nPCFL")) {
     FieldTemplate &entry = run.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
-    if (TraceFDF) TraceField(window, count, entry);
+    if (Settings.TraceFDF) TraceField(window, count, entry);
     if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked) return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }

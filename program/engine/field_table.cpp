@@ -76,7 +76,7 @@ void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
                 number, entry.HostDataType, static_cast<unsigned>(entry.HostLength), entry.Name,
                 static_cast<unsigned>(entry.Digits), entry.Flags, static_cast<int>(entry.Scale),
                 static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) TraceTemplates = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceTemplates = false;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char p
       entry.PcLength = mapping.PcLength;
     }
     run.PcRecordLength += entry.PcLength;
-    if (TraceTemplates) TraceTemplate(window, n + 1, entry);
+    if (Settings.TraceTemplates) TraceTemplate(window, n + 1, entry);
   }
   run.PcRecordLength += RecordExtra(pcFileType);
   return 0;

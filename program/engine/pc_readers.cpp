@@ -28,7 +28,7 @@ void TraceLine(TransferRun &run, const char *line, int length) {
   char caption[80];
   std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", run.RecordsTransferred + 1,
                 static_cast<unsigned>(length));
-  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
+  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) Settings.TraceFileIO = false;
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum)
   }
   buffer[stored] = '\0';
   const int length = static_cast<int>(stored);
-  if (TraceFileIO) TraceLine(run, buffer, length);
+  if (Settings.TraceFileIO) TraceLine(run, buffer, length);
   return length;
 }
 

@@ -173,12 +173,12 @@ bool Start(const Arguments &line) {
     return false;
   }
   // One way to a host, the router linked in: RouterType means nothing here.
-  RouterMode = RouterModeOf("Tarnview");
+  program::Settings.RouterMode = RouterModeOf("Tarnview");
   LinkedLoader loader;
-  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  if (!BindProvider(program::Settings.RouterMode, loader, Provider)) return false;
   ReadRunSwitches(profile);
   hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
-  if (TraceRecords && !OpenRecordTrace()) {
+  if (program::Settings.TraceRecords && !OpenRecordTrace()) {
     ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + 5);
     return false;
   }
@@ -282,7 +282,7 @@ void Finish() {
 }
 
 int Run(const Arguments &line) {
-  BatchMode = true;
+  program::Settings.BatchMode = true;
   EchoMessages(true);
   for (size_t i = 0; i < line.RequestFiles.size(); ++i) CommandLine += (i ? " " : "") + line.RequestFiles[i];
   if (line.Drives.empty()) {

@@ -99,7 +99,7 @@ bool OpenLog(const char *path) {
     ReportFileError(MainWindow, IDS_ERROR_WRITING_FILE, path, IDS_DOS_ERROR_BASE + dosError);
     return false;
   }
-  LogBytes(LogHeader(BatchMode, CommandLine));
+  LogBytes(LogHeader(Settings.BatchMode, CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;

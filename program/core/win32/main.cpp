@@ -31,10 +31,10 @@ std::string RequestFileArgument(const char *commandLine) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace tarn::program;
   CommandLine = RequestFileArgument(commandLine);
-  BatchMode = !CommandLine.empty();
+  Settings.BatchMode = !CommandLine.empty();
 
   if (HWND first = FindWindowA("TARNXFR", nullptr)) {
-    if (BatchMode) {
+    if (Settings.BatchMode) {
       MessageBeep(static_cast<UINT>(-1));
     } else {
       BringWindowToTop(first);

@@ -26,7 +26,7 @@ void WriteSetting(const char *key, const std::string &value) {
 }
 
 void SaveProgramSettings(HWND window) {
-  if (SaveSettings) {
+  if (Settings.SaveSettings) {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(window, &placement);
@@ -105,7 +105,7 @@ void Command(HWND window, WORD command) {
       return;
     case IDM_START_TRANSFER:
       StartTransfer(window);
-      if (BatchMode) DestroyWindow(window);
+      if (Settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
       SwitchDirection(window, Direction::Download);

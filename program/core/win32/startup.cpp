@@ -207,15 +207,15 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
-  if (RouterMode == 0) return false;
+  Settings.RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
+  if (Settings.RouterMode == 0) return false;
 
   Win32Loader loader;
-  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  if (!BindProvider(Settings.RouterMode, loader, Provider)) return false;
   SetErrorMode(previousErrorMode);
 
   ReadRunSwitches(ProgramProfile);
-  if (TraceRecords) {
+  if (Settings.TraceRecords) {
     OFSTRUCT trace = {};
     RecordTraceFile = OpenFile("rectrace.fts", &trace, OF_CREATE | OF_WRITE);
     if (RecordTraceFile == HFILE_ERROR) {
@@ -233,7 +233,7 @@ bool StartupSteps(HINSTANCE instance) {
   Ctl3dAutoSubclass(instance);
 
   Placement = WindowSetting();
-  SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
+  Settings.SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
   const std::string window = Profile("FTS", "Window", "", 80);
   if (!window.empty()) ReadWindowSetting(window, Placement);
 
@@ -257,11 +257,11 @@ bool StartupSteps(HINSTANCE instance) {
   ReadTransferOptions();
   NewDocument();
 
-  if (BatchMode && CommandLine.size() > kMaxPathLength) {
+  if (Settings.BatchMode && CommandLine.size() > kMaxPathLength) {
     // Cut, it would name a file the user never gave.
     ShowMessage(MainWindow, PathTooLongText(CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-  } else if (BatchMode) {
+  } else if (Settings.BatchMode) {
     lstrcpynA(CurrentRequestPath, CommandLine.c_str(), sizeof CurrentRequestPath);
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);

@@ -124,12 +124,12 @@ void ResetFakeProgram(size_t ioBufferSize) {
   IoBufferSize = ioBufferSize;
   CurrentRequest = TransferRequest();
   CurrentOptions = TransferOptions();
-  BatchMode = false;
+  Settings.BatchMode = false;
   RouterReady = true;
-  GetRecordCount = false;
-  TraceTemplates = false;
-  TraceFDF = false;
-  TraceFileIO = false;
+  Settings.GetRecordCount = false;
+  Settings.TraceTemplates = false;
+  Settings.TraceFDF = false;
+  Settings.TraceFileIO = false;
   OptionsSupported = true;
   SentOptions = SentOptionsRecord();
   SuppressHostMessage = false;

@@ -113,13 +113,13 @@ TEST_F(FdfReaderTest, FileTypeAndOptions) {
 }
 
 TEST_F(FdfReaderTest, TraceShowsEachFieldUntilCancelled) {
-  TraceFDF = true;
+  Settings.TraceFDF = true;
   Program().Answers = {IDCANCEL};
   EXPECT_EQ(Parse(std::string(kHead) + "PCFL AMT 2 9/2\r\nPCFL B 1 3\r\n"), 0u);
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Number\t= 1\r\nName\t= AMT\r\nType\t= 2\r\nLength\t= 9\r\nScale\t= 2");
   EXPECT_EQ(Program().Messages[0].Caption, "Field Attributes");
-  EXPECT_FALSE(TraceFDF);
+  EXPECT_FALSE(Settings.TraceFDF);
 }
 
 TEST_F(FdfReaderTest, ReadingTheFile) {

@@ -175,7 +175,7 @@ TEST_F(BuildFieldTableTest, CancelAtALengthWarningStopsThePass) {
 
 TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
   Host().Templates = {MakeTemplate(TF_HOST_PACKED, "AMT", 5, 2), MakeTemplate(TF_HOST_CHARACTER, "B", 3)};
-  TraceTemplates = true;
+  Settings.TraceTemplates = true;
   Program().Answers = {IDCANCEL};
   ASSERT_EQ(Build(kPcFileAsciiText), 0);
   ASSERT_EQ(Program().Messages.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
   EXPECT_EQ(Program().Messages[0].Text,
             "Number\t\t= 1\r\nHost Data Type\t= 04\r\nHost Length\t= 5\r\nName\t\t= AMT\r\n"
             "Digits\t\t= 9\r\nFlags\t\t= 00\r\nScale\t\t= 2\r\nPC Data Type\t= 2\r\nPC Length\t= 11");
-  EXPECT_FALSE(TraceTemplates);
+  EXPECT_FALSE(Settings.TraceTemplates);
 }
 
 }  // namespace

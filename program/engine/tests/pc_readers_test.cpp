@@ -82,14 +82,14 @@ TEST_F(ReaderTest, LinesAcrossTheReadBuffer) {
 }
 
 TEST_F(ReaderTest, TraceShowsEachLineUntilCancelled) {
-  TraceFileIO = true;
+  Settings.TraceFileIO = true;
   Program().Answers = {IDOK, IDCANCEL};
   Lines("ONE\r\nTWO\r\nTHREE\r\n");
   ASSERT_EQ(Program().Messages.size(), 2u);
   EXPECT_EQ(Program().Messages[0].Text, "ONE");
   EXPECT_EQ(Program().Messages[0].Caption, "Record Number 1, Record Length 3");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OKCANCEL));
-  EXPECT_FALSE(TraceFileIO);
+  EXPECT_FALSE(Settings.TraceFileIO);
 }
 
 struct HeaderCase {

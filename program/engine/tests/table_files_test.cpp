@@ -212,7 +212,7 @@ TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
     CurrentRequest.ReplaceFile = kYes;
     Host().Templates = TypesTemplates();
     Host().Records.assign(c.Records, TypesRecords(true)[0]);
-    GetRecordCount = c.Counted;
+    Settings.GetRecordCount = c.Counted;
     char count[9];
     std::snprintf(count, sizeof count, "%08zX", c.Records);
     Host().CountRecords = {Hex(count)};
