@@ -28,8 +28,6 @@ struct TransferStatistics {
   int32_t ElapsedMilliseconds = 0;
 };
 
-extern TransferStatistics Stats;
-
 // Bytes received between two refreshes at most.
 constexpr int64_t kStatsRefreshBytes = 4096;
 

@@ -11,6 +11,7 @@
 
 #include "pc_file.h"
 #include "pc_readers.h"
+#include "progress_stats.h"
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
@@ -77,6 +78,9 @@ struct TransferRun {
   // the last field) was shown, once per run.
   BYTE EbcdicBlank = 0x40;
   bool ExtraDataWarned = false;
+
+  // The figures the progress dialog shows, from StatsStart on.
+  TransferStatistics Stats;
 
   // The call block of the run's Transfer Function calls.
   CallBlock Calls{};

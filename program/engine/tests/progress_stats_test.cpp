@@ -114,7 +114,7 @@ TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
   ui.Clock = 1005;
   CurrentRun.BytesTransferred = 5000;
   StatsEnd(CurrentRun, nullptr);
-  EXPECT_FALSE(Stats.Active);
+  EXPECT_FALSE(CurrentRun.Stats.Active);
   EXPECT_EQ(ui.GaugePosition, 100);
   EXPECT_EQ(ui.Text(IDC_ST_ACT_FINISH), "00:16:45");
   EXPECT_EQ(ui.Text(IDC_ST_EST_FINISH), "");
