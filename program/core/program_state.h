@@ -24,6 +24,8 @@ constexpr unsigned kDefaultHostTimeout = 300;
 struct ProgramSettings {
   // Started with a request file on the command line: messages go to the log.
   bool BatchMode = false;
+  // The request files the command line names: the log's first line.
+  std::string CommandLine;
   // 1 the suite's own provider ("Tarnview", "KV/Router"), 2 a PC Support
   // compatible one ("IBMPCSCompatible"); 0 before start-up has read it.
   int RouterMode = 0;

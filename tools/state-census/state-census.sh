@@ -4,9 +4,10 @@
 #   variables  mutable variables at namespace scope (defined in program/)
 #   externs    `extern` declarations of mutable variables in program/ headers
 #   run-reads  mentions of CurrentRun in program/ sources
-#   readers    functions that read or write such a variable, and those of
-#              them that are neither a window or dialog procedure nor
-#              a start-up or batch entry (listed by name)
+#   readers    functions that read or write such a variable
+#   non-entry  those of them that are not where Windows calls the program
+#              (window, dialog, hook and timer procedures, exported entries,
+#              WinMain); -v lists them, each by its file, line and first line
 # Needs a configured build/win32 (./tarn build) and clang-query.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,8 +43,7 @@ bound() {
     sed -E 's/:[0-9]+: note: [^\t]*//' | sort -u
 }
 readers=$(bound reader)
-# Where Windows hands the program its state: window, dialog and timer
-# procedures, exported entries, WinMain.
+# Where Windows calls the program.
 entry='CALLBACK|WINAPI|WinMain'
 echo "variables  $(bound variable | grep -c . || true)"
 echo "externs    $(grep -rhE '^\s*extern [^"(]*;' program --include=*.h --exclude-dir=tests | grep -vc 'extern const')"

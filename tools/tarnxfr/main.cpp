@@ -284,7 +284,8 @@ void Finish() {
 int Run(const Arguments &line) {
   program::Settings.BatchMode = true;
   EchoMessages(true);
-  for (size_t i = 0; i < line.RequestFiles.size(); ++i) CommandLine += (i ? " " : "") + line.RequestFiles[i];
+  for (size_t i = 0; i < line.RequestFiles.size(); ++i)
+    program::Settings.CommandLine += (i ? " " : "") + line.RequestFiles[i];
   if (line.Drives.empty()) {
     char folder[4096];
     MapDrive('C', ::getcwd(folder, sizeof folder) ? folder : ".");

@@ -30,8 +30,8 @@ std::string RequestFileArgument(const char *commandLine) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace tarn::program;
-  CommandLine = RequestFileArgument(commandLine);
-  Settings.BatchMode = !CommandLine.empty();
+  Settings.CommandLine = RequestFileArgument(commandLine);
+  Settings.BatchMode = !Settings.CommandLine.empty();
 
   if (HWND first = FindWindowA("TARNXFR", nullptr)) {
     if (Settings.BatchMode) {

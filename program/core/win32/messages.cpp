@@ -87,7 +87,7 @@ bool OpenLog(const char *path) {
   }
   _llseek(LogFile, 0, FILE_END);
   LogOpen = true;
-  LogBytes(LogHeader(Settings.BatchMode, CommandLine));
+  LogBytes(LogHeader(Settings.BatchMode, Settings.CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;
