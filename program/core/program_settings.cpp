@@ -45,13 +45,13 @@ int ReadRouterMode(const ProfileReader &profile, const char *fileName) {
 }
 
 void ReadRunSwitches(const ProfileReader &profile) {
-  GetRecordCount = IsYes(profile("FTS", "GetRecordCount", "Yes", 8));
-  TraceRecords = IsYes(profile("FTS", "TraceRecords", "No", 8));
-  TraceFileIO = IsYes(profile("FTS", "TraceFileIO", "No", 8));
-  TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
-  TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
-  TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
-  HostTimeout = HostTimeoutSetting(profile);
+  Settings.GetRecordCount = IsYes(profile("FTS", "GetRecordCount", "Yes", 8));
+  Settings.TraceRecords = IsYes(profile("FTS", "TraceRecords", "No", 8));
+  Settings.TraceFileIO = IsYes(profile("FTS", "TraceFileIO", "No", 8));
+  Settings.TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
+  Settings.TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
+  Settings.TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
+  Settings.HostTimeout = HostTimeoutSetting(profile);
 }
 
 unsigned HostTimeoutSetting(const ProfileReader &profile) {

@@ -4,20 +4,11 @@
 
 namespace tarn::program {
 
-bool BatchMode = false;
+ProgramSettings Settings;
+
 bool RouterReady = false;
 bool BridgeMode = false;
-int RouterMode = 0;
 bool EndAllAtExit = false;
-
-bool GetRecordCount = true;
-bool TraceRecords = false;
-bool TraceFileIO = false;
-bool TraceTemplates = false;
-bool TraceHOSTXFR = false;
-bool TraceFDF = false;
-bool SaveSettings = true;
-unsigned HostTimeout = kDefaultHostTimeout;
 
 uint8_t *IoBuffer = nullptr;
 size_t IoBufferSize = 0;

@@ -16,31 +16,40 @@
 
 namespace tarn::program {
 
-// Started with a request file on the command line: messages go to the log.
-extern bool BatchMode;
+constexpr unsigned kDefaultHostTimeout = 300;
+
+// How the program was started and configured: the command line and the
+// TARN.INI entries read at start-up. A trace switch turns off when its box
+// or file is refused; the options menu sets SaveSettings.
+struct ProgramSettings {
+  // Started with a request file on the command line: messages go to the log.
+  bool BatchMode = false;
+  // The request files the command line names: the log's first line.
+  std::string CommandLine;
+  // 1 the suite's own provider ("Tarnview", "KV/Router"), 2 a PC Support
+  // compatible one ("IBMPCSCompatible"); 0 before start-up has read it.
+  int RouterMode = 0;
+  // "FTS" switches of TARN.INI.
+  bool GetRecordCount = true;
+  bool TraceRecords = false;
+  bool TraceFileIO = false;
+  bool TraceTemplates = false;
+  bool TraceHOSTXFR = false;
+  bool TraceFDF = false;
+  bool SaveSettings = true;
+  // [FTS] HostTimeout: seconds a Transfer Function call may wait for the host
+  // before the program ends the conversation; 0 waits without a limit.
+  unsigned HostTimeout = kDefaultHostTimeout;
+};
+extern ProgramSettings Settings;
+
 // The router runs and a translation table was obtained; the Transfer Function
 // client refuses every call while this is false. Only ever turns on.
 extern bool RouterReady;
 // The DOS bridge library DOSXFR.DLL is the bound provider.
 extern bool BridgeMode;
-// 1 the suite's own provider ("Tarnview", "KV/Router"), 2 a PC Support
-// compatible one ("IBMPCSCompatible"); 0 before start-up has read it.
-extern int RouterMode;
 // The start-up probe succeeded: the main window's end calls TF_END_ALL.
 extern bool EndAllAtExit;
-
-// "FTS" switches of TARN.INI.
-extern bool GetRecordCount;
-extern bool TraceRecords;
-extern bool TraceFileIO;
-extern bool TraceTemplates;
-extern bool TraceHOSTXFR;
-extern bool TraceFDF;
-extern bool SaveSettings;
-// [FTS] HostTimeout: seconds a Transfer Function call may wait for the host
-// before the program ends the conversation; 0 waits without a limit.
-extern unsigned HostTimeout;
-constexpr unsigned kDefaultHostTimeout = 300;
 
 // The PC file buffer of IOBufferSize bytes, zero-filled, for the program's life.
 extern uint8_t *IoBuffer;

@@ -44,7 +44,7 @@ void WatchTheWait() {
   WaitEnd end = WaitEnd::None;
   if (TransferCancelled && !UploadCommitting)
     end = WaitEnd::Cancelled;
-  else if (HostTimeout > 0 && Clock::now() - Watch.Start >= std::chrono::seconds(HostTimeout))
+  else if (Settings.HostTimeout > 0 && Clock::now() - Watch.Start >= std::chrono::seconds(Settings.HostTimeout))
     end = WaitEnd::HostSilent;
   if (end == WaitEnd::None) return;
   Watch.Ended = end;
@@ -160,7 +160,7 @@ void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &bloc
       return;
     }
     case TF_RC_ROUTER_NOT_RUNNING:
-      if (RouterMode == 1)
+      if (Settings.RouterMode == 1)
         PlainMessageBox(window, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
       else
         PlainMessageBox(window, LoadText(TF_RC_ROUTER_NOT_RUNNING), kProgramTitle, MB_ICONSTOP);
@@ -224,7 +224,8 @@ void PrepareOpen(HWND window, CallBlock &block) {
     OptionsSupported = true;
   }
   block.Conversion = 0;
-  if (TraceHOSTXFR) TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, TraceHOSTXFR);
+  if (Settings.TraceHOSTXFR)
+    TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, Settings.TraceHOSTXFR);
 }
 
 void Prepare(HWND window, BYTE function, CallBlock &block) {
@@ -243,7 +244,8 @@ void Prepare(HWND window, BYTE function, CallBlock &block) {
       block.RequestLength = 0;
       break;
     case TF_SEND_RECORDS:
-      if (TraceRecords && !AppendRecordTrace(RequestBuffer, block.RequestLength)) TraceRecords = false;
+      if (Settings.TraceRecords && !AppendRecordTrace(RequestBuffer, block.RequestLength))
+        Settings.TraceRecords = false;
       break;
     default:
       break;
@@ -257,11 +259,13 @@ void FollowUp(HWND window, BYTE function) {
       LoadTranslationTable(8, AsciiToEbcdicTable);
       break;
     case TF_GET_TEMPLATE:
-      if (TraceHOSTXFR)
-        TraceBox(window, BoundedText(RequestBuffer, sizeof RequestBuffer), kTemplateTraceCaption, TraceHOSTXFR);
+      if (Settings.TraceHOSTXFR)
+        TraceBox(window, BoundedText(RequestBuffer, sizeof RequestBuffer), kTemplateTraceCaption,
+                 Settings.TraceHOSTXFR);
       break;
     case TF_GET_RECORDS:
-      if (TraceRecords && !AppendRecordTrace(RequestBuffer, sizeof RequestBuffer)) TraceRecords = false;
+      if (Settings.TraceRecords && !AppendRecordTrace(RequestBuffer, sizeof RequestBuffer))
+        Settings.TraceRecords = false;
       break;
     case TF_END_ALL:
     case TF_END_CONVERSATION:
@@ -295,17 +299,18 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   TransferFunctionBusy = true;
 
   TF_WAIT_HOOK callback = CALLBACKFUNCTION;
-  const std::string traceCaption = TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
-  if (TraceHOSTXFR) TraceBox(window, CallTrace(window, callback, function, block), traceCaption, TraceHOSTXFR);
+  const std::string traceCaption = Settings.TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
+  if (Settings.TraceHOSTXFR)
+    TraceBox(window, CallTrace(window, callback, function, block), traceCaption, Settings.TraceHOSTXFR);
   Watch = CallWatch{true, Clock::now(), WaitEnd::None};
   WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
                                       TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter, block.Conversion,
                                       &block.ReturnAddress, &block.ReturnLength, &block.ReturnCodeSecond);
   const WaitEnd ended = Watch.Ended;
   Watch.Active = false;
-  if (TraceHOSTXFR) {
+  if (Settings.TraceHOSTXFR) {
     const std::string text = CallTrace(window, callback, function, block) + "\r\n\r\nReturn Code\t\t= " + Hex(rc, 4);
-    TraceBox(window, text, traceCaption, TraceHOSTXFR);
+    TraceBox(window, text, traceCaption, Settings.TraceHOSTXFR);
   }
 
   if (ended == WaitEnd::None) {
@@ -318,7 +323,7 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
     SentOptions.SystemName.clear();
     if (ended == WaitEnd::HostSilent) {
       char text[2 * TARN_TEXT_BUFFER_SIZE + 16];
-      FormatText<IDS_HOST_SILENT>(text, sizeof text, HostTimeout);
+      FormatText<IDS_HOST_SILENT>(text, sizeof text, Settings.HostTimeout);
       // An upload's data had gone out: the host may have stored them.
       if (UploadCommitting) {
         const size_t used = std::strlen(text);

@@ -26,31 +26,31 @@ bool DifKeyword(const char *line, const char *keyword, size_t n) {
   return true;
 }
 
-int CheckDifHeader(PcReader &reader, char *line, size_t maximum, int64_t *tuples) {
-  if (ReadPcLine(reader, line, maximum) < 0) return -1;
+int CheckDifHeader(TransferRun &run, PcReader &reader, char *line, size_t maximum, int64_t *tuples) {
+  if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
   if (!DifKeyword(line, "TABLE", 5)) return kDifNoTable;
-  if (ReadPcLine(reader, line, maximum) < 0) return -1;
+  if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
   if (!DifKeyword(line, "0,1", 3)) return kDifNoVersion;
-  if (ReadPcLine(reader, line, maximum) < 0) return -1;  // the title
+  if (ReadPcLine(run, reader, line, maximum) < 0) return -1;  // the title
 
   // Items of three lines (keyword, number, string) up to DATA. The end of
   // the file ends the scan: reading on would only find empty lines.
   bool tuplesSeen = false;
   while (!reader.EndOfFile) {
-    if (ReadPcLine(reader, line, maximum) < 0) return -1;
+    if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
     const bool data = DifKeyword(line, "DATA", 6);
     const bool count = DifKeyword(line, "TUPLES", 6);
     if (reader.EndOfFile && !data) break;
-    if (ReadPcLine(reader, line, maximum) < 0) return -1;
+    if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
     if (count) {
       *tuples = line[0] != '\0' && line[1] != '\0' ? std::strtoll(line + 2, nullptr, 10) : 0;
       tuplesSeen = true;
     }
-    if (ReadPcLine(reader, line, maximum) < 0) return -1;
+    if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
     if (data) break;
   }
   if (!tuplesSeen) return kDifNoTuples;
-  if (ReadPcLine(reader, line, maximum) < 0) return -1;
+  if (ReadPcLine(run, reader, line, maximum) < 0) return -1;
   if (!DifKeyword(line, "-1,0", 4)) return kDifNoDataStart;
   return 0;
 }

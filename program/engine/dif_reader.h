@@ -11,6 +11,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // DIF return codes (text 111).
 enum DifReturnCode : int {
   kDifNoTable = 1,          // first line does not begin "TABLE"
@@ -37,7 +39,7 @@ bool DifKeyword(const char *line, const char *keyword, size_t n);
 // characters). A TUPLES item sets *tuples. Returns 0, a DIF return code (1
 // to 4), or -1 on a read error. A file that ends inside its header gives 3,
 // or 4 when its TUPLES item was read.
-int CheckDifHeader(PcReader &reader, char *line, size_t maximum, int64_t *tuples);
+int CheckDifHeader(TransferRun &run, PcReader &reader, char *line, size_t maximum, int64_t *tuples);
 
 // "DIF file %s format is invalid." with the PC file name, the code, the
 // record number and the field name, as a run message (OK and Cancel, which

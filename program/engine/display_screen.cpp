@@ -54,19 +54,18 @@ void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std:
 
 }  // namespace
 
-std::vector<int> DisplayTabStops() {
-  WidenPcLengthsToNames();
+std::vector<int> DisplayTabStops(TransferRun &run) {
+  WidenPcLengthsToNames(run);
   std::vector<int> stops;
-  for (int i = 0; i + 1 < CurrentRun.FieldCount; ++i)
-    stops.push_back(i == 0 ? (CurrentRun.Fields[0].PcLength + 2) * 4
-                           : stops.back() + CurrentRun.Fields[i].PcLength * 4 + 8);
+  for (int i = 0; i + 1 < run.FieldCount; ++i)
+    stops.push_back(i == 0 ? (run.Fields[0].PcLength + 2) * 4 : stops.back() + run.Fields[i].PcLength * 4 + 8);
   return stops;
 }
 
-std::string DisplayHeading() {
+std::string DisplayHeading(TransferRun &run) {
   std::string heading;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    const FieldTemplate &field = CurrentRun.Fields[i];
+  for (int i = 0; i < run.FieldCount; ++i) {
+    const FieldTemplate &field = run.Fields[i];
     char name[64];
     std::snprintf(name, sizeof name, IsNumericType(field.HostDataType) ? "%*s" : "%-*s", field.PcLength, field.Name);
     if (i > 0) heading += '\t';
@@ -75,11 +74,11 @@ std::string DisplayHeading() {
   return heading + "\r\n";
 }
 
-size_t DisplayRecordText(HWND window, const BYTE *record, size_t length, std::string *text) {
+size_t DisplayRecordText(TransferRun &run, HWND window, const BYTE *record, size_t length, std::string *text) {
   text->clear();
   size_t offset = 0;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    const FieldTemplate &field = CurrentRun.Fields[i];
+  for (int i = 0; i < run.FieldCount; ++i) {
+    const FieldTemplate &field = run.Fields[i];
     if (i > 0) *text += '\t';
     if (offset + field.HostLength > length) break;  // a short record shows the fields it holds
     AppendField(window, field, record + offset, text);
@@ -94,7 +93,7 @@ bool DisplayScreen::Allocate() {
   return buffer_ != nullptr;
 }
 
-ScreenEnd DisplayScreen::Fill(HWND window) {
+ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
   length_ = 0;
   ScreenEnd end = ScreenEnd::Full;
   for (;;) {
@@ -104,20 +103,20 @@ ScreenEnd DisplayScreen::Fill(HWND window) {
       break;
     }
     if (length_ >= kDisplayChunk) break;
-    lastCode_ = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
+    lastCode_ = CallTransferFunction(window, TF_GET_RECORDS, &run.Calls);
     if (lastCode_ != 0) {
       end = ScreenEnd::Finished;
       break;
     }
     const BYTE *record =
-        reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
-    const size_t n = DisplayRecordText(window, record, CurrentRun.Calls.ReturnLength, &record_);
+        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+    const size_t n = DisplayRecordText(run, window, record, run.Calls.ReturnLength, &record_);
     // A record whose text would not fit the buffer is cut at its end.
     const size_t room = kDisplayBufferSize - 1 - length_;
     std::memcpy(buffer_.get() + length_, record_.data(), n < room ? n : room);
     length_ += n < room ? n : room;
-    ++CurrentRun.RecordsTransferred;
-    CurrentRun.BytesTransferred += CurrentRun.Calls.ReturnLength;
+    ++run.RecordsTransferred;
+    run.BytesTransferred += run.Calls.ReturnLength;
   }
   buffer_[length_] = '\0';
   OemToAnsiBytes(reinterpret_cast<uint8_t *>(buffer_.get()), length_);

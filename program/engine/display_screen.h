@@ -14,6 +14,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // The text buffer holds a screen of at least kDisplayChunk characters: the
 // screen ends with the record that reaches it.
 constexpr size_t kDisplayBufferSize = 16384;
@@ -21,15 +23,15 @@ constexpr size_t kDisplayChunk = 8192;
 
 // Widens the field table to the names and returns the tab stops, in dialog
 // units, of fields 0 .. n-2.
-std::vector<int> DisplayTabStops();
+std::vector<int> DisplayTabStops(TransferRun &run);
 
 // The field names separated by tabs, each in its PC length (numbers' names
 // right-aligned), then CR LF.
-std::string DisplayHeading();
+std::string DisplayHeading(TransferRun &run);
 
 // The display text of one record in the plain record format: the fields
 // separated by tabs, then CR LF, in the OEM character set. Returns its length.
-size_t DisplayRecordText(HWND window, const BYTE *record, size_t length, std::string *text);
+size_t DisplayRecordText(TransferRun &run, HWND window, const BYTE *record, size_t length, std::string *text);
 
 // How filling a screen ended.
 enum class ScreenEnd {
@@ -50,7 +52,7 @@ class DisplayScreen {
   // Empties the screen and fetches records with TF_GET_RECORDS (pending
   // messages dispatched before each) until it is full, the host ends or the
   // user cancels. The text ends with NUL and is in the ANSI character set.
-  ScreenEnd Fill(HWND window);
+  ScreenEnd Fill(TransferRun &run, HWND window);
   const char *Text() const { return buffer_.get(); }
   size_t Length() const { return length_; }
   // The return code of the last TF_GET_RECORDS.

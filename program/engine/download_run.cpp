@@ -41,45 +41,44 @@ namespace {
 
 void Caption(char *out, size_t size, unsigned number) { std::snprintf(out, size, "%s", LoadText(number)); }
 
-void CloseTransfer(HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls); }
+void CloseTransfer(TransferRun &run, HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &run.Calls); }
 
 // One piece of the header committed, and written out when asked.
-bool HeaderPart(const char *text, bool flush) {
-  WriteOutput(text);
-  if (EndRecord(CurrentRun.RecordBytes) < 0) return false;
-  return !flush || FlushOutput() >= 0;
+bool HeaderPart(TransferRun &run, const char *text, bool flush) {
+  WriteOutput(run, text);
+  if (EndRecord(run, run.RecordBytes) < 0) return false;
+  return !flush || FlushOutput(run) >= 0;
 }
 
 // The count pass: the sum of the count records' first four bytes.
 // A count record shorter than four bytes leaves the count unknown.
-void CountRecords(HWND dialog) {
-  CurrentRun.Calls.Conversion = TF_CONV_NONE;
+void CountRecords(TransferRun &run, HWND dialog) {
+  run.Calls.Conversion = TF_CONV_NONE;
   int64_t count = 0;
   bool known = true;
-  while (CallTransferFunction(dialog, TF_GET_RECORDS, &CurrentRun.Calls) == 0) {
-    if (CurrentRun.Calls.ReturnLength < 4) {
+  while (CallTransferFunction(dialog, TF_GET_RECORDS, &run.Calls) == 0) {
+    if (run.Calls.ReturnLength < 4) {
       known = false;
       break;
     }
-    const BYTE *r =
-        reinterpret_cast<const BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
+    const BYTE *r = reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
     const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
                        (static_cast<uint32_t>(r[2]) << 8) | r[3];
     count += static_cast<int32_t>(u);
   }
-  CloseTransfer(dialog);
-  CurrentRun.RecordCount = known ? count : -1;
+  CloseTransfer(run, dialog);
+  run.RecordCount = known ? count : -1;
 }
 
 // A record that does not fit the buffers is refused before the first record.
-bool RecordFits(HWND dialog, RecordFormat format) {
+bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   char text[2 * TARN_TEXT_BUFFER_SIZE];
-  if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
+  if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
-  } else if (CurrentRun.OutputDevice == RunOutput::Disk &&
-             (!IoBuffer || CurrentRun.PcRecordLength > static_cast<long>(IoBufferSize))) {
+  } else if (run.OutputDevice == RunOutput::Disk &&
+             (!IoBuffer || run.PcRecordLength > static_cast<long>(IoBufferSize))) {
     FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
-                                          ShownNumber(CurrentRun.PcRecordLength),
+                                          ShownNumber(run.PcRecordLength),
                                           ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;
@@ -104,30 +103,29 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
 }
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
-void WriteTrailer(long tupleCountPosition) {
-  const PcFileLayout &layout = CurrentRun.Format->Layout();
+void WriteTrailer(TransferRun &run, long tupleCountPosition) {
+  const PcFileLayout &layout = run.Format->Layout();
   if (layout.LinePerRecord) {
-    WriteOutput("\x1A", 1);
+    WriteOutput(run, "\x1A", 1);
   } else if (layout.EntryPerField) {
-    const long end = PcFileTell(CurrentRun.OutputFile);
+    const long end = PcFileTell(run.OutputFile);
     char count[24];
-    std::snprintf(count, sizeof count, "%-10" PRId64, CurrentRun.RecordsTransferred + 1);
-    int *error = &CurrentRun.LastFileError;
-    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(CurrentRun.OutputFile, tupleCountPosition, error) < 0 ||
-        PcFileWrite(CurrentRun.OutputFile, count, 10, error) != 10 ||
-        PcFileSeek(CurrentRun.OutputFile, end, error) < 0) {
-      CurrentRun.IoStatus = -1;
+    std::snprintf(count, sizeof count, "%-10" PRId64, run.RecordsTransferred + 1);
+    int *error = &run.LastFileError;
+    if (end < 0 || tupleCountPosition < 0 || PcFileSeek(run.OutputFile, tupleCountPosition, error) < 0 ||
+        PcFileWrite(run.OutputFile, count, 10, error) != 10 || PcFileSeek(run.OutputFile, end, error) < 0) {
+      run.IoStatus = -1;
       return;
     }
-    WriteOutput("-1,0\r\nEOD\r\n");
+    WriteOutput(run, "-1,0\r\nEOD\r\n");
   }
-  if (EndRecord(CurrentRun.RecordBytes) >= 0) FlushOutput();
+  if (EndRecord(run, run.RecordBytes) >= 0) FlushOutput(run);
 }
 
 }  // namespace
 
 bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
-  if (required <= 0 || static_cast<uint64_t>(required) <= available || BatchMode) return true;
+  if (required <= 0 || static_cast<uint64_t>(required) <= available || Settings.BatchMode) return true;
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
   FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, CurrentRequest.PcFile.c_str(), ShownNumber(required),
@@ -136,22 +134,22 @@ bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
   return ShowMessage(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
 }
 
-long WriteDifHeader() {
+long WriteDifHeader(TransferRun &run) {
   char text[64];
-  if (!HeaderPart("TABLE\r\n0,1\r\n\"\"\r\n", false)) return -1;
-  std::snprintf(text, sizeof text, "VECTORS\r\n0,%-8d\r\n\"\"\r\n", CurrentRun.FieldCount);
-  if (!HeaderPart(text, false) || !HeaderPart("TUPLES\r\n0,", true)) return -1;
-  const long position = PcFileTell(CurrentRun.OutputFile);
+  if (!HeaderPart(run, "TABLE\r\n0,1\r\n\"\"\r\n", false)) return -1;
+  std::snprintf(text, sizeof text, "VECTORS\r\n0,%-8d\r\n\"\"\r\n", run.FieldCount);
+  if (!HeaderPart(run, text, false) || !HeaderPart(run, "TUPLES\r\n0,", true)) return -1;
+  const long position = PcFileTell(run.OutputFile);
   if (position < 0) {
-    CurrentRun.IoStatus = -1;
+    run.IoStatus = -1;
     return -1;
   }
-  if (!HeaderPart("          \r\n\"\"\r\n", false) || !HeaderPart("DATA\r\n0,0\r\n\"\"\r\n", false) ||
-      !HeaderPart("-1,0\r\nBOT\r\n", true))
+  if (!HeaderPart(run, "          \r\n\"\"\r\n", false) || !HeaderPart(run, "DATA\r\n0,0\r\n\"\"\r\n", false) ||
+      !HeaderPart(run, "-1,0\r\nBOT\r\n", true))
     return -1;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    std::snprintf(text, sizeof text, "1,0\r\n\"%s\"\r\n", CurrentRun.Fields[i].Name);
-    if (!HeaderPart(text, true)) return -1;
+  for (int i = 0; i < run.FieldCount; ++i) {
+    std::snprintf(text, sizeof text, "1,0\r\n\"%s\"\r\n", run.Fields[i].Name);
+    if (!HeaderPart(run, text, true)) return -1;
   }
   return position;
 }
@@ -160,88 +158,88 @@ namespace {
 
 // The run up to the closed output file: kRunCompleted when every record
 // arrived and was written.
-long ReceiveDownload(HWND dialog) {
+long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
   const TransferRequest &request = CurrentRequest;
-  StartRun();
+  StartRun(run);
+  run.OutputPrinter = printer;
 
   // The run's own output device and PC file format; the request keeps its type.
   if (request.OutputDevice == kOutputPrinter) {
-    CurrentRun.OutputDevice = RunOutput::Print;
-    CurrentRun.Format = &PcFileFormatOf(kPcFileAsciiText);
+    run.OutputDevice = RunOutput::Print;
+    run.Format = &PcFileFormatOf(kPcFileAsciiText);
   } else if (IsNullDevice(request.PcFile)) {
-    CurrentRun.OutputDevice = RunOutput::None;
-    CurrentRun.Format = &PcFileFormatOf(kPcFileNoConversion);
+    run.OutputDevice = RunOutput::None;
+    run.Format = &PcFileFormatOf(kPcFileNoConversion);
   } else {
-    CurrentRun.OutputDevice = RunOutput::Disk;
-    CurrentRun.Format = &PcFileFormatOf(request.PcFileType);
+    run.OutputDevice = RunOutput::Disk;
+    run.Format = &PcFileFormatOf(request.PcFileType);
   }
-  const bool disk = CurrentRun.OutputDevice == RunOutput::Disk;
+  const bool disk = run.OutputDevice == RunOutput::Disk;
 
   // With GROUP BY the count statement would count the rows before grouping,
   // not the rows the data statement returns: the count stays unknown, as it
   // does when the host refuses the count statement. Any other failure of it
   // (the conversation, Cancel) ends the run, reported once.
-  if (GetRecordCount && request.GroupBy.empty()) {
+  if (Settings.GetRecordCount && request.GroupBy.empty()) {
     WORD countCode = 0;
-    if (OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Count, &CurrentRun.Calls, &countCode))
-      CountRecords(dialog);
+    if (OpenSelect(run, dialog, run.Format->Code(), StatementKind::Count, &run.Calls, &countCode))
+      CountRecords(run, dialog);
     else if (!IsHostRefusal(countCode))
       return kRunNotCompleted;
   }
-  if (!OpenSelect(dialog, CurrentRun.Format->Code(), StatementKind::Data, &CurrentRun.Calls)) return kRunNotCompleted;
+  if (!OpenSelect(run, dialog, run.Format->Code(), StatementKind::Data, &run.Calls)) return kRunNotCompleted;
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
-  if (!RecordFits(dialog, format)) {
-    CloseTransfer(dialog);
+  if (!RecordFits(run, dialog, format)) {
+    CloseTransfer(run, dialog);
     return kRunNotCompleted;
   }
 
   int64_t required = 0;
-  if (CurrentRun.RecordCount >= 0) {
-    CurrentRun.EstimatedBytes = CurrentRun.HostRecordLength * CurrentRun.RecordCount;
-    required = CurrentRun.PcRecordLength * CurrentRun.RecordCount;
+  if (run.RecordCount >= 0) {
+    run.EstimatedBytes = run.HostRecordLength * run.RecordCount;
+    required = run.PcRecordLength * run.RecordCount;
   }
-  CurrentRun.WritePosition = 0;
+  run.WritePosition = 0;
 
   if (disk && !ConfirmOutputFile(dialog, required)) {
-    CloseTransfer(dialog);
+    CloseTransfer(run, dialog);
     return kRunNotCompleted;
   }
-  if (disk && request.SaveFdf == kYes && !WriteFdf()) {
-    CloseTransfer(dialog);
-    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
+  if (disk && request.SaveFdf == kYes && !WriteFdf(run)) {
+    CloseTransfer(run, dialog);
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + run.LastFileError);
     return kRunNotCompleted;
   }
-  if (CurrentRun.OutputDevice == RunOutput::Print && (!Printer || !Printer->StartPrinting(dialog))) {
-    CloseTransfer(dialog);
+  if (run.OutputDevice == RunOutput::Print && (!run.OutputPrinter || !run.OutputPrinter->StartPrinting(dialog, run))) {
+    CloseTransfer(run, dialog);
     return kRunNotCompleted;
   }
-  if (disk && (CurrentRun.OutputFile = PcFileCreate(request.PcFile.c_str(), &CurrentRun.LastFileError)) == kNoFile) {
-    CloseTransfer(dialog);
+  if (disk && (run.OutputFile = PcFileCreate(request.PcFile.c_str(), &run.LastFileError)) == kNoFile) {
+    CloseTransfer(run, dialog);
     return kRunFileError;
   }
   long tupleCountPosition = -1;
-  if (disk && CurrentRun.Format->Layout().EntryPerField) tupleCountPosition = WriteDifHeader();
-  if (disk && !CurrentRun.Format->StartFile()) CurrentRun.IoStatus = -1;
+  if (disk && run.Format->Layout().EntryPerField) tupleCountPosition = WriteDifHeader(run);
+  if (disk && !run.Format->StartFile(run)) run.IoStatus = -1;
 
   ShowStatusText(dialog, LoadText(IDS_RECEIVING_FILE));
-  CurrentRun.BytesSinceUpdate = 0;
-  StatsStart(dialog);
-  const WORD rc = ReceiveRecords(dialog, format);
+  run.BytesSinceUpdate = 0;
+  StatsStart(run, dialog);
+  const WORD rc = ReceiveRecords(run, dialog, format);
 
   if (disk) {
-    if (CurrentRun.IoStatus != -1) FlushOutput();
-    CurrentRun.Format->EndFile();
-    if (CurrentRun.IoStatus != -1) WriteTrailer(tupleCountPosition);
+    if (run.IoStatus != -1) FlushOutput(run);
+    run.Format->EndFile(run);
+    if (run.IoStatus != -1) WriteTrailer(run, tupleCountPosition);
   }
-  CloseTransfer(dialog);
-  StatsEnd(dialog);
+  CloseTransfer(run, dialog);
+  StatsEnd(run, dialog);
 
-  long result = CurrentRun.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
-  if (CurrentRun.OutputDevice == RunOutput::Print) Printer->EndPrinting();
+  long result = run.IoStatus == -1 ? kRunFileError : kRunNotCompleted;
+  if (run.OutputDevice == RunOutput::Print) run.OutputPrinter->EndPrinting();
   if (disk) {
-    if (!PcFileClose(CurrentRun.OutputFile, &CurrentRun.LastFileError)) result = kRunFileError;
-    CurrentRun.OutputFile = kNoFile;
+    if (!PcFileClose(run.OutputFile, &run.LastFileError)) result = kRunFileError;
+    run.OutputFile = kNoFile;
   }
   if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
   return result;
@@ -249,13 +247,12 @@ long ReceiveDownload(HWND dialog) {
 
 // The files of a completed run take their names, the data file first: one
 // that cannot be replaced leaves the earlier description with it.
-long KeepOutputFiles(HWND dialog) {
+long KeepOutputFiles(TransferRun &run, HWND dialog) {
   const TransferRequest &request = CurrentRequest;
-  if (CurrentRun.OutputDevice != RunOutput::Disk) return kRunCompleted;
-  if (!CommitStagedPcFile(request.PcFile.c_str(), &CurrentRun.LastFileError)) return kRunFileError;
-  if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &CurrentRun.LastFileError)) {
-    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
+  if (run.OutputDevice != RunOutput::Disk) return kRunCompleted;
+  if (!CommitStagedPcFile(request.PcFile.c_str(), &run.LastFileError)) return kRunFileError;
+  if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &run.LastFileError)) {
+    ReportFileError(dialog, IDS_ERROR_WRITING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + run.LastFileError);
     return kRunNotCompleted;
   }
   return kRunCompleted;
@@ -265,15 +262,15 @@ long KeepOutputFiles(HWND dialog) {
 
 // What a run that fails or is cancelled wrote is removed: the user's
 // earlier files stay as they were.
-long RunDownload(HWND dialog) {
-  long result = ReceiveDownload(dialog);
-  if (result == kRunCompleted) result = KeepOutputFiles(dialog);
+long RunDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
+  long result = ReceiveDownload(run, dialog, printer);
+  if (result == kRunCompleted) result = KeepOutputFiles(run, dialog);
   DiscardStagedPcFiles();
   if (result == kRunCompleted) {
     ShowStatusText(dialog, LoadText(IDS_FILE_RECEIVED));
     PlayCompletionTones();
-    LogSummary();
-    if (CurrentRun.RecordsTransferred == 0)
+    LogSummary(run);
+    if (run.RecordsTransferred == 0)
       ShowMessage(dialog, LoadText(IDS_NO_RECORDS), kProgramTitle, MB_OK | MB_ICONINFORMATION);
   }
   return result;

@@ -10,6 +10,9 @@
 
 namespace tarn::program {
 
+class PrintOutput;
+struct TransferRun;
+
 // Results of a run.
 constexpr long kRunCompleted = 1;
 constexpr long kRunNotCompleted = 0;
@@ -18,8 +21,9 @@ constexpr long kRunFileError = -1;  // the caller reports "Error writing file %s
 // Text number of "Total length of record exceeds 4096 bytes.".
 constexpr unsigned kRecordExceedsRequestBufferText = 8200;
 
-// Runs the current download request inside the progress dialog.
-long RunDownload(HWND dialog);
+// Runs the current download request inside the progress dialog, in `run`;
+// a download to the printer prints on `printer` (none: the run ends quietly).
+long RunDownload(TransferRun &run, HWND dialog, PrintOutput *printer);
 
 // True for the DOS null device ("NUL" or "NUL:", any case).
 bool IsNullDevice(const std::string &path);
@@ -30,7 +34,7 @@ bool CheckDiskSpace(HWND window, uint64_t available, int64_t required);
 
 // The DIF header of the current field table, through IoBuffer. The tuple
 // count is left as ten blanks at the returned file position (-1 on a write error).
-long WriteDifHeader();
+long WriteDifHeader(TransferRun &run);
 
 }  // namespace tarn::program
 

@@ -51,7 +51,7 @@ void TraceField(HWND window, int number, const FieldTemplate &entry) {
   std::snprintf(text, sizeof text, "Number\t= %d\r\nName\t= %s\r\nType\t= %u\r\nLength\t= %u\r\nScale\t= %d", number,
                 entry.Name, static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength),
                 static_cast<int>(entry.Scale));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) TraceFDF = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceFDF = false;
 }
 
 // One PCFL entry into `entry`: 0, or the message number of its error.
@@ -90,7 +90,7 @@ void ShowInvalid(HWND window, unsigned code) {
 
 }  // namespace
 
-unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
+unsigned ParseFdfText(TransferRun &run, HWND window, const char *text, char intlDecimal) {
   if (std::strncmp(text, "PCFDF", 5) != 0) return FdfError(IDS_FDF_NO_PCFDF);
   const char *lineEnd = std::strstr(text, "\r\n");
   if (!lineEnd) return FdfError(IDS_FDF_NO_PCFT);
@@ -134,26 +134,26 @@ unsigned ParseFdfText(HWND window, const char *text, char intlDecimal) {
   if (!at) return FdfError(IDS_FDF_NO_PCFL);
   int count = 0;
   for (; at && count < kFdfMaxFields; at = FindEntry(at, "\r\nPCFL")) {
-    FieldTemplate &entry = CurrentRun.Fields[count++];
+    FieldTemplate &entry = run.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
-    if (TraceFDF) TraceField(window, count, entry);
+    if (Settings.TraceFDF) TraceField(window, count, entry);
     if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked) return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }
-  CurrentRun.FieldCount = count;
-  CurrentRun.LengthsFromDescription = true;
+  run.FieldCount = count;
+  run.LengthsFromDescription = true;
   return 0;
 }
 
-unsigned ParseFdf(HWND window) {
-  if (!DescriptionText || !CurrentRun.Fields) return FdfError(IDS_FDF_NO_PCFDF);
-  return ParseFdfText(window, DescriptionText, IntlDecimalChar());
+unsigned ParseFdf(TransferRun &run, HWND window) {
+  if (!DescriptionText || !run.Fields) return FdfError(IDS_FDF_NO_PCFDF);
+  return ParseFdfText(run, window, DescriptionText, IntlDecimalChar());
 }
 
-bool ReadFdf(HWND window) {
+bool ReadFdf(TransferRun &run, HWND window) {
   const TransferRequest &request = CurrentRequest;
-  CurrentRun.LastFileError = 0;
-  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &CurrentRun.LastFileError);
+  run.LastFileError = 0;
+  const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &run.LastFileError);
   if (file == kNoFile) return false;
   const int64_t size = PcFileSize(file);
   if (size < 0 || size >= kFdfSizeLimit) {
@@ -175,14 +175,14 @@ bool ReadFdf(HWND window) {
   OemToAnsiBytes(reinterpret_cast<uint8_t *>(DescriptionText), static_cast<size_t>(size));
 
   // Entries that are not read stay empty (the table is zero-filled).
-  if (!AllocateFieldTable(kFdfMaxFields)) {
+  if (!AllocateFieldTable(run, kFdfMaxFields)) {
     ShowMessage(window, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  CurrentRun.FieldCount = 0;
-  const unsigned code = ParseFdf(window);
+  run.FieldCount = 0;
+  const unsigned code = ParseFdf(run, window);
   if (code != 0) {
-    CurrentRun.FieldCount = 0;
+    run.FieldCount = 0;
     ShowInvalid(window, code);
     return false;
   }

@@ -10,6 +10,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // Field entries read at most; further ones are ignored.
 constexpr int kFdfMaxFields = 256;
 // A description file must be smaller than this.
@@ -26,16 +28,16 @@ constexpr unsigned FdfError(unsigned message, int field = 0) { return message | 
 // Windows decimal setting (0 when it has none), used by decimal separator
 // code 3. Returns 0, or the error code. With the TraceFDF switch on, each
 // field entry is shown in a box owned by `window`.
-unsigned ParseFdfText(HWND window, const char *text, char intlDecimal);
+unsigned ParseFdfText(TransferRun &run, HWND window, const char *text, char intlDecimal);
 
 // Parses the text of the last description read.
-unsigned ParseFdf(HWND window);
+unsigned ParseFdf(TransferRun &run, HWND window);
 
 // Reads and parses the request's FdfFile. False when it is not a valid
 // description; the reason has been shown, except when the file could not
-// be opened (CurrentRun.LastFileError then holds the DOS error code; it is 0 in every
+// be opened (run.LastFileError then holds the DOS error code; it is 0 in every
 // other case) or not be read in full (no message).
-bool ReadFdf(HWND window);
+bool ReadFdf(TransferRun &run, HWND window);
 
 }  // namespace tarn::program
 

@@ -13,7 +13,7 @@
 
 namespace tarn::program {
 
-std::string FdfText(char pcFileType) {
+std::string FdfText(TransferRun &run, char pcFileType) {
   std::string text = "PCFDF\r\nPCFT ";
   text += pcFileType;
   text += "\r\n";
@@ -29,8 +29,8 @@ std::string FdfText(char pcFileType) {
     std::snprintf(line, sizeof line, "PCFS %c%c%c\r\n", t.HeadingRow, t.Separator, t.Encoding);
     text += line;
   }
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    const FieldTemplate &field = CurrentRun.Fields[i];
+  for (int i = 0; i < run.FieldCount; ++i) {
+    const FieldTemplate &field = run.Fields[i];
     int n = std::snprintf(line, sizeof line, "PCFL %s %u ", field.Name, static_cast<unsigned>(field.PcDataType));
     AnsiToOemBytes(reinterpret_cast<uint8_t *>(line), static_cast<size_t>(n));
     text.append(line, static_cast<size_t>(n));
@@ -47,13 +47,13 @@ std::string FdfText(char pcFileType) {
   return text;
 }
 
-bool WriteFdf() {
-  const std::string text = FdfText(CurrentRequest.PcFileType);
-  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &CurrentRun.LastFileError);
+bool WriteFdf(TransferRun &run) {
+  const std::string text = FdfText(run, CurrentRequest.PcFileType);
+  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &run.LastFileError);
   if (file == kNoFile) return false;
   const bool written =
-      PcFileWrite(file, text.data(), text.size(), &CurrentRun.LastFileError) == static_cast<long>(text.size());
-  const bool closed = PcFileClose(file, &CurrentRun.LastFileError);
+      PcFileWrite(file, text.data(), text.size(), &run.LastFileError) == static_cast<long>(text.size());
+  const bool closed = PcFileClose(file, &run.LastFileError);
   return written && closed;
 }
 

@@ -9,15 +9,17 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // The description text of the current field table: PCFDF, PCFT, PCFO (when
 // the host accepts options), one PCFL line per field, in the OEM character
 // set, ended by Ctrl-Z.
-std::string FdfText(char pcFileType);
+std::string FdfText(TransferRun &run, char pcFileType);
 
 // Writes the request's FdfFile from the current field table. False when the
-// file could not be created or written; CurrentRun.LastFileError then holds the DOS
+// file could not be created or written; run.LastFileError then holds the DOS
 // error of the create (0 when the create succeeded).
-bool WriteFdf();
+bool WriteFdf(TransferRun &run);
 
 // The PC file name with its extension replaced by ".FDF"; "" when the
 // result would be longer than kMaxPathLength. Only a point in the last path

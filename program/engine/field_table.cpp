@@ -14,29 +14,29 @@
 
 namespace tarn::program {
 
-bool AllocateFieldTable(int count) {
-  ReleaseFieldTable();
+bool AllocateFieldTable(TransferRun &run, int count) {
+  ReleaseFieldTable(run);
   // One entry at least, so that an answer without fields still has a table.
   const size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
-  CurrentRun.Fields = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
-  if (!CurrentRun.Fields) return false;
-  CurrentRun.FieldCount = count > 0 ? count : 0;
+  run.Fields = static_cast<FieldTemplate *>(std::calloc(entries, sizeof(FieldTemplate)));
+  if (!run.Fields) return false;
+  run.FieldCount = count > 0 ? count : 0;
   return true;
 }
 
-void ReleaseFieldTable() {
-  std::free(CurrentRun.Fields);
-  CurrentRun.Fields = nullptr;
-  CurrentRun.FieldCount = 0;
+void ReleaseFieldTable(TransferRun &run) {
+  std::free(run.Fields);
+  run.Fields = nullptr;
+  run.FieldCount = 0;
 }
 
 FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType) {
   return PcFileFormatOf(pcFileType).Map(hostDataType, hostLength, scale);
 }
 
-void WidenPcLengthsToNames() {
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    FieldTemplate &field = CurrentRun.Fields[i];
+void WidenPcLengthsToNames(TransferRun &run) {
+  for (int i = 0; i < run.FieldCount; ++i) {
+    FieldTemplate &field = run.Fields[i];
     const size_t name = std::strlen(field.Name);
     if (name >= field.PcLength) field.PcLength = static_cast<WORD>(name);
   }
@@ -76,27 +76,27 @@ void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
                 number, entry.HostDataType, static_cast<unsigned>(entry.HostLength), entry.Name,
                 static_cast<unsigned>(entry.Digits), entry.Flags, static_cast<int>(entry.Scale),
                 static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) TraceTemplates = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceTemplates = false;
 }
 
 }  // namespace
 
-WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
-  CurrentRun.HostRecordLength = 0;
-  CurrentRun.PcRecordLength = 0;
-  for (int n = 0; n < CurrentRun.FieldCount; ++n) {
+WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char pcFileType) {
+  run.HostRecordLength = 0;
+  run.PcRecordLength = 0;
+  for (int n = 0; n < run.FieldCount; ++n) {
     const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
     if (rc != 0) return rc;
-    FieldTemplate &entry = CurrentRun.Fields[n];
+    FieldTemplate &entry = run.Fields[n];
     const WORD described = entry.PcLength;
     const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;
     TakeTemplate(entry, record);
-    CurrentRun.HostRecordLength += entry.HostLength;
+    run.HostRecordLength += entry.HostLength;
 
     const FieldMapping mapping = MapField(entry.HostDataType, entry.HostLength, entry.Scale, pcFileType);
     entry.PcDataType = mapping.PcDataType;
-    CurrentRun.PcRecordLength += mapping.Extra;
-    if (CurrentRun.LengthsFromDescription) {
+    run.PcRecordLength += mapping.Extra;
+    if (run.LengthsFromDescription) {
       entry.PcLength = described;
       if (described != mapping.PcLength) {
         const int textNumber = described > mapping.PcLength ? IDS_FIELD_TOO_LONG : IDS_FIELD_TOO_SHORT;
@@ -108,10 +108,10 @@ WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType) {
     } else {
       entry.PcLength = mapping.PcLength;
     }
-    CurrentRun.PcRecordLength += entry.PcLength;
-    if (TraceTemplates) TraceTemplate(window, n + 1, entry);
+    run.PcRecordLength += entry.PcLength;
+    if (Settings.TraceTemplates) TraceTemplate(window, n + 1, entry);
   }
-  CurrentRun.PcRecordLength += RecordExtra(pcFileType);
+  run.PcRecordLength += RecordExtra(pcFileType);
   return 0;
 }
 

@@ -63,13 +63,13 @@ using conversation::IsCharacterType;
 
 // Releases the table and allocates `count` zero-filled entries; false when
 // no memory was obtained (the table is then empty).
-bool AllocateFieldTable(int count);
-void ReleaseFieldTable();
+bool AllocateFieldTable(TransferRun &run, int count);
+void ReleaseFieldTable(TransferRun &run);
 
 // The mapping of one field (HostLength and Scale already split) for a PC file type.
 FieldMapping MapField(BYTE hostDataType, WORD hostLength, SHORT scale, char pcFileType);
 
-// Bytes added to CurrentRun.PcRecordLength per record: CR LF for ASCII text and BASIC
+// Bytes added to run.PcRecordLength per record: CR LF for ASCII text and BASIC
 // sequential, the tuple header for DIF.
 int RecordExtra(char pcFileType);
 
@@ -77,15 +77,15 @@ int RecordExtra(char pcFileType);
 // scale split off the length of binary, zoned and packed fields.
 void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 
-// Reads one template per field with TF_GET_TEMPLATE into CurrentRun.Fields and
+// Reads one template per field with TF_GET_TEMPLATE into run.Fields and
 // computes the PC data types and lengths for `pcFileType`. Returns 0, or the
 // return code of the failing call (the caller ends the transfer). A 0
 // result with TransferCancelled set: the user stopped at a length warning.
-WORD BuildFieldTable(HWND window, CallBlock *callBlock, char pcFileType);
+WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char pcFileType);
 
 // Widens the PC length of every field whose name is as long or longer to
 // the name's length, for the columns of the printer and the display.
-void WidenPcLengthsToNames();
+void WidenPcLengthsToNames(TransferRun &run);
 
 // Binary, zoned and packed fields: right-aligned numbers under right-aligned names.
 inline bool IsNumericType(BYTE hostDataType) {

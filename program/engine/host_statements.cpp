@@ -151,7 +151,8 @@ bool SendOptions(HWND window) {
 
 bool IsHostRefusal(WORD rc) { return rc == TF_RC_HOST_ERROR || rc == TF_RC_HOST_ERROR_OFFSET; }
 
-bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock, WORD *openCode) {
+bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock,
+                WORD *openCode) {
   if (openCode) *openCode = 0;
   if (!SendOptions(window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
@@ -175,12 +176,12 @@ bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *cal
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
-  CurrentRun.LengthsFromDescription = false;
-  if (!AllocateFieldTable(fields)) {
+  run.LengthsFromDescription = false;
+  if (!AllocateFieldTable(run, fields)) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
-  rc = BuildFieldTable(window, callBlock, pcFileType);
+  rc = BuildFieldTable(run, window, callBlock, pcFileType);
   if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }

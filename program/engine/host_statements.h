@@ -12,6 +12,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 enum class StatementKind { Data, Count };
 
 // The statement text of a download request, clauses as the user typed them.
@@ -35,7 +37,8 @@ bool SendOptions(HWND window);
 // ready; false means it is closed (or never opened) and the run must end.
 // openCode, when given, receives the open's return code (0 when the open
 // was not called or succeeded).
-bool OpenSelect(HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock, WORD *openCode = nullptr);
+bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock,
+                WORD *openCode = nullptr);
 // A status report of the host (its message), as opposed to a failure of the
 // conversation or of the provider.
 bool IsHostRefusal(WORD rc);

@@ -48,7 +48,8 @@ bool SplitPrinterEntry(const std::string &device, PrinterEntry *entry) {
   return !entry->Name.empty() && !entry->Driver.empty() && !entry->Port.empty();
 }
 
-bool PagePrinter::StartPrinting(HWND) {
+bool PagePrinter::StartPrinting(HWND, TransferRun &run) {
+  run_ = &run;
   PrinterEntry printer;
   if (!SplitPrinterEntry(device_.DeviceEntry(), &printer) || !device_.Open(printer)) return false;
   device_.SelectFont(LineLength(), PageLength());
@@ -58,16 +59,16 @@ bool PagePrinter::StartPrinting(HWND) {
   y_ = 0;
   failed_ = false;
   dataOnPage_ = false;
-  CurrentRun.RecordBytes = 0;
+  run_->RecordBytes = 0;
   if (!device_.StartDocument(kPrintDocumentName)) {
     device_.Close();
     return false;
   }
-  WidenPcLengthsToNames();
+  WidenPcLengthsToNames(*run_);
   columnEnds_.clear();
   size_t end = 0;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    end += CurrentRun.Fields[i].PcLength + 2;
+  for (int i = 0; i < run_->FieldCount; ++i) {
+    end += run_->Fields[i].PcLength + 2;
     columnEnds_.push_back(end);
   }
   if (!device_.StartPage()) {
@@ -90,16 +91,16 @@ void PagePrinter::Write(const char *bytes, size_t count) {
       if (failed_) return;
     }
     line_[column_++] = bytes ? bytes[i] : ' ';
-    ++CurrentRun.RecordBytes;
-    ++CurrentRun.BytesTransferred;
-    ++CurrentRun.BytesSinceUpdate;
+    ++run_->RecordBytes;
+    ++run_->BytesTransferred;
+    ++run_->BytesSinceUpdate;
   }
 }
 
 void PagePrinter::PadToField(int field) {
   if (field < 1 || static_cast<size_t>(field) > columnEnds_.size()) return;
   const size_t end = columnEnds_[field - 1];
-  if (end > CurrentRun.RecordBytes) Write(nullptr, end - CurrentRun.RecordBytes);
+  if (end > run_->RecordBytes) Write(nullptr, end - run_->RecordBytes);
 }
 
 bool PagePrinter::PrintLine() {
@@ -128,10 +129,10 @@ bool PagePrinter::BreakPage() {
     char waiting[kLineBufferSize];
     const size_t waitingLength = column_;
     std::memcpy(waiting, line_, waitingLength);
-    const size_t record = CurrentRun.RecordBytes;
+    const size_t record = run_->RecordBytes;
     column_ = 0;
     PrintHeadingLine();
-    CurrentRun.RecordBytes = record;
+    run_->RecordBytes = record;
     std::memcpy(line_, waiting, waitingLength);
     column_ = waitingLength;
   } else {
@@ -144,16 +145,16 @@ bool PagePrinter::BreakPage() {
 void PagePrinter::PrintHeadingLine() {
   // A heading wrapped over many lines stays on its page.
   inHeading_ = true;
-  CurrentRun.RecordBytes = 0;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    const FieldTemplate &field = CurrentRun.Fields[i];
+  run_->RecordBytes = 0;
+  for (int i = 0; i < run_->FieldCount; ++i) {
+    const FieldTemplate &field = run_->Fields[i];
     if (i > 0) PadToField(i);
     const size_t name = std::strlen(field.Name);
     if (IsNumericType(field.HostDataType) && field.PcLength > name) Write(nullptr, field.PcLength - name);
     Write(field.Name, name);
   }
   PrintLine();
-  CurrentRun.RecordBytes = 0;
+  run_->RecordBytes = 0;
   inHeading_ = false;
 }
 

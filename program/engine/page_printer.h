@@ -53,7 +53,7 @@ class PagePrinter : public PrintOutput {
  public:
   explicit PagePrinter(PrinterDevice &device) : device_(device) {}
 
-  bool StartPrinting(HWND runWindow) override;
+  bool StartPrinting(HWND runWindow, TransferRun &run) override;
   void Write(const char *bytes, size_t count) override;
   void PadToField(int field) override;
   bool PrintLine() override;
@@ -74,6 +74,7 @@ class PagePrinter : public PrintOutput {
   void Fail();
 
   PrinterDevice &device_;
+  TransferRun *run_ = nullptr;  // the run being printed, from StartPrinting
   int lineHeight_ = 0;
   char line_[kLineBufferSize] = {};
   size_t column_ = 0;  // characters in the current print line

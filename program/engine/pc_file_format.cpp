@@ -15,70 +15,70 @@ namespace tarn::program {
 
 namespace {
 
-bool Disk() { return CurrentRun.OutputDevice == RunOutput::Disk; }
-bool Printing() { return CurrentRun.OutputDevice == RunOutput::Print; }
+bool Disk(TransferRun &run) { return run.OutputDevice == RunOutput::Disk; }
+bool Printing(TransferRun &run) { return run.OutputDevice == RunOutput::Print; }
 
-void Write(const char *text, size_t n) { WriteOutput(text, n); }
+void Write(TransferRun &run, const char *text, size_t n) { WriteOutput(run, text, n); }
 
 // The end of what was just written, as the ASCII text line end.
-void MarkLineEnd() {
-  if (Disk()) CurrentRun.LineEnd = CurrentRun.RecordBytes;
+void MarkLineEnd(TransferRun &run) {
+  if (Disk(run)) run.LineEnd = run.RecordBytes;
 }
 
-void WriteQuoted(const char *text, size_t n) {
-  Write("\"", 1);
-  Write(text, n);
-  Write("\"", 1);
+void WriteQuoted(TransferRun &run, const char *text, size_t n) {
+  Write(run, "\"", 1);
+  Write(run, text, n);
+  Write(run, "\"", 1);
 }
 
 // "1,0" CR LF, the quoted string, CR LF.
-void WriteDifString(const char *text, size_t n) {
-  Write("1,0\r\n\"", 6);
-  Write(text, n);
-  Write("\"\r\n", 3);
+void WriteDifString(TransferRun &run, const char *text, size_t n) {
+  Write(run, "1,0\r\n\"", 6);
+  Write(run, text, n);
+  Write(run, "\"\r\n", 3);
 }
 
 // Hexadecimal text of n bytes, as plain text or as a quoted or DIF string.
 enum class HexForm { Plain, Quoted, DifString };
 
-void WriteHexText(const BYTE *bytes, size_t n, HexForm form) {
+void WriteHexText(TransferRun &run, const BYTE *bytes, size_t n, HexForm form) {
   char chunk[512];
-  if (form == HexForm::Quoted) Write("\"", 1);
-  if (form == HexForm::DifString) Write("1,0\r\n\"", 6);
+  if (form == HexForm::Quoted) Write(run, "\"", 1);
+  if (form == HexForm::DifString) Write(run, "1,0\r\n\"", 6);
   for (size_t done = 0; done < n;) {
     const size_t part = n - done < sizeof chunk / 2 ? n - done : sizeof chunk / 2;
     HexText(chunk, bytes + done, static_cast<int>(part));
-    Write(chunk, 2 * part);
+    Write(run, chunk, 2 * part);
     done += part;
   }
-  if (form == HexForm::Quoted) Write("\"", 1);
-  if (form == HexForm::DifString) Write("\"\r\n", 3);
+  if (form == HexForm::Quoted) Write(run, "\"", 1);
+  if (form == HexForm::DifString) Write(run, "\"\r\n", 3);
 }
 
-void WriteLittleEndian16(int value) {
+void WriteLittleEndian16(TransferRun &run, int value) {
   const BYTE bytes[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
-  WriteOutput(bytes, 2);
+  WriteOutput(run, bytes, 2);
 }
 
 // BASIC random number of a field: by PcDataType, from a decimal text
 // (NUL-terminated) or from a binary value.
-void WriteBasicNumber(const FieldTemplate &field, const char *text, int32_t integer) {
+void WriteBasicNumber(TransferRun &run, const FieldTemplate &field, const char *text, int32_t integer) {
   BYTE bytes[8];
   switch (field.PcDataType) {
     case kPcBasicInteger: {
       const long value =
           text ? std::strtol(text, nullptr, 10) : static_cast<long>(std::trunc(ScaledValue(integer, field.Scale)));
-      WriteLittleEndian16(static_cast<int>(static_cast<uint16_t>(value)));
+      WriteLittleEndian16(run, static_cast<int>(static_cast<uint16_t>(value)));
       break;
     }
     case kPcBasicSingle:
       ToMbfSingle(text ? std::strtof(text, nullptr) : static_cast<float>(ScaledValue(integer, field.Scale)), bytes);
-      WriteOutput(bytes, 4);
+      WriteOutput(run, bytes, 4);
       break;
     case kPcBasicDouble:
       ToMbfDouble(text ? static_cast<long double>(std::strtod(text, nullptr)) : ScaledValue(integer, field.Scale),
                   bytes);
-      WriteOutput(bytes, 8);
+      WriteOutput(run, bytes, 8);
       break;
     default:
       break;
@@ -98,46 +98,47 @@ class TextFormat : public PcFileFormat {
   using PcFileFormat::PcFileFormat;
 
  protected:
-  void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) const override {
-    WriteBinaryText(BinaryFieldValue(data, field.HostLength), field, isNull);
+  void WriteBinary(TransferRun &run, BYTE *data, const FieldTemplate &field, bool isNull) const override {
+    WriteBinaryText(run, BinaryFieldValue(data, field.HostLength), field, isNull);
   }
 };
 
 class AsciiTextFormat : public TextFormat {
  public:
   using TextFormat::TextFormat;
-  void EndRecord() const override {
-    CurrentRun.RecordBytes = CurrentRun.LineEnd;
-    Write("\r\n", 2);
+  void EndRecord(TransferRun &run) const override {
+    run.RecordBytes = run.LineEnd;
+    Write(run, "\r\n", 2);
   }
-  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool) const override {
+  void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                        bool) const override {
     char text[kNumberTextMax + 1];
-    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), CurrentRun.DecimalChar);
-    if (Printing() && field.PcLength > n) WriteOutput(nullptr, field.PcLength - n);
-    Write(text, n);
-    MarkLineEnd();
+    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), run.DecimalChar);
+    if (Printing(run) && field.PcLength > n) WriteOutput(run, nullptr, field.PcLength - n);
+    Write(run, text, n);
+    MarkLineEnd(run);
   }
-  void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool) const override {
+  void WriteBinaryText(TransferRun &run, int32_t integer, const FieldTemplate &field, bool) const override {
     char text[kNumberTextMax];
-    Write(text, FormatBinaryValue(text, integer, field.Scale, field.PcLength, Code(), CurrentRun.DecimalChar));
-    MarkLineEnd();
+    Write(run, text, FormatBinaryValue(text, integer, field.Scale, field.PcLength, Code(), run.DecimalChar));
+    MarkLineEnd(run);
   }
 
  protected:
-  void WriteHex(const FieldTemplate &field, const ReceivedField &value) const override {
-    WriteHexText(value.Data, field.HostLength, HexForm::Plain);
-    MarkLineEnd();
+  void WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    WriteHexText(run, value.Data, field.HostLength, HexForm::Plain);
+    MarkLineEnd(run);
   }
   // The whole field; the line ends after its last non-blank character.
-  void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &field,
+  void WriteCharacter(TransferRun &run, const char *text, size_t trimmed, const FieldTemplate &field,
                       const ReceivedField &) const override {
-    const size_t start = CurrentRun.RecordBytes;
-    Write(text, field.HostLength);
-    if (trimmed > 0 && Disk()) CurrentRun.LineEnd = start + trimmed;
+    const size_t start = run.RecordBytes;
+    Write(run, text, field.HostLength);
+    if (trimmed > 0 && Disk(run)) run.LineEnd = start + trimmed;
   }
-  void WriteOtherType(const FieldTemplate &field, const ReceivedField &value) const override {
-    WriteOutput(value.Data, field.HostLength);
-    MarkLineEnd();
+  void WriteOtherType(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    WriteOutput(run, value.Data, field.HostLength);
+    MarkLineEnd(run);
   }
 };
 
@@ -145,60 +146,64 @@ class AsciiTextFormat : public TextFormat {
 class BasicSequentialFormat : public TextFormat {
  public:
   using TextFormat::TextFormat;
-  void BetweenFields() const override { Write(",", 1); }
-  void EndRecord() const override { Write("\r\n", 2); }
-  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull) const override {
+  void BetweenFields(TransferRun &run) const override { Write(run, ",", 1); }
+  void EndRecord(TransferRun &run) const override { Write(run, "\r\n", 2); }
+  void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                        bool isNull) const override {
     char text[kNumberTextMax + 1];
-    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), CurrentRun.DecimalChar);
-    if (!isNull) Write(text, n);
+    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), run.DecimalChar);
+    if (!isNull) Write(run, text, n);
   }
-  void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool isNull) const override {
+  void WriteBinaryText(TransferRun &run, int32_t integer, const FieldTemplate &field, bool isNull) const override {
     char text[kNumberTextMax];
-    if (!isNull) Write(text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), CurrentRun.DecimalChar));
+    if (!isNull) Write(run, text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), run.DecimalChar));
   }
 
  protected:
-  void WriteHex(const FieldTemplate &field, const ReceivedField &value) const override {
-    if (!value.IsNull) WriteHexText(value.Data, value.NullMap ? value.Used : field.HostLength, HexForm::Quoted);
+  void WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    if (!value.IsNull) WriteHexText(run, value.Data, value.NullMap ? value.Used : field.HostLength, HexForm::Quoted);
   }
-  void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &,
+  void WriteCharacter(TransferRun &run, const char *text, size_t trimmed, const FieldTemplate &,
                       const ReceivedField &value) const override {
-    if (!value.IsNull) WriteQuoted(text, StringLength(value, trimmed));
+    if (!value.IsNull) WriteQuoted(run, text, StringLength(value, trimmed));
   }
-  void WriteOtherType(const FieldTemplate &, const ReceivedField &) const override {}
+  void WriteOtherType(TransferRun &, const FieldTemplate &, const ReceivedField &) const override {}
 };
 
 class DifFormat : public TextFormat {
  public:
   using TextFormat::TextFormat;
-  void StartRecord() const override { Write("-1,0\r\nBOT\r\n", 11); }
-  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool) const override {
+  void StartRecord(TransferRun &run) const override { Write(run, "-1,0\r\nBOT\r\n", 11); }
+  void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                        bool) const override {
     char text[kNumberTextMax + 1];
-    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), CurrentRun.DecimalChar);
-    Write("0,", 2);
-    Write(text, n);
-    Write("\r\nV\r\n", 5);
+    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), run.DecimalChar);
+    Write(run, "0,", 2);
+    Write(run, text, n);
+    Write(run, "\r\nV\r\n", 5);
   }
-  void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool isNull) const override {
+  void WriteBinaryText(TransferRun &run, int32_t integer, const FieldTemplate &field, bool isNull) const override {
     char text[kNumberTextMax];
-    Write("0,", 2);
+    Write(run, "0,", 2);
     if (isNull)
-      Write("0", 1);
+      Write(run, "0", 1);
     else
-      Write(text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), CurrentRun.DecimalChar));
-    Write("\r\nV\r\n", 5);
+      Write(run, text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), run.DecimalChar));
+    Write(run, "\r\nV\r\n", 5);
   }
 
  protected:
-  void WriteHex(const FieldTemplate &field, const ReceivedField &value) const override {
-    WriteHexText(value.Data, value.NullMap ? value.Used : field.HostLength, HexForm::DifString);
+  void WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    WriteHexText(run, value.Data, value.NullMap ? value.Used : field.HostLength, HexForm::DifString);
   }
-  void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &,
+  void WriteCharacter(TransferRun &run, const char *text, size_t trimmed, const FieldTemplate &,
                       const ReceivedField &value) const override {
-    WriteDifString(text, value.IsNull ? value.Used : StringLength(value, trimmed));
+    WriteDifString(run, text, value.IsNull ? value.Used : StringLength(value, trimmed));
   }
   // A type without a meaning: an empty value.
-  void WriteOtherType(const FieldTemplate &, const ReceivedField &) const override { WriteDifString("", 0); }
+  void WriteOtherType(TransferRun &run, const FieldTemplate &, const ReceivedField &) const override {
+    WriteDifString(run, "", 0);
+  }
 };
 
 class DosRandomFormat : public PcFileFormat {
@@ -206,13 +211,13 @@ class DosRandomFormat : public PcFileFormat {
   using PcFileFormat::PcFileFormat;
 
  protected:
-  void WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool) const override {
+  void WriteDecimal(TransferRun &run, BYTE *data, const FieldTemplate &field, bool packed, bool) const override {
     const SHORT length = static_cast<SHORT>(field.HostLength);
     if (packed)
       EHNDT_PACKEDTODOS(nullptr, data, data, length);
     else
       EHNDT_ZONEDTODOS(nullptr, data, data, length);
-    WriteOutput(data, field.HostLength);
+    WriteOutput(run, data, field.HostLength);
   }
 };
 
@@ -223,37 +228,38 @@ class DosRandomType2Format : public PcFileFormat {
   using PcFileFormat::PcFileFormat;
 
  protected:
-  void WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool) const override {
+  void WriteDecimal(TransferRun &run, BYTE *data, const FieldTemplate &field, bool packed, bool) const override {
     const int length = field.HostLength;
     if (!packed && length > 0) {
       EHNDT_ZONEDTODOS(nullptr, data, data, static_cast<SHORT>(length));
       if ((data[length - 1] >> 4) == 0xB) data[length - 1] = static_cast<BYTE>(0x70 | (data[length - 1] & 0x0F));
     }
-    WriteOutput(data, length);
+    WriteOutput(run, data, length);
   }
 };
 
 class BasicRandomFormat : public PcFileFormat {
  public:
   using PcFileFormat::PcFileFormat;
-  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool) const override {
+  void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                        bool) const override {
     char text[kNumberTextMax + 1];
-    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), CurrentRun.DecimalChar);
+    const int n = FormatZonedPacked(text, digits, count, field.Scale, Code(), run.DecimalChar);
     text[n] = '\0';
-    WriteBasicNumber(field, text, 0);
+    WriteBasicNumber(run, field, text, 0);
   }
 
  protected:
-  void WriteBinary(BYTE *data, const FieldTemplate &field, bool) const override {
-    WriteBasicNumber(field, nullptr, BinaryFieldValue(data, field.HostLength));
+  void WriteBinary(TransferRun &run, BYTE *data, const FieldTemplate &field, bool) const override {
+    WriteBasicNumber(run, field, nullptr, BinaryFieldValue(data, field.HostLength));
   }
 };
 
 class NoConversionFormat : public PcFileFormat {
  public:
   using PcFileFormat::PcFileFormat;
-  void WriteField(const FieldTemplate &field, const ReceivedField &value) const override {
-    WriteOutput(value.Data, field.HostLength);
+  void WriteField(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    WriteOutput(run, value.Data, field.HostLength);
   }
 };
 
@@ -348,51 +354,52 @@ FieldMapping PcFileFormat::Map(BYTE hostDataType, WORD hostLength, SHORT scale) 
   return {kPcBytes, length, l.OtherExtra};
 }
 
-void PcFileFormat::WriteField(const FieldTemplate &field, const ReceivedField &value) const {
+void PcFileFormat::WriteField(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const {
   switch (field.HostDataType) {
     case TF_HOST_HEX:
-      WriteHex(field, value);
+      WriteHex(run, field, value);
       return;
     case TF_HOST_BINARY:
-      WriteBinary(value.Data, field, value.IsNull);
+      WriteBinary(run, value.Data, field, value.IsNull);
       return;
     case TF_HOST_ZONED:
-      WriteDecimal(value.Data, field, false, value.IsNull);
+      WriteDecimal(run, value.Data, field, false, value.IsNull);
       return;
     case TF_HOST_PACKED:
-      WriteDecimal(value.Data, field, true, value.IsNull);
+      WriteDecimal(run, value.Data, field, true, value.IsNull);
       return;
     default:
       break;
   }
   if (!IsCharacterType(field.HostDataType)) {
-    WriteOtherType(field, value);
+    WriteOtherType(run, field, value);
     return;
   }
   // Translated in place, then written by the file type's rule.
   const size_t length = field.HostLength;
   BYTE *data = value.Data;
-  for (size_t k = 0; k < length; ++k) data[k] = CurrentRun.CharTable[data[k]];
+  for (size_t k = 0; k < length; ++k) data[k] = run.CharTable[data[k]];
   const char *text = reinterpret_cast<const char *>(data);
   size_t trimmed = length;
   while (trimmed > 0 && text[trimmed - 1] == ' ') --trimmed;
-  WriteCharacter(text, trimmed, field, value);
+  WriteCharacter(run, text, trimmed, field, value);
 }
 
-void PcFileFormat::WriteDecimalText(const BYTE *, int, const FieldTemplate &, bool) const {}
+void PcFileFormat::WriteDecimalText(TransferRun &, const BYTE *, int, const FieldTemplate &, bool) const {}
 
-void PcFileFormat::WriteBinaryText(int32_t, const FieldTemplate &, bool) const {}
+void PcFileFormat::WriteBinaryText(TransferRun &, int32_t, const FieldTemplate &, bool) const {}
 
-void PcFileFormat::WriteHex(const FieldTemplate &field, const ReceivedField &value) const {
-  WriteOutput(value.Data, field.HostLength);
+void PcFileFormat::WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const {
+  WriteOutput(run, value.Data, field.HostLength);
 }
 
-void PcFileFormat::WriteCharacter(const char *text, size_t, const FieldTemplate &field, const ReceivedField &) const {
-  Write(text, field.HostLength);
+void PcFileFormat::WriteCharacter(TransferRun &run, const char *text, size_t, const FieldTemplate &field,
+                                  const ReceivedField &) const {
+  Write(run, text, field.HostLength);
 }
 
 // DOS random forms: the integer little-endian, scale ignored.
-void PcFileFormat::WriteBinary(BYTE *data, const FieldTemplate &field, bool) const {
+void PcFileFormat::WriteBinary(TransferRun &run, BYTE *data, const FieldTemplate &field, bool) const {
   const int length = field.HostLength;
   if (length != 2 && length != 4) return;
   for (int a = 0, b = length - 1; a < b; ++a, --b) {
@@ -400,11 +407,12 @@ void PcFileFormat::WriteBinary(BYTE *data, const FieldTemplate &field, bool) con
     data[a] = data[b];
     data[b] = t;
   }
-  WriteOutput(data, length);
+  WriteOutput(run, data, length);
 }
 
 // Zoned and packed fields as text: packed digits first expanded to zoned form.
-void PcFileFormat::WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool isNull) const {
+void PcFileFormat::WriteDecimal(TransferRun &run, BYTE *data, const FieldTemplate &field, bool packed,
+                                bool isNull) const {
   BYTE expanded[2 * 255];
   const BYTE *digits = data;
   int count = field.HostLength;
@@ -412,11 +420,11 @@ void PcFileFormat::WriteDecimal(BYTE *data, const FieldTemplate &field, bool pac
     count = UnpackDigits(expanded, data, field.HostLength);
     digits = expanded;
   }
-  WriteDecimalText(digits, count, field, isNull);
+  WriteDecimalText(run, digits, count, field, isNull);
 }
 
-void PcFileFormat::WriteOtherType(const FieldTemplate &field, const ReceivedField &value) const {
-  WriteOutput(value.Data, field.HostLength);
+void PcFileFormat::WriteOtherType(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const {
+  WriteOutput(run, value.Data, field.HostLength);
 }
 
 }  // namespace tarn::program

@@ -15,6 +15,7 @@
 namespace tarn::program {
 
 struct FieldTemplate;
+struct TransferRun;
 
 // PC data type, computed PC length and the bytes it adds to PcRecordLength
 // besides the PC length (separators, quotes, DIF entry lines).
@@ -62,26 +63,27 @@ class PcFileFormat {
 
   // Download: the file was created (false when writing failed), and its
   // records were written, before the trailer.
-  virtual bool StartFile() const { return true; }
-  virtual void EndFile() const {}
+  virtual bool StartFile(TransferRun &) const { return true; }
+  virtual void EndFile(TransferRun &) const {}
   // Download: a record starts, one of its fields after the first starts, a
   // field is written, the record ends (not called when printing).
-  virtual void StartRecord() const {}
-  virtual void BetweenFields() const {}
-  virtual void WriteField(const FieldTemplate &field, const ReceivedField &value) const;
-  virtual void EndRecord() const {}
+  virtual void StartRecord(TransferRun &) const {}
+  virtual void BetweenFields(TransferRun &) const {}
+  virtual void WriteField(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const;
+  virtual void EndRecord(TransferRun &) const {}
   // A zoned value (digit bytes, the sign in the high nibble of the last)
   // and a binary value (integer * 10^-Scale) in this type's form.
-  virtual void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull) const;
-  virtual void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool isNull) const;
+  virtual void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                                bool isNull) const;
+  virtual void WriteBinaryText(TransferRun &run, int32_t integer, const FieldTemplate &field, bool isNull) const;
 
  protected:
-  virtual void WriteHex(const FieldTemplate &field, const ReceivedField &value) const;
-  virtual void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &field,
+  virtual void WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const;
+  virtual void WriteCharacter(TransferRun &run, const char *text, size_t trimmed, const FieldTemplate &field,
                               const ReceivedField &value) const;
-  virtual void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) const;
-  virtual void WriteDecimal(BYTE *data, const FieldTemplate &field, bool packed, bool isNull) const;
-  virtual void WriteOtherType(const FieldTemplate &field, const ReceivedField &value) const;
+  virtual void WriteBinary(TransferRun &run, BYTE *data, const FieldTemplate &field, bool isNull) const;
+  virtual void WriteDecimal(TransferRun &run, BYTE *data, const FieldTemplate &field, bool packed, bool isNull) const;
+  virtual void WriteOtherType(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const;
 
  private:
   char code_;

@@ -19,11 +19,11 @@ constexpr BYTE kCtrlZ = 26;
 
 // With TraceFileIO on, the line in a box of the main window; Cancel turns
 // the trace off.
-void TraceLine(const char *line, int length) {
+void TraceLine(TransferRun &run, const char *line, int length) {
   char caption[80];
-  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u",
-                CurrentRun.RecordsTransferred + 1, static_cast<unsigned>(length));
-  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) TraceFileIO = false;
+  std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", run.RecordsTransferred + 1,
+                static_cast<unsigned>(length));
+  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) Settings.TraceFileIO = false;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ int ReadPcByte(PcReader &reader, BYTE *byte) {
   return 1;
 }
 
-int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
+int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum) {
   size_t stored = 0;
   bool storedCtrlZ = false;  // the last byte stored is the Ctrl-Z last read
   for (;;) {
@@ -63,8 +63,8 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
       reader.EndOfFile = true;
       break;
     }
-    ++CurrentRun.BytesTransferred;
-    ++CurrentRun.BytesSinceUpdate;
+    ++run.BytesTransferred;
+    ++run.BytesSinceUpdate;
     const int previous = reader.Previous;
     reader.Previous = b;
     if (b == kCr) break;
@@ -77,7 +77,7 @@ int ReadPcLine(PcReader &reader, char *buffer, size_t maximum) {
   }
   buffer[stored] = '\0';
   const int length = static_cast<int>(stored);
-  if (TraceFileIO) TraceLine(buffer, length);
+  if (Settings.TraceFileIO) TraceLine(run, buffer, length);
   return length;
 }
 

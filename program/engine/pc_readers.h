@@ -10,6 +10,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 constexpr size_t kPcReadBufferSize = 4096;
 
 // The PC file being read and its read buffer.
@@ -32,9 +34,9 @@ int ReadPcByte(PcReader &reader, BYTE *byte);
 // and LF, NUL-terminated after at most `maximum` characters; the rest of a
 // longer line is dropped. At the end of the file EndOfFile is set, and a
 // final Ctrl-Z is not part of the line. Every byte read counts in
-// CurrentRun.BytesTransferred and CurrentRun.BytesSinceUpdate. Returns the characters stored, or
+// run.BytesTransferred and run.BytesSinceUpdate. Returns the characters stored, or
 // -1 on a read error.
-int ReadPcLine(PcReader &reader, char *buffer, size_t maximum);
+int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum);
 
 // Hexadecimal text of every PC file type, two digits a byte: the byte of
 // the digits `high` and `low`, each one of "0123456789ABCDEF" (upper case

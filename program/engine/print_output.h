@@ -13,12 +13,14 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 class PrintOutput {
  public:
   virtual ~PrintOutput() = default;
-  // Printer device context, document start, column table, first page with
-  // headings. False when no printer can be used.
-  virtual bool StartPrinting(HWND runWindow) = 0;
+  // Printer device context, document start, column table of the run's
+  // field table, first page with headings. False when no printer can be used.
+  virtual bool StartPrinting(HWND runWindow, TransferRun &run) = 0;
   // Characters into the current print line; bytes == nullptr places blanks.
   // Printed characters count as transferred bytes.
   virtual void Write(const char *bytes, size_t count) = 0;

@@ -18,8 +18,6 @@
 
 namespace tarn::program {
 
-TransferStatistics Stats;
-
 namespace {
 
 void SetText(HWND dialog, int control, const char *text) { Ui().SetItemText(dialog, control, text); }
@@ -59,21 +57,21 @@ void EnableItems(HWND dialog, int first, int last, bool enable) {
 
 }  // namespace
 
-void StatsStart(HWND dialog) {
-  Stats.Active = true;
-  Stats.RefreshCount = 0;
-  Stats.RateBaseBytes = -1;
-  Stats.RateBaseRecords = -1;
-  Stats.BytesPerMinute = Stats.BytesPerSecond = 0;
-  Stats.RecordsPerMinute = Stats.RecordsPerSecond = 0;
-  Stats.ElapsedSeconds = Stats.ElapsedMilliseconds = 0;
-  Stats.StartTime = Ui().Now();
-  Stats.LastRefreshTime = std::floor(Stats.StartTime);
-  StatsShowTotals(dialog);
+void StatsStart(TransferRun &run, HWND dialog) {
+  run.Stats.Active = true;
+  run.Stats.RefreshCount = 0;
+  run.Stats.RateBaseBytes = -1;
+  run.Stats.RateBaseRecords = -1;
+  run.Stats.BytesPerMinute = run.Stats.BytesPerSecond = 0;
+  run.Stats.RecordsPerMinute = run.Stats.RecordsPerSecond = 0;
+  run.Stats.ElapsedSeconds = run.Stats.ElapsedMilliseconds = 0;
+  run.Stats.StartTime = Ui().Now();
+  run.Stats.LastRefreshTime = std::floor(run.Stats.StartTime);
+  StatsShowTotals(run, dialog);
 }
 
-void StatsShowTotals(HWND dialog) {
-  if (CurrentRun.EstimatedBytes > 0 || CurrentRun.RecordCount > 0) {
+void StatsShowTotals(TransferRun &run, HWND dialog) {
+  if (run.EstimatedBytes > 0 || run.RecordCount > 0) {
     for (int control : {IDC_ST_COMPLETE_LABEL, IDC_ST_GAUGE, IDC_ST_SIZE_LABEL, IDC_ST_RECORD_COUNT_FRAME,
                         IDC_ST_RECORD_COUNT, IDC_ST_BYTE_SIZE_FRAME, IDC_ST_BYTE_SIZE})
       Ui().EnableItem(dialog, control, true);
@@ -83,128 +81,128 @@ void StatsShowTotals(HWND dialog) {
   }
   EnableItems(dialog, IDC_ST_RECORDS_LABEL, IDC_ST_RECORDS_DONE, true);
   EnableItems(dialog, IDC_ST_RATE_RECORDS_LABEL, IDC_ST_RECORDS_PER_SECOND, true);
-  SetClockTime(dialog, IDC_ST_ACT_START, Stats.StartTime);
-  if (CurrentRun.RecordCount >= 0) SetCount(dialog, IDC_ST_RECORD_COUNT, CurrentRun.RecordCount);
-  if (CurrentRun.EstimatedBytes >= 0) SetCount(dialog, IDC_ST_BYTE_SIZE, CurrentRun.EstimatedBytes);
-  StatsRefresh(dialog);
+  SetClockTime(dialog, IDC_ST_ACT_START, run.Stats.StartTime);
+  if (run.RecordCount >= 0) SetCount(dialog, IDC_ST_RECORD_COUNT, run.RecordCount);
+  if (run.EstimatedBytes >= 0) SetCount(dialog, IDC_ST_BYTE_SIZE, run.EstimatedBytes);
+  StatsRefresh(run, dialog);
 }
 
-void StatsRefresh(HWND dialog) {
-  if (!Stats.Active || CurrentRun.BytesTransferred == 0) return;
+void StatsRefresh(TransferRun &run, HWND dialog) {
+  if (!run.Stats.Active || run.BytesTransferred == 0) return;
   const double now = Ui().Now();
-  if (now - Stats.LastRefreshTime < 1.0) return;
+  if (now - run.Stats.LastRefreshTime < 1.0) return;
 
-  Stats.LastRefreshTime = std::floor(now);
-  ++Stats.RefreshCount;
-  const double elapsed = now - Stats.StartTime;
-  Stats.ElapsedSeconds = static_cast<int32_t>(std::floor(elapsed));
-  Stats.ElapsedMilliseconds = static_cast<int32_t>(std::floor(std::fmod(elapsed, 1.0) * 1000));
-  SetDuration(dialog, IDC_ST_ACT_TOTAL, Stats.ElapsedSeconds, true);
-  SetCount(dialog, IDC_ST_RECORDS_DONE, CurrentRun.RecordsTransferred);
-  SetCount(dialog, IDC_ST_BYTES_DONE, CurrentRun.BytesTransferred);
+  run.Stats.LastRefreshTime = std::floor(now);
+  ++run.Stats.RefreshCount;
+  const double elapsed = now - run.Stats.StartTime;
+  run.Stats.ElapsedSeconds = static_cast<int32_t>(std::floor(elapsed));
+  run.Stats.ElapsedMilliseconds = static_cast<int32_t>(std::floor(std::fmod(elapsed, 1.0) * 1000));
+  SetDuration(dialog, IDC_ST_ACT_TOTAL, run.Stats.ElapsedSeconds, true);
+  SetCount(dialog, IDC_ST_RECORDS_DONE, run.RecordsTransferred);
+  SetCount(dialog, IDC_ST_BYTES_DONE, run.BytesTransferred);
 
   // More records than counted: the count is no longer trusted.
-  if (CurrentRun.RecordCount > 0 && CurrentRun.RecordsTransferred > CurrentRun.RecordCount) {
-    CurrentRun.RecordCount = -1;
+  if (run.RecordCount > 0 && run.RecordsTransferred > run.RecordCount) {
+    run.RecordCount = -1;
     SetText(dialog, IDC_ST_RECORD_COUNT, "");
   }
-  if (CurrentRun.EstimatedBytes > 0)
-    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE,
-                          static_cast<int>(CurrentRun.BytesTransferred * 100 / CurrentRun.EstimatedBytes));
+  if (run.EstimatedBytes > 0)
+    Ui().SetGaugePosition(dialog, IDC_ST_GAUGE, static_cast<int>(run.BytesTransferred * 100 / run.EstimatedBytes));
 
-  if (Stats.RateBaseBytes < 0) {
-    if (Stats.RefreshCount < 2) return;
-    if (CurrentRun.EstimatedBytes - CurrentRun.BytesTransferred > kStatsRefreshBytes) {
-      Stats.RateBaseRecords = CurrentRun.RecordsTransferred;
-      Stats.RateBaseBytes = CurrentRun.BytesTransferred;
-      Stats.RateBaseTime = now;
+  if (run.Stats.RateBaseBytes < 0) {
+    if (run.Stats.RefreshCount < 2) return;
+    if (run.EstimatedBytes - run.BytesTransferred > kStatsRefreshBytes) {
+      run.Stats.RateBaseRecords = run.RecordsTransferred;
+      run.Stats.RateBaseBytes = run.BytesTransferred;
+      run.Stats.RateBaseTime = now;
     } else {
       // Nearly done, or the size is unknown: rates from the start.
-      Stats.RateBaseRecords = 0;
-      Stats.RateBaseBytes = 0;
-      Stats.RateBaseTime = Stats.StartTime;
+      run.Stats.RateBaseRecords = 0;
+      run.Stats.RateBaseBytes = 0;
+      run.Stats.RateBaseTime = run.Stats.StartTime;
     }
     return;
   }
 
-  const double dt = now - Stats.RateBaseTime;
+  const double dt = now - run.Stats.RateBaseTime;
   if (!(dt > 0)) return;
-  if (CurrentRun.RecordsTransferred > 0) {
-    const double records = static_cast<double>(CurrentRun.RecordsTransferred - Stats.RateBaseRecords);
-    Stats.RecordsPerMinute = records * 60 / dt;
-    Stats.RecordsPerSecond = records / dt;
-    if (Stats.RecordsPerSecond > 1) {
-      SetRate(dialog, IDC_ST_RECORDS_PER_MINUTE, Stats.RecordsPerMinute);
-      SetRate(dialog, IDC_ST_RECORDS_PER_SECOND, Stats.RecordsPerSecond);
+  if (run.RecordsTransferred > 0) {
+    const double records = static_cast<double>(run.RecordsTransferred - run.Stats.RateBaseRecords);
+    run.Stats.RecordsPerMinute = records * 60 / dt;
+    run.Stats.RecordsPerSecond = records / dt;
+    if (run.Stats.RecordsPerSecond > 1) {
+      SetRate(dialog, IDC_ST_RECORDS_PER_MINUTE, run.Stats.RecordsPerMinute);
+      SetRate(dialog, IDC_ST_RECORDS_PER_SECOND, run.Stats.RecordsPerSecond);
     }
   }
-  const double bytes = static_cast<double>(CurrentRun.BytesTransferred - Stats.RateBaseBytes);
-  Stats.BytesPerMinute = bytes * 60 / dt;
-  Stats.BytesPerSecond = bytes / dt;
-  SetRate(dialog, IDC_ST_BYTES_PER_MINUTE, Stats.BytesPerMinute);
-  SetRate(dialog, IDC_ST_BYTES_PER_SECOND, Stats.BytesPerSecond);
+  const double bytes = static_cast<double>(run.BytesTransferred - run.Stats.RateBaseBytes);
+  run.Stats.BytesPerMinute = bytes * 60 / dt;
+  run.Stats.BytesPerSecond = bytes / dt;
+  SetRate(dialog, IDC_ST_BYTES_PER_MINUTE, run.Stats.BytesPerMinute);
+  SetRate(dialog, IDC_ST_BYTES_PER_SECOND, run.Stats.BytesPerSecond);
 
-  if (CurrentRun.EstimatedBytes > 0 || CurrentRun.RecordCount > 0) {
+  if (run.EstimatedBytes > 0 || run.RecordCount > 0) {
     double total;
-    if (CurrentRun.RecordCount > 0 && Stats.RecordsPerSecond > 1)
-      total = static_cast<double>(CurrentRun.RecordCount) / Stats.RecordsPerSecond;
-    else if (CurrentRun.EstimatedBytes > 0 && Stats.BytesPerSecond > 1)
-      total = static_cast<double>(CurrentRun.EstimatedBytes) / Stats.BytesPerSecond;
+    if (run.RecordCount > 0 && run.Stats.RecordsPerSecond > 1)
+      total = static_cast<double>(run.RecordCount) / run.Stats.RecordsPerSecond;
+    else if (run.EstimatedBytes > 0 && run.Stats.BytesPerSecond > 1)
+      total = static_cast<double>(run.EstimatedBytes) / run.Stats.BytesPerSecond;
     else
       return;
-    SetClockTime(dialog, IDC_ST_EST_FINISH, std::floor(Stats.StartTime + total));
+    SetClockTime(dialog, IDC_ST_EST_FINISH, std::floor(run.Stats.StartTime + total));
     const int64_t totalSeconds = static_cast<int64_t>(std::floor(total));
     SetDuration(dialog, IDC_ST_EST_TOTAL, totalSeconds, false);
-    const int64_t remaining = totalSeconds - Stats.ElapsedSeconds;
+    const int64_t remaining = totalSeconds - run.Stats.ElapsedSeconds;
     SetDuration(dialog, IDC_ST_EST_REMAINING, remaining > 0 ? remaining : 0, false);
   }
 }
 
-void StatsEnd(HWND dialog) {
-  if (!Stats.Active) return;
-  Stats.RateBaseRecords = 0;
-  Stats.RateBaseBytes = 0;
-  Stats.RateBaseTime = Stats.StartTime;
-  CurrentRun.EstimatedBytes = CurrentRun.BytesTransferred;
-  CurrentRun.RecordCount = CurrentRun.RecordsTransferred;
-  Stats.LastRefreshTime = 0;
-  StatsRefresh(dialog);
+void StatsEnd(TransferRun &run, HWND dialog) {
+  if (!run.Stats.Active) return;
+  run.Stats.RateBaseRecords = 0;
+  run.Stats.RateBaseBytes = 0;
+  run.Stats.RateBaseTime = run.Stats.StartTime;
+  run.EstimatedBytes = run.BytesTransferred;
+  run.RecordCount = run.RecordsTransferred;
+  run.Stats.LastRefreshTime = 0;
+  StatsRefresh(run, dialog);
   SetClockTime(dialog, IDC_ST_ACT_FINISH, Ui().Now());
   for (int control : {IDC_ST_EST_FINISH, IDC_ST_EST_TOTAL, IDC_ST_EST_REMAINING}) SetText(dialog, control, "");
   EnableItems(dialog, IDC_ST_REMAINING_LABEL, IDC_ST_EST_REMAINING, false);
-  Stats.Active = false;
+  run.Stats.Active = false;
 }
 
 void PlayCompletionTones() { Ui().PlayCompletionTones(); }
 
-void LogSummary() {
-  if (CurrentRun.BytesTransferred == 0) return;
+void LogSummary(TransferRun &run) {
+  if (run.BytesTransferred == 0) return;
   char label[TARN_TEXT_BUFFER_SIZE + 1];
   char line[2 * TARN_TEXT_BUFFER_SIZE + 64];
-  const int32_t seconds = Stats.ElapsedSeconds;
+  const int32_t seconds = run.Stats.ElapsedSeconds;
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_TOTAL_TIME));
   std::snprintf(line, sizeof line, "\r\n%s %02d:%02d:%02d.%03d\r\n", label, static_cast<int>(seconds / 3600),
                 static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
-                static_cast<int>(Stats.ElapsedMilliseconds));
+                static_cast<int>(run.Stats.ElapsedMilliseconds));
   WriteLog(line);
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_BYTES_TRANSFERRED));
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, CurrentRun.BytesTransferred);
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, run.BytesTransferred);
   WriteLog(line);
 
   std::snprintf(label, sizeof label, "%s", LoadText(IDS_RECORDS_TRANSFERRED));
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, CurrentRun.RecordsTransferred);
+  std::snprintf(line, sizeof line, "%s: %" PRId64 "\r\n", label, run.RecordsTransferred);
   WriteLog(line);
 
-  FormatText<IDS_BYTE_RATES>(line, sizeof line, std::floor(Stats.BytesPerMinute), std::floor(Stats.BytesPerSecond));
+  FormatText<IDS_BYTE_RATES>(line, sizeof line, std::floor(run.Stats.BytesPerMinute),
+                             std::floor(run.Stats.BytesPerSecond));
   WriteLog(line);
 
-  FormatText<IDS_RECORD_RATES>(line, sizeof line, std::floor(Stats.RecordsPerMinute),
-                               std::floor(Stats.RecordsPerSecond));
+  FormatText<IDS_RECORD_RATES>(line, sizeof line, std::floor(run.Stats.RecordsPerMinute),
+                               std::floor(run.Stats.RecordsPerSecond));
   WriteLog(line);
 
-  CurrentRun.BytesTransferred = 0;
+  run.BytesTransferred = 0;
 }
 
 void LogOutcome(bool download, long result) {
@@ -217,10 +215,10 @@ void LogOutcome(bool download, long result) {
   WriteLog("\r\n");
 }
 
-void ReportRunEnd(HWND window, bool download, long result) {
+void ReportRunEnd(TransferRun &run, HWND window, bool download, long result) {
   if (result == kRunFileError)
     ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
-                    IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
+                    IDS_DOS_ERROR_BASE + run.LastFileError);
   LogOutcome(download, result);
 }
 

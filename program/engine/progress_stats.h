@@ -10,6 +10,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 struct TransferStatistics {
   bool Active = false;
   double StartTime = 0;        // seconds with milliseconds
@@ -26,26 +28,24 @@ struct TransferStatistics {
   int32_t ElapsedMilliseconds = 0;
 };
 
-extern TransferStatistics Stats;
-
 // Bytes received between two refreshes at most.
 constexpr int64_t kStatsRefreshBytes = 4096;
 
 // Starts the statistics of a run (after its opening steps) and shows the totals.
-void StatsStart(HWND dialog);
+void StatsStart(TransferRun &run, HWND dialog);
 // Shows the known sizes, the start time and the first figures.
-void StatsShowTotals(HWND dialog);
+void StatsShowTotals(TransferRun &run, HWND dialog);
 // Refreshes the figures; does nothing within a second of the last refresh.
-void StatsRefresh(HWND dialog);
+void StatsRefresh(TransferRun &run, HWND dialog);
 // Final figures over the whole run; the gauge at 100.
-void StatsEnd(HWND dialog);
+void StatsEnd(TransferRun &run, HWND dialog);
 
 // The completion tones.
 void PlayCompletionTones();
 
 // Appends the summary of a completed transfer to the log; nothing when no
-// bytes were transferred. Resets CurrentRun.BytesTransferred.
-void LogSummary();
+// bytes were transferred. Resets run.BytesTransferred.
+void LogSummary(TransferRun &run);
 
 // Appends how the run ended, as the status line says it: "File received."
 // or "File sent." for a completed run, "File transfer cancelled." for one
@@ -55,9 +55,9 @@ void LogOutcome(bool download, long result);
 
 // The end of a run, whatever shows it: the PC file error of a run that
 // ended with kRunFileError ("Error writing file %s:" for a download,
-// "Error reading file %s:" for an upload, with CurrentRun.LastFileError),
+// "Error reading file %s:" for an upload, with run.LastFileError),
 // then LogOutcome.
-void ReportRunEnd(HWND window, bool download, long result);
+void ReportRunEnd(TransferRun &run, HWND window, bool download, long result);
 
 }  // namespace tarn::program
 

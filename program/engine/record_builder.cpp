@@ -37,7 +37,7 @@ void StoreLittleEndian16(BYTE *at, size_t value) {
 // its line (plain format).
 class RecordBuilder {
  public:
-  RecordBuilder(HWND window, UploadInput &input) : Window(window), In(&input) {}
+  RecordBuilder(TransferRun &run, HWND window, UploadInput &input) : Run(run), Window(window), In(&input) {}
 
   BuiltRecord Build(BYTE *record) {
     HWND window = Window;
@@ -46,14 +46,14 @@ class RecordBuilder {
     const bool nullMap = NullMap();
     const bool commas = CommaSeparated();
     // Every field keeps its place: the null map follows the widest layout.
-    const size_t full = static_cast<size_t>(MaxReceivedRecordLength(input.Format));
-    const size_t nullMapAt = nullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
+    const size_t full = static_cast<size_t>(MaxReceivedRecordLength(Run, input.Format));
+    const size_t nullMapAt = nullMap ? full - static_cast<size_t>(Run.FieldCount) : full;
     std::memset(record, 0, full);
-    if (nullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
+    if (nullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(Run.FieldCount));
 
     size_t offset = nullMap ? 2 : 0;
-    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-      FieldTemplate &field = CurrentRun.Fields[i];
+    for (int i = 0; i < Run.FieldCount; ++i) {
+      FieldTemplate &field = Run.Fields[i];
       out.Field = field.Name;
       const bool allowsNull = nullMap && (field.Flags & TF_FLAG_HOST);
       bool missing = false;
@@ -69,7 +69,7 @@ class RecordBuilder {
       size_t used = field.HostLength;
       bool none = false;
       if (missing) {
-        FillDefault(field, area);
+        FillDefault(Run, field, area);
       } else {
         const int rc = ConvertField(field, area, &used, &none);
         if (rc != 0) {
@@ -83,9 +83,9 @@ class RecordBuilder {
       offset += field.HostLength;
     }
 
-    if (LineFile() && Cursor < input.Length && !CurrentRun.ExtraDataWarned) {
-      CurrentRun.ExtraDataWarned = true;
-      ShowRecordWarning(window, IDS_EXTRA_RECORD_DATA, nullptr);
+    if (LineFile() && Cursor < input.Length && !Run.ExtraDataWarned) {
+      Run.ExtraDataWarned = true;
+      ShowRecordWarning(Run, window, IDS_EXTRA_RECORD_DATA, nullptr);
     }
     if (EntryPerField()) {
       if (!ReadCellLine()) {
@@ -104,6 +104,7 @@ class RecordBuilder {
   }
 
  private:
+  TransferRun &Run;
   HWND Window;
   UploadInput *In;
   size_t Cursor = 0;
@@ -134,7 +135,7 @@ class RecordBuilder {
   void Warn(FieldTemplate &field, BYTE mark, unsigned text) {
     if (field.WarnedMarks & mark) return;
     field.WarnedMarks |= mark;
-    ShowRecordWarning(Window, text, field.Name);
+    ShowRecordWarning(Run, Window, text, field.Name);
   }
 
   // After a field of fixed columns the next one starts at its PC length.
@@ -149,7 +150,7 @@ class RecordBuilder {
   }
 
   size_t TrimmedLength(const BYTE *area, size_t n) {
-    while (n > 0 && area[n - 1] == CurrentRun.EbcdicBlank) --n;
+    while (n > 0 && area[n - 1] == Run.EbcdicBlank) --n;
     return n;
   }
 
@@ -170,12 +171,12 @@ class RecordBuilder {
         if (c == '\0' && LineFile() && !NullMap()) LineEnded = true;
         break;
       }
-      const BYTE e = CurrentRun.CharTable[static_cast<BYTE>(c)];
+      const BYTE e = Run.CharTable[static_cast<BYTE>(c)];
       if (e == 0) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
       area[taken++] = e;
       ++Cursor;
     }
-    std::memset(area + taken, CurrentRun.EbcdicBlank, hostLength - taken);
+    std::memset(area + taken, Run.EbcdicBlank, hostLength - taken);
     if (!ended) {
       // What follows the host length: blanks are passed over, anything else
       // is cut off. In fixed columns the field ends at its PC length; in
@@ -315,7 +316,7 @@ class RecordBuilder {
     const char *text = nullptr;
     const size_t n = NumberText(field, &text);
     char decimal[kDecimalTextSize];
-    DecimalText(text, n, CurrentRun.DecimalChar, field.Scale, decimal, sizeof decimal);
+    DecimalText(text, n, Run.DecimalChar, field.Scale, decimal, sizeof decimal);
     StoreDecimal(field, area, decimal);
   }
 
@@ -334,7 +335,7 @@ class RecordBuilder {
   void CopyUnchanged(const FieldTemplate &field, BYTE *area) {
     const size_t available = Cursor < In->Present ? In->Present - Cursor : 0;
     const size_t n = std::min({static_cast<size_t>(field.HostLength), static_cast<size_t>(field.PcLength), available});
-    FillDefault(field, area);
+    FillDefault(Run, field, area);
     std::memcpy(area, In->Line + Cursor, n);
     Cursor += field.PcLength;
   }
@@ -358,7 +359,7 @@ class RecordBuilder {
   // DIF cells.
 
   bool ReadCellLine() {
-    const int n = ReadPcLine(*In->Reader, In->Line, In->Capacity);
+    const int n = ReadPcLine(Run, *In->Reader, In->Line, In->Capacity);
     if (n < 0) return false;
     In->Length = static_cast<size_t>(n);
     Cursor = 0;
@@ -452,7 +453,7 @@ class RecordBuilder {
       const int rc = ReadDifCell(field, &cell);
       if (rc != 0) return rc;
       if (!cell.Convert) {
-        FillDefault(field, area);
+        FillDefault(Run, field, area);
         return 0;
       }
     }
@@ -462,7 +463,7 @@ class RecordBuilder {
     }
     if (!TextFile() && Cursor >= In->Present) {
       // Beyond the end of a short fixed-length record: absent.
-      FillDefault(field, area);
+      FillDefault(Run, field, area);
       Cursor += field.PcLength;
       return 0;
     }
@@ -483,7 +484,7 @@ class RecordBuilder {
       if (text) {
         const char *number = nullptr;
         const size_t n = NumberText(field, &number);
-        StoreBinary(field, area, NumberTextValue(number, n, CurrentRun.DecimalChar));
+        StoreBinary(field, area, NumberTextValue(number, n, Run.DecimalChar));
       } else if (layout.BasicNumbers) {
         StoreBinary(field, area, BasicValue(field));
       } else {
@@ -539,20 +540,20 @@ bool StoreDecimalNumber(const FieldTemplate &field, BYTE *area, const char *text
   return rc != EHNDT_TOO_MANY_DIGITS;
 }
 
-int ShowRecordWarning(HWND window, unsigned text, const char *field) {
+int ShowRecordWarning(TransferRun &run, HWND window, unsigned text, const char *field) {
   char message[2 * TARN_TEXT_BUFFER_SIZE + 64];
-  const int64_t record = CurrentRun.RecordsTransferred + 1;
+  const int64_t record = run.RecordsTransferred + 1;
   const long shown = record > INT32_MAX ? INT32_MAX : static_cast<long>(record);
   if (text == IDS_EXTRA_RECORD_DATA)
     FormatText<IDS_EXTRA_RECORD_DATA>(message, sizeof message, shown);
   else
     FormatTextOf<IDS_FIELD_DATA_MISSING, IDS_UNTRANSLATABLE_DATA, IDS_FIELD_TOO_LONG, IDS_TOO_MANY_DIGITS,
                  IDS_FIELD_TOO_SHORT>(text, message, sizeof message, shown, field ? field : "");
-  ++CurrentRun.DataWarnings;
+  ++run.DataWarnings;
   return ShowMessage(window, message, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }
 
-void FillDefault(const FieldTemplate &field, BYTE *area) {
+void FillDefault(TransferRun &run, const FieldTemplate &field, BYTE *area) {
   const size_t hostLength = field.HostLength;
   switch (field.HostDataType) {
     case TF_HOST_ZONED:
@@ -563,42 +564,42 @@ void FillDefault(const FieldTemplate &field, BYTE *area) {
       if (hostLength > 0) area[hostLength - 1] = 0x0F;
       break;
     default:
-      std::memset(area, IsCharacterType(field.HostDataType) ? CurrentRun.EbcdicBlank : 0, hostLength);
+      std::memset(area, IsCharacterType(field.HostDataType) ? run.EbcdicBlank : 0, hostLength);
       break;
   }
 }
 
-void PrepareUploadConversion() {
+void PrepareUploadConversion(TransferRun &run) {
   BYTE pc[256];
   for (int c = 0; c < 256; ++c) pc[c] = static_cast<BYTE>(c);
   // Spreadsheet files choose their character set themselves.
   if (CurrentOptions.UseAnsi && !IsTableFileType(CurrentRequest.PcFileType)) AnsiToOemBytes(pc, sizeof pc);
-  for (int c = 0; c < 256; ++c) CurrentRun.CharTable[c] = AsciiToEbcdicTable[pc[c]];
-  CurrentRun.EbcdicBlank = AsciiToEbcdicTable[static_cast<BYTE>(' ')];
-  CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
-  CurrentRun.ExtraDataWarned = false;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) CurrentRun.Fields[i].WarnedMarks = 0;
+  for (int c = 0; c < 256; ++c) run.CharTable[c] = AsciiToEbcdicTable[pc[c]];
+  run.EbcdicBlank = AsciiToEbcdicTable[static_cast<BYTE>(' ')];
+  run.DecimalChar = CurrentOptions.DecimalChar;
+  run.ExtraDataWarned = false;
+  for (int i = 0; i < run.FieldCount; ++i) run.Fields[i].WarnedMarks = 0;
 }
 
-BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record) {
-  return RecordBuilder(window, input).Build(record);
+BuiltRecord BuildRecord(TransferRun &run, HWND window, UploadInput &input, BYTE *record) {
+  return RecordBuilder(run, window, input).Build(record);
 }
 
-size_t BuildDefaultRecord(BYTE *record, RecordFormat format) {
+size_t BuildDefaultRecord(TransferRun &run, BYTE *record, RecordFormat format) {
   const bool nullMap = format == RecordFormat::NullMap;
-  const size_t full = static_cast<size_t>(MaxReceivedRecordLength(format));
+  const size_t full = static_cast<size_t>(MaxReceivedRecordLength(run, format));
   size_t offset = nullMap ? 2 : 0;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    const FieldTemplate &field = CurrentRun.Fields[i];
+  for (int i = 0; i < run.FieldCount; ++i) {
+    const FieldTemplate &field = run.Fields[i];
     if (nullMap && (field.Flags & TF_FLAG_VARYING)) {
       StoreLittleEndian16(record + offset, field.HostLength);
       offset += 2;
     }
-    FillDefault(field, record + offset);
+    FillDefault(run, field, record + offset);
     offset += field.HostLength;
   }
   if (nullMap) {
-    std::memset(record + offset, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
+    std::memset(record + offset, kValueIndicator, static_cast<size_t>(run.FieldCount));
     StoreLittleEndian16(record, offset);
   }
   return full;

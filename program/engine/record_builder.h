@@ -14,6 +14,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // Null-map byte of a field that has a value.
 constexpr BYTE kValueIndicator = 0xF0;
 
@@ -40,22 +42,22 @@ struct BuiltRecord {
 // For a run: the character table (PC character set to EBCDIC, through the
 // OEM set when UseAnsi is on), the decimal character, and every warning
 // mark cleared. Done after the open, which loads the translation tables.
-void PrepareUploadConversion();
+void PrepareUploadConversion(TransferRun &run);
 
 // Builds the record of `input` into `record` (room for the record of the
 // field table in `format`). Text lines and fixed-length records are in
 // input.Line; a DIF record reads its cells, after its "BOT" line, and the
 // "-1,0" that ends it.
-BuiltRecord BuildRecord(HWND window, UploadInput &input, BYTE *record);
+BuiltRecord BuildRecord(TransferRun &run, HWND window, UploadInput &input, BYTE *record);
 
 // The record of an upload from NUL: every field at its default value and
 // present. Returns its length.
-size_t BuildDefaultRecord(BYTE *record, RecordFormat format);
+size_t BuildDefaultRecord(TransferRun &run, BYTE *record, RecordFormat format);
 
 // A data warning of the record being read (texts 168 to 173): "Record" is
-// CurrentRun.RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
+// run.RecordsTransferred + 1, "Field" the field's name (nullptr for text 172).
 // Information icon, OK and Cancel; returns the button pressed.
-int ShowRecordWarning(HWND window, unsigned text, const char *field);
+int ShowRecordWarning(TransferRun &run, HWND window, unsigned text, const char *field);
 
 // A binary field from a value, times 10 to the field's scale. False when
 // the value lies beyond the field's range: the largest value of its sign
@@ -68,7 +70,7 @@ bool StoreDecimalNumber(const FieldTemplate &field, BYTE *area, const char *text
 // The default value of a missing field: EBCDIC blanks for character fields,
 // zero for numbers (zoned and packed in their valid zero forms), zero bytes
 // otherwise.
-void FillDefault(const FieldTemplate &field, BYTE *area);
+void FillDefault(TransferRun &run, const FieldTemplate &field, BYTE *area);
 
 }  // namespace tarn::program
 

@@ -15,47 +15,47 @@
 
 namespace tarn::program {
 
-void PrepareRecordConversion() {
-  std::memcpy(CurrentRun.CharTable, EbcdicToAsciiTable, sizeof CurrentRun.CharTable);
+void PrepareRecordConversion(TransferRun &run) {
+  std::memcpy(run.CharTable, EbcdicToAsciiTable, sizeof run.CharTable);
   // Spreadsheet files choose their character set cell by cell.
-  const bool table = CurrentRun.Format && IsTableFileType(CurrentRun.Format->Code());
-  if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(CurrentRun.CharTable, sizeof CurrentRun.CharTable);
-  CurrentRun.DecimalChar = CurrentOptions.DecimalChar;
+  const bool table = run.Format && IsTableFileType(run.Format->Code());
+  if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(run.CharTable, sizeof run.CharTable);
+  run.DecimalChar = CurrentOptions.DecimalChar;
 }
 
-long MaxReceivedRecordLength(RecordFormat format) {
+long MaxReceivedRecordLength(TransferRun &run, RecordFormat format) {
   long length = 0;
-  for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-    length += CurrentRun.Fields[i].HostLength;
-    if (format == RecordFormat::NullMap && (CurrentRun.Fields[i].Flags & TF_FLAG_VARYING)) length += 2;
+  for (int i = 0; i < run.FieldCount; ++i) {
+    length += run.Fields[i].HostLength;
+    if (format == RecordFormat::NullMap && (run.Fields[i].Flags & TF_FLAG_VARYING)) length += 2;
   }
-  if (format == RecordFormat::NullMap) length += 2 + CurrentRun.FieldCount;
+  if (format == RecordFormat::NullMap) length += 2 + run.FieldCount;
   return length;
 }
 
-bool ConvertRecord(BYTE *record, size_t length, RecordFormat recordFormat) {
+bool ConvertRecord(TransferRun &run, BYTE *record, size_t length, RecordFormat recordFormat) {
   const bool nullMap = recordFormat == RecordFormat::NullMap;
-  const PcFileFormat &format = *CurrentRun.Format;
-  const bool printing = CurrentRun.OutputDevice == RunOutput::Print;
+  const PcFileFormat &format = *run.Format;
+  const bool printing = run.OutputDevice == RunOutput::Print;
   constexpr size_t kCapacity = TF_REQUEST_BUFFER_SIZE;
   if (length > kCapacity) length = kCapacity;
-  CurrentRun.RecordBytes = 0;
-  CurrentRun.LineEnd = 0;
+  run.RecordBytes = 0;
+  run.LineEnd = 0;
 
   if (format.Layout().HostForms && !nullMap) {
-    WriteOutput(record, length);
+    WriteOutput(run, record, length);
   } else {
-    format.StartRecord();
+    format.StartRecord(run);
     // The null map, when the record's offset leaves room for it.
     const BYTE *nulls = nullptr;
     size_t offset = 0;
     if (nullMap) {
       const size_t at = record[0] | (static_cast<size_t>(record[1]) << 8);
-      if (at + static_cast<size_t>(CurrentRun.FieldCount) <= kCapacity) nulls = record + at;
+      if (at + static_cast<size_t>(run.FieldCount) <= kCapacity) nulls = record + at;
       offset = 2;
     }
-    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-      const FieldTemplate &field = CurrentRun.Fields[i];
+    for (int i = 0; i < run.FieldCount; ++i) {
+      const FieldTemplate &field = run.Fields[i];
       const size_t hostLength = field.HostLength;
       ReceivedField value{nullptr, hostLength, false, false, nullMap};
       if (nullMap) {
@@ -73,47 +73,45 @@ bool ConvertRecord(BYTE *record, size_t length, RecordFormat recordFormat) {
       }
       if (offset + hostLength > kCapacity) break;
       value.Data = record + offset;
-      if (i > 0) format.BetweenFields();
-      if (printing && i > 0 && Printer) Printer->PadToField(i);
-      format.WriteField(field, value);
+      if (i > 0) format.BetweenFields(run);
+      if (printing && i > 0 && run.OutputPrinter) run.OutputPrinter->PadToField(i);
+      format.WriteField(run, field, value);
       offset += hostLength;
     }
-    if (printing) return Printer && Printer->PrintLine();
-    format.EndRecord();
+    if (printing) return run.OutputPrinter && run.OutputPrinter->PrintLine();
+    format.EndRecord(run);
   }
-  if (EndRecord(CurrentRun.RecordBytes) < 0) {
-    CurrentRun.IoStatus = -1;
+  if (EndRecord(run, run.RecordBytes) < 0) {
+    run.IoStatus = -1;
     return false;
   }
   return true;
 }
 
-WORD ReceiveRecords(HWND window, RecordFormat format) {
-  PrepareRecordConversion();
-  CurrentRun.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
+WORD ReceiveRecords(TransferRun &run, HWND window, RecordFormat format) {
+  PrepareRecordConversion(run);
+  run.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
   for (;;) {
-    if (CurrentRun.IoStatus == -1) return 0;
+    if (run.IoStatus == -1) return 0;
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &CurrentRun.Calls);
+    const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &run.Calls);
     if (rc != 0) return rc;
-    if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
-      CurrentRun.BytesSinceUpdate = 0;
-      StatsRefresh(window);
+    if (run.BytesSinceUpdate >= kStatsRefreshBytes) {
+      run.BytesSinceUpdate = 0;
+      StatsRefresh(run, window);
     }
-    const size_t length = CurrentRun.Calls.ReturnLength;
-    const int64_t received =
-        format == RecordFormat::NullMap ? CurrentRun.HostRecordLength : static_cast<int64_t>(length);
-    CurrentRun.BytesTransferred += received;
-    CurrentRun.BytesSinceUpdate += received;
-    if (CurrentRun.OutputDevice != RunOutput::None) {
-      BYTE *record =
-          reinterpret_cast<BYTE *>(CurrentRun.Calls.ReturnAddress ? CurrentRun.Calls.ReturnAddress : RequestBuffer);
-      const bool committed = ConvertRecord(record, length, format);
-      ++CurrentRun.RecordsTransferred;
+    const size_t length = run.Calls.ReturnLength;
+    const int64_t received = format == RecordFormat::NullMap ? run.HostRecordLength : static_cast<int64_t>(length);
+    run.BytesTransferred += received;
+    run.BytesSinceUpdate += received;
+    if (run.OutputDevice != RunOutput::None) {
+      BYTE *record = reinterpret_cast<BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+      const bool committed = ConvertRecord(run, record, length, format);
+      ++run.RecordsTransferred;
       if (!committed) return 0;
     } else {
-      ++CurrentRun.RecordsTransferred;
+      ++run.RecordsTransferred;
     }
   }
 }

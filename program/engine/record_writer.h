@@ -12,6 +12,8 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 enum class RecordFormat {
   Plain,    // conversion code 0: the fields back to back
   NullMap,  // conversion code 0x80: null-map offset, length-prefixed varying fields, null map
@@ -23,20 +25,20 @@ constexpr BYTE kNullIndicator = 0xF1;
 // Receives and writes records until the end of data, a host error, a write
 // error or cancel. Returns the last Transfer Function return code (8191 at
 // the normal end), or 0 when a write error or cancel ended the loop.
-WORD ReceiveRecords(HWND window, RecordFormat format);
+WORD ReceiveRecords(TransferRun &run, HWND window, RecordFormat format);
 
 // Takes the translation table and character set of the run; ReceiveRecords
 // does this before its first record.
-void PrepareRecordConversion();
+void PrepareRecordConversion(TransferRun &run);
 
 // Converts one received record (`length` bytes as returned) and writes it.
 // Ends with EndRecord for disk output, PrintLine for the printer. False when
-// the record could not be committed (CurrentRun.IoStatus is then -1) or the
+// the record could not be committed (run.IoStatus is then -1) or the
 // printer failed.
-bool ConvertRecord(BYTE *record, size_t length, RecordFormat format);
+bool ConvertRecord(TransferRun &run, BYTE *record, size_t length, RecordFormat format);
 
 // The longest record the table can arrive as, prefixes and null map included.
-long MaxReceivedRecordLength(RecordFormat format);
+long MaxReceivedRecordLength(TransferRun &run, RecordFormat format);
 
 }  // namespace tarn::program
 

@@ -33,9 +33,9 @@ constexpr PcFileLayout kSheet{true, false, false, false, false, false, false, 32
 // Bytes a workbook cell takes in the sheet besides its value.
 constexpr WORD kCellMarkup = 64;
 
-bool Commit(const std::string &text) {
-  WriteOutput(text.data(), text.size());
-  return EndRecord(CurrentRun.RecordBytes) >= 0;
+bool Commit(TransferRun &run, const std::string &text) {
+  WriteOutput(run, text.data(), text.size());
+  return EndRecord(run, run.RecordBytes) >= 0;
 }
 
 // The bytes of a value taken from a record: the varying length when the
@@ -56,85 +56,87 @@ class TableFormat : public PcFileFormat {
     return m;
   }
 
-  void WriteDecimalText(const BYTE *digits, int count, const FieldTemplate &field, bool isNull) const override {
-    if (isNull) return PutEmpty();
+  void WriteDecimalText(TransferRun &run, const BYTE *digits, int count, const FieldTemplate &field,
+                        bool isNull) const override {
+    if (isNull) return PutEmpty(run);
     char text[kNumberTextMax + 2];
     const int n = TidyNumberText(text, FormatZonedPacked(text, digits, count, field.Scale, Code(), '.'));
-    PutNumber(field, text, static_cast<size_t>(n), count <= kExactDigits);
+    PutNumber(run, field, text, static_cast<size_t>(n), count <= kExactDigits);
   }
-  void WriteBinaryText(int32_t integer, const FieldTemplate &field, bool isNull) const override {
-    if (isNull) return PutEmpty();
+  void WriteBinaryText(TransferRun &run, int32_t integer, const FieldTemplate &field, bool isNull) const override {
+    if (isNull) return PutEmpty(run);
     char text[kNumberTextMax + 2];
     const int n = TidyNumberText(text, FormatBinaryValue(text, integer, field.Scale, 0, Code(), '.'));
-    PutNumber(field, text, static_cast<size_t>(n), true);
+    PutNumber(run, field, text, static_cast<size_t>(n), true);
   }
 
  protected:
-  void WriteHex(const FieldTemplate &field, const ReceivedField &value) const override {
-    if (value.IsNull) return PutEmpty();
+  void WriteHex(TransferRun &run, const FieldTemplate &field, const ReceivedField &value) const override {
+    if (value.IsNull) return PutEmpty(run);
     std::string hex(2 * field.HostLength, '\0');
     const size_t n = value.NullMap ? value.Used : field.HostLength;
     HexText(&hex[0], value.Data, static_cast<int>(n));
-    PutText(hex.data(), 2 * n);
+    PutText(run, hex.data(), 2 * n);
   }
-  void WriteBinary(BYTE *data, const FieldTemplate &field, bool isNull) const override {
-    WriteBinaryText(BinaryFieldValue(data, field.HostLength), field, isNull);
+  void WriteBinary(TransferRun &run, BYTE *data, const FieldTemplate &field, bool isNull) const override {
+    WriteBinaryText(run, BinaryFieldValue(data, field.HostLength), field, isNull);
   }
-  void WriteCharacter(const char *text, size_t trimmed, const FieldTemplate &field,
+  void WriteCharacter(TransferRun &run, const char *text, size_t trimmed, const FieldTemplate &field,
                       const ReceivedField &value) const override {
-    if (value.IsNull) return PutEmpty();
+    if (value.IsNull) return PutEmpty(run);
     const size_t n = ValueLength(value, trimmed);
     DateTimeValue moment;
     if (IsTemporalType(field.HostDataType) && ReadHostTemporal(field.HostDataType, text, n, CurrentOptions, &moment)) {
-      PutTemporal(field, moment);
+      PutTemporal(run, field, moment);
       return;
     }
-    PutText(text, n);
+    PutText(run, text, n);
   }
-  void WriteOtherType(const FieldTemplate &, const ReceivedField &) const override { PutEmpty(); }
+  void WriteOtherType(TransferRun &run, const FieldTemplate &, const ReceivedField &) const override { PutEmpty(run); }
 
-  virtual void PutEmpty() const = 0;
+  virtual void PutEmpty(TransferRun &run) const = 0;
   // PC characters (code page 437).
-  virtual void PutText(const char *text, size_t n) const = 0;
+  virtual void PutText(TransferRun &run, const char *text, size_t n) const = 0;
   // A decimal text with '.' as the point; `exact` false when the number has
   // more digits than a spreadsheet number holds.
-  virtual void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool exact) const = 0;
-  virtual void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const = 0;
+  virtual void PutNumber(TransferRun &run, const FieldTemplate &field, const char *text, size_t n,
+                         bool exact) const = 0;
+  virtual void PutTemporal(TransferRun &run, const FieldTemplate &field, const DateTimeValue &value) const = 0;
 };
 
 class CsvTableFormat : public TableFormat {
  public:
   using TableFormat::TableFormat;
 
-  bool StartFile() const override {
+  bool StartFile(TransferRun &run) const override {
     const TableOptions &options = CurrentRequest.Table;
-    if (options.Encoding == kCsvUtf8Bom && !Commit(kUtf8Bom)) return false;
+    if (options.Encoding == kCsvUtf8Bom && !Commit(run, kUtf8Bom)) return false;
     if (options.HeadingRow != kYes) return true;
-    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-      if (i > 0) BetweenFields();
-      const char *name = CurrentRun.Fields[i].Name;
-      PutText(name, std::strlen(name));
-      if (!Commit(std::string())) return false;
+    for (int i = 0; i < run.FieldCount; ++i) {
+      if (i > 0) BetweenFields(run);
+      const char *name = run.Fields[i].Name;
+      PutText(run, name, std::strlen(name));
+      if (!Commit(run, std::string())) return false;
     }
-    EndRecord();
-    return Commit(std::string());
+    EndRecord(run);
+    return Commit(run, std::string());
   }
-  void BetweenFields() const override {
+  void BetweenFields(TransferRun &run) const override {
     const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
-    WriteOutput(&separator, 1);
+    WriteOutput(run, &separator, 1);
   }
-  void EndRecord() const override { WriteOutput("\r\n", 2); }
+  void EndRecord(TransferRun &run) const override { WriteOutput(run, "\r\n", 2); }
 
  protected:
-  void PutEmpty() const override {}
-  void PutText(const char *text, size_t n) const override {
+  void PutEmpty(TransferRun &) const override {}
+  void PutText(TransferRun &run, const char *text, size_t n) const override {
     std::string cell;
     AppendEncoded(cell, text, n, CurrentRequest.Table.Encoding);
-    WriteCell(cell);
+    WriteCell(run, cell);
   }
   // With the field's decimal places, as the host holds the value: 1183.00,
   // 0.00; a whole-number field without a decimal character.
-  void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool) const override {
+  void PutNumber(TransferRun &run, const FieldTemplate &field, const char *text, size_t n, bool) const override {
     std::string cell(text, n);
     size_t point = cell.find('.');
     if (field.Scale > 0) {
@@ -144,20 +146,20 @@ class CsvTableFormat : public TableFormat {
       }
       cell.append(static_cast<size_t>(field.Scale) - std::min(cell.size() - point - 1, size_t(field.Scale)), '0');
     }
-    if (point != std::string::npos) cell[point] = CurrentRun.DecimalChar;
-    WriteCell(cell);
+    if (point != std::string::npos) cell[point] = run.DecimalChar;
+    WriteCell(run, cell);
   }
-  void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const override {
-    WriteCell(IsoTemporalText(field.HostDataType, value));
+  void PutTemporal(TransferRun &run, const FieldTemplate &field, const DateTimeValue &value) const override {
+    WriteCell(run, IsoTemporalText(field.HostDataType, value));
   }
 
  private:
   // Quoted when it holds the separator, a quote or a line end; quotes doubled.
-  static void WriteCell(const std::string &cell) {
+  static void WriteCell(TransferRun &run, const std::string &cell) {
     const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
     const char special[] = {separator, '"', '\r', '\n', '\0'};
     if (cell.find_first_of(special) == std::string::npos) {
-      WriteOutput(cell.data(), cell.size());
+      WriteOutput(run, cell.data(), cell.size());
       return;
     }
     std::string quoted = "\"";
@@ -166,7 +168,7 @@ class CsvTableFormat : public TableFormat {
       quoted += c;
     }
     quoted += '"';
-    WriteOutput(quoted.data(), quoted.size());
+    WriteOutput(run, quoted.data(), quoted.size());
   }
 };
 
@@ -194,81 +196,80 @@ class WorkbookTableFormat : public TableFormat {
     return m;
   }
 
-  bool StartFile() const override {
-    Book = std::make_unique<Workbook>([](const void *bytes, size_t n) {
-      return PcFileWrite(CurrentRun.OutputFile, bytes, n, &CurrentRun.LastFileError) == static_cast<long>(n);
+  bool StartFile(TransferRun &run) const override {
+    Book = std::make_unique<Workbook>([&run](const void *bytes, size_t n) {
+      return PcFileWrite(run.OutputFile, bytes, n, &run.LastFileError) == static_cast<long>(n);
     });
     if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
-      return Failed();
+      return Failed(run);
     const bool heading = CurrentRequest.Table.HeadingRow == kYes;
     // The records the count announced must fit before any is written.
-    if (CurrentRun.RecordCount >= 0 && !RowsFit(CurrentRun.RecordCount + (heading ? 1 : 0))) return false;
+    if (run.RecordCount >= 0 && !RowsFit(run, run.RecordCount + (heading ? 1 : 0))) return false;
     if (!heading) return true;
-    StartRecord();
-    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-      const char *name = CurrentRun.Fields[i].Name;
-      StringCell(name, std::strlen(name), kHeadingStyle);
+    StartRecord(run);
+    for (int i = 0; i < run.FieldCount; ++i) {
+      const char *name = run.Fields[i].Name;
+      StringCell(run, name, std::strlen(name), kHeadingStyle);
     }
-    EndRecord();
-    return CurrentRun.IoStatus != -1 && Commit(std::string());
+    EndRecord(run);
+    return run.IoStatus != -1 && Commit(run, std::string());
   }
 
-  void EndFile() const override {
+  void EndFile(TransferRun &run) const override {
     if (!Book) return;
-    const bool written = CurrentRun.IoStatus != -1 && Book->Zip.Write(kSheetEnd, std::strlen(kSheetEnd)) &&
+    const bool written = run.IoStatus != -1 && Book->Zip.Write(kSheetEnd, std::strlen(kSheetEnd)) &&
                          Book->Zip.EndMember() && WriteSharedStrings() && WriteWorkbookParts(Book->Zip) &&
                          Book->Zip.Finish();
-    if (!written) CurrentRun.IoStatus = -1;
+    if (!written) run.IoStatus = -1;
     Book.reset();
   }
 
-  void StartRecord() const override {
+  void StartRecord(TransferRun &run) const override {
     Book->Column = 0;
-    if (!RowsFit(static_cast<int64_t>(Book->Row) + 1)) return;
+    if (!RowsFit(run, static_cast<int64_t>(Book->Row) + 1)) return;
     char text[32];
-    WriteOutput(text, static_cast<size_t>(std::snprintf(text, sizeof text, "<row r=\"%lu\">", ++Book->Row)));
+    WriteOutput(run, text, static_cast<size_t>(std::snprintf(text, sizeof text, "<row r=\"%lu\">", ++Book->Row)));
   }
   // The row goes into the sheet's member; nothing stays in the buffer, and
   // nothing of a row after a failure goes in.
-  void EndRecord() const override {
-    WriteOutput("</row>", 6);
-    if (CurrentRun.IoStatus != -1 && !Book->Zip.Write(IoBuffer + CurrentRun.WritePosition, CurrentRun.RecordBytes))
-      Failed();
-    CurrentRun.RecordBytes = 0;
+  void EndRecord(TransferRun &run) const override {
+    WriteOutput(run, "</row>", 6);
+    if (run.IoStatus != -1 && !Book->Zip.Write(IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
+    run.RecordBytes = 0;
   }
 
  protected:
-  void PutEmpty() const override { ++Book->Column; }
-  void PutText(const char *text, size_t n) const override { StringCell(text, n, 0); }
-  void PutNumber(const FieldTemplate &field, const char *text, size_t n, bool exact) const override {
-    if (!exact) return StringCell(text, n, 0);
-    ValueCell(std::string(text, n), NumberStyle(field.Scale));
+  void PutEmpty(TransferRun &) const override { ++Book->Column; }
+  void PutText(TransferRun &run, const char *text, size_t n) const override { StringCell(run, text, n, 0); }
+  void PutNumber(TransferRun &run, const FieldTemplate &field, const char *text, size_t n, bool exact) const override {
+    if (!exact) return StringCell(run, text, n, 0);
+    ValueCell(run, std::string(text, n), NumberStyle(field.Scale));
   }
   // A date cell; a value no serial stands for exactly as its ISO text.
-  void PutTemporal(const FieldTemplate &field, const DateTimeValue &value) const override {
+  void PutTemporal(TransferRun &run, const FieldTemplate &field, const DateTimeValue &value) const override {
     double serial;
     if (!SpreadsheetSerial(field.HostDataType, value, &serial)) {
       const std::string iso = IsoTemporalText(field.HostDataType, value);
-      return StringCell(iso.data(), iso.size(), 0);
+      return StringCell(run, iso.data(), iso.size(), 0);
     }
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", serial);
-    ValueCell(text, TemporalStyle(field.HostDataType));
+    ValueCell(run, text, TemporalStyle(field.HostDataType));
   }
 
  private:
-  static bool Failed() {
-    CurrentRun.IoStatus = -1;
+  static bool Failed(TransferRun &run) {
+    run.IoStatus = -1;
     return false;
   }
 
   // False, after the message, when the sheet cannot take `rows` rows.
-  static bool RowsFit(int64_t rows) {
+  static bool RowsFit(TransferRun &run, int64_t rows) {
     if (rows <= static_cast<int64_t>(SheetRowLimit)) return true;
     char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
     FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, CurrentRequest.PcFile.c_str(), SheetRowLimit);
     ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-    return Failed();
+    return Failed(run);
   }
 
   static std::string CellStart(int style) {
@@ -277,19 +278,19 @@ class WorkbookTableFormat : public TableFormat {
     return cell;
   }
 
-  static void ValueCell(const std::string &value, int style) {
+  static void ValueCell(TransferRun &run, const std::string &value, int style) {
     const std::string cell = CellStart(style) + "><v>" + value + "</v></c>";
-    WriteOutput(cell.data(), cell.size());
+    WriteOutput(run, cell.data(), cell.size());
   }
 
   // PC characters as a shared string.
-  static void StringCell(const char *text, size_t n, int style) {
+  static void StringCell(TransferRun &run, const char *text, size_t n, int style) {
     std::string utf8;
     AppendEncoded(utf8, text, n, kCsvUtf8);
     const auto added = Book->StringIndex.emplace(std::move(utf8), Book->Strings.size());
     if (added.second) Book->Strings.push_back(&added.first->first);
     const std::string cell = CellStart(style) + " t=\"s\"><v>" + std::to_string(added.first->second) + "</v></c>";
-    WriteOutput(cell.data(), cell.size());
+    WriteOutput(run, cell.data(), cell.size());
   }
 
   static bool WriteSharedStrings() {

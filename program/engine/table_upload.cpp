@@ -65,18 +65,19 @@ bool IsNumberText(const std::string &text, char point) {
 
 class TableRecordBuilder {
  public:
-  TableRecordBuilder(HWND window, RecordFormat format) : Window(window), NullMap(format == RecordFormat::NullMap) {}
+  TableRecordBuilder(TransferRun &run, HWND window, RecordFormat format)
+      : Run(run), Window(window), NullMap(format == RecordFormat::NullMap) {}
 
   size_t Build(const TableRow &row, const std::vector<int> &columns, BYTE *record) {
     const size_t full =
-        static_cast<size_t>(MaxReceivedRecordLength(NullMap ? RecordFormat::NullMap : RecordFormat::Plain));
-    const size_t nullMapAt = NullMap ? full - static_cast<size_t>(CurrentRun.FieldCount) : full;
+        static_cast<size_t>(MaxReceivedRecordLength(Run, NullMap ? RecordFormat::NullMap : RecordFormat::Plain));
+    const size_t nullMapAt = NullMap ? full - static_cast<size_t>(Run.FieldCount) : full;
     std::memset(record, 0, full);
-    if (NullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(CurrentRun.FieldCount));
+    if (NullMap) std::memset(record + nullMapAt, kValueIndicator, static_cast<size_t>(Run.FieldCount));
     size_t offset = NullMap ? 2 : 0;
     std::vector<bool> used(row.size(), false);
-    for (int i = 0; i < CurrentRun.FieldCount; ++i) {
-      FieldTemplate &field = CurrentRun.Fields[i];
+    for (int i = 0; i < Run.FieldCount; ++i) {
+      FieldTemplate &field = Run.Fields[i];
       const bool varying = NullMap && (field.Flags & TF_FLAG_VARYING);
       const size_t lengthAt = offset;
       if (varying) offset += 2;
@@ -91,7 +92,7 @@ class TableRecordBuilder {
         // where it takes nulls).
         Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
         if (allowsNull) record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
-        FillDefault(field, area);
+        FillDefault(Run, field, area);
       } else if (!inRow || row[static_cast<size_t>(column)].Text.empty()) {
         // Nulls where the field takes them; an empty text is a value of a
         // character field, not missing data.
@@ -100,7 +101,7 @@ class TableRecordBuilder {
           record[nullMapAt + static_cast<size_t>(i)] = kNullIndicator;
         else if (!emptyText)
           Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
-        FillDefault(field, area);
+        FillDefault(Run, field, area);
       } else {
         length = Convert(field, row[static_cast<size_t>(column)], area);
       }
@@ -108,9 +109,9 @@ class TableRecordBuilder {
       offset += field.HostLength;
     }
     for (size_t k = 0; k < row.size(); ++k) {
-      if (!used[k] && !row[k].Text.empty() && !CurrentRun.ExtraDataWarned) {
-        CurrentRun.ExtraDataWarned = true;
-        ShowRecordWarning(Window, IDS_EXTRA_RECORD_DATA, nullptr);
+      if (!used[k] && !row[k].Text.empty() && !Run.ExtraDataWarned) {
+        Run.ExtraDataWarned = true;
+        ShowRecordWarning(Run, Window, IDS_EXTRA_RECORD_DATA, nullptr);
       }
     }
     if (NullMap) StoreLittleEndian16(record, nullMapAt);
@@ -118,13 +119,14 @@ class TableRecordBuilder {
   }
 
  private:
+  TransferRun &Run;
   HWND Window;
   bool NullMap;
 
   void Warn(FieldTemplate &field, BYTE mark, unsigned text) {
     if (field.WarnedMarks & mark) return;
     field.WarnedMarks |= mark;
-    ShowRecordWarning(Window, text, field.Name);
+    ShowRecordWarning(Run, Window, text, field.Name);
   }
 
   // False for a cell that stands for no value, and for a boolean cell in
@@ -137,7 +139,7 @@ class TableRecordBuilder {
   // A value that does not fit the field's kind counts as missing.
   void WrongKind(FieldTemplate &field, BYTE *area) {
     Warn(field, kWarnedMissing, IDS_FIELD_DATA_MISSING);
-    FillDefault(field, area);
+    FillDefault(Run, field, area);
   }
 
   // The cell into the field's data area; returns the length a varying
@@ -147,9 +149,9 @@ class TableRecordBuilder {
     if (IsTemporalType(type)) return Temporal(field, cell, area);
     if (IsCharacterType(type)) return Characters(field, cell.Text, area);
     if (type == TF_HOST_HEX) return Hex(field, Trimmed(cell.Text), area);
-    const char point = cell.Number ? '.' : CurrentRun.DecimalChar;
+    const char point = cell.Number ? '.' : Run.DecimalChar;
     if (type != TF_HOST_BINARY && type != TF_HOST_ZONED && type != TF_HOST_PACKED) {
-      FillDefault(field, area);
+      FillDefault(Run, field, area);
       return field.HostLength;
     }
     if (!IsNumberText(cell.Text, point)) {
@@ -181,12 +183,12 @@ class TableRecordBuilder {
       n = hostLength;
     }
     for (size_t k = 0; k < n; ++k) {
-      const BYTE e = CurrentRun.CharTable[static_cast<BYTE>(text[k])];
+      const BYTE e = Run.CharTable[static_cast<BYTE>(text[k])];
       if (e == 0) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
       area[k] = e;
     }
-    std::memset(area + n, CurrentRun.EbcdicBlank, hostLength - n);
-    while (n > 0 && area[n - 1] == CurrentRun.EbcdicBlank) --n;
+    std::memset(area + n, Run.EbcdicBlank, hostLength - n);
+    while (n > 0 && area[n - 1] == Run.EbcdicBlank) --n;
     return n;
   }
 
@@ -224,7 +226,7 @@ class TableRecordBuilder {
   }
 };
 
-void ShowTableError(HWND dialog, unsigned reason, const std::string &detail) {
+void ShowTableError(TransferRun &run, HWND dialog, unsigned reason, const std::string &detail) {
   char because[2 * TARN_TEXT_BUFFER_SIZE];
   // The reasons about a column heading name it.
   if (reason == IDS_TABLE_UNKNOWN_COLUMN || reason == IDS_TABLE_SAME_COLUMN)
@@ -232,15 +234,15 @@ void ShowTableError(HWND dialog, unsigned reason, const std::string &detail) {
   else
     std::snprintf(because, sizeof because, "%s", LoadText(reason));
   char text[4 * TARN_TEXT_BUFFER_SIZE + 64];
-  const int64_t record = CurrentRun.RecordsTransferred + 1;
+  const int64_t record = run.RecordsTransferred + 1;
   FormatText<IDS_TABLE_FILE_INVALID>(text, sizeof text, CurrentRequest.PcFile.c_str(), because,
                                      record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
-  ++CurrentRun.DataWarnings;
+  ++run.DataWarnings;
   ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Shows why the reader stopped; a read error is reported by the run.
-void ReportReaderError(HWND dialog, TableError error) {
+void ReportReaderError(TransferRun &run, HWND dialog, TableError error) {
   static const struct {
     TableError Error;
     unsigned Text;
@@ -248,40 +250,40 @@ void ReportReaderError(HWND dialog, TableError error) {
                   {TableError::RowTooLong, IDS_TABLE_ROW_TOO_LONG}, {TableError::NotWorkbook, IDS_TABLE_NOT_WORKBOOK},
                   {TableError::PartTooLarge, IDS_TABLE_TOO_LARGE},  {TableError::PartDamaged, IDS_TABLE_DAMAGED}};
   for (const auto &reason : kReasons)
-    if (reason.Error == error) ShowTableError(dialog, reason.Text, std::string());
-  CurrentRun.ReadStatus = -1;
+    if (reason.Error == error) ShowTableError(run, dialog, reason.Text, std::string());
+  run.ReadStatus = -1;
 }
 
-int ReadCounted(BYTE *byte) {
-  const int got = ReadPcByte(CurrentRun.Reader, byte);
+int ReadCounted(TransferRun &run, BYTE *byte) {
+  const int got = ReadPcByte(run.Reader, byte);
   if (got > 0) {
-    ++CurrentRun.BytesTransferred;
-    ++CurrentRun.BytesSinceUpdate;
+    ++run.BytesTransferred;
+    ++run.BytesSinceUpdate;
   }
   return got;
 }
 
 // The workbook as its reader asks for it: pieces of the file at their offsets.
-bool ReadWorkbookPiece(uint64_t offset, void *bytes, size_t n) {
-  const PcFileHandle file = CurrentRun.Reader.File;
+bool ReadWorkbookPiece(TransferRun &run, uint64_t offset, void *bytes, size_t n) {
+  const PcFileHandle file = run.Reader.File;
   if (offset > INT32_MAX || PcFileSeek(file, static_cast<long>(offset)) != static_cast<long>(offset)) return false;
   if (PcFileRead(file, bytes, n) != static_cast<long>(n)) return false;
-  CurrentRun.BytesTransferred += static_cast<int64_t>(n);
-  CurrentRun.BytesSinceUpdate += static_cast<int64_t>(n);
+  run.BytesTransferred += static_cast<int64_t>(n);
+  run.BytesSinceUpdate += static_cast<int64_t>(n);
   return true;
 }
 
 }  // namespace
 
-unsigned MatchHeadings(const TableRow &headings, std::vector<int> *columns, std::string *heading) {
-  columns->assign(static_cast<size_t>(CurrentRun.FieldCount), -1);
+unsigned MatchHeadings(TransferRun &run, const TableRow &headings, std::vector<int> *columns, std::string *heading) {
+  columns->assign(static_cast<size_t>(run.FieldCount), -1);
   for (size_t k = 0; k < headings.size(); ++k) {
     const std::string name = Trimmed(headings[k].Text);
     if (name.empty()) continue;
     int field = 0;
-    while (field < CurrentRun.FieldCount && !EqualsIgnoreCase(name, CurrentRun.Fields[field].Name)) ++field;
+    while (field < run.FieldCount && !EqualsIgnoreCase(name, run.Fields[field].Name)) ++field;
     *heading = name;
-    if (field == CurrentRun.FieldCount) return IDS_TABLE_UNKNOWN_COLUMN;
+    if (field == run.FieldCount) return IDS_TABLE_UNKNOWN_COLUMN;
     int &column = (*columns)[static_cast<size_t>(field)];
     if (column >= 0) return IDS_TABLE_SAME_COLUMN;
     column = static_cast<int>(k);
@@ -289,22 +291,24 @@ unsigned MatchHeadings(const TableRow &headings, std::vector<int> *columns, std:
   return 0;
 }
 
-size_t BuildTableRecord(HWND window, const TableRow &row, const std::vector<int> &columns, RecordFormat format,
-                        BYTE *record) {
-  return TableRecordBuilder(window, format).Build(row, columns, record);
+size_t BuildTableRecord(TransferRun &run, HWND window, const TableRow &row, const std::vector<int> &columns,
+                        RecordFormat format, BYTE *record) {
+  return TableRecordBuilder(run, window, format).Build(row, columns, record);
 }
 
-WORD SendTableRecords(HWND dialog, RecordFormat format) {
+WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
   const TableOptions &options = CurrentRequest.Table;
   std::unique_ptr<TableReader> reader;
   if (CurrentRequest.PcFileType == kPcFileWorkbook) {
-    const int64_t size = PcFileSize(CurrentRun.Reader.File);
-    reader = WorkbookReader(ReadWorkbookPiece, size < 0 ? 0 : static_cast<uint64_t>(size));
+    const int64_t size = PcFileSize(run.Reader.File);
+    reader = WorkbookReader(
+        [&run](uint64_t offset, void *bytes, size_t n) { return ReadWorkbookPiece(run, offset, bytes, n); },
+        size < 0 ? 0 : static_cast<uint64_t>(size));
   } else {
-    reader = CsvReader(ReadCounted, options);
+    reader = CsvReader([&run](BYTE *byte) { return ReadCounted(run, byte); }, options);
   }
-  PrepareUploadConversion();
-  std::vector<int> columns(static_cast<size_t>(CurrentRun.FieldCount));
+  PrepareUploadConversion(run);
+  std::vector<int> columns(static_cast<size_t>(run.FieldCount));
   for (size_t i = 0; i < columns.size(); ++i) columns[i] = static_cast<int>(i);
   bool heading = options.HeadingRow == kYes;
   // A CSV row has a field for each heading (each field without a heading
@@ -318,9 +322,9 @@ WORD SendTableRecords(HWND dialog, RecordFormat format) {
     if (heading) {
       heading = false;
       std::string name;
-      if (const unsigned refused = MatchHeadings(row, &columns, &name)) {
-        ShowTableError(dialog, refused, name);
-        CurrentRun.ReadStatus = -1;
+      if (const unsigned refused = MatchHeadings(run, row, &columns, &name)) {
+        ShowTableError(run, dialog, refused, name);
+        run.ReadStatus = -1;
         return 0;
       }
       width = row.size();
@@ -329,12 +333,12 @@ WORD SendTableRecords(HWND dialog, RecordFormat format) {
     // A line without any field is no record.
     if (row.size() == 1 && row[0].Text.empty()) continue;
     if (CurrentRequest.PcFileType == kPcFileCsv && row.size() < width) row.resize(width, lacking);
-    const size_t length = BuildTableRecord(dialog, row, columns, format, record);
+    const size_t length = BuildTableRecord(run, dialog, row, columns, format, record);
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    if (const WORD rc = SendUploadRecord(dialog, format, length, true)) return rc;
+    if (const WORD rc = SendUploadRecord(run, dialog, format, length, true)) return rc;
   }
-  if (reader->Error() != TableError::None) ReportReaderError(dialog, reader->Error());
+  if (reader->Error() != TableError::None) ReportReaderError(run, dialog, reader->Error());
   return 0;
 }
 

@@ -5,15 +5,15 @@ namespace tarn::program {
 
 TransferRun CurrentRun;
 
-void StartRun() {
-  CurrentRun.RecordsTransferred = CurrentRun.BytesTransferred = CurrentRun.BytesSinceUpdate = 0;
-  CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
-  CurrentRun.DataWarnings = 0;
-  CurrentRun.OutputFile = kNoFile;
-  CurrentRun.LastFileError = 0;
-  CurrentRun.IoStatus = 0;
-  CurrentRun.LineEnd = CurrentRun.WritePosition = CurrentRun.RecordBytes = 0;
-  CurrentRun.ReadStatus = 0;
+void StartRun(TransferRun &run) {
+  run.RecordsTransferred = run.BytesTransferred = run.BytesSinceUpdate = 0;
+  run.RecordCount = run.EstimatedBytes = -1;
+  run.DataWarnings = 0;
+  run.OutputFile = kNoFile;
+  run.LastFileError = 0;
+  run.IoStatus = 0;
+  run.LineEnd = run.WritePosition = run.RecordBytes = 0;
+  run.ReadStatus = 0;
 }
 
 }  // namespace tarn::program

@@ -11,6 +11,7 @@
 
 #include "pc_file.h"
 #include "pc_readers.h"
+#include "progress_stats.h"
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
@@ -19,6 +20,7 @@ namespace tarn::program {
 
 struct FieldTemplate;
 class PcFileFormat;
+class PrintOutput;
 
 // Where a run's records go. Print: to the installed printer (Printer).
 // None: the PC file is the DOS null device, the records are only received
@@ -48,6 +50,8 @@ struct TransferRun {
   // the null device), chosen by RunDownload.
   RunOutput OutputDevice = RunOutput::Disk;
   const PcFileFormat *Format = nullptr;
+  // The printer of a download to the printer, or nullptr.
+  PrintOutput *OutputPrinter = nullptr;
   // The output file, and the DOS error code of the PC file operation
   // (open, write, positioning, close) that failed last; 0 after a
   // successful open.
@@ -76,15 +80,19 @@ struct TransferRun {
   BYTE EbcdicBlank = 0x40;
   bool ExtraDataWarned = false;
 
+  // The figures the progress dialog shows, from StatsStart on.
+  TransferStatistics Stats;
+
   // The call block of the run's Transfer Function calls.
   CallBlock Calls{};
 };
 
+// The run of the program, which the windows that start runs hand on.
 extern TransferRun CurrentRun;
 
-// Resets the counters, the output cursors and the file state of CurrentRun
-// for a new run.
-void StartRun();
+// Resets the counters, the output cursors and the file state of `run` for
+// a new run.
+void StartRun(TransferRun &run);
 
 }  // namespace tarn::program
 

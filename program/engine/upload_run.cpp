@@ -32,7 +32,7 @@ namespace {
 // Ends an open upload that is not to take effect: the conversation ends
 // without the close that tells the host the data are complete, so the
 // member stays as it was.
-void AbandonTransfer(HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSATION, &CurrentRun.Calls); }
+void AbandonTransfer(TransferRun &run, HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSATION, &run.Calls); }
 
 // Records of a fixed length: the PC file types that are not text.
 bool FixedLength(char type) { return !PcFileFormatOf(type).Layout().Text; }
@@ -42,13 +42,13 @@ bool EntryPerField(char type) { return PcFileFormatOf(type).Layout().EntryPerFie
 
 // A record must fit the request buffer, and a line or PC record (with the
 // line's NUL) the I/O buffer.
-bool RecordFits(HWND dialog, RecordFormat format) {
+bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   char text[2 * TARN_TEXT_BUFFER_SIZE];
-  if (MaxReceivedRecordLength(format) > TF_REQUEST_BUFFER_SIZE) {
+  if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
-  } else if (!IoBuffer || static_cast<size_t>(CurrentRun.PcRecordLength) + 1 > IoBufferSize) {
+  } else if (!IoBuffer || static_cast<size_t>(run.PcRecordLength) + 1 > IoBufferSize) {
     FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
-                                                ShownNumber(CurrentRun.PcRecordLength + 1),
+                                                ShownNumber(run.PcRecordLength + 1),
                                                 ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
     return true;
@@ -58,194 +58,192 @@ bool RecordFits(HWND dialog, RecordFormat format) {
 }
 
 // Reads the next PC record into the input. False at the end of the data,
-// on a read or format error (CurrentRun.ReadStatus -1) and when the user stops at a
+// on a read or format error (run.ReadStatus -1) and when the user stops at a
 // short record.
-bool ReadRecord(HWND dialog, UploadInput &input) {
+bool ReadRecord(TransferRun &run, HWND dialog, UploadInput &input) {
   const char type = input.PcFileType;
   if (FixedLength(type)) {
-    const size_t length = static_cast<size_t>(CurrentRun.PcRecordLength);
-    const long n = PcFileRead(CurrentRun.Reader.File, input.Line, length);
+    const size_t length = static_cast<size_t>(run.PcRecordLength);
+    const long n = PcFileRead(run.Reader.File, input.Line, length);
     if (n < 0) {
-      CurrentRun.ReadStatus = -1;
+      run.ReadStatus = -1;
       return false;
     }
-    CurrentRun.ReadStatus = static_cast<int>(n);
+    run.ReadStatus = static_cast<int>(n);
     if (n == 0) return false;
-    CurrentRun.BytesTransferred += n;
-    CurrentRun.BytesSinceUpdate += n;
+    run.BytesTransferred += n;
+    run.BytesSinceUpdate += n;
     input.Length = length;
     input.Present = static_cast<size_t>(n);
     if (input.Present < length) {
       // The rest of a short record counts as absent.
       std::memset(input.Line + n, 0, length - input.Present);
-      CurrentRun.Reader.EndOfFile = true;
-      if (ShowRecordWarning(dialog, IDS_FIELD_TOO_SHORT, "?") == IDCANCEL) {
+      run.Reader.EndOfFile = true;
+      if (ShowRecordWarning(run, dialog, IDS_FIELD_TOO_SHORT, "?") == IDCANCEL) {
         TransferCancelled = true;
-        CurrentRun.ReadStatus = 0;
+        run.ReadStatus = 0;
         return false;
       }
     }
     return true;
   }
-  const int n = ReadPcLine(CurrentRun.Reader, input.Line, input.Capacity);
+  const int n = ReadPcLine(run, run.Reader, input.Line, input.Capacity);
   if (n < 0) {
-    CurrentRun.ReadStatus = -1;
+    run.ReadStatus = -1;
     return false;
   }
-  CurrentRun.ReadStatus = n;
+  run.ReadStatus = n;
   input.Length = static_cast<size_t>(n);
   input.Present = input.Length;
   if (EntryPerField(type)) {
     if (DifKeyword(input.Line, "EOD", 3)) {
-      CurrentRun.ReadStatus = 0;
-      CurrentRun.Reader.EndOfFile = true;
+      run.ReadStatus = 0;
+      run.Reader.EndOfFile = true;
       return false;
     }
     if (!DifKeyword(input.Line, "BOT", 3)) {
-      ShowDifError(dialog, kDifNoBot, CurrentRun.RecordsTransferred + 1, "?");
-      CurrentRun.ReadStatus = -1;
+      ShowDifError(dialog, kDifNoBot, run.RecordsTransferred + 1, "?");
+      run.ReadStatus = -1;
       return false;
     }
     return true;
   }
-  return !(n == 0 && CurrentRun.Reader.EndOfFile);
+  return !(n == 0 && run.Reader.EndOfFile);
 }
 
 // The record loop. Returns the code of the last TF_SEND_RECORDS (0 when
 // all went well, or when the loop ended without a failing send).
-WORD SendRecords(HWND dialog, char type, RecordFormat format, bool fromNul) {
-  PrepareUploadConversion();
+WORD SendRecords(TransferRun &run, HWND dialog, char type, RecordFormat format, bool fromNul) {
+  PrepareUploadConversion(run);
   UploadInput input;
   input.PcFileType = type;
   input.Format = format;
-  input.Reader = &CurrentRun.Reader;
+  input.Reader = &run.Reader;
   input.Line = reinterpret_cast<char *>(IoBuffer);
-  input.Capacity = static_cast<size_t>(CurrentRun.PcRecordLength);
+  input.Capacity = static_cast<size_t>(run.PcRecordLength);
   input.HeadingRow = EntryPerField(type);
   BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
 
   for (;;) {
     BuiltRecord built;
     if (fromNul) {
-      built.Length = BuildDefaultRecord(record, format);
-      CurrentRun.BytesTransferred += CurrentRun.PcRecordLength;
-      CurrentRun.BytesSinceUpdate += CurrentRun.PcRecordLength;
+      built.Length = BuildDefaultRecord(run, record, format);
+      run.BytesTransferred += run.PcRecordLength;
+      run.BytesSinceUpdate += run.PcRecordLength;
     } else {
-      if (!ReadRecord(dialog, input)) return 0;
-      built = BuildRecord(dialog, input, record);
+      if (!ReadRecord(run, dialog, input)) return 0;
+      built = BuildRecord(run, dialog, input, record);
       input.HeadingRow = false;
       if (built.DifError != 0) {
-        if (built.DifError > 0) ShowDifError(dialog, built.DifError, CurrentRun.RecordsTransferred + 1, built.Field);
-        CurrentRun.ReadStatus = -1;
+        if (built.DifError > 0) ShowDifError(dialog, built.DifError, run.RecordsTransferred + 1, built.Field);
+        run.ReadStatus = -1;
         return 0;
       }
     }
     DispatchPendingMessages();
     if (TransferCancelled) return 0;
-    if (const WORD rc = SendUploadRecord(dialog, format, built.Length, built.Send)) return rc;
+    if (const WORD rc = SendUploadRecord(run, dialog, format, built.Length, built.Send)) return rc;
   }
 }
 
 }  // namespace
 
-WORD SendUploadRecord(HWND dialog, RecordFormat format, size_t length, bool send) {
+WORD SendUploadRecord(TransferRun &run, HWND dialog, RecordFormat format, size_t length, bool send) {
   if (send) {
-    CurrentRun.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
-    CurrentRun.Calls.RequestLength = static_cast<WORD>(length);
-    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &CurrentRun.Calls);
+    run.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
+    run.Calls.RequestLength = static_cast<WORD>(length);
+    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &run.Calls);
     if (rc != 0) return rc;
   }
-  if (CurrentRun.BytesSinceUpdate >= kStatsRefreshBytes) {
-    CurrentRun.BytesSinceUpdate = 0;
-    StatsRefresh(dialog);
+  if (run.BytesSinceUpdate >= kStatsRefreshBytes) {
+    run.BytesSinceUpdate = 0;
+    StatsRefresh(run, dialog);
   }
-  ++CurrentRun.RecordsTransferred;
+  ++run.RecordsTransferred;
   return 0;
 }
 
-long RunUpload(HWND dialog) {
+long RunUpload(TransferRun &run, HWND dialog) {
   const TransferRequest &request = CurrentRequest;
   if (!SendOptions(dialog) || TransferCancelled) return kRunNotCompleted;
 
   ShowStatusText(dialog, LoadText(IDS_OPENING_HOST_FILE));
-  StartRun();
-  CurrentRun.LengthsFromDescription = false;
+  StartRun(run);
+  run.LengthsFromDescription = false;
 
   const bool fromNul = IsNullDevice(request.PcFile);
   const bool described = request.UseFdf == kYes;
-  if (described && !ReadFdf(dialog)) {
-    if (CurrentRun.LastFileError != 0)
-      ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(),
-                      IDS_DOS_ERROR_BASE + CurrentRun.LastFileError);
+  if (described && !ReadFdf(run, dialog)) {
+    if (run.LastFileError != 0)
+      ReportFileError(dialog, IDS_ERROR_READING_FILE, request.FdfFile.c_str(), IDS_DOS_ERROR_BASE + run.LastFileError);
     return kRunNotCompleted;
   }
   // From NUL nothing is read: without a description the field table is that
   // of no conversion. The request keeps its PC file type.
   const char type = fromNul && !described ? static_cast<char>(kPcFileNoConversion) : request.PcFileType;
 
-  const std::string statement =
-      BuildReplaceStatement(request, CurrentRun.Fields, described ? CurrentRun.FieldCount : 0, described);
-  if (!PlaceStatement(dialog, statement, &CurrentRun.Calls)) return kRunNotCompleted;
-  const WORD opened = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &CurrentRun.Calls);
+  const std::string statement = BuildReplaceStatement(request, run.Fields, described ? run.FieldCount : 0, described);
+  if (!PlaceStatement(dialog, statement, &run.Calls)) return kRunNotCompleted;
+  const WORD opened = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &run.Calls);
   int hostFields = 0;
   if (opened == TF_RC_OK) {
-    hostFields = CurrentRun.Calls.ReturnLength;
+    hostFields = run.Calls.ReturnLength;
   } else if (opened == TF_RC_HOST_WARNING) {
-    hostFields = CurrentRun.Calls.ReturnCodeSecond;
+    hostFields = run.Calls.ReturnCodeSecond;
   } else {
     // Whether the host holds the statement open after a failed open is not
     // known here (a garbled reply): the upload is abandoned, never closed.
-    AbandonTransfer(dialog);
+    AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
   DispatchPendingMessages();
-  if (TransferCancelled || (!described && !AllocateFieldTable(hostFields))) {
-    AbandonTransfer(dialog);
+  if (TransferCancelled || (!described && !AllocateFieldTable(run, hostFields))) {
+    AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
-  if (BuildFieldTable(dialog, &CurrentRun.Calls, type) != 0 || TransferCancelled) {
-    AbandonTransfer(dialog);
+  if (BuildFieldTable(run, dialog, &run.Calls, type) != 0 || TransferCancelled) {
+    AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
   // A spreadsheet file names its fields in its heading row.
   const bool table = IsTableFileType(type);
-  if (!described && !table && !(CurrentRun.FieldCount == 1 && CurrentRun.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
+  if (!described && !table && !(run.FieldCount == 1 && run.Fields[0].HostDataType == TF_HOST_CHARACTER)) {
     ShowMessage(dialog, LoadText(IDS_FDF_REQUIRED), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-    AbandonTransfer(dialog);
+    AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
   const RecordFormat format = OptionsSupported ? RecordFormat::NullMap : RecordFormat::Plain;
-  if (!RecordFits(dialog, format)) {
-    AbandonTransfer(dialog);
+  if (!RecordFits(run, dialog, format)) {
+    AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
 
   if (!fromNul) {
-    const PcFileHandle file = PcFileOpenRead(request.PcFile.c_str(), &CurrentRun.LastFileError);
+    const PcFileHandle file = PcFileOpenRead(request.PcFile.c_str(), &run.LastFileError);
     if (file == kNoFile) {
-      AbandonTransfer(dialog);
+      AbandonTransfer(run, dialog);
       return kRunFileError;
     }
-    StartReading(CurrentRun.Reader, file);
-    CurrentRun.EstimatedBytes = PcFileSize(file);
-    if (FixedLength(type) && CurrentRun.PcRecordLength > 0 && CurrentRun.EstimatedBytes >= 0)
-      CurrentRun.RecordCount = CurrentRun.EstimatedBytes / CurrentRun.PcRecordLength;
+    StartReading(run.Reader, file);
+    run.EstimatedBytes = PcFileSize(file);
+    if (FixedLength(type) && run.PcRecordLength > 0 && run.EstimatedBytes >= 0)
+      run.RecordCount = run.EstimatedBytes / run.PcRecordLength;
     if (EntryPerField(type)) {
-      const int rc = CheckDifHeader(CurrentRun.Reader, reinterpret_cast<char *>(IoBuffer),
-                                    static_cast<size_t>(CurrentRun.PcRecordLength), &CurrentRun.RecordCount);
+      const int rc = CheckDifHeader(run, run.Reader, reinterpret_cast<char *>(IoBuffer),
+                                    static_cast<size_t>(run.PcRecordLength), &run.RecordCount);
       if (rc > 0) ShowDifError(dialog, rc, 1, "?");
-      if (rc != 0) CurrentRun.ReadStatus = -1;
+      if (rc != 0) run.ReadStatus = -1;
     }
   }
   WORD rc = 0;
-  if (CurrentRun.ReadStatus != -1) {
+  if (run.ReadStatus != -1) {
     ShowStatusText(dialog, LoadText(IDS_SENDING_FILE));
-    StatsStart(dialog);
-    rc = table && !fromNul ? SendTableRecords(dialog, format) : SendRecords(dialog, type, format, fromNul);
+    StatsStart(run, dialog);
+    rc = table && !fromNul ? SendTableRecords(run, dialog, format) : SendRecords(run, dialog, type, format, fromNul);
   }
   if (!fromNul) {
-    PcFileClose(CurrentRun.Reader.File);
-    CurrentRun.Reader.File = kNoFile;
+    PcFileClose(run.Reader.File);
+    run.Reader.File = kNoFile;
   }
   // Only an upload that read its whole file (or, from NUL, ran until
   // Cancel) is closed as complete; the close sends the records the
@@ -254,23 +252,23 @@ long RunUpload(HWND dialog) {
   // Cancel counts up to here: the close sends the end of the data, after
   // which the host stores them and the run waits for its verdict.
   DispatchPendingMessages();
-  const bool complete = CurrentRun.ReadStatus != -1 && rc == 0 && (fromNul || !TransferCancelled);
+  const bool complete = run.ReadStatus != -1 && rc == 0 && (fromNul || !TransferCancelled);
   WORD closed = 0;
   if (complete) {
     UploadCommitting = true;
     Ui().EnableItem(dialog, IDC_ST_BUTTON, false);
-    closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls);
+    closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &run.Calls);
     UploadCommitting = false;
   } else {
-    AbandonTransfer(dialog);
+    AbandonTransfer(run, dialog);
   }
-  StatsEnd(dialog);
+  StatsEnd(run, dialog);
 
-  if (CurrentRun.ReadStatus == -1) return kRunFileError;
+  if (run.ReadStatus == -1) return kRunFileError;
   if (!complete || closed != 0) return kRunNotCompleted;
   ShowStatusText(dialog, LoadText(IDS_FILE_SENT));
   PlayCompletionTones();
-  LogSummary();
+  LogSummary(run);
   return kRunCompleted;
 }
 

@@ -167,12 +167,12 @@ bool Start(const Arguments &line) {
     return false;
   }
   // One way to a host, the router linked in: RouterType means nothing here.
-  RouterMode = RouterModeOf("Tarnview");
+  program::Settings.RouterMode = RouterModeOf("Tarnview");
   LinkedLoader loader;
-  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  if (!BindProvider(program::Settings.RouterMode, loader, Provider)) return false;
   ReadRunSwitches(profile);
   hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
-  if (TraceRecords && !OpenRecordTrace()) {
+  if (program::Settings.TraceRecords && !OpenRecordTrace()) {
     ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + 5);
     return false;
   }
@@ -235,9 +235,10 @@ int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   ForgetFailures();
   TransferCancelled = false;
   progress.Begin(NamePart(path, PathStyle::Posix));
-  const long result = download ? RunDownload(nullptr) : RunUpload(nullptr);
+  // No printer here: a download to the printer ends as not completed.
+  const long result = download ? RunDownload(CurrentRun, nullptr, nullptr) : RunUpload(CurrentRun, nullptr);
   progress.End(result == kRunCompleted);
-  ReportRunEnd(nullptr, download, result);
+  ReportRunEnd(CurrentRun, nullptr, download, result);
   if (result == kRunCompleted) {
     const bool warned = CurrentRun.DataWarnings > 0 || (!download && CurrentRun.RecordsTransferred == 0);
     return strict && warned ? kExitCompletedWithWarnings : kExitCompleted;
@@ -284,9 +285,10 @@ void Finish() {
 }
 
 int Run(const Arguments &line) {
-  BatchMode = true;
+  program::Settings.BatchMode = true;
   EchoMessages(true);
-  for (size_t i = 0; i < line.RequestFiles.size(); ++i) CommandLine += (i ? " " : "") + line.RequestFiles[i];
+  for (size_t i = 0; i < line.RequestFiles.size(); ++i)
+    program::Settings.CommandLine += (i ? " " : "") + line.RequestFiles[i];
   if (line.Drives.empty()) {
     char folder[4096];
     MapDrive('C', ::getcwd(folder, sizeof folder) ? folder : ".");

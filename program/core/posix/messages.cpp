@@ -45,8 +45,6 @@ void EchoMessage(const char *text) {
 
 }  // namespace
 
-std::string CommandLine;
-
 void EchoMessages(bool on) { Echo = on; }
 
 void BeforeEachEcho(void (*prepare)()) { PrepareEcho = prepare; }
@@ -100,7 +98,7 @@ bool OpenLog(const char *path) {
     ReportFileError(MainWindow, IDS_ERROR_WRITING_FILE, path, IDS_DOS_ERROR_BASE + dosError);
     return false;
   }
-  LogBytes(LogHeader(BatchMode, CommandLine));
+  LogBytes(LogHeader(Settings.BatchMode, Settings.CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;

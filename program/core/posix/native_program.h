@@ -3,12 +3,7 @@
 #ifndef TARN_PROGRAM_CORE_POSIX_NATIVE_PROGRAM_H
 #define TARN_PROGRAM_CORE_POSIX_NATIVE_PROGRAM_H
 
-#include <string>
-
 namespace tarn::program {
-
-// The request files as the command line names them: the log's first line.
-extern std::string CommandLine;
 
 // Every message is answered OK: it goes to the log when the log is open, and
 // to standard error (lines ending in "\n") unless the caller turns that off.

@@ -62,18 +62,18 @@ char TextBuffer[255];
 
 void ResetFakePlatform() {
   Fake = FakePlatform();
-  BatchMode = false;
+  Settings.BatchMode = false;
   RouterReady = true;
   BridgeMode = false;
-  RouterMode = 1;
-  TraceRecords = TraceHOSTXFR = false;
+  Settings.RouterMode = 1;
+  Settings.TraceRecords = Settings.TraceHOSTXFR = false;
   MainWindow = reinterpret_cast<HWND>(0x1234);
   ConversationId = 0;
   LastSystemName.clear();
   SentOptions = SentOptionsRecord();
   OptionsSupported = true;
   SuppressHostMessage = TransferCancelled = TransferFunctionBusy = UploadCommitting = false;
-  HostTimeout = kDefaultHostTimeout;
+  Settings.HostTimeout = kDefaultHostTimeout;
   HostMessage[0] = '\0';
   CurrentRequest = TransferRequest();
   Provider = BoundProvider();

@@ -235,7 +235,7 @@ TEST_F(TransferClient, ReportsEachReturnCodeOnce) {
     SCOPED_TRACE(c.name);
     ResetFakePlatform();
     Provider.TransferFunction = FakeStf;
-    RouterMode = c.routerMode;
+    Settings.RouterMode = c.routerMode;
     CurrentRequest.SystemName = c.system;
     LastSystemName = "S1";
     SentOptions.SystemName = "S1";
@@ -334,7 +334,7 @@ TEST_F(TransferClient, ReturnedLengthBeyondTheBufferIsAnApiFailure) {
 }
 
 TEST_F(TransferClient, RecordTrace) {
-  TraceRecords = true;
+  Settings.TraceRecords = true;
   for (int i = 0; i < 10; ++i) Call(TF_GET_RECORDS);
   Script = [](const ProviderCall &) { return Reply{8191, "", 0}; };
   Call(TF_GET_RECORDS);
@@ -347,12 +347,12 @@ TEST_F(TransferClient, RecordTrace) {
 
   Fake.RecordTraceFails = true;
   Call(TF_GET_RECORDS);
-  EXPECT_FALSE(TraceRecords);
+  EXPECT_FALSE(Settings.TraceRecords);
   EXPECT_TRUE(Fake.Messages.empty());
 }
 
 TEST_F(TransferClient, CallTraceBoxesUntilCancelled) {
-  TraceHOSTXFR = true;
+  Settings.TraceHOSTXFR = true;
   Call(TF_CLOSE_TRANSFER);
   ASSERT_EQ(2u, Fake.Messages.size());  // before and after the call
   EXPECT_EQ("PC Support/400 Transfer Function Windows API Trace", Fake.Messages[0].Caption);
@@ -367,7 +367,7 @@ TEST_F(TransferClient, CallTraceBoxesUntilCancelled) {
   ASSERT_EQ(1u, Fake.Messages.size());  // the statement box, cancelled
   EXPECT_EQ("Transfer Request Buffer Before Call (OPEN TRANSFER)", Fake.Messages[0].Caption);
   EXPECT_EQ("SELECT A FROM B", Fake.Messages[0].Text);
-  EXPECT_FALSE(TraceHOSTXFR);
+  EXPECT_FALSE(Settings.TraceHOSTXFR);
   Call(TF_GET_TEMPLATE);
   EXPECT_EQ(1u, Fake.Messages.size());
 }
@@ -503,7 +503,7 @@ TEST_F(WaitingCall, CancelEndsTheConversationUnlessAnUploadIsCommitting) {
 }
 
 TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
-  HostTimeout = 1;
+  Settings.HostTimeout = 1;
   Wait wait;
   Script = [&](const ProviderCall &call) { return Waiting(call, wait); };
   const auto start = std::chrono::steady_clock::now();
@@ -517,7 +517,7 @@ TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
 
   // An upload's close waits for its verdict no longer than any other call.
   SetUp();
-  HostTimeout = 1;
+  Settings.HostTimeout = 1;
   UploadCommitting = true;
   TransferCancelled = true;
   Wait verdict;
@@ -547,7 +547,7 @@ TEST_F(WaitingCall, WaitsWithoutLimitOrWithoutARouterToEndThem) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    HostTimeout = c.timeout;
+    Settings.HostTimeout = c.timeout;
     if (!c.router) Provider.Deallocate = nullptr;
     ConversationId = c.conversation;
     if (c.cancel) Fake.OnDispatch = [] { TransferCancelled = true; };

@@ -188,14 +188,14 @@ void ReadRequestFile(HWND window) {
     CurrentRequest.Direction = previous;
     CurrentRequestPath[0] = '\0';
     CurrentFileTitle[0] = '\0';
-    if (BatchMode) DestroyWindow(MainWindow);
+    if (Settings.BatchMode) DestroyWindow(MainWindow);
     return;
   }
   SetDirectionMenu(CurrentRequest.Direction);
   TakeFileTitle();
   SetWindowTitle(CurrentFileTitle);
   AddRecentFile(CurrentRequestPath);
-  PostMessageA(MainWindow, WM_COMMAND, BatchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
+  PostMessageA(MainWindow, WM_COMMAND, Settings.BatchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
 }
 
 bool SaveRequestFile(HWND window) {

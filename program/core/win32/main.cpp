@@ -30,11 +30,11 @@ std::string RequestFileArgument(const char *commandLine) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace tarn::program;
-  CommandLine = RequestFileArgument(commandLine);
-  BatchMode = !CommandLine.empty();
+  Settings.CommandLine = RequestFileArgument(commandLine);
+  Settings.BatchMode = !Settings.CommandLine.empty();
 
   if (HWND first = FindWindowA("TARNXFR", nullptr)) {
-    if (BatchMode) {
+    if (Settings.BatchMode) {
       MessageBeep(static_cast<UINT>(-1));
     } else {
       BringWindowToTop(first);

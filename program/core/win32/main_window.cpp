@@ -27,7 +27,7 @@ void WriteSetting(const char *key, const std::string &value) {
 }
 
 void SaveProgramSettings(HWND window) {
-  if (SaveSettings) {
+  if (Settings.SaveSettings) {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(window, &placement);
@@ -106,7 +106,7 @@ void Command(HWND window, WORD command) {
       return;
     case IDM_START_TRANSFER:
       StartTransfer(window);
-      if (BatchMode) DestroyWindow(window);
+      if (Settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
       SwitchDirection(window, Direction::Download);

@@ -33,7 +33,7 @@ const char *LoadText(unsigned number) {
 }
 
 int ShowMessage(HWND owner, const char *text, const char *caption, unsigned type) {
-  if (BatchMode && LogOpen) {
+  if (Settings.BatchMode && LogOpen) {
     LogBytes(std::string(text) + "\r\n");
     MessageBeep(type);
     return IDOK;
@@ -48,7 +48,7 @@ int AskUser(HWND owner, const char *text, const char *caption, unsigned type) {
 // Start-up and router messages are boxes; an unattended run writes them to
 // the log like every other message, since nobody would answer the box.
 int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned type) {
-  if (BatchMode && LogOpen) return ShowMessage(owner, text, caption, type);
+  if (Settings.BatchMode && LogOpen) return ShowMessage(owner, text, caption, type);
   return MessageBoxA(owner, text, caption, type);
 }
 
@@ -87,7 +87,7 @@ bool OpenLog(const char *path) {
   }
   _llseek(LogFile, 0, FILE_END);
   LogOpen = true;
-  LogBytes(LogHeader(BatchMode, CommandLine));
+  LogBytes(LogHeader(Settings.BatchMode, Settings.CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;

@@ -38,8 +38,6 @@ HMENU MainMenu;
 HACCEL Accelerators;
 HCURSOR BusyCursor;
 UINT ScrollNotificationMessage;
-std::string CommandLine;
-WindowSetting Placement;
 HHOOK FilterHook;
 
 OPENFILENAMEA RequestFileDialog;
@@ -208,15 +206,15 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
-  if (RouterMode == 0) return false;
+  Settings.RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
+  if (Settings.RouterMode == 0) return false;
 
   Win32Loader loader;
-  if (!BindProvider(RouterMode, loader, Provider)) return false;
+  if (!BindProvider(Settings.RouterMode, loader, Provider)) return false;
   SetErrorMode(previousErrorMode);
 
   ReadRunSwitches(ProgramProfile);
-  if (TraceRecords) {
+  if (Settings.TraceRecords) {
     OFSTRUCT trace = {};
     RecordTraceFile = OpenFile("rectrace.fts", &trace, OF_CREATE | OF_WRITE);
     if (RecordTraceFile == HFILE_ERROR) {
@@ -233,10 +231,10 @@ bool StartupSteps(HINSTANCE instance) {
   Ctl3dRegistered = Ctl3dRegister(instance) != FALSE;
   Ctl3dAutoSubclass(instance);
 
-  Placement = WindowSetting();
-  SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
+  WindowSetting placement;
+  Settings.SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
   const std::string window = Profile("FTS", "Window", "", 80);
-  if (!window.empty()) ReadWindowSetting(window, Placement);
+  if (!window.empty()) ReadWindowSetting(window, placement);
 
   MainMenu = LoadMenuA(LanguageLibrary, TARN_MENU_NAME);
   for (int i = 0; i < kRecentFileCount; ++i) {
@@ -247,23 +245,23 @@ bool StartupSteps(HINSTANCE instance) {
   BuildRecentMenu();
   Accelerators = LoadAcceleratorsA(instance, TARN_ACCEL_NAME);
 
-  MainWindow = CreateWindowA("TARNXFR", kProgramTitle, WS_OVERLAPPEDWINDOW, Placement.Left, Placement.Top,
-                             Placement.Right - Placement.Left, Placement.Bottom - Placement.Top, nullptr, MainMenu,
+  MainWindow = CreateWindowA("TARNXFR", kProgramTitle, WS_OVERLAPPEDWINDOW, placement.Left, placement.Top,
+                             placement.Right - placement.Left, placement.Bottom - placement.Top, nullptr, MainMenu,
                              instance, nullptr);
   if (!MainWindow) return false;
-  ShowWindow(MainWindow, Placement.ShowCommand);
+  ShowWindow(MainWindow, placement.ShowCommand);
   UpdateWindow(MainWindow);
 
   DescribeFileDialogs();
   ReadTransferOptions();
   NewDocument();
 
-  if (BatchMode && CommandLine.size() > kMaxPathLength) {
+  if (Settings.BatchMode && Settings.CommandLine.size() > kMaxPathLength) {
     // Cut, it would name a file the user never gave.
-    ShowMessage(MainWindow, PathTooLongText(CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(MainWindow, PathTooLongText(Settings.CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-  } else if (BatchMode) {
-    lstrcpynA(CurrentRequestPath, CommandLine.c_str(), sizeof CurrentRequestPath);
+  } else if (Settings.BatchMode) {
+    lstrcpynA(CurrentRequestPath, Settings.CommandLine.c_str(), sizeof CurrentRequestPath);
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
   }

@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <commdlg.h>
 
-#include <string>
-
 #include "options_rules.h"
 #include "transfer_request.h"
 
@@ -26,8 +24,6 @@ extern HMENU MainMenu;
 extern HACCEL Accelerators;
 extern HCURSOR BusyCursor;              // shown by the main window while set
 extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
-extern std::string CommandLine;
-extern WindowSetting Placement;
 
 // The document's file: its path ("" when untitled) and its title.
 extern char CurrentRequestPath[kPathBufferSize];

@@ -44,19 +44,19 @@ void SetFileTabStops(HWND dialog, const ListingLists &lists, std::vector<int> st
 
 bool IsOwnerDrawn(HWND list) { return (GetWindowLongA(list, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0; }
 
-// Reads the templates into the field table and lays out both lists.
-// Returns the columns of a record, or an empty list after a failed call.
-std::vector<ListingColumn> ReadColumns(HWND dialog, CallBlock &calls, ListingStyle style, const ListingLists &lists,
-                                       const ListingShape &shape, ListingResult &result) {
+// Reads the templates into the field table of `run` and lays out both
+// lists. Returns the columns of a record, or an empty list after a failed call.
+std::vector<ListingColumn> ReadColumns(TransferRun &run, HWND dialog, CallBlock &calls, ListingStyle style,
+                                       const ListingLists &lists, const ListingShape &shape, ListingResult &result) {
   const int count = calls.ReturnLength;
   std::vector<ListingColumn> columns;
-  if (!AllocateFieldTable(count)) return columns;
+  if (!AllocateFieldTable(run, count)) return columns;
   std::vector<int> widths;
   std::string heading;
   for (int i = 0; i < count; ++i) {
     result.LastCode = CallTransferFunction(dialog, TF_GET_TEMPLATE, &calls);
     if (result.LastCode != TF_RC_OK) return {};
-    FieldTemplate &field = CurrentRun.Fields[i];
+    FieldTemplate &field = run.Fields[i];
     TakeTemplate(field, calls.ReturnAddress);
     const bool binary = field.HostDataType == TF_HOST_BINARY;
     const int nameLength = static_cast<int>(std::strlen(field.Name));
@@ -183,7 +183,7 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
   result.LastCode = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &calls);
   SuppressHostMessage = false;
   if (result.LastCode == TF_RC_OK) {
-    const std::vector<ListingColumn> columns = ReadColumns(dialog, calls, style, lists, shape, result);
+    const std::vector<ListingColumn> columns = ReadColumns(CurrentRun, dialog, calls, style, lists, shape, result);
     if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, shape, result);
   } else {
     for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);

@@ -16,6 +16,7 @@
 #include "resource_ids.h"
 #include "text_format.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "win32_program.h"
 
 namespace tarn::program {
@@ -79,7 +80,7 @@ void TakeChangedNames(HWND dialog) {
     r.FdfFile = ControlText(dialog, IDC_FDF_FILE);
     SendDlgItemMessageA(dialog, IDC_FDF_FILE, EM_SETMODIFY, FALSE, 0);
     r.Modified = true;
-    if (r.UseFdf == kYes && ReadFdf(dialog)) CheckPcFileType(dialog, r.PcFileType);
+    if (r.UseFdf == kYes && ReadFdf(CurrentRun, dialog)) CheckPcFileType(dialog, r.PcFileType);
   }
 }
 

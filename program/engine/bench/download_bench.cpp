@@ -50,7 +50,8 @@ void Download(benchmark::State &state, char type) {
     CurrentRequest.ReplaceFile = kYes;
     CurrentRequest.SaveFdf = kNo;
     state.ResumeTiming();
-    if (RunDownload(nullptr) != kRunCompleted) state.SkipWithError("the download did not complete");
+    if (RunDownload(CurrentRun, nullptr, nullptr) != kRunCompleted)
+      state.SkipWithError("the download did not complete");
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
   std::remove(path.c_str());

@@ -57,13 +57,13 @@ void Upload(benchmark::State &state, char type) {
   Host().RepeatFirstRecord = kRecords;
   CurrentRequest.ReplaceFile = kYes;
   CurrentRequest.SaveFdf = kYes;
-  if (RunDownload(nullptr) != kRunCompleted) state.SkipWithError("the download did not complete");
+  if (RunDownload(CurrentRun, nullptr, nullptr) != kRunCompleted) state.SkipWithError("the download did not complete");
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(type, path, fdf);
     CurrentRequest.Direction = Direction::Upload;
     state.ResumeTiming();
-    if (RunUpload(nullptr) != kRunCompleted) state.SkipWithError("the upload did not complete");
+    if (RunUpload(CurrentRun, nullptr) != kRunCompleted) state.SkipWithError("the upload did not complete");
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
   std::remove(path.c_str());

@@ -23,8 +23,8 @@ class DisplayTest : public DownloadTest {
   }
   // Opens the data statement as the display dialog does.
   void Open() {
-    StartRun();
-    ASSERT_TRUE(OpenSelect(nullptr, kPcFileAsciiText, StatementKind::Data, &CurrentRun.Calls));
+    StartRun(CurrentRun);
+    ASSERT_TRUE(OpenSelect(CurrentRun, nullptr, kPcFileAsciiText, StatementKind::Data, &CurrentRun.Calls));
     CurrentRun.Calls.Conversion = TF_CONV_NONE;
     ASSERT_TRUE(screen.Allocate());
   }
@@ -42,9 +42,9 @@ TEST_F(DisplayTest, HeadingTabStopsAndFieldTexts) {
   CurrentOptions.DecimalChar = ',';
   Open();
   // PC lengths: 6, 6, 7, 6, 7, 4, 8 (LONGNAME widened from 2).
-  EXPECT_EQ((std::vector<int>{32, 64, 100, 132, 168, 192}), DisplayTabStops());
-  EXPECT_EQ("  CUST\tNAME  \t    AMT\t    PK\t    BIN\tHEX \tLONGNAME\r\n", DisplayHeading());
-  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  EXPECT_EQ((std::vector<int>{32, 64, 100, 132, 168, 192}), DisplayTabStops(CurrentRun));
+  EXPECT_EQ("  CUST\tNAME  \t    AMT\t    PK\t    BIN\tHEX \tLONGNAME\r\n", DisplayHeading(CurrentRun));
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(TF_RC_END_OF_DATA, screen.LastCode());
   EXPECT_EQ("   123\tABC   \t -12,30\t     7\t  - ,05\t0AFF\tAB\r\n", std::string(screen.Text()));
   EXPECT_EQ(1, CurrentRun.RecordsTransferred);
@@ -59,24 +59,24 @@ TEST_F(DisplayTest, ScreensOfAtLeast8192CharactersEndWithWholeRecords) {
   Open();
   const size_t perScreen = (kDisplayChunk + 99) / 100;  // 82 records of 100 characters
   for (size_t expected : {perScreen, perScreen}) {
-    ASSERT_EQ(ScreenEnd::Full, screen.Fill(nullptr));
+    ASSERT_EQ(ScreenEnd::Full, screen.Fill(CurrentRun, nullptr));
     EXPECT_EQ(expected * 100, screen.Length());
     EXPECT_EQ('\n', screen.Text()[screen.Length() - 1]);
     EXPECT_EQ('\0', screen.Text()[screen.Length()]);
     EXPECT_EQ(static_cast<size_t>(RecordCalls()), static_cast<size_t>(CurrentRun.RecordsTransferred));
   }
-  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ((200 - 2 * perScreen) * 100, screen.Length());
   EXPECT_EQ(200, CurrentRun.RecordsTransferred);
   // After the end, a screen of nothing.
-  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(0u, screen.Length());
 }
 
 TEST_F(DisplayTest, NoRecordsGivesAnEmptyScreen) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "T", 10)};
   Open();
-  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(0u, screen.Length());
   EXPECT_EQ(TF_RC_END_OF_DATA, screen.LastCode());
 }
@@ -88,7 +88,7 @@ TEST_F(DisplayTest, CancelStopsBeforeTheNextRecord) {
     if (i == 3) TransferCancelled = true;
   };
   Open();
-  EXPECT_EQ(ScreenEnd::Cancelled, screen.Fill(nullptr));
+  EXPECT_EQ(ScreenEnd::Cancelled, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(4, CurrentRun.RecordsTransferred);
   EXPECT_EQ(4 * 12u, screen.Length());
   TransferCancelled = false;
@@ -101,10 +101,10 @@ TEST_F(DisplayTest, ARecordTooLongForTheBufferIsCut) {
   for (int i = 0; i < 2000; ++i) Host().Templates.push_back(MakeTemplate(TF_HOST_HEX, "H", 2));
   Host().Records = {std::string(3000, '\x11'), std::string(4000, '\x22'), std::string(4000, '\x33')};
   Open();
-  ASSERT_EQ(ScreenEnd::Full, screen.Fill(nullptr));
+  ASSERT_EQ(ScreenEnd::Full, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(kDisplayBufferSize - 1, screen.Length());
   EXPECT_EQ('2', screen.Text()[screen.Length() - 1]);
-  ASSERT_EQ(ScreenEnd::Full, screen.Fill(nullptr));
+  ASSERT_EQ(ScreenEnd::Full, screen.Fill(CurrentRun, nullptr));
   EXPECT_EQ(10001u, screen.Length());
   EXPECT_EQ(3, CurrentRun.RecordsTransferred);
 }
@@ -114,7 +114,7 @@ TEST_F(DisplayTest, ALongHexFieldIsShownWhole) {
   Host().Templates = {MakeTemplate(TF_HOST_HEX, "H", 400)};
   Host().Records = {std::string(400, '\xAB')};
   Open();
-  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(nullptr));
+  EXPECT_EQ(ScreenEnd::Finished, screen.Fill(CurrentRun, nullptr));
   std::string expected;
   for (int i = 0; i < 400; ++i) expected += "AB";
   EXPECT_EQ(expected + "\r\n", std::string(screen.Text()));

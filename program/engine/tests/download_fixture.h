@@ -12,9 +12,11 @@
 
 #include "download_run.h"
 #include "fake_program.h"
+#include "print_output.h"
 #include "program_state.h"
 #include "run_ui.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 
 namespace tarn::program {
 
@@ -97,7 +99,7 @@ class DownloadTest : public ::testing::Test {
 
   long Run(char pcFileType) {
     CurrentRequest.PcFileType = pcFileType;
-    return RunDownload(nullptr);
+    return RunDownload(CurrentRun, nullptr, Printer);
   }
   std::string Output() const { return ReadWholeFile(path); }
   int RecordCalls() const {

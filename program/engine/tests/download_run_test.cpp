@@ -232,7 +232,7 @@ TEST_F(RunTest, RefusedQuestionsLeaveTheDataFileAndItsDescriptionAsTheyWere) {
     if (replaceQuestion) {
       CurrentRequest.ReplaceFile = kNo;
     } else {
-      GetRecordCount = true;
+      Settings.GetRecordCount = true;
       Host().CountRecords = {Hex("000003E8")};
       Program().FreeBytes = 10;
     }
@@ -247,7 +247,7 @@ TEST_F(RunTest, RefusedQuestionsLeaveTheDataFileAndItsDescriptionAsTheyWere) {
 }
 
 TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
-  GetRecordCount = true;
+  Settings.GetRecordCount = true;
   Host().CountRecords = {Hex("000003E8")};  // 1000 records
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 78)};
   Program().FreeBytes = 70000;
@@ -268,8 +268,8 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
 
   // Counts of several records add up; in batch mode nobody is asked.
   SetUp();
-  GetRecordCount = true;
-  BatchMode = true;
+  Settings.GetRecordCount = true;
+  Settings.BatchMode = true;
   Host().CountRecords = {Hex("00000002"), Hex("00000003")};
   Program().FreeBytes = 0;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
@@ -278,7 +278,7 @@ TEST_F(RunTest, DiskSpaceQuestionUsesTheCount) {
 }
 
 TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
-  GetRecordCount = true;
+  Settings.GetRecordCount = true;
   Host().CountRecords = {Hex("0003")};
   Program().FreeBytes = 0;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
@@ -290,7 +290,7 @@ TEST_F(RunTest, ShortCountRecordLeavesTheCountUnknown) {
 TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   // A refused count statement does not stop the download; with GROUP BY no
   // count statement is sent at all.
-  GetRecordCount = true;
+  Settings.GetRecordCount = true;
   Host().CountOpenRc = TF_RC_HOST_ERROR;
   EXPECT_EQ(Run(kPcFileAsciiText), kRunCompleted);
   EXPECT_EQ(Output(), "A\r\nB\r\nC\r\nD\r\nE\r\n\x1A");
@@ -301,14 +301,14 @@ TEST_F(RunTest, CountThatIsRefusedOrMeaninglessLeavesTheCountUnknown) {
   // statement is not sent.
   for (WORD rc : {WORD(TF_RC_CONNECT_FAILED), WORD(TF_RC_HOST_ENDED), WORD(TF_RC_CONVERSATION_FAILED)}) {
     SetUp();
-    GetRecordCount = true;
+    Settings.GetRecordCount = true;
     Host().CountOpenRc = rc;
     EXPECT_EQ(Run(kPcFileAsciiText), kRunNotCompleted) << rc;
     for (const std::string &statement : Host().Statements) EXPECT_NE(statement, "SELECT * FROM LIB/FILE") << rc;
   }
 
   SetUp();
-  GetRecordCount = true;
+  Settings.GetRecordCount = true;
   CurrentRequest.GroupBy = "NAME";
   CurrentRequest.Having = "NAME > 'A'";
   Host().CountRecords = {Hex("00000009")};
@@ -412,7 +412,7 @@ TEST(CheckDiskSpaceTest, AskedOnlyWhenShortAndInteractive) {
   Program().Answers = {IDOK, IDCANCEL};
   EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
   EXPECT_FALSE(CheckDiskSpace(nullptr, 70000, 80000));
-  BatchMode = true;
+  Settings.BatchMode = true;
   EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
   EXPECT_EQ(Program().Messages.size(), 2u);
 }

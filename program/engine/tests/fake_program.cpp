@@ -124,12 +124,12 @@ void ResetFakeProgram(size_t ioBufferSize) {
   IoBufferSize = ioBufferSize;
   CurrentRequest = TransferRequest();
   CurrentOptions = TransferOptions();
-  BatchMode = false;
+  Settings.BatchMode = false;
   RouterReady = true;
-  GetRecordCount = false;
-  TraceTemplates = false;
-  TraceFDF = false;
-  TraceFileIO = false;
+  Settings.GetRecordCount = false;
+  Settings.TraceTemplates = false;
+  Settings.TraceFDF = false;
+  Settings.TraceFileIO = false;
   OptionsSupported = true;
   SentOptions = SentOptionsRecord();
   SuppressHostMessage = false;
@@ -162,7 +162,7 @@ void ResetFakeProgram(size_t ioBufferSize) {
   const char *punctuation = ".,-'\"/:";
   const uint8_t codes[] = {0x4B, 0x6B, 0x60, 0x7D, 0x7F, 0x61, 0x7A};
   for (int i = 0; punctuation[i]; ++i) AsciiToEbcdicTable[static_cast<uint8_t>(punctuation[i])] = codes[i];
-  ReleaseFieldTable();
+  ReleaseFieldTable(CurrentRun);
   CurrentRun.LengthsFromDescription = false;
   Printer = nullptr;
   CurrentRun.Calls = CallBlock();

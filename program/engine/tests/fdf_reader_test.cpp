@@ -15,10 +15,10 @@ class FdfReaderTest : public UploadTest {
  protected:
   void SetUp() override {
     UploadTest::SetUp();
-    ASSERT_TRUE(AllocateFieldTable(kFdfMaxFields));
+    ASSERT_TRUE(AllocateFieldTable(CurrentRun, kFdfMaxFields));
   }
   unsigned Parse(const std::string &text, char intlDecimal = '\0') {
-    return ParseFdfText(nullptr, text.c_str(), intlDecimal);
+    return ParseFdfText(CurrentRun, nullptr, text.c_str(), intlDecimal);
   }
 };
 
@@ -113,18 +113,18 @@ TEST_F(FdfReaderTest, FileTypeAndOptions) {
 }
 
 TEST_F(FdfReaderTest, TraceShowsEachFieldUntilCancelled) {
-  TraceFDF = true;
+  Settings.TraceFDF = true;
   Program().Answers = {IDCANCEL};
   EXPECT_EQ(Parse(std::string(kHead) + "PCFL AMT 2 9/2\r\nPCFL B 1 3\r\n"), 0u);
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Number\t= 1\r\nName\t= AMT\r\nType\t= 2\r\nLength\t= 9\r\nScale\t= 2");
   EXPECT_EQ(Program().Messages[0].Caption, "Field Attributes");
-  EXPECT_FALSE(TraceFDF);
+  EXPECT_FALSE(Settings.TraceFDF);
 }
 
 TEST_F(FdfReaderTest, ReadingTheFile) {
   // Not there: no message, the DOS error for the caller.
-  EXPECT_FALSE(ReadFdf(nullptr));
+  EXPECT_FALSE(ReadFdf(CurrentRun, nullptr));
   EXPECT_EQ(CurrentRun.LastFileError, 2);
   EXPECT_TRUE(Program().Messages.empty());
 
@@ -132,7 +132,7 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
   Description(
       "PCFDF\r\nPCFT 5\r\nPCFL K\x8E"
       "Y 1 4\r\n\x1A");
-  ASSERT_TRUE(ReadFdf(nullptr));
+  ASSERT_TRUE(ReadFdf(CurrentRun, nullptr));
   EXPECT_EQ(CurrentRun.LastFileError, 0);
   EXPECT_EQ(CurrentRun.FieldCount, 1);
   EXPECT_STREQ(CurrentRun.Fields[0].Name, "K\xC4Y");
@@ -140,7 +140,7 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
 
   // A format error: text 100 with the file name, then the error's text.
   Description(std::string(kHead) + "PCFL A 1 5\r\nPCFL B 1\r\n");
-  EXPECT_FALSE(ReadFdf(nullptr));
+  EXPECT_FALSE(ReadFdf(CurrentRun, nullptr));
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Invalid File Description File:\r\n" + fdfPath +
                                             ".\r\nInvalid field definition (PCFL) entry.\r\nField number = 2.");
@@ -153,12 +153,12 @@ TEST_F(FdfReaderTest, ReadingTheFile) {
   std::string big = std::string(kHead) + "PCFL A 1 5\r\n";
   big.resize(65535, ' ');
   Description(big);
-  EXPECT_FALSE(ReadFdf(nullptr));
+  EXPECT_FALSE(ReadFdf(CurrentRun, nullptr));
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Invalid File Description File:\r\n" + fdfPath + ".");
   big.resize(65534);
   Description(big);
-  EXPECT_TRUE(ReadFdf(nullptr));
+  EXPECT_TRUE(ReadFdf(CurrentRun, nullptr));
 }
 
 }  // namespace

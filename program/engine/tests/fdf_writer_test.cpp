@@ -33,9 +33,9 @@ class FdfTest : public ::testing::Test {
                         MakeTemplate(TF_HOST_ZONED, "PRICE", 7, 2)};
   }
   void Build(char pcFileType) {
-    ASSERT_TRUE(AllocateFieldTable(3));
+    ASSERT_TRUE(AllocateFieldTable(CurrentRun, 3));
     CallBlock block;
-    ASSERT_EQ(BuildFieldTable(nullptr, &block, pcFileType), 0);
+    ASSERT_EQ(BuildFieldTable(CurrentRun, nullptr, &block, pcFileType), 0);
   }
 };
 
@@ -49,7 +49,7 @@ TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
   const std::string path = ::testing::TempDir() + "fdf_ascii.fdf";
   CurrentRequest.FdfFile = path;
   CurrentRequest.PcFileType = kPcFileAsciiText;
-  ASSERT_TRUE(WriteFdf());
+  ASSERT_TRUE(WriteFdf(CurrentRun));
   ASSERT_TRUE(CommitStagedPcFile(path.c_str(), nullptr));
   EXPECT_EQ(ReadFile(path),
             "PCFDF\r\nPCFT 1\r\nPCFO 1,1,1,2,1\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
@@ -59,7 +59,7 @@ TEST_F(FdfTest, AsciiTextDescriptionWithOptions) {
 TEST_F(FdfTest, NoOptionsWithoutHostSupportNoScaleForBasicRandom) {
   Build(kPcFileBasicRandom);
   OptionsSupported = false;
-  EXPECT_EQ(FdfText(kPcFileBasicRandom),
+  EXPECT_EQ(FdfText(CurrentRun, kPcFileBasicRandom),
             "PCFDF\r\nPCFT 4\r\nPCFL CUSTNO 8 4\r\nPCFL NAME 1 20\r\nPCFL PRICE 8 4\r\n\x1A");
 }
 
@@ -68,7 +68,7 @@ TEST_F(FdfTest, NamesInTheOemCharacterSet) {
   OptionsSupported = false;
   // "ÄRGER" in ANSI (0xC4) is 0x8E in code page 437.
   std::snprintf(CurrentRun.Fields[1].Name, sizeof CurrentRun.Fields[1].Name, "\xC4RGER");
-  EXPECT_EQ(FdfText(kPcFileDosRandom),
+  EXPECT_EQ(FdfText(CurrentRun, kPcFileDosRandom),
             "PCFDF\r\nPCFT 2\r\nPCFL CUSTNO 5 5\r\nPCFL \x8ERGER 1 20\r\nPCFL PRICE 5 7/2\r\n\x1A");
 }
 
@@ -76,19 +76,19 @@ TEST_F(FdfTest, SpreadsheetDescriptionCarriesItsOptions) {
   Build(kPcFileCsv);
   OptionsSupported = false;
   CurrentRequest.Table = {kYes, kCsvTab, kCsvOem};
-  EXPECT_EQ(FdfText(kPcFileCsv),
+  EXPECT_EQ(FdfText(CurrentRun, kPcFileCsv),
             "PCFDF\r\nPCFT C\r\nPCFS 134\r\nPCFL CUSTNO 2 6\r\nPCFL NAME 1 20\r\nPCFL PRICE 2 9/2\r\n\x1A");
 }
 
 TEST_F(FdfTest, UnwritableFileReportsItsError) {
   Build(kPcFileAsciiText);
   CurrentRequest.FdfFile = "/nonexistent-folder/x.fdf";
-  EXPECT_FALSE(WriteFdf());
+  EXPECT_FALSE(WriteFdf(CurrentRun));
   EXPECT_EQ(CurrentRun.LastFileError, 3);  // path not found
   // A device that takes no data: created, but not written; the write's
   // reason is reported.
   CurrentRequest.FdfFile = "/dev/full";
-  EXPECT_FALSE(WriteFdf());
+  EXPECT_FALSE(WriteFdf(CurrentRun));
   EXPECT_EQ(CurrentRun.LastFileError, 39);  // disk full
 }
 

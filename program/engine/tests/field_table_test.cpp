@@ -116,9 +116,9 @@ class BuildFieldTableTest : public ::testing::Test {
   void SetUp() override { ResetFakeProgram(); }
 
   WORD Build(char pcFileType) {
-    EXPECT_TRUE(AllocateFieldTable(static_cast<int>(Host().Templates.size())));
+    EXPECT_TRUE(AllocateFieldTable(CurrentRun, static_cast<int>(Host().Templates.size())));
     CallBlock block;
-    return BuildFieldTable(nullptr, &block, pcFileType);
+    return BuildFieldTable(CurrentRun, nullptr, &block, pcFileType);
   }
 };
 
@@ -143,12 +143,12 @@ TEST_F(BuildFieldTableTest, TemplateFailureIsReturnedToTheCaller) {
 
 TEST_F(BuildFieldTableTest, DescriptionLengthsAreKeptAfterAWarning) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 10), MakeTemplate(TF_HOST_ZONED, "QTY", 5)};
-  ASSERT_TRUE(AllocateFieldTable(2));
+  ASSERT_TRUE(AllocateFieldTable(CurrentRun, 2));
   CurrentRun.Fields[0].PcLength = 12;  // longer than the host field
   CurrentRun.Fields[1].PcLength = 6;   // as the host field
   CurrentRun.LengthsFromDescription = true;
   CallBlock block;
-  ASSERT_EQ(BuildFieldTable(nullptr, &block, kPcFileAsciiText), 0);
+  ASSERT_EQ(BuildFieldTable(CurrentRun, nullptr, &block, kPcFileAsciiText), 0);
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text,
             "Data in this field is too long for AS/400 field.\r\nData will be truncated.\r\n"
@@ -160,13 +160,13 @@ TEST_F(BuildFieldTableTest, DescriptionLengthsAreKeptAfterAWarning) {
 
 TEST_F(BuildFieldTableTest, CancelAtALengthWarningStopsThePass) {
   Host().Templates = {MakeTemplate(TF_HOST_CHARACTER, "NAME", 10), MakeTemplate(TF_HOST_CHARACTER, "CITY", 10)};
-  ASSERT_TRUE(AllocateFieldTable(2));
+  ASSERT_TRUE(AllocateFieldTable(CurrentRun, 2));
   CurrentRun.Fields[0].PcLength = 8;
   CurrentRun.Fields[1].PcLength = 8;
   CurrentRun.LengthsFromDescription = true;
   Program().Answers = {IDCANCEL};
   CallBlock block;
-  EXPECT_EQ(BuildFieldTable(nullptr, &block, kPcFileAsciiText), 0);
+  EXPECT_EQ(BuildFieldTable(CurrentRun, nullptr, &block, kPcFileAsciiText), 0);
   EXPECT_TRUE(TransferCancelled);
   EXPECT_EQ(Program().Messages.size(), 1u);
   EXPECT_NE(Program().Messages[0].Text.find("too short"), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(BuildFieldTableTest, CancelAtALengthWarningStopsThePass) {
 
 TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
   Host().Templates = {MakeTemplate(TF_HOST_PACKED, "AMT", 5, 2), MakeTemplate(TF_HOST_CHARACTER, "B", 3)};
-  TraceTemplates = true;
+  Settings.TraceTemplates = true;
   Program().Answers = {IDCANCEL};
   ASSERT_EQ(Build(kPcFileAsciiText), 0);
   ASSERT_EQ(Program().Messages.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(BuildFieldTableTest, TraceShowsEachFieldUntilCancelled) {
   EXPECT_EQ(Program().Messages[0].Text,
             "Number\t\t= 1\r\nHost Data Type\t= 04\r\nHost Length\t= 5\r\nName\t\t= AMT\r\n"
             "Digits\t\t= 9\r\nFlags\t\t= 00\r\nScale\t\t= 2\r\nPC Data Type\t= 2\r\nPC Length\t= 11");
-  EXPECT_FALSE(TraceTemplates);
+  EXPECT_FALSE(Settings.TraceTemplates);
 }
 
 }  // namespace

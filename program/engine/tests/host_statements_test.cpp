@@ -107,7 +107,7 @@ class OptionsTest : public ::testing::Test {
   }
   bool Open() {
     CallBlock block;
-    const bool open = OpenSelect(nullptr, kPcFileAsciiText, StatementKind::Data, &block);
+    const bool open = OpenSelect(CurrentRun, nullptr, kPcFileAsciiText, StatementKind::Data, &block);
     if (open) CallTransferFunction(nullptr, TF_CLOSE_TRANSFER, &block);
     return open;
   }
@@ -206,7 +206,7 @@ TEST_F(OptionsTest, StatementTooLongForTheRequestBufferIsRefused) {
 TEST_F(OptionsTest, OpenBuildsTheFieldTable) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUSTNO", 5), MakeTemplate(TF_HOST_CHARACTER, "NAME", 20)};
   CallBlock block;
-  ASSERT_TRUE(OpenSelect(nullptr, kPcFileBasicSequential, StatementKind::Data, &block));
+  ASSERT_TRUE(OpenSelect(CurrentRun, nullptr, kPcFileBasicSequential, StatementKind::Data, &block));
   ASSERT_EQ(CurrentRun.FieldCount, 2);
   EXPECT_STREQ(CurrentRun.Fields[1].Name, "NAME");
   EXPECT_EQ(CurrentRun.PcRecordLength, 6 + 1 + 20 + 3 + 2);

@@ -24,7 +24,7 @@ class ReaderTest : public UploadTest {
     std::vector<std::string> lines;
     std::vector<char> line(maximum + 1);
     for (int guard = 0; guard < 10000; ++guard) {
-      const int n = ReadPcLine(reader, line.data(), maximum);
+      const int n = ReadPcLine(CurrentRun, reader, line.data(), maximum);
       EXPECT_GE(n, 0);
       EXPECT_EQ(line[static_cast<size_t>(n)], '\0');
       if (n == 0 && reader.EndOfFile) break;
@@ -82,14 +82,14 @@ TEST_F(ReaderTest, LinesAcrossTheReadBuffer) {
 }
 
 TEST_F(ReaderTest, TraceShowsEachLineUntilCancelled) {
-  TraceFileIO = true;
+  Settings.TraceFileIO = true;
   Program().Answers = {IDOK, IDCANCEL};
   Lines("ONE\r\nTWO\r\nTHREE\r\n");
   ASSERT_EQ(Program().Messages.size(), 2u);
   EXPECT_EQ(Program().Messages[0].Text, "ONE");
   EXPECT_EQ(Program().Messages[0].Caption, "Record Number 1, Record Length 3");
   EXPECT_EQ(Program().Messages[0].Type, unsigned(MB_OKCANCEL));
-  EXPECT_FALSE(TraceFileIO);
+  EXPECT_FALSE(Settings.TraceFileIO);
 }
 
 struct HeaderCase {
@@ -126,7 +126,7 @@ TEST_F(ReaderTest, DifHeaderCheck) {
     StartReading(reader, file);
     char line[81];
     int64_t count = -1;
-    EXPECT_EQ(CheckDifHeader(reader, line, 80, &count), c.code) << c.header;
+    EXPECT_EQ(CheckDifHeader(CurrentRun, reader, line, 80, &count), c.code) << c.header;
     EXPECT_EQ(count, c.tuples) << c.header;
     PcFileClose(file);
   }

@@ -53,14 +53,14 @@ class StatsTest : public ::testing::Test {
     ui.Clock = t;
     CurrentRun.RecordsTransferred = records;
     CurrentRun.BytesTransferred = bytes;
-    StatsRefresh(nullptr);
+    StatsRefresh(CurrentRun, nullptr);
   }
   DialogUi ui;
 };
 
 TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
   CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
-  StatsStart(nullptr);
+  StatsStart(CurrentRun, nullptr);
   EXPECT_EQ(ui.Text(IDC_ST_ACT_START), "00:16:40");
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_RECORDS_DONE));
   EXPECT_FALSE(ui.Enabled.count(IDC_ST_GAUGE));
@@ -87,7 +87,7 @@ TEST_F(StatsTest, UnknownSizeShowsCountsAndRatesFromTheStart) {
 TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
   CurrentRun.RecordCount = 100;
   CurrentRun.EstimatedBytes = 10000;
-  StatsStart(nullptr);
+  StatsStart(CurrentRun, nullptr);
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_GAUGE));
   EXPECT_TRUE(ui.Enabled.count(IDC_ST_EST_REMAINING));
   EXPECT_EQ(ui.BarColour, RgbColour(0, 0, 255));
@@ -113,15 +113,15 @@ TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
 
   ui.Clock = 1005;
   CurrentRun.BytesTransferred = 5000;
-  StatsEnd(nullptr);
-  EXPECT_FALSE(Stats.Active);
+  StatsEnd(CurrentRun, nullptr);
+  EXPECT_FALSE(CurrentRun.Stats.Active);
   EXPECT_EQ(ui.GaugePosition, 100);
   EXPECT_EQ(ui.Text(IDC_ST_ACT_FINISH), "00:16:45");
   EXPECT_EQ(ui.Text(IDC_ST_EST_FINISH), "");
   EXPECT_TRUE(ui.Disabled.count(IDC_ST_EST_REMAINING));
   EXPECT_EQ(ui.Text(IDC_ST_RECORDS_PER_SECOND), "      24");  // the whole run
 
-  LogSummary();
+  LogSummary(CurrentRun);
   EXPECT_EQ(Program().Log,
             "\r\nTotal time 00:00:05.000\r\nNumber of bytes transferred: 5000\r\n"
             "Number of records transferred: 120\r\n"
@@ -132,11 +132,11 @@ TEST_F(StatsTest, CountedRunEstimatesAndFallsBackToBytes) {
 
 TEST_F(StatsTest, NothingBeforeTheFirstByteAndNoSummaryWithoutBytes) {
   CurrentRun.RecordCount = CurrentRun.EstimatedBytes = -1;
-  StatsStart(nullptr);
+  StatsStart(CurrentRun, nullptr);
   At(1010, 0, 0);
   EXPECT_FALSE(ui.Has(IDC_ST_ACT_TOTAL));
-  StatsEnd(nullptr);
-  LogSummary();
+  StatsEnd(CurrentRun, nullptr);
+  LogSummary(CurrentRun);
   EXPECT_EQ(Program().Log, "");
 }
 

@@ -147,7 +147,7 @@ class LinePrinter : public PrintOutput {
   std::string Line;
   std::vector<size_t> Columns;  // end of each field's column
   bool Started = false, Ended = false;
-  bool StartPrinting(HWND) override { return Started = true; }
+  bool StartPrinting(HWND, TransferRun &) override { return Started = true; }
   void Write(const char *bytes, size_t count) override {
     Line += bytes ? std::string(bytes, count) : std::string(count, ' ');
   }

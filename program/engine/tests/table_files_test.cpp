@@ -57,13 +57,13 @@ class TableFilesTest : public UploadTest {
     r.PcFileType = type;
     r.ReplaceFile = kYes;
     Host().Records = records;
-    ASSERT_EQ(RunDownload(nullptr), kRunCompleted);
+    ASSERT_EQ(RunDownload(CurrentRun, nullptr, nullptr), kRunCompleted);
   }
   long Upload(char type) {
     TransferRequest &r = CurrentRequest;
     r.Direction = Direction::Upload;
     r.PcFileType = type;
-    return RunUpload(nullptr);
+    return RunUpload(CurrentRun, nullptr);
   }
   // With the null map the second record's blank NAME is null: a null and
   // an empty text are both an empty cell.
@@ -213,11 +213,11 @@ TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
     CurrentRequest.ReplaceFile = kYes;
     Host().Templates = TypesTemplates();
     Host().Records.assign(c.Records, TypesRecords(true)[0]);
-    GetRecordCount = c.Counted;
+    Settings.GetRecordCount = c.Counted;
     char count[9];
     std::snprintf(count, sizeof count, "%08zX", c.Records);
     Host().CountRecords = {Hex(count)};
-    const long result = RunDownload(nullptr);
+    const long result = RunDownload(CurrentRun, nullptr, nullptr);
     if (c.Fits) {
       EXPECT_EQ(result, kRunCompleted);
       EXPECT_EQ(Shown(), std::vector<std::string>());

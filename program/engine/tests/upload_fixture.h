@@ -27,7 +27,7 @@ class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFakeProgram(bufferSize);
-    StartRun();  // each test starts from a new run's counters
+    StartRun(CurrentRun);  // each test starts from a new run's counters
     ui.Status.clear();
     ui.Tones = 0;
     InstallRunUi(&ui);
@@ -58,7 +58,7 @@ class UploadTest : public ::testing::Test {
   }
   long Run(char pcFileType) {
     CurrentRequest.PcFileType = pcFileType;
-    return RunUpload(nullptr);
+    return RunUpload(CurrentRun, nullptr);
   }
   const std::vector<std::string> &Sent() const { return Host().Sent; }
   bool Said(const char *text) const {

@@ -22,11 +22,11 @@ class RoundTripTest : public UploadTest {
     r.ReplaceFile = kYes;
     r.SaveFdf = kYes;
     Host().Records = records;
-    if (RunDownload(nullptr) != kRunCompleted) return -100;
+    if (RunDownload(CurrentRun, nullptr, nullptr) != kRunCompleted) return -100;
     r.Direction = Direction::Upload;
     r.UseFdf = kYes;
     r.PcFileType = kPcFileAsciiText;  // the description tells the type
-    return RunUpload(nullptr);
+    return RunUpload(CurrentRun, nullptr);
   }
 };
 

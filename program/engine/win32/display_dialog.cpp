@@ -109,22 +109,22 @@ void Start(HWND dialog) {
   State.Started = true;
   State.Running = true;
   State.Finished = false;
-  StartRun();
+  StartRun(CurrentRun);
   Screen.Reset();
   if (!Screen.Allocate()) {
     ShowMessage(dialog, LoadText(IDS_NOT_ENOUGH_MEMORY), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     SendMessageA(dialog, WM_TARN_DISPLAY_DONE, 0, 0);
     return;
   }
-  if (!OpenSelect(dialog, kPcFileAsciiText, StatementKind::Data, &CurrentRun.Calls)) {
+  if (!OpenSelect(CurrentRun, dialog, kPcFileAsciiText, StatementKind::Data, &CurrentRun.Calls)) {
     SendMessageA(dialog, WM_TARN_DISPLAY_DONE, 0, 0);
     return;
   }
   State.TransferOpen = true;
-  std::vector<int> stops = DisplayTabStops();
+  std::vector<int> stops = DisplayTabStops(CurrentRun);
   for (int control : {IDC_DISP_HEADING, IDC_DISP_DATA})
     SendDlgItemMessageA(dialog, control, EM_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
-  SetDlgItemTextA(dialog, IDC_DISP_HEADING, DisplayHeading().c_str());
+  SetDlgItemTextA(dialog, IDC_DISP_HEADING, DisplayHeading(CurrentRun).c_str());
   CurrentRun.Calls.Conversion = TF_CONV_NONE;
   PostMessageA(dialog, WM_COMMAND, IDC_DISP_MORE, 0);
 }
@@ -133,7 +133,7 @@ void NextScreen(HWND dialog) {
   EnableWindow(Item(dialog, IDC_DISP_MORE), FALSE);
   MakeDefault(dialog, IDCANCEL);
   Status(dialog, LoadText(IDS_RETRIEVING_RECORDS));
-  const ScreenEnd end = Screen.Fill(dialog);
+  const ScreenEnd end = Screen.Fill(CurrentRun, dialog);
   if (end == ScreenEnd::Cancelled)
     SendMessageA(dialog, WM_TARN_DISPLAY_DONE, 0, 0);
   else if (end == ScreenEnd::Finished)

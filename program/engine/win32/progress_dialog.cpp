@@ -13,6 +13,7 @@
 #include "gdi_printer.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "print_output.h"
 #include "program_state.h"
 #include "progress_stats.h"
 #include "resource_ids.h"
@@ -84,14 +85,15 @@ void Run(HWND dialog) {
   const bool download = Download();
   long result = kRunNotCompleted;
   if (download)
-    result = RunDownload(dialog);
+    result = RunDownload(CurrentRun, dialog, Printer);
   else if (Runs.Upload)
-    result = Runs.Upload(dialog);
-  ReportRunEnd(dialog, download, result);
+    result = Runs.Upload(CurrentRun, dialog);
+  ReportRunEnd(CurrentRun, dialog, download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
   Running = false;
-  if (result != kRunCompleted || TransferCancelled || BatchMode) EndDialog(dialog, result == kRunCompleted ? 1 : 0);
+  if (result != kRunCompleted || TransferCancelled || Settings.BatchMode)
+    EndDialog(dialog, result == kRunCompleted ? 1 : 0);
 }
 
 void Button(HWND dialog) {

@@ -6,12 +6,14 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // Runs that other parts of the program contribute to StartTransfer and
 // PROGRESSDLG; the upload run is RunUpload. An empty entry ends an upload
 // as not completed, or keeps a download to the display from starting.
 struct TransferRuns {
-  long (*Upload)(HWND progressDialog);  // 1 completed, 0 not completed, -1 PC file error
-  DLGPROC DisplayOutput;                // DISPLAYOUTPUTDLG of IDDT_DISPLAY_OUTPUT
+  long (*Upload)(TransferRun &run, HWND progressDialog);  // 1 completed, 0 not completed, -1 PC file error
+  DLGPROC DisplayOutput;                                  // DISPLAYOUTPUTDLG of IDDT_DISPLAY_OUTPUT
 };
 extern TransferRuns Runs;
 

@@ -162,7 +162,7 @@ class FileInUseTest : public ProgressDialogTest, public ::testing::WithParamInte
 
 TEST_P(FileInUseTest, IsKeptAndReported) {
   const bool before = GetParam();
-  BatchMode = true;  // a run that completed would close too
+  Settings.BatchMode = true;  // a run that completed would close too
   WriteEarlierFile();
   if (before) Hold();
   Host().BeforeRecord = [this, before](size_t i) {
@@ -193,7 +193,7 @@ TEST_F(ProgressDialogTest, FileErrorIsReportedAndTheDialogCloses) {
 }
 
 TEST_F(ProgressDialogTest, BatchRunClosesWhenDone) {
-  BatchMode = true;
+  Settings.BatchMode = true;
   StartTransfer(nullptr);
   EXPECT_EQ(Output().substr(0, 8), "ABC\r\nABC");
 }
@@ -209,8 +209,8 @@ TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
 // Once an upload's close has sent the end of its data, the button neither
 // asks nor cancels: it is disabled, and a press (or WM_CLOSE) changes nothing.
 TEST_F(ProgressDialogTest, UploadWhoseDataAreCompleteIsNotCancelled) {
-  WriteEarlierFile();  // the PC file: one line
-  BatchMode = true;    // closes by itself when done
+  WriteEarlierFile();         // the PC file: one line
+  Settings.BatchMode = true;  // closes by itself when done
   CurrentRequest.Direction = Direction::Upload;
   CurrentRequest.UseFdf = kNo;
   CurrentRequest.PcFileType = kPcFileAsciiText;
