@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   r.Table.HeadingRow = choice & 0x01 ? kNo : kYes;
   r.Table.Separator = static_cast<char>(kCsvComma + (choice >> 1) % 3);
   r.Table.Encoding = static_cast<char>(kCsvUtf8Bom + (choice >> 3) % 4);
-  RunUpload(nullptr);
+  RunUpload(CurrentRun, nullptr);
   InstallRunUi(nullptr);
   return 0;
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   TransferRequest &r = CurrentRequest;
   r.PcFileType = kTypes[choice & 7];
-  RunUpload(nullptr);
+  RunUpload(CurrentRun, nullptr);
   InstallRunUi(nullptr);
   return 0;
 }
