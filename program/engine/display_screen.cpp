@@ -17,14 +17,14 @@ namespace tarn::program {
 
 namespace {
 
-// `text` right-aligned in `width` columns, the point as the decimal character.
-void AppendNumber(std::string *out, const char *text, size_t width) {
+// `text` right-aligned in `width` columns, the point as `decimalChar`.
+void AppendNumber(std::string *out, const char *text, size_t width, char decimalChar) {
   const size_t n = std::strlen(text);
   if (width > n) out->append(width - n, ' ');
-  for (size_t i = 0; i < n; ++i) *out += text[i] == '.' ? CurrentOptions.DecimalChar : text[i];
+  for (size_t i = 0; i < n; ++i) *out += text[i] == '.' ? decimalChar : text[i];
 }
 
-void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std::string *out) {
+void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, char decimalChar, std::string *out) {
   const size_t start = out->size();
   char text[kNumberTextMax + 1];
   switch (field.HostDataType) {
@@ -36,15 +36,15 @@ void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std:
       return;
     case TF_HOST_BINARY:
       out->append(text, FormatBinaryValue(text, BinaryFieldValue(data, field.HostLength), field.Scale, field.PcLength,
-                                          kPcFileAsciiText, CurrentOptions.DecimalChar));
+                                          kPcFileAsciiText, decimalChar));
       return;
     case TF_HOST_ZONED:
       EHNDT_ZONEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
-      AppendNumber(out, text, field.PcLength);
+      AppendNumber(out, text, field.PcLength, decimalChar);
       return;
     case TF_HOST_PACKED:
       EHNDT_PACKEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
-      AppendNumber(out, text, field.PcLength);
+      AppendNumber(out, text, field.PcLength, decimalChar);
       return;
     default:
       if (!IsCharacterType(field.HostDataType)) return;
@@ -81,7 +81,7 @@ size_t DisplayRecordText(TransferRun &run, HWND window, const BYTE *record, size
     const FieldTemplate &field = run.Fields[i];
     if (i > 0) *text += '\t';
     if (offset + field.HostLength > length) break;  // a short record shows the fields it holds
-    AppendField(window, field, record + offset, text);
+    AppendField(window, field, record + offset, run.Options.DecimalChar, text);
     offset += field.HostLength;
   }
   *text += "\r\n";

@@ -77,7 +77,7 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (run.OutputDevice == RunOutput::Disk &&
              (!IoBuffer || run.PcRecordLength > static_cast<long>(IoBufferSize))) {
-    FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+    FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, run.Request.PcFile.c_str(),
                                           ShownNumber(run.PcRecordLength),
                                           ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
@@ -90,8 +90,8 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
 // The questions about the output file, asked before anything is written:
 // replace the existing file, go on with little disk space. False when the
 // user refused.
-bool ConfirmOutputFile(HWND dialog, int64_t required) {
-  const TransferRequest &request = CurrentRequest;
+bool ConfirmOutputFile(const TransferRun &run, HWND dialog, int64_t required) {
+  const TransferRequest &request = run.Request;
   if (request.ReplaceFile == kNo && PcFileExists(request.PcFile.c_str())) {
     char text[2 * TARN_TEXT_BUFFER_SIZE];
     char caption[TARN_TEXT_BUFFER_SIZE + 1];
@@ -99,7 +99,7 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
     Caption(caption, sizeof caption, IDS_WARNING);
     if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return false;
   }
-  return CheckDiskSpace(dialog, FreeDiskBytes(request.PcFile.c_str()), required);
+  return CheckDiskSpace(run, dialog, FreeDiskBytes(request.PcFile.c_str()), required);
 }
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
@@ -124,11 +124,11 @@ void WriteTrailer(TransferRun &run, long tupleCountPosition) {
 
 }  // namespace
 
-bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
+bool CheckDiskSpace(const TransferRun &run, HWND window, uint64_t available, int64_t required) {
   if (required <= 0 || static_cast<uint64_t>(required) <= available || Settings.BatchMode) return true;
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
-  FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, CurrentRequest.PcFile.c_str(), ShownNumber(required),
+  FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, run.Request.PcFile.c_str(), ShownNumber(required),
                                  ShownNumber(static_cast<int64_t>(available > INT64_MAX ? INT64_MAX : available)));
   Caption(caption, sizeof caption, IDS_WARNING);
   return ShowMessage(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
@@ -159,7 +159,7 @@ namespace {
 // The run up to the closed output file: kRunCompleted when every record
 // arrived and was written.
 long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
-  const TransferRequest &request = CurrentRequest;
+  const TransferRequest &request = run.Request;
   StartRun(run);
   run.OutputPrinter = printer;
 
@@ -201,7 +201,7 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
   }
   run.WritePosition = 0;
 
-  if (disk && !ConfirmOutputFile(dialog, required)) {
+  if (disk && !ConfirmOutputFile(run, dialog, required)) {
     CloseTransfer(run, dialog);
     return kRunNotCompleted;
   }
@@ -248,7 +248,7 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
 // The files of a completed run take their names, the data file first: one
 // that cannot be replaced leaves the earlier description with it.
 long KeepOutputFiles(TransferRun &run, HWND dialog) {
-  const TransferRequest &request = CurrentRequest;
+  const TransferRequest &request = run.Request;
   if (run.OutputDevice != RunOutput::Disk) return kRunCompleted;
   if (!CommitStagedPcFile(request.PcFile.c_str(), &run.LastFileError)) return kRunFileError;
   if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &run.LastFileError)) {

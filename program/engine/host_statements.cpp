@@ -103,13 +103,13 @@ bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock) 
   return true;
 }
 
-bool SendOptions(HWND window) {
-  const TransferRequest &request = CurrentRequest;
+bool SendOptions(const TransferRun &run, HWND window) {
+  const TransferRequest &request = run.Request;
   // A host that refused OPTIONS is not asked again on its conversation; a
   // request for another system starts a new one, which may accept them.
   const bool newConversation = ConversationId == 0 || request.SystemName != LastSystemName;
   if (!OptionsSupported && !newConversation) return true;
-  const TransferOptions &options = CurrentOptions;
+  const TransferOptions &options = run.Options;
   if (OptionsUnchanged(request, options)) return true;
 
   CallBlock callBlock;
@@ -154,12 +154,12 @@ bool IsHostRefusal(WORD rc) { return rc == TF_RC_HOST_ERROR || rc == TF_RC_HOST_
 bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock,
                 WORD *openCode) {
   if (openCode) *openCode = 0;
-  if (!SendOptions(window)) return false;
+  if (!SendOptions(run, window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
   if (TransferCancelled) return false;
   ShowStatusText(window, LoadText(kind == StatementKind::Count ? IDS_GETTING_RECORD_COUNT : IDS_OPENING_HOST_FILE));
 
-  if (!PlaceStatement(window, BuildSelectStatement(CurrentRequest, kind), callBlock)) return false;
+  if (!PlaceStatement(window, BuildSelectStatement(run.Request, kind), callBlock)) return false;
   // The count only helps the progress display: the host's refusal of it is
   // not shown, and the download goes on without it.
   SuppressHostMessage = kind == StatementKind::Count;

@@ -30,7 +30,7 @@ bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock);
 // Sends OPTIONS when the system or the options changed since the host last
 // accepted them. True: the request may proceed; false: it must be abandoned.
 // `window` shows the status texts (control 810).
-bool SendOptions(HWND window);
+bool SendOptions(const TransferRun &run, HWND window);
 
 // SendOptions, then opens the count or data statement and builds the field
 // table for `pcFileType`. True leaves the transfer open with the table

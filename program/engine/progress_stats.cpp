@@ -217,7 +217,7 @@ void LogOutcome(bool download, long result) {
 
 void ReportRunEnd(TransferRun &run, HWND window, bool download, long result) {
   if (result == kRunFileError)
-    ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
+    ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, run.Request.PcFile.c_str(),
                     IDS_DOS_ERROR_BASE + run.LastFileError);
   LogOutcome(download, result);
 }

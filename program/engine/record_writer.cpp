@@ -19,8 +19,8 @@ void PrepareRecordConversion(TransferRun &run) {
   std::memcpy(run.CharTable, EbcdicToAsciiTable, sizeof run.CharTable);
   // Spreadsheet files choose their character set cell by cell.
   const bool table = run.Format && IsTableFileType(run.Format->Code());
-  if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(run.CharTable, sizeof run.CharTable);
-  run.DecimalChar = CurrentOptions.DecimalChar;
+  if (run.Options.UseAnsi && !table) OemToAnsiBytes(run.CharTable, sizeof run.CharTable);
+  run.DecimalChar = run.Options.DecimalChar;
 }
 
 long MaxReceivedRecordLength(TransferRun &run, RecordFormat format) {

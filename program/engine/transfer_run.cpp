@@ -1,9 +1,11 @@
 // The run in progress.
 #include "transfer_run.h"
 
+#include "program_state.h"
+
 namespace tarn::program {
 
-TransferRun CurrentRun;
+TransferRun CurrentRun(CurrentRequest, CurrentOptions);
 
 void StartRun(TransferRun &run) {
   run.RecordsTransferred = run.BytesTransferred = run.BytesSinceUpdate = 0;

@@ -28,6 +28,12 @@ class PrintOutput;
 enum class RunOutput { None, Print, Disk };
 
 struct TransferRun {
+  TransferRun(TransferRequest &request, TransferOptions &options) : Request(request), Options(options) {}
+
+  // The request the run carries out and the options it runs with.
+  TransferRequest &Request;
+  TransferOptions &Options;
+
   // The table of the current statement.
   FieldTemplate *Fields = nullptr;
   int FieldCount = 0;
@@ -87,7 +93,8 @@ struct TransferRun {
   CallBlock Calls{};
 };
 
-// The run of the program, which the windows that start runs hand on.
+// The run of the program, on the program's request and options, which the
+// windows that start runs hand on.
 extern TransferRun CurrentRun;
 
 // Resets the counters, the output cursors and the file state of `run` for

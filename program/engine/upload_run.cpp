@@ -47,7 +47,7 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (!IoBuffer || static_cast<size_t>(run.PcRecordLength) + 1 > IoBufferSize) {
-    FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+    FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, run.Request.PcFile.c_str(),
                                                 ShownNumber(run.PcRecordLength + 1),
                                                 ShownNumber(static_cast<int64_t>(IoBufferSize)));
   } else {
@@ -102,7 +102,7 @@ bool ReadRecord(TransferRun &run, HWND dialog, UploadInput &input) {
       return false;
     }
     if (!DifKeyword(input.Line, "BOT", 3)) {
-      ShowDifError(dialog, kDifNoBot, run.RecordsTransferred + 1, "?");
+      ShowDifError(run, dialog, kDifNoBot, run.RecordsTransferred + 1, "?");
       run.ReadStatus = -1;
       return false;
     }
@@ -135,7 +135,7 @@ WORD SendRecords(TransferRun &run, HWND dialog, char type, RecordFormat format, 
       built = BuildRecord(run, dialog, input, record);
       input.HeadingRow = false;
       if (built.DifError != 0) {
-        if (built.DifError > 0) ShowDifError(dialog, built.DifError, run.RecordsTransferred + 1, built.Field);
+        if (built.DifError > 0) ShowDifError(run, dialog, built.DifError, run.RecordsTransferred + 1, built.Field);
         run.ReadStatus = -1;
         return 0;
       }
@@ -164,8 +164,8 @@ WORD SendUploadRecord(TransferRun &run, HWND dialog, RecordFormat format, size_t
 }
 
 long RunUpload(TransferRun &run, HWND dialog) {
-  const TransferRequest &request = CurrentRequest;
-  if (!SendOptions(dialog) || TransferCancelled) return kRunNotCompleted;
+  const TransferRequest &request = run.Request;
+  if (!SendOptions(run, dialog) || TransferCancelled) return kRunNotCompleted;
 
   ShowStatusText(dialog, LoadText(IDS_OPENING_HOST_FILE));
   StartRun(run);
@@ -231,7 +231,7 @@ long RunUpload(TransferRun &run, HWND dialog) {
     if (EntryPerField(type)) {
       const int rc = CheckDifHeader(run, run.Reader, reinterpret_cast<char *>(IoBuffer),
                                     static_cast<size_t>(run.PcRecordLength), &run.RecordCount);
-      if (rc > 0) ShowDifError(dialog, rc, 1, "?");
+      if (rc > 0) ShowDifError(run, dialog, rc, 1, "?");
       if (rc != 0) run.ReadStatus = -1;
     }
   }
