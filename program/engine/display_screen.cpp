@@ -98,7 +98,7 @@ ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
   ScreenEnd end = ScreenEnd::Full;
   for (;;) {
     DispatchPendingMessages();
-    if (TransferCancelled) {
+    if (run.Cancelled) {
       end = ScreenEnd::Cancelled;
       break;
     }
@@ -109,7 +109,7 @@ ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
       break;
     }
     const BYTE *record =
-        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : run.RequestBuffer);
     const size_t n = DisplayRecordText(run, window, record, run.Calls.ReturnLength, &record_);
     // A record whose text would not fit the buffer is cut at its end.
     const size_t room = kDisplayBufferSize - 1 - length_;

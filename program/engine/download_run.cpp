@@ -61,7 +61,8 @@ void CountRecords(TransferRun &run, HWND dialog) {
       known = false;
       break;
     }
-    const BYTE *r = reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+    const BYTE *r =
+        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : run.RequestBuffer);
     const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
                        (static_cast<uint32_t>(r[2]) << 8) | r[3];
     count += static_cast<int32_t>(u);
@@ -76,10 +77,10 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (run.OutputDevice == RunOutput::Disk &&
-             (!IoBuffer || run.PcRecordLength > static_cast<long>(IoBufferSize))) {
+             (!run.IoBuffer || run.PcRecordLength > static_cast<long>(run.IoBufferSize))) {
     FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, run.Request.PcFile.c_str(),
                                           ShownNumber(run.PcRecordLength),
-                                          ShownNumber(static_cast<int64_t>(IoBufferSize)));
+                                          ShownNumber(static_cast<int64_t>(run.IoBufferSize)));
   } else {
     return true;
   }
@@ -241,7 +242,7 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
     if (!PcFileClose(run.OutputFile, &run.LastFileError)) result = kRunFileError;
     run.OutputFile = kNoFile;
   }
-  if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
+  if (!run.Cancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
   return result;
 }
 

@@ -93,17 +93,17 @@ std::string BuildSelectStatement(const TransferRequest &request, StatementKind k
   return text;
 }
 
-bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock) {
-  if (text.size() + 1 > sizeof RequestBuffer) {
+bool PlaceStatement(TransferRun &run, HWND window, const std::string &text, CallBlock *callBlock) {
+  if (text.size() + 1 > sizeof run.RequestBuffer) {
     ShowMessage(window, LoadText(kRequestLengthInvalidText), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  std::memcpy(RequestBuffer, text.c_str(), text.size() + 1);
+  std::memcpy(run.RequestBuffer, text.c_str(), text.size() + 1);
   callBlock->RequestLength = static_cast<WORD>(text.size());
   return true;
 }
 
-bool SendOptions(const TransferRun &run, HWND window) {
+bool SendOptions(TransferRun &run, HWND window) {
   const TransferRequest &request = run.Request;
   // A host that refused OPTIONS is not asked again on its conversation; a
   // request for another system starts a new one, which may accept them.
@@ -113,7 +113,7 @@ bool SendOptions(const TransferRun &run, HWND window) {
   if (OptionsUnchanged(request, options)) return true;
 
   CallBlock callBlock;
-  if (!PlaceStatement(window, BuildOptionsStatement(options), &callBlock)) return false;
+  if (!PlaceStatement(run, window, BuildOptionsStatement(options), &callBlock)) return false;
   ShowStatusText(window, LoadText(IDS_SETTING_OPTIONS));
   SuppressHostMessage = true;
   WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, &callBlock);
@@ -156,10 +156,10 @@ bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind ki
   if (openCode) *openCode = 0;
   if (!SendOptions(run, window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
-  if (TransferCancelled) return false;
+  if (run.Cancelled) return false;
   ShowStatusText(window, LoadText(kind == StatementKind::Count ? IDS_GETTING_RECORD_COUNT : IDS_OPENING_HOST_FILE));
 
-  if (!PlaceStatement(window, BuildSelectStatement(run.Request, kind), callBlock)) return false;
+  if (!PlaceStatement(run, window, BuildSelectStatement(run.Request, kind), callBlock)) return false;
   // The count only helps the progress display: the host's refusal of it is
   // not shown, and the download goes on without it.
   SuppressHostMessage = kind == StatementKind::Count;
@@ -172,7 +172,7 @@ bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind ki
   }
   const int fields = callBlock->ReturnLength;
   DispatchPendingMessages();
-  if (TransferCancelled) {
+  if (run.Cancelled) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }

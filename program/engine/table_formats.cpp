@@ -234,7 +234,7 @@ class WorkbookTableFormat : public TableFormat {
   // nothing of a row after a failure goes in.
   void EndRecord(TransferRun &run) const override {
     WriteOutput(run, "</row>", 6);
-    if (run.IoStatus != -1 && !Book->Zip.Write(IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
+    if (run.IoStatus != -1 && !Book->Zip.Write(run.IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
     run.RecordBytes = 0;
   }
 

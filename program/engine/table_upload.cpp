@@ -316,7 +316,7 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
   size_t width = columns.size();
   TableCell lacking;
   lacking.NoValue = true;
-  BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
+  BYTE *record = reinterpret_cast<BYTE *>(run.RequestBuffer);
   TableRow row;
   while (reader->Next(&row)) {
     if (heading) {
@@ -335,7 +335,7 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
     if (run.Request.PcFileType == kPcFileCsv && row.size() < width) row.resize(width, lacking);
     const size_t length = BuildTableRecord(run, dialog, row, columns, format, record);
     DispatchPendingMessages();
-    if (TransferCancelled) return 0;
+    if (run.Cancelled) return 0;
     if (const WORD rc = SendUploadRecord(run, dialog, format, length, true)) return rc;
   }
   if (reader->Error() != TableError::None) ReportReaderError(run, dialog, reader->Error());

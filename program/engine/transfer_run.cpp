@@ -5,6 +5,15 @@
 
 namespace tarn::program {
 
+TransferRun::TransferRun(TransferRequest &request, TransferOptions &options)
+    : Request(request),
+      Options(options),
+      IoBuffer(program::IoBuffer),
+      IoBufferSize(program::IoBufferSize),
+      RequestBuffer(program::RequestBuffer),
+      Cancelled(TransferCancelled),
+      UploadCommitting(program::UploadCommitting) {}
+
 TransferRun CurrentRun(CurrentRequest, CurrentOptions);
 
 void StartRun(TransferRun &run) {
