@@ -9,6 +9,7 @@
 #include "resource_ids.h"
 #include "text_format.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 
 namespace tarn::program {
 
@@ -55,11 +56,10 @@ int CheckDifHeader(TransferRun &run, PcReader &reader, char *line, size_t maximu
   return 0;
 }
 
-void ShowDifError(HWND window, int code, int64_t record, const char *field) {
+void ShowDifError(const TransferRun &run, HWND window, int code, int64_t record, const char *field) {
   char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
   const long shown = record > 0x7FFFFFFF ? 0x7FFFFFFFL : static_cast<long>(record);
-  FormatText<IDS_DIF_INVALID>(text, sizeof text, CurrentRequest.PcFile.c_str(), static_cast<unsigned>(code), shown,
-                              field);
+  FormatText<IDS_DIF_INVALID>(text, sizeof text, run.Request.PcFile.c_str(), static_cast<unsigned>(code), shown, field);
   ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION);
 }
 

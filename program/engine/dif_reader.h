@@ -41,10 +41,10 @@ bool DifKeyword(const char *line, const char *keyword, size_t n);
 // or 4 when its TUPLES item was read.
 int CheckDifHeader(TransferRun &run, PcReader &reader, char *line, size_t maximum, int64_t *tuples);
 
-// "DIF file %s format is invalid." with the PC file name, the code, the
+// "DIF file %s format is invalid." with the PC file name of `run`, the code, the
 // record number and the field name, as a run message (OK and Cancel, which
 // changes nothing).
-void ShowDifError(HWND window, int code, int64_t record, const char *field);
+void ShowDifError(const TransferRun &run, HWND window, int code, int64_t record, const char *field);
 
 }  // namespace tarn::program
 

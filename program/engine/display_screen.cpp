@@ -17,14 +17,14 @@ namespace tarn::program {
 
 namespace {
 
-// `text` right-aligned in `width` columns, the point as the decimal character.
-void AppendNumber(std::string *out, const char *text, size_t width) {
+// `text` right-aligned in `width` columns, the point as `decimalChar`.
+void AppendNumber(std::string *out, const char *text, size_t width, char decimalChar) {
   const size_t n = std::strlen(text);
   if (width > n) out->append(width - n, ' ');
-  for (size_t i = 0; i < n; ++i) *out += text[i] == '.' ? CurrentOptions.DecimalChar : text[i];
+  for (size_t i = 0; i < n; ++i) *out += text[i] == '.' ? decimalChar : text[i];
 }
 
-void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std::string *out) {
+void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, char decimalChar, std::string *out) {
   const size_t start = out->size();
   char text[kNumberTextMax + 1];
   switch (field.HostDataType) {
@@ -36,15 +36,15 @@ void AppendField(HWND window, const FieldTemplate &field, const BYTE *data, std:
       return;
     case TF_HOST_BINARY:
       out->append(text, FormatBinaryValue(text, BinaryFieldValue(data, field.HostLength), field.Scale, field.PcLength,
-                                          kPcFileAsciiText, CurrentOptions.DecimalChar));
+                                          kPcFileAsciiText, decimalChar));
       return;
     case TF_HOST_ZONED:
       EHNDT_ZONEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
-      AppendNumber(out, text, field.PcLength);
+      AppendNumber(out, text, field.PcLength, decimalChar);
       return;
     case TF_HOST_PACKED:
       EHNDT_PACKEDTOASCII(window, text, data, static_cast<SHORT>(field.HostLength), field.Scale);
-      AppendNumber(out, text, field.PcLength);
+      AppendNumber(out, text, field.PcLength, decimalChar);
       return;
     default:
       if (!IsCharacterType(field.HostDataType)) return;
@@ -81,7 +81,7 @@ size_t DisplayRecordText(TransferRun &run, HWND window, const BYTE *record, size
     const FieldTemplate &field = run.Fields[i];
     if (i > 0) *text += '\t';
     if (offset + field.HostLength > length) break;  // a short record shows the fields it holds
-    AppendField(window, field, record + offset, text);
+    AppendField(window, field, record + offset, run.Options.DecimalChar, text);
     offset += field.HostLength;
   }
   *text += "\r\n";
@@ -98,7 +98,7 @@ ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
   ScreenEnd end = ScreenEnd::Full;
   for (;;) {
     DispatchPendingMessages();
-    if (TransferCancelled) {
+    if (run.Cancelled) {
       end = ScreenEnd::Cancelled;
       break;
     }
@@ -109,7 +109,7 @@ ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
       break;
     }
     const BYTE *record =
-        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : run.RequestBuffer);
     const size_t n = DisplayRecordText(run, window, record, run.Calls.ReturnLength, &record_);
     // A record whose text would not fit the buffer is cut at its end.
     const size_t room = kDisplayBufferSize - 1 - length_;

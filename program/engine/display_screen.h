@@ -37,7 +37,7 @@ size_t DisplayRecordText(TransferRun &run, HWND window, const BYTE *record, size
 enum class ScreenEnd {
   Full,       // at least kDisplayChunk characters; the host has more
   Finished,   // the host ended the data (LastCode 8191) or failed
-  Cancelled,  // TransferCancelled was set
+  Cancelled,  // the run was cancelled
 };
 
 class DisplayScreen {

@@ -61,7 +61,8 @@ void CountRecords(TransferRun &run, HWND dialog) {
       known = false;
       break;
     }
-    const BYTE *r = reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+    const BYTE *r =
+        reinterpret_cast<const BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : run.RequestBuffer);
     const uint32_t u = (static_cast<uint32_t>(r[0]) << 24) | (static_cast<uint32_t>(r[1]) << 16) |
                        (static_cast<uint32_t>(r[2]) << 8) | r[3];
     count += static_cast<int32_t>(u);
@@ -76,10 +77,10 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
   } else if (run.OutputDevice == RunOutput::Disk &&
-             (!IoBuffer || run.PcRecordLength > static_cast<long>(IoBufferSize))) {
-    FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+             (!run.IoBuffer || run.PcRecordLength > static_cast<long>(run.IoBufferSize))) {
+    FormatText<IDS_RECORD_EXCEEDS_BUFFER>(text, sizeof text, run.Request.PcFile.c_str(),
                                           ShownNumber(run.PcRecordLength),
-                                          ShownNumber(static_cast<int64_t>(IoBufferSize)));
+                                          ShownNumber(static_cast<int64_t>(run.IoBufferSize)));
   } else {
     return true;
   }
@@ -90,8 +91,8 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
 // The questions about the output file, asked before anything is written:
 // replace the existing file, go on with little disk space. False when the
 // user refused.
-bool ConfirmOutputFile(HWND dialog, int64_t required) {
-  const TransferRequest &request = CurrentRequest;
+bool ConfirmOutputFile(const TransferRun &run, HWND dialog, int64_t required) {
+  const TransferRequest &request = run.Request;
   if (request.ReplaceFile == kNo && PcFileExists(request.PcFile.c_str())) {
     char text[2 * TARN_TEXT_BUFFER_SIZE];
     char caption[TARN_TEXT_BUFFER_SIZE + 1];
@@ -99,7 +100,7 @@ bool ConfirmOutputFile(HWND dialog, int64_t required) {
     Caption(caption, sizeof caption, IDS_WARNING);
     if (ShowMessage(dialog, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) return false;
   }
-  return CheckDiskSpace(dialog, FreeDiskBytes(request.PcFile.c_str()), required);
+  return CheckDiskSpace(run, dialog, FreeDiskBytes(request.PcFile.c_str()), required);
 }
 
 // The trailer: end-of-file byte, or the DIF tuple count and end of data.
@@ -124,11 +125,11 @@ void WriteTrailer(TransferRun &run, long tupleCountPosition) {
 
 }  // namespace
 
-bool CheckDiskSpace(HWND window, uint64_t available, int64_t required) {
+bool CheckDiskSpace(const TransferRun &run, HWND window, uint64_t available, int64_t required) {
   if (required <= 0 || static_cast<uint64_t>(required) <= available || Settings.BatchMode) return true;
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
-  FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, CurrentRequest.PcFile.c_str(), ShownNumber(required),
+  FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, run.Request.PcFile.c_str(), ShownNumber(required),
                                  ShownNumber(static_cast<int64_t>(available > INT64_MAX ? INT64_MAX : available)));
   Caption(caption, sizeof caption, IDS_WARNING);
   return ShowMessage(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
@@ -159,7 +160,7 @@ namespace {
 // The run up to the closed output file: kRunCompleted when every record
 // arrived and was written.
 long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
-  const TransferRequest &request = CurrentRequest;
+  const TransferRequest &request = run.Request;
   StartRun(run);
   run.OutputPrinter = printer;
 
@@ -201,7 +202,7 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
   }
   run.WritePosition = 0;
 
-  if (disk && !ConfirmOutputFile(dialog, required)) {
+  if (disk && !ConfirmOutputFile(run, dialog, required)) {
     CloseTransfer(run, dialog);
     return kRunNotCompleted;
   }
@@ -241,14 +242,14 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
     if (!PcFileClose(run.OutputFile, &run.LastFileError)) result = kRunFileError;
     run.OutputFile = kNoFile;
   }
-  if (!TransferCancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
+  if (!run.Cancelled && rc == TF_RC_END_OF_DATA && result >= 0) result = kRunCompleted;
   return result;
 }
 
 // The files of a completed run take their names, the data file first: one
 // that cannot be replaced leaves the earlier description with it.
 long KeepOutputFiles(TransferRun &run, HWND dialog) {
-  const TransferRequest &request = CurrentRequest;
+  const TransferRequest &request = run.Request;
   if (run.OutputDevice != RunOutput::Disk) return kRunCompleted;
   if (!CommitStagedPcFile(request.PcFile.c_str(), &run.LastFileError)) return kRunFileError;
   if (request.SaveFdf == kYes && !CommitStagedPcFile(request.FdfFile.c_str(), &run.LastFileError)) {

@@ -29,8 +29,8 @@ long RunDownload(TransferRun &run, HWND dialog, PrintOutput *printer);
 bool IsNullDevice(const std::string &path);
 
 // Asks whether to go on when the required bytes exceed the available ones
-// (never in batch mode). False when the user cancels.
-bool CheckDiskSpace(HWND window, uint64_t available, int64_t required);
+// for the PC file of `run` (never in batch mode). False when the user cancels.
+bool CheckDiskSpace(const TransferRun &run, HWND window, uint64_t available, int64_t required);
 
 // The DIF header of the current field table, through IoBuffer. The tuple
 // count is left as ten blanks at the returned file position (-1 on a write error).

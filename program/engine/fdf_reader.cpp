@@ -73,9 +73,9 @@ unsigned ReadFieldEntry(const char *at, FieldTemplate &entry) {
   return 0;
 }
 
-void ShowInvalid(HWND window, unsigned code) {
+void ShowInvalid(const TransferRun &run, HWND window, unsigned code) {
   char text[3 * TARN_TEXT_BUFFER_SIZE];
-  int n = FormatText<IDS_FDF_INVALID>(text, sizeof text, CurrentRequest.FdfFile.c_str());
+  int n = FormatText<IDS_FDF_INVALID>(text, sizeof text, run.Request.FdfFile.c_str());
   if (code != 0 && n >= 0 && static_cast<size_t>(n) < sizeof text) {
     // The errors of a field definition name the field.
     const unsigned reason = code & 0xFF;
@@ -101,24 +101,24 @@ unsigned ParseFdfText(TransferRun &run, HWND window, const char *text, char intl
   int fileType = 0;
   char letter = '\0';
   if (std::sscanf(line, "PCFT %c", &letter) == 1 && IsTableFileType(letter)) {
-    CurrentRequest.PcFileType = letter;
+    run.Request.PcFileType = letter;
     // The spreadsheet options: heading row, separator and encoding codes.
     if (const char *table = FindEntry(at, "\r\nPCFS")) {
       char codes[4] = "";
       TakeLine(table, line);
       if (std::sscanf(line, "PCFS %3s", codes) == 1 && std::strlen(codes) == 3)
-        CurrentRequest.Table = {codes[0], codes[1], codes[2]};
+        run.Request.Table = {codes[0], codes[1], codes[2]};
     }
   } else {
     if (std::sscanf(line, "PCFT %d", &fileType) != 1) return FdfError(IDS_FDF_PCFT_NOT_NUMERIC);
     if (fileType < 1 || fileType > 8 || fileType == 7) return FdfError(IDS_FDF_PCFT_INVALID);
-    CurrentRequest.PcFileType = static_cast<char>('0' + fileType);
+    run.Request.PcFileType = static_cast<char>('0' + fileType);
   }
 
   if (const char *options = FindEntry(at, "\r\nPCFO")) {
     at = options;
     TakeLine(at, line);
-    TransferOptions &o = CurrentOptions;
+    TransferOptions &o = run.Options;
     int v[5];
     if (std::sscanf(line, "PCFO %d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
       return FdfError(IDS_FDF_PCFO_INVALID);
@@ -151,14 +151,14 @@ unsigned ParseFdf(TransferRun &run, HWND window) {
 }
 
 bool ReadFdf(TransferRun &run, HWND window) {
-  const TransferRequest &request = CurrentRequest;
+  const TransferRequest &request = run.Request;
   run.LastFileError = 0;
   const PcFileHandle file = PcFileOpenRead(request.FdfFile.c_str(), &run.LastFileError);
   if (file == kNoFile) return false;
   const int64_t size = PcFileSize(file);
   if (size < 0 || size >= kFdfSizeLimit) {
     PcFileClose(file);
-    if (size >= 0) ShowInvalid(window, 0);
+    if (size >= 0) ShowInvalid(run, window, 0);
     return false;
   }
   std::free(DescriptionText);
@@ -183,7 +183,7 @@ bool ReadFdf(TransferRun &run, HWND window) {
   const unsigned code = ParseFdf(run, window);
   if (code != 0) {
     run.FieldCount = 0;
-    ShowInvalid(window, code);
+    ShowInvalid(run, window, code);
     return false;
   }
   return true;

@@ -19,13 +19,13 @@ std::string FdfText(TransferRun &run, char pcFileType) {
   text += "\r\n";
   char line[128];
   if (OptionsSupported) {
-    const TransferOptions &o = CurrentOptions;
+    const TransferOptions &o = run.Options;
     std::snprintf(line, sizeof line, "PCFO %d,%d,%d,%d,%d\r\n", o.TimeFormat, o.TimeSeparator, o.DateFormat,
                   o.DateSeparator, o.DecimalSeparator);
     text += line;
   }
   if (IsTableFileType(pcFileType)) {
-    const TableOptions &t = CurrentRequest.Table;
+    const TableOptions &t = run.Request.Table;
     std::snprintf(line, sizeof line, "PCFS %c%c%c\r\n", t.HeadingRow, t.Separator, t.Encoding);
     text += line;
   }
@@ -48,8 +48,8 @@ std::string FdfText(TransferRun &run, char pcFileType) {
 }
 
 bool WriteFdf(TransferRun &run) {
-  const std::string text = FdfText(run, CurrentRequest.PcFileType);
-  const PcFileHandle file = PcFileCreate(CurrentRequest.FdfFile.c_str(), &run.LastFileError);
+  const std::string text = FdfText(run, run.Request.PcFileType);
+  const PcFileHandle file = PcFileCreate(run.Request.FdfFile.c_str(), &run.LastFileError);
   if (file == kNoFile) return false;
   const bool written =
       PcFileWrite(file, text.data(), text.size(), &run.LastFileError) == static_cast<long>(text.size());
@@ -66,8 +66,7 @@ std::string DefaultFdfNameFor(const std::string &pcFile) {
   return name.size() <= kMaxPathLength ? name : std::string();
 }
 
-void DefaultFdfName() {
-  TransferRequest &request = CurrentRequest;
+void DefaultFdfName(TransferRequest &request) {
   if (!request.PcFile.empty() && request.FdfFile.empty()) request.FdfFile = DefaultFdfNameFor(request.PcFile);
 }
 

@@ -26,9 +26,9 @@ bool WriteFdf(TransferRun &run);
 // component starts an extension.
 std::string DefaultFdfNameFor(const std::string &pcFile);
 
-// Sets the request's FdfFile to the default name when PcFile is set and
-// FdfFile is empty.
-void DefaultFdfName();
+// Sets the FdfFile of `request` to the default name when its PcFile is set
+// and its FdfFile is empty.
+void DefaultFdfName(TransferRequest &request);
 
 }  // namespace tarn::program
 

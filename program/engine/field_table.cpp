@@ -89,7 +89,7 @@ WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char p
     if (rc != 0) return rc;
     FieldTemplate &entry = run.Fields[n];
     const WORD described = entry.PcLength;
-    const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : RequestBuffer;
+    const char *record = callBlock->ReturnAddress ? callBlock->ReturnAddress : run.RequestBuffer;
     TakeTemplate(entry, record);
     run.HostRecordLength += entry.HostLength;
 
@@ -101,7 +101,7 @@ WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char p
       if (described != mapping.PcLength) {
         const int textNumber = described > mapping.PcLength ? IDS_FIELD_TOO_LONG : IDS_FIELD_TOO_SHORT;
         if (!ConfirmDescriptionLength(window, entry, textNumber)) {
-          TransferCancelled = true;
+          run.Cancelled = true;
           return 0;
         }
       }

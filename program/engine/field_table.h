@@ -80,7 +80,7 @@ void TakeTemplate(FieldTemplate &entry, const void *templateRecord);
 // Reads one template per field with TF_GET_TEMPLATE into run.Fields and
 // computes the PC data types and lengths for `pcFileType`. Returns 0, or the
 // return code of the failing call (the caller ends the transfer). A 0
-// result with TransferCancelled set: the user stopped at a length warning.
+// result with run.Cancelled set: the user stopped at a length warning.
 WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char pcFileType);
 
 // Widens the PC length of every field whose name is as long or longer to

@@ -93,27 +93,27 @@ std::string BuildSelectStatement(const TransferRequest &request, StatementKind k
   return text;
 }
 
-bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock) {
-  if (text.size() + 1 > sizeof RequestBuffer) {
+bool PlaceStatement(TransferRun &run, HWND window, const std::string &text, CallBlock *callBlock) {
+  if (text.size() + 1 > sizeof run.RequestBuffer) {
     ShowMessage(window, LoadText(kRequestLengthInvalidText), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  std::memcpy(RequestBuffer, text.c_str(), text.size() + 1);
+  std::memcpy(run.RequestBuffer, text.c_str(), text.size() + 1);
   callBlock->RequestLength = static_cast<WORD>(text.size());
   return true;
 }
 
-bool SendOptions(HWND window) {
-  const TransferRequest &request = CurrentRequest;
+bool SendOptions(TransferRun &run, HWND window) {
+  const TransferRequest &request = run.Request;
   // A host that refused OPTIONS is not asked again on its conversation; a
   // request for another system starts a new one, which may accept them.
   const bool newConversation = ConversationId == 0 || request.SystemName != LastSystemName;
   if (!OptionsSupported && !newConversation) return true;
-  const TransferOptions &options = CurrentOptions;
+  const TransferOptions &options = run.Options;
   if (OptionsUnchanged(request, options)) return true;
 
   CallBlock callBlock;
-  if (!PlaceStatement(window, BuildOptionsStatement(options), &callBlock)) return false;
+  if (!PlaceStatement(run, window, BuildOptionsStatement(options), &callBlock)) return false;
   ShowStatusText(window, LoadText(IDS_SETTING_OPTIONS));
   SuppressHostMessage = true;
   WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, &callBlock);
@@ -154,12 +154,12 @@ bool IsHostRefusal(WORD rc) { return rc == TF_RC_HOST_ERROR || rc == TF_RC_HOST_
 bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind kind, CallBlock *callBlock,
                 WORD *openCode) {
   if (openCode) *openCode = 0;
-  if (!SendOptions(window)) return false;
+  if (!SendOptions(run, window)) return false;
   // Before the open: the client clears TransferCancelled at every open.
-  if (TransferCancelled) return false;
+  if (run.Cancelled) return false;
   ShowStatusText(window, LoadText(kind == StatementKind::Count ? IDS_GETTING_RECORD_COUNT : IDS_OPENING_HOST_FILE));
 
-  if (!PlaceStatement(window, BuildSelectStatement(CurrentRequest, kind), callBlock)) return false;
+  if (!PlaceStatement(run, window, BuildSelectStatement(run.Request, kind), callBlock)) return false;
   // The count only helps the progress display: the host's refusal of it is
   // not shown, and the download goes on without it.
   SuppressHostMessage = kind == StatementKind::Count;
@@ -172,7 +172,7 @@ bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind ki
   }
   const int fields = callBlock->ReturnLength;
   DispatchPendingMessages();
-  if (TransferCancelled) {
+  if (run.Cancelled) {
     CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }

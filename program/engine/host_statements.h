@@ -1,6 +1,6 @@
 // Host statements: the OPTIONS statement with the transfer options, the data
 // statement of a download (SELECT ... FROM ... and the clauses) and its count
-// statement (SELECT COUNT(*) ...), and their placing in RequestBuffer.
+// statement (SELECT COUNT(*) ...), and their placing in the request buffer.
 #ifndef TARN_PROGRAM_ENGINE_HOST_STATEMENTS_H
 #define TARN_PROGRAM_ENGINE_HOST_STATEMENTS_H
 
@@ -22,15 +22,15 @@ std::string BuildSelectStatement(const TransferRequest &request, StatementKind k
 // The OPTIONS statement of the transfer options.
 std::string BuildOptionsStatement(const TransferOptions &options);
 
-// Places a statement in RequestBuffer with its NUL and sets the request
+// Places a statement in the request buffer of `run` with its NUL and sets the request
 // length. A statement that does not fit is refused with "Transfer request
 // length not valid." and false.
-bool PlaceStatement(HWND window, const std::string &text, CallBlock *callBlock);
+bool PlaceStatement(TransferRun &run, HWND window, const std::string &text, CallBlock *callBlock);
 
 // Sends OPTIONS when the system or the options changed since the host last
 // accepted them. True: the request may proceed; false: it must be abandoned.
 // `window` shows the status texts (control 810).
-bool SendOptions(HWND window);
+bool SendOptions(TransferRun &run, HWND window);
 
 // SendOptions, then opens the count or data statement and builds the field
 // table for `pcFileType`. True leaves the transfer open with the table

@@ -15,7 +15,7 @@ namespace {
 
 // Writes `count` bytes from the buffer start to the file; false on a short write.
 bool WriteBuffer(TransferRun &run, size_t count) {
-  const long written = PcFileWrite(run.OutputFile, IoBuffer, count, &run.LastFileError);
+  const long written = PcFileWrite(run.OutputFile, run.IoBuffer, count, &run.LastFileError);
   run.IoStatus = written == static_cast<long>(count) ? static_cast<int>(written) : -1;
   return run.IoStatus != -1;
 }
@@ -27,7 +27,7 @@ bool WriteBuffer(TransferRun &run, size_t count) {
 void MakeRoom(TransferRun &run) {
   if (run.WritePosition == 0) return;
   WriteBuffer(run, run.WritePosition);
-  std::memmove(IoBuffer, IoBuffer + run.WritePosition, run.RecordBytes);
+  std::memmove(run.IoBuffer, run.IoBuffer + run.WritePosition, run.RecordBytes);
   run.WritePosition = 0;
 }
 
@@ -38,13 +38,13 @@ void WriteOutput(TransferRun &run, const void *bytes, size_t count) {
     if (run.OutputPrinter) run.OutputPrinter->Write(static_cast<const char *>(bytes), count);
     return;
   }
-  if (!IoBuffer) return;
-  if (run.WritePosition + run.RecordBytes + count > IoBufferSize) {
+  if (!run.IoBuffer) return;
+  if (run.WritePosition + run.RecordBytes + count > run.IoBufferSize) {
     MakeRoom(run);
     // Whatever still does not fit the whole buffer is dropped.
-    if (run.RecordBytes + count > IoBufferSize) count = IoBufferSize - run.RecordBytes;
+    if (run.RecordBytes + count > run.IoBufferSize) count = run.IoBufferSize - run.RecordBytes;
   }
-  uint8_t *at = IoBuffer + run.WritePosition + run.RecordBytes;
+  uint8_t *at = run.IoBuffer + run.WritePosition + run.RecordBytes;
   if (bytes)
     std::memcpy(at, bytes, count);
   else
@@ -55,7 +55,7 @@ void WriteOutput(TransferRun &run, const void *bytes, size_t count) {
 long EndRecord(TransferRun &run, size_t count) {
   run.WritePosition += count;
   run.RecordBytes = 0;
-  if (run.WritePosition + static_cast<size_t>(run.PcRecordLength) > IoBufferSize) {
+  if (run.WritePosition + static_cast<size_t>(run.PcRecordLength) > run.IoBufferSize) {
     if (FlushOutput(run) == -1) return -1;
   }
   return static_cast<long>(count);

@@ -27,14 +27,14 @@ std::string EntryPart(const std::string &device, size_t *at, const char *ends) {
   return device.substr(start, end - start);
 }
 
-size_t LineLength() {
-  const long length = CurrentRequest.LineLength.Value;
+size_t LineLength(const TransferRequest &request) {
+  const long length = request.LineLength.Value;
   return length < 1 ? 1 : std::min(static_cast<size_t>(length), PagePrinter::kLineBufferSize);
 }
 
 // A page holds at least its top lines, the heading, the blank line and one
 // line of data, whatever the request file says.
-int PageLength() { return std::max(static_cast<int>(CurrentRequest.PageLength.Value), 5); }
+int PageLength(const TransferRequest &request) { return std::max(static_cast<int>(request.PageLength.Value), 5); }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ bool PagePrinter::StartPrinting(HWND, TransferRun &run) {
   run_ = &run;
   PrinterEntry printer;
   if (!SplitPrinterEntry(device_.DeviceEntry(), &printer) || !device_.Open(printer)) return false;
-  device_.SelectFont(LineLength(), PageLength());
+  device_.SelectFont(LineLength(run.Request), PageLength(run.Request));
   lineHeight_ = device_.LineHeight();
   column_ = 0;
   lines_ = 0;
@@ -83,10 +83,10 @@ bool PagePrinter::StartPrinting(HWND, TransferRun &run) {
 }
 
 void PagePrinter::Write(const char *bytes, size_t count) {
-  const size_t lineLength = LineLength();
+  const size_t lineLength = LineLength(run_->Request);
   for (size_t i = 0; i < count && !failed_; ++i) {
     if (column_ >= lineLength) {
-      if (CurrentRequest.TruncateRecords == kYes) return;
+      if (run_->Request.TruncateRecords == kYes) return;
       PrintLine();
       if (failed_) return;
     }
@@ -108,7 +108,7 @@ bool PagePrinter::PrintLine() {
   // A full page is ended only when there is a line for the next one, so a
   // printout never ends with a page that holds only its heading. A page
   // holds at least one line of data, however long its heading.
-  if (lines_ >= PageLength() && dataOnPage_ && !inHeading_ && !BreakPage()) return false;
+  if (lines_ >= PageLength(run_->Request) && dataOnPage_ && !inHeading_ && !BreakPage()) return false;
   OemToAnsiBytes(reinterpret_cast<uint8_t *>(line_), column_);
   device_.DrawText(y_, line_, column_);
   column_ = 0;
@@ -123,7 +123,7 @@ bool PagePrinter::BreakPage() {
   dataOnPage_ = false;
   if (!NewPage()) return false;
   AdvanceLines(2);
-  if (CurrentRequest.PrintHeadings == kYes) {
+  if (run_->Request.PrintHeadings == kYes) {
     // The heading goes through the line buffer, which holds the waiting
     // line; a record wrapped over the page end goes on in its own columns.
     char waiting[kLineBufferSize];

@@ -205,11 +205,11 @@ void LogSummary(TransferRun &run) {
   run.BytesTransferred = 0;
 }
 
-void LogOutcome(bool download, long result) {
+void LogOutcome(const TransferRun &run, bool download, long result) {
   unsigned text = IDS_TRANSFER_NOT_COMPLETED;
   if (result == kRunCompleted)
     text = download ? IDS_FILE_RECEIVED : IDS_FILE_SENT;
-  else if (TransferCancelled)
+  else if (run.Cancelled)
     text = IDS_TRANSFER_CANCELLED;
   WriteLog(LoadText(text));
   WriteLog("\r\n");
@@ -217,9 +217,9 @@ void LogOutcome(bool download, long result) {
 
 void ReportRunEnd(TransferRun &run, HWND window, bool download, long result) {
   if (result == kRunFileError)
-    ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, CurrentRequest.PcFile.c_str(),
+    ReportFileError(window, download ? IDS_ERROR_WRITING_FILE : IDS_ERROR_READING_FILE, run.Request.PcFile.c_str(),
                     IDS_DOS_ERROR_BASE + run.LastFileError);
-  LogOutcome(download, result);
+  LogOutcome(run, download, result);
 }
 
 }  // namespace tarn::program

@@ -47,11 +47,11 @@ void PlayCompletionTones();
 // bytes were transferred. Resets run.BytesTransferred.
 void LogSummary(TransferRun &run);
 
-// Appends how the run ended, as the status line says it: "File received."
+// Appends how `run` ended, as the status line says it: "File received."
 // or "File sent." for a completed run, "File transfer cancelled." for one
 // the user cancelled, and otherwise (the failure is in the log already)
 // that the transfer did not complete.
-void LogOutcome(bool download, long result);
+void LogOutcome(const TransferRun &run, bool download, long result);
 
 // The end of a run, whatever shows it: the PC file error of a run that
 // ended with kRunFileError ("Error writing file %s:" for a download,

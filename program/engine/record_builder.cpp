@@ -573,10 +573,10 @@ void PrepareUploadConversion(TransferRun &run) {
   BYTE pc[256];
   for (int c = 0; c < 256; ++c) pc[c] = static_cast<BYTE>(c);
   // Spreadsheet files choose their character set themselves.
-  if (CurrentOptions.UseAnsi && !IsTableFileType(CurrentRequest.PcFileType)) AnsiToOemBytes(pc, sizeof pc);
+  if (run.Options.UseAnsi && !IsTableFileType(run.Request.PcFileType)) AnsiToOemBytes(pc, sizeof pc);
   for (int c = 0; c < 256; ++c) run.CharTable[c] = AsciiToEbcdicTable[pc[c]];
   run.EbcdicBlank = AsciiToEbcdicTable[static_cast<BYTE>(' ')];
-  run.DecimalChar = CurrentOptions.DecimalChar;
+  run.DecimalChar = run.Options.DecimalChar;
   run.ExtraDataWarned = false;
   for (int i = 0; i < run.FieldCount; ++i) run.Fields[i].WarnedMarks = 0;
 }

@@ -19,8 +19,8 @@ void PrepareRecordConversion(TransferRun &run) {
   std::memcpy(run.CharTable, EbcdicToAsciiTable, sizeof run.CharTable);
   // Spreadsheet files choose their character set cell by cell.
   const bool table = run.Format && IsTableFileType(run.Format->Code());
-  if (CurrentOptions.UseAnsi && !table) OemToAnsiBytes(run.CharTable, sizeof run.CharTable);
-  run.DecimalChar = CurrentOptions.DecimalChar;
+  if (run.Options.UseAnsi && !table) OemToAnsiBytes(run.CharTable, sizeof run.CharTable);
+  run.DecimalChar = run.Options.DecimalChar;
 }
 
 long MaxReceivedRecordLength(TransferRun &run, RecordFormat format) {
@@ -94,7 +94,7 @@ WORD ReceiveRecords(TransferRun &run, HWND window, RecordFormat format) {
   for (;;) {
     if (run.IoStatus == -1) return 0;
     DispatchPendingMessages();
-    if (TransferCancelled) return 0;
+    if (run.Cancelled) return 0;
     const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &run.Calls);
     if (rc != 0) return rc;
     if (run.BytesSinceUpdate >= kStatsRefreshBytes) {
@@ -106,7 +106,7 @@ WORD ReceiveRecords(TransferRun &run, HWND window, RecordFormat format) {
     run.BytesTransferred += received;
     run.BytesSinceUpdate += received;
     if (run.OutputDevice != RunOutput::None) {
-      BYTE *record = reinterpret_cast<BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : RequestBuffer);
+      BYTE *record = reinterpret_cast<BYTE *>(run.Calls.ReturnAddress ? run.Calls.ReturnAddress : run.RequestBuffer);
       const bool committed = ConvertRecord(run, record, length, format);
       ++run.RecordsTransferred;
       if (!committed) return 0;

@@ -8,6 +8,7 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "text_format.h"
+#include "transfer_run.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -51,8 +52,8 @@ bool UsesRequestFileType(const TransferRequest &r) {
 
 }  // namespace
 
-bool CheckPcFileType(HWND owner) {
-  const TransferRequest &r = CurrentRequest;
+bool CheckPcFileType(const TransferRun &run, HWND owner) {
+  const TransferRequest &r = run.Request;
   if (!UsesRequestFileType(r) || KnownPcFileType(r.PcFileType)) return true;
   char text[TARN_TEXT_BUFFER_SIZE + 8];
   FormatText<IDS_BAD_PC_FILE_TYPE>(text, sizeof text, r.PcFileType);
@@ -60,9 +61,9 @@ bool CheckPcFileType(HWND owner) {
   return false;
 }
 
-bool CheckBasicSeparators(HWND owner) {
-  const TransferOptions &o = CurrentOptions;
-  if (CurrentRequest.PcFileType != kPcFileBasicSequential) return false;
+bool CheckBasicSeparators(const TransferRun &run, HWND owner) {
+  const TransferOptions &o = run.Options;
+  if (run.Request.PcFileType != kPcFileBasicSequential) return false;
   if (o.TimeSeparator != kTimeSeparatorComma && o.DateSeparator != kDateSeparatorComma &&
       o.DecimalSeparator != kDecimalSeparatorComma)
     return false;
@@ -70,8 +71,8 @@ bool CheckBasicSeparators(HWND owner) {
   return true;
 }
 
-bool CheckTransferStart(HWND owner) {
-  const TransferRequest &r = CurrentRequest;
+bool CheckTransferStart(const TransferRun &run, HWND owner) {
+  const TransferRequest &r = run.Request;
   if (r.Direction == Direction::Download) {
     if (r.HostFile.empty()) return Refuse(owner, IDS_NEED_FROM_HOST_FILE);
     if (r.OutputDevice == kOutputDisk && r.PcFile.empty()) return Refuse(owner, IDS_NEED_TO_PC_FILE);
@@ -79,7 +80,7 @@ bool CheckTransferStart(HWND owner) {
     if (r.PcFile.empty()) return Refuse(owner, IDS_NEED_FROM_PC_FILE);
     if (r.HostFile.empty()) return Refuse(owner, IDS_NEED_TO_HOST_FILE);
   }
-  return CheckPcFileType(owner) && !CheckBasicSeparators(owner);
+  return CheckPcFileType(run, owner) && !CheckBasicSeparators(run, owner);
 }
 
 }  // namespace tarn::program

@@ -6,17 +6,19 @@
 
 namespace tarn::program {
 
+struct TransferRun;
+
 // A BASIC sequential request with a comma as time, date or decimal
 // separator: shows text 159 and returns true (the run must not start).
-bool CheckBasicSeparators(HWND owner);
+bool CheckBasicSeparators(const TransferRun &run, HWND owner);
 
 // A request whose PC file is read or written by a PC file type that is none
 // of the seven codes: shows text 175 and returns false.
-bool CheckPcFileType(HWND owner);
+bool CheckPcFileType(const TransferRun &run, HWND owner);
 
 // The files a request must name, the PC file type, then the separator check. True when the
 // transfer may start; otherwise the reason has been shown.
-bool CheckTransferStart(HWND owner);
+bool CheckTransferStart(const TransferRun &run, HWND owner);
 
 }  // namespace tarn::program
 

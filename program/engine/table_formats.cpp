@@ -86,7 +86,7 @@ class TableFormat : public PcFileFormat {
     if (value.IsNull) return PutEmpty(run);
     const size_t n = ValueLength(value, trimmed);
     DateTimeValue moment;
-    if (IsTemporalType(field.HostDataType) && ReadHostTemporal(field.HostDataType, text, n, CurrentOptions, &moment)) {
+    if (IsTemporalType(field.HostDataType) && ReadHostTemporal(field.HostDataType, text, n, run.Options, &moment)) {
       PutTemporal(run, field, moment);
       return;
     }
@@ -109,7 +109,7 @@ class CsvTableFormat : public TableFormat {
   using TableFormat::TableFormat;
 
   bool StartFile(TransferRun &run) const override {
-    const TableOptions &options = CurrentRequest.Table;
+    const TableOptions &options = run.Request.Table;
     if (options.Encoding == kCsvUtf8Bom && !Commit(run, kUtf8Bom)) return false;
     if (options.HeadingRow != kYes) return true;
     for (int i = 0; i < run.FieldCount; ++i) {
@@ -122,7 +122,7 @@ class CsvTableFormat : public TableFormat {
     return Commit(run, std::string());
   }
   void BetweenFields(TransferRun &run) const override {
-    const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
+    const char separator = CsvSeparatorChar(run.Request.Table.Separator);
     WriteOutput(run, &separator, 1);
   }
   void EndRecord(TransferRun &run) const override { WriteOutput(run, "\r\n", 2); }
@@ -131,7 +131,7 @@ class CsvTableFormat : public TableFormat {
   void PutEmpty(TransferRun &) const override {}
   void PutText(TransferRun &run, const char *text, size_t n) const override {
     std::string cell;
-    AppendEncoded(cell, text, n, CurrentRequest.Table.Encoding);
+    AppendEncoded(cell, text, n, run.Request.Table.Encoding);
     WriteCell(run, cell);
   }
   // With the field's decimal places, as the host holds the value: 1183.00,
@@ -156,7 +156,7 @@ class CsvTableFormat : public TableFormat {
  private:
   // Quoted when it holds the separator, a quote or a line end; quotes doubled.
   static void WriteCell(TransferRun &run, const std::string &cell) {
-    const char separator = CsvSeparatorChar(CurrentRequest.Table.Separator);
+    const char separator = CsvSeparatorChar(run.Request.Table.Separator);
     const char special[] = {separator, '"', '\r', '\n', '\0'};
     if (cell.find_first_of(special) == std::string::npos) {
       WriteOutput(run, cell.data(), cell.size());
@@ -202,7 +202,7 @@ class WorkbookTableFormat : public TableFormat {
     });
     if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
       return Failed(run);
-    const bool heading = CurrentRequest.Table.HeadingRow == kYes;
+    const bool heading = run.Request.Table.HeadingRow == kYes;
     // The records the count announced must fit before any is written.
     if (run.RecordCount >= 0 && !RowsFit(run, run.RecordCount + (heading ? 1 : 0))) return false;
     if (!heading) return true;
@@ -234,7 +234,7 @@ class WorkbookTableFormat : public TableFormat {
   // nothing of a row after a failure goes in.
   void EndRecord(TransferRun &run) const override {
     WriteOutput(run, "</row>", 6);
-    if (run.IoStatus != -1 && !Book->Zip.Write(IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
+    if (run.IoStatus != -1 && !Book->Zip.Write(run.IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
     run.RecordBytes = 0;
   }
 
@@ -267,7 +267,7 @@ class WorkbookTableFormat : public TableFormat {
   static bool RowsFit(TransferRun &run, int64_t rows) {
     if (rows <= static_cast<int64_t>(SheetRowLimit)) return true;
     char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
-    FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, CurrentRequest.PcFile.c_str(), SheetRowLimit);
+    FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, run.Request.PcFile.c_str(), SheetRowLimit);
     ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return Failed(run);
   }

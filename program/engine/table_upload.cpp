@@ -216,8 +216,8 @@ class TableRecordBuilder {
     DateTimeValue value;
     const bool read = cell.Number ? FromSpreadsheetSerial(type, std::strtod(text.c_str(), nullptr), &value)
                                   : ReadIsoTemporal(type, text.data(), text.size(), &value) ||
-                                        ReadHostTemporal(type, text.data(), text.size(), CurrentOptions, &value);
-    const std::string host = read ? HostTemporalText(type, value, CurrentOptions) : std::string();
+                                        ReadHostTemporal(type, text.data(), text.size(), Run.Options, &value);
+    const std::string host = read ? HostTemporalText(type, value, Run.Options) : std::string();
     if (host.empty()) {
       WrongKind(field, area);
       return field.HostLength;
@@ -235,7 +235,7 @@ void ShowTableError(TransferRun &run, HWND dialog, unsigned reason, const std::s
     std::snprintf(because, sizeof because, "%s", LoadText(reason));
   char text[4 * TARN_TEXT_BUFFER_SIZE + 64];
   const int64_t record = run.RecordsTransferred + 1;
-  FormatText<IDS_TABLE_FILE_INVALID>(text, sizeof text, CurrentRequest.PcFile.c_str(), because,
+  FormatText<IDS_TABLE_FILE_INVALID>(text, sizeof text, run.Request.PcFile.c_str(), because,
                                      record > INT32_MAX ? INT32_MAX : static_cast<long>(record));
   ++run.DataWarnings;
   ShowMessage(dialog, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
@@ -297,9 +297,9 @@ size_t BuildTableRecord(TransferRun &run, HWND window, const TableRow &row, cons
 }
 
 WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
-  const TableOptions &options = CurrentRequest.Table;
+  const TableOptions &options = run.Request.Table;
   std::unique_ptr<TableReader> reader;
-  if (CurrentRequest.PcFileType == kPcFileWorkbook) {
+  if (run.Request.PcFileType == kPcFileWorkbook) {
     const int64_t size = PcFileSize(run.Reader.File);
     reader = WorkbookReader(
         [&run](uint64_t offset, void *bytes, size_t n) { return ReadWorkbookPiece(run, offset, bytes, n); },
@@ -316,7 +316,7 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
   size_t width = columns.size();
   TableCell lacking;
   lacking.NoValue = true;
-  BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
+  BYTE *record = reinterpret_cast<BYTE *>(run.RequestBuffer);
   TableRow row;
   while (reader->Next(&row)) {
     if (heading) {
@@ -332,10 +332,10 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
     }
     // A line without any field is no record.
     if (row.size() == 1 && row[0].Text.empty()) continue;
-    if (CurrentRequest.PcFileType == kPcFileCsv && row.size() < width) row.resize(width, lacking);
+    if (run.Request.PcFileType == kPcFileCsv && row.size() < width) row.resize(width, lacking);
     const size_t length = BuildTableRecord(run, dialog, row, columns, format, record);
     DispatchPendingMessages();
-    if (TransferCancelled) return 0;
+    if (run.Cancelled) return 0;
     if (const WORD rc = SendUploadRecord(run, dialog, format, length, true)) return rc;
   }
   if (reader->Error() != TableError::None) ReportReaderError(run, dialog, reader->Error());

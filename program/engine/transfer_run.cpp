@@ -1,9 +1,20 @@
 // The run in progress.
 #include "transfer_run.h"
 
+#include "program_state.h"
+
 namespace tarn::program {
 
-TransferRun CurrentRun;
+TransferRun::TransferRun(TransferRequest &request, TransferOptions &options)
+    : Request(request),
+      Options(options),
+      IoBuffer(program::IoBuffer),
+      IoBufferSize(program::IoBufferSize),
+      RequestBuffer(program::RequestBuffer),
+      Cancelled(TransferCancelled),
+      UploadCommitting(program::UploadCommitting) {}
+
+TransferRun CurrentRun(CurrentRequest, CurrentOptions);
 
 void StartRun(TransferRun &run) {
   run.RecordsTransferred = run.BytesTransferred = run.BytesSinceUpdate = 0;

@@ -28,6 +28,24 @@ class PrintOutput;
 enum class RunOutput { None, Print, Disk };
 
 struct TransferRun {
+  // A run of `request` with `options`, in the program's buffers and under
+  // its cancel mark.
+  TransferRun(TransferRequest &request, TransferOptions &options);
+
+  // The request the run carries out and the options it runs with.
+  TransferRequest &Request;
+  TransferOptions &Options;
+
+  // The PC file buffer of IoBufferSize bytes (null when it could not be
+  // had), and the request buffer of the Transfer Function calls.
+  uint8_t *&IoBuffer;
+  size_t &IoBufferSize;
+  char (&RequestBuffer)[TF_REQUEST_BUFFER_SIZE];
+  // The program-wide cancel mark, cleared by every TF_OPEN_TRANSFER, and
+  // the close of a complete upload under way, which Cancel no longer stops.
+  bool &Cancelled;
+  bool &UploadCommitting;
+
   // The table of the current statement.
   FieldTemplate *Fields = nullptr;
   int FieldCount = 0;
@@ -87,7 +105,8 @@ struct TransferRun {
   CallBlock Calls{};
 };
 
-// The run of the program, which the windows that start runs hand on.
+// The run of the program, on the program's request and options, which the
+// windows that start runs hand on.
 extern TransferRun CurrentRun;
 
 // Resets the counters, the output cursors and the file state of `run` for

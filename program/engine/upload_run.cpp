@@ -46,10 +46,10 @@ bool RecordFits(TransferRun &run, HWND dialog, RecordFormat format) {
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   if (MaxReceivedRecordLength(run, format) > TF_REQUEST_BUFFER_SIZE) {
     std::snprintf(text, sizeof text, "%s", LoadText(kRecordExceedsRequestBufferText));
-  } else if (!IoBuffer || static_cast<size_t>(run.PcRecordLength) + 1 > IoBufferSize) {
-    FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, CurrentRequest.PcFile.c_str(),
+  } else if (!run.IoBuffer || static_cast<size_t>(run.PcRecordLength) + 1 > run.IoBufferSize) {
+    FormatText<IDS_RECORD_EXCEEDS_INPUT_BUFFER>(text, sizeof text, run.Request.PcFile.c_str(),
                                                 ShownNumber(run.PcRecordLength + 1),
-                                                ShownNumber(static_cast<int64_t>(IoBufferSize)));
+                                                ShownNumber(static_cast<int64_t>(run.IoBufferSize)));
   } else {
     return true;
   }
@@ -80,7 +80,7 @@ bool ReadRecord(TransferRun &run, HWND dialog, UploadInput &input) {
       std::memset(input.Line + n, 0, length - input.Present);
       run.Reader.EndOfFile = true;
       if (ShowRecordWarning(run, dialog, IDS_FIELD_TOO_SHORT, "?") == IDCANCEL) {
-        TransferCancelled = true;
+        run.Cancelled = true;
         run.ReadStatus = 0;
         return false;
       }
@@ -102,7 +102,7 @@ bool ReadRecord(TransferRun &run, HWND dialog, UploadInput &input) {
       return false;
     }
     if (!DifKeyword(input.Line, "BOT", 3)) {
-      ShowDifError(dialog, kDifNoBot, run.RecordsTransferred + 1, "?");
+      ShowDifError(run, dialog, kDifNoBot, run.RecordsTransferred + 1, "?");
       run.ReadStatus = -1;
       return false;
     }
@@ -119,10 +119,10 @@ WORD SendRecords(TransferRun &run, HWND dialog, char type, RecordFormat format, 
   input.PcFileType = type;
   input.Format = format;
   input.Reader = &run.Reader;
-  input.Line = reinterpret_cast<char *>(IoBuffer);
+  input.Line = reinterpret_cast<char *>(run.IoBuffer);
   input.Capacity = static_cast<size_t>(run.PcRecordLength);
   input.HeadingRow = EntryPerField(type);
-  BYTE *record = reinterpret_cast<BYTE *>(RequestBuffer);
+  BYTE *record = reinterpret_cast<BYTE *>(run.RequestBuffer);
 
   for (;;) {
     BuiltRecord built;
@@ -135,13 +135,13 @@ WORD SendRecords(TransferRun &run, HWND dialog, char type, RecordFormat format, 
       built = BuildRecord(run, dialog, input, record);
       input.HeadingRow = false;
       if (built.DifError != 0) {
-        if (built.DifError > 0) ShowDifError(dialog, built.DifError, run.RecordsTransferred + 1, built.Field);
+        if (built.DifError > 0) ShowDifError(run, dialog, built.DifError, run.RecordsTransferred + 1, built.Field);
         run.ReadStatus = -1;
         return 0;
       }
     }
     DispatchPendingMessages();
-    if (TransferCancelled) return 0;
+    if (run.Cancelled) return 0;
     if (const WORD rc = SendUploadRecord(run, dialog, format, built.Length, built.Send)) return rc;
   }
 }
@@ -164,8 +164,8 @@ WORD SendUploadRecord(TransferRun &run, HWND dialog, RecordFormat format, size_t
 }
 
 long RunUpload(TransferRun &run, HWND dialog) {
-  const TransferRequest &request = CurrentRequest;
-  if (!SendOptions(dialog) || TransferCancelled) return kRunNotCompleted;
+  const TransferRequest &request = run.Request;
+  if (!SendOptions(run, dialog) || run.Cancelled) return kRunNotCompleted;
 
   ShowStatusText(dialog, LoadText(IDS_OPENING_HOST_FILE));
   StartRun(run);
@@ -183,7 +183,7 @@ long RunUpload(TransferRun &run, HWND dialog) {
   const char type = fromNul && !described ? static_cast<char>(kPcFileNoConversion) : request.PcFileType;
 
   const std::string statement = BuildReplaceStatement(request, run.Fields, described ? run.FieldCount : 0, described);
-  if (!PlaceStatement(dialog, statement, &run.Calls)) return kRunNotCompleted;
+  if (!PlaceStatement(run, dialog, statement, &run.Calls)) return kRunNotCompleted;
   const WORD opened = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &run.Calls);
   int hostFields = 0;
   if (opened == TF_RC_OK) {
@@ -197,11 +197,11 @@ long RunUpload(TransferRun &run, HWND dialog) {
     return kRunNotCompleted;
   }
   DispatchPendingMessages();
-  if (TransferCancelled || (!described && !AllocateFieldTable(run, hostFields))) {
+  if (run.Cancelled || (!described && !AllocateFieldTable(run, hostFields))) {
     AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
-  if (BuildFieldTable(run, dialog, &run.Calls, type) != 0 || TransferCancelled) {
+  if (BuildFieldTable(run, dialog, &run.Calls, type) != 0 || run.Cancelled) {
     AbandonTransfer(run, dialog);
     return kRunNotCompleted;
   }
@@ -229,9 +229,9 @@ long RunUpload(TransferRun &run, HWND dialog) {
     if (FixedLength(type) && run.PcRecordLength > 0 && run.EstimatedBytes >= 0)
       run.RecordCount = run.EstimatedBytes / run.PcRecordLength;
     if (EntryPerField(type)) {
-      const int rc = CheckDifHeader(run, run.Reader, reinterpret_cast<char *>(IoBuffer),
+      const int rc = CheckDifHeader(run, run.Reader, reinterpret_cast<char *>(run.IoBuffer),
                                     static_cast<size_t>(run.PcRecordLength), &run.RecordCount);
-      if (rc > 0) ShowDifError(dialog, rc, 1, "?");
+      if (rc > 0) ShowDifError(run, dialog, rc, 1, "?");
       if (rc != 0) run.ReadStatus = -1;
     }
   }
@@ -252,13 +252,13 @@ long RunUpload(TransferRun &run, HWND dialog) {
   // Cancel counts up to here: the close sends the end of the data, after
   // which the host stores them and the run waits for its verdict.
   DispatchPendingMessages();
-  const bool complete = run.ReadStatus != -1 && rc == 0 && (fromNul || !TransferCancelled);
+  const bool complete = run.ReadStatus != -1 && rc == 0 && (fromNul || !run.Cancelled);
   WORD closed = 0;
   if (complete) {
-    UploadCommitting = true;
+    run.UploadCommitting = true;
     Ui().EnableItem(dialog, IDC_ST_BUTTON, false);
     closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &run.Calls);
-    UploadCommitting = false;
+    run.UploadCommitting = false;
   } else {
     AbandonTransfer(run, dialog);
   }

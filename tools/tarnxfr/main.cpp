@@ -228,7 +228,7 @@ bool ReadRequest(const std::string &path) {
 // Runs the request read last; its exit status. With `strict`, a completed
 // run that warned about its data or uploaded no record says so.
 int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
-  if (!CheckTransferStart(nullptr)) return kExitRequestFile;
+  if (!CheckTransferStart(CurrentRun, nullptr)) return kExitRequestFile;
   TakeConversationOf(CurrentRequest.SystemName);
   const bool download = CurrentRequest.Direction == Direction::Download;
   const unsigned failuresBefore = PcFileFailures();

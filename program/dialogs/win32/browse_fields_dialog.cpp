@@ -16,6 +16,7 @@
 #include "program_state.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "win32_program.h"
 
 namespace tarn::program {
@@ -172,7 +173,7 @@ void Start(HWND dialog, HWND caller, int button) {
   ShowTools(dialog, false);
   if (ForOrderBy()) CheckGroupButton(dialog, IDC_FC_ASCENDING);
   if (ForWhere()) {
-    if (!SendOptions(dialog)) {
+    if (!SendOptions(CurrentRun, dialog)) {
       BusyCursor = nullptr;
       EndDialog(dialog, 1);
       return;

@@ -30,7 +30,7 @@ void Initialise(HWND dialog) {
   CheckGroupButton(dialog, typeButton);
   SetChecked(dialog, IDC_DO_REPLACE, r.ReplaceFile == kYes);
   CheckGroupButton(dialog, IDC_DO_RESERVED_BASE + r.ReservedDiskOption);
-  DefaultFdfName();
+  DefaultFdfName(r);
   PutEdit(dialog, IDC_FDF_FILE, r.FdfFile, kFdfNameLimit);
   SetChecked(dialog, IDC_DO_SAVE_FDF, r.SaveFdf == kYes);
   EnableDescription(dialog, r.SaveFdf == kYes);

@@ -71,7 +71,7 @@ void StoreFields(HWND dialog) {
   r.OutputDevice = device;
   // Stored with the fields, not only at Run, so that a request saved
   // without a run names its description file for a later batch run.
-  DefaultFdfName();
+  DefaultFdfName(r);
 }
 
 void ApplyJoinByRule(HWND dialog) {

@@ -175,7 +175,7 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
                            bool quiet, const ListingShape &shape) {
   ListingResult result;
   CallBlock calls;
-  if (!PlaceStatement(dialog, statement, &calls)) return result;
+  if (!PlaceStatement(CurrentRun, dialog, statement, &calls)) return result;
   BusyCursor = LoadCursorA(nullptr, IDC_WAIT);
   SetCursor(BusyCursor);
   EnableWindow(dialog, FALSE);

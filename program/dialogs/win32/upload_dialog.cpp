@@ -69,7 +69,7 @@ void TakeChangedNames(HWND dialog) {
   if (SendDlgItemMessageA(dialog, IDC_PCFILE, EM_GETMODIFY, 0, 0)) {
     r.PcFile = ControlText(dialog, IDC_PCFILE);
     r.FdfFile = ControlText(dialog, IDC_FDF_FILE);
-    DefaultFdfName();
+    DefaultFdfName(r);
     if (!r.FdfFile.empty() && GetFileAttributesA(r.FdfFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
       SetDlgItemTextA(dialog, IDC_FDF_FILE, r.FdfFile.c_str());
       SendDlgItemMessageA(dialog, IDC_FDF_FILE, EM_SETMODIFY, TRUE, 0);

@@ -404,16 +404,16 @@ TEST_F(RunTest, PrinterThatCannotStartEndsQuietly) {
 
 TEST(CheckDiskSpaceTest, AskedOnlyWhenShortAndInteractive) {
   ResetFakeProgram();
-  EXPECT_TRUE(CheckDiskSpace(nullptr, 80000, 80000));
-  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 0));
+  EXPECT_TRUE(CheckDiskSpace(CurrentRun, nullptr, 80000, 80000));
+  EXPECT_TRUE(CheckDiskSpace(CurrentRun, nullptr, 70000, 0));
   // Free space beyond 2 GB is not a negative number.
-  EXPECT_TRUE(CheckDiskSpace(nullptr, 0xFFFFFFF0u, 80000));
+  EXPECT_TRUE(CheckDiskSpace(CurrentRun, nullptr, 0xFFFFFFF0u, 80000));
   EXPECT_TRUE(Program().Messages.empty());
   Program().Answers = {IDOK, IDCANCEL};
-  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
-  EXPECT_FALSE(CheckDiskSpace(nullptr, 70000, 80000));
+  EXPECT_TRUE(CheckDiskSpace(CurrentRun, nullptr, 70000, 80000));
+  EXPECT_FALSE(CheckDiskSpace(CurrentRun, nullptr, 70000, 80000));
   Settings.BatchMode = true;
-  EXPECT_TRUE(CheckDiskSpace(nullptr, 70000, 80000));
+  EXPECT_TRUE(CheckDiskSpace(CurrentRun, nullptr, 70000, 80000));
   EXPECT_EQ(Program().Messages.size(), 2u);
 }
 
@@ -444,7 +444,7 @@ TEST(CheckPcFileTypeTest, OnlyTheSevenCodesWhereTheRequestsTypeIsUsed) {
     r.PcFileType = c.type;
     r.HostFile = "LIB/FILE";
     r.PcFile = "C:\\DATA.TXT";
-    EXPECT_EQ(CheckTransferStart(nullptr), c.starts) << c.type;
+    EXPECT_EQ(CheckTransferStart(CurrentRun, nullptr), c.starts) << c.type;
     if (!c.starts) {
       ASSERT_EQ(Program().Messages.size(), 1u);
       EXPECT_EQ(Program().Messages[0].Text,

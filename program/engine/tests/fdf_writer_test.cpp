@@ -109,14 +109,14 @@ TEST(DefaultFdfNameTest, ExtensionOfTheLastPathComponentReplaced) {
 TEST(DefaultFdfNameTest, OnlyWhenThereIsNoDescriptionName) {
   ResetFakeProgram();
   CurrentRequest.PcFile = "C:\\DATA\\SALES.TXT";
-  DefaultFdfName();
+  DefaultFdfName(CurrentRequest);
   EXPECT_EQ(CurrentRequest.FdfFile, "C:\\DATA\\SALES.FDF");
   CurrentRequest.PcFile = "C:\\OTHER.TXT";
-  DefaultFdfName();
+  DefaultFdfName(CurrentRequest);
   EXPECT_EQ(CurrentRequest.FdfFile, "C:\\DATA\\SALES.FDF");
   CurrentRequest.PcFile = "";
   CurrentRequest.FdfFile = "";
-  DefaultFdfName();
+  DefaultFdfName(CurrentRequest);
   EXPECT_EQ(CurrentRequest.FdfFile, "");
 }
 

@@ -159,7 +159,7 @@ TEST_F(StatsTest, LogSaysHowTheRunEnded) {
   for (const Case &c : cases) {
     ResetFakeProgram();
     TransferCancelled = c.cancelled;
-    LogOutcome(c.download, c.result);
+    LogOutcome(CurrentRun, c.download, c.result);
     EXPECT_EQ(Program().Log, c.line) << c.download << c.result << c.cancelled;
   }
   TransferCancelled = false;

@@ -164,7 +164,7 @@ void Finish(HWND dialog) {
     if (CurrentRun.RecordsTransferred == 0)
       ShowMessage(dialog, LoadText(IDS_NO_RECORDS), kProgramTitle, MB_OK | MB_ICONINFORMATION);
   }
-  LogOutcome(true, received ? kRunCompleted : kRunNotCompleted);
+  LogOutcome(CurrentRun, true, received ? kRunCompleted : kRunNotCompleted);
   if (Screen.Length() == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 

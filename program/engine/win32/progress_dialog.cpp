@@ -144,7 +144,7 @@ INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 void StartTransfer(HWND owner) {
   InstallWindowsRunUi();
   InstallWindowsPrinter();
-  if (!CheckTransferStart(owner)) return;
+  if (!CheckTransferStart(CurrentRun, owner)) return;
   TransferCancelled = false;
   INT_PTR result;
   if (Download() && CurrentRequest.OutputDevice == kOutputDisplay) {
