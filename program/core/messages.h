@@ -69,9 +69,12 @@ std::string FileErrorText(unsigned code);
 // Free bytes on the drive of the path ("X:..." or the current drive).
 DWORD FreeDiskBytes(const char *path);
 
-// The log. OpenLog creates (empties) it and writes its header; true when the
-// log is or already was open. WriteLog appends text as it stands.
-bool OpenLog(const char *path);
+struct ProgramSettings;
+
+// The log. OpenLog creates (empties) it and writes its header, which names
+// how the program was started; in batch mode the messages go into it. True
+// when the log is or already was open. WriteLog appends text as it stands.
+bool OpenLog(const char *path, const ProgramSettings &settings);
 void CloseLog();
 void WriteLog(const char *text);
 void WriteTimeStamp();

@@ -13,14 +13,13 @@
 
 namespace tarn::program {
 
-void LoadTransferOptions(const ProfileReader &profile, const IntlSettings &intl) {
-  SetDefaultOptions(CurrentOptions);
-  OptionsSupported = true;
-  ApplyIntlSettings(CurrentOptions, intl);
-  CurrentOptions.UseAnsi = IsYes(profile("FTS", "ANSI", "No", 8));
-  const std::string options = profile("FTS", "Options", "", 80);
-  if (!options.empty()) ReadOptionsSetting(options, CurrentOptions);
-  RecomputeDecimalChar(CurrentOptions, IntlDecimalChar());
+void LoadTransferOptions(const ProfileReader &profile, const IntlSettings &intl, TransferOptions &options) {
+  SetDefaultOptions(options);
+  ApplyIntlSettings(options, intl);
+  options.UseAnsi = IsYes(profile("FTS", "ANSI", "No", 8));
+  const std::string setting = profile("FTS", "Options", "", 80);
+  if (!setting.empty()) ReadOptionsSetting(setting, options);
+  RecomputeDecimalChar(options, IntlDecimalChar());
 }
 
 size_t IoBufferSizeSetting(const ProfileReader &profile) {
@@ -44,14 +43,14 @@ int ReadRouterMode(const ProfileReader &profile, const char *fileName) {
   return 0;
 }
 
-void ReadRunSwitches(const ProfileReader &profile) {
-  Settings.GetRecordCount = IsYes(profile("FTS", "GetRecordCount", "Yes", 8));
-  Settings.TraceRecords = IsYes(profile("FTS", "TraceRecords", "No", 8));
-  Settings.TraceFileIO = IsYes(profile("FTS", "TraceFileIO", "No", 8));
-  Settings.TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
-  Settings.TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
-  Settings.TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
-  Settings.HostTimeout = HostTimeoutSetting(profile);
+void ReadRunSwitches(const ProfileReader &profile, ProgramSettings &settings) {
+  settings.GetRecordCount = IsYes(profile("FTS", "GetRecordCount", "Yes", 8));
+  settings.TraceRecords = IsYes(profile("FTS", "TraceRecords", "No", 8));
+  settings.TraceFileIO = IsYes(profile("FTS", "TraceFileIO", "No", 8));
+  settings.TraceTemplates = IsYes(profile("FTS", "TraceTemplates", "No", 8));
+  settings.TraceHOSTXFR = IsYes(profile("FTS", "TraceHOSTXFR", "No", 8));
+  settings.TraceFDF = IsYes(profile("FTS", "TraceFDF", "No", 8));
+  settings.HostTimeout = HostTimeoutSetting(profile);
 }
 
 unsigned HostTimeoutSetting(const ProfileReader &profile) {

@@ -17,9 +17,11 @@ namespace tarn::program {
 using ProfileReader =
     std::function<std::string(const char *section, const char *key, const char *fallback, size_t size)>;
 
+struct ProgramSettings;
+
 // The transfer options: defaults, the international settings, then the
 // [FTS] ANSI and Options entries.
-void LoadTransferOptions(const ProfileReader &profile, const IntlSettings &intl);
+void LoadTransferOptions(const ProfileReader &profile, const IntlSettings &intl, TransferOptions &options);
 
 // The "%u" value of [FTS] IOBufferSize; 0 for a value that is not a 16-bit
 // number.
@@ -30,7 +32,7 @@ size_t IoBufferSizeSetting(const ProfileReader &profile);
 int ReadRouterMode(const ProfileReader &profile, const char *fileName);
 
 // The [FTS] switches GetRecordCount and Trace*, and HostTimeout.
-void ReadRunSwitches(const ProfileReader &profile);
+void ReadRunSwitches(const ProfileReader &profile, ProgramSettings &settings);
 // [FTS] HostTimeout in seconds: 0 no limit; missing or not a number, the default.
 unsigned HostTimeoutSetting(const ProfileReader &profile);
 

@@ -126,7 +126,7 @@ void WriteTrailer(TransferRun &run, long tupleCountPosition) {
 }  // namespace
 
 bool CheckDiskSpace(const TransferRun &run, HWND window, uint64_t available, int64_t required) {
-  if (required <= 0 || static_cast<uint64_t>(required) <= available || Settings.BatchMode) return true;
+  if (required <= 0 || static_cast<uint64_t>(required) <= available || run.Settings.BatchMode) return true;
   char text[2 * TARN_TEXT_BUFFER_SIZE];
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
   FormatText<IDS_DISK_SPACE_LOW>(text, sizeof text, run.Request.PcFile.c_str(), ShownNumber(required),
@@ -181,7 +181,7 @@ long ReceiveDownload(TransferRun &run, HWND dialog, PrintOutput *printer) {
   // not the rows the data statement returns: the count stays unknown, as it
   // does when the host refuses the count statement. Any other failure of it
   // (the conversation, Cancel) ends the run, reported once.
-  if (Settings.GetRecordCount && request.GroupBy.empty()) {
+  if (run.Settings.GetRecordCount && request.GroupBy.empty()) {
     WORD countCode = 0;
     if (OpenSelect(run, dialog, run.Format->Code(), StatementKind::Count, &run.Calls, &countCode))
       CountRecords(run, dialog);

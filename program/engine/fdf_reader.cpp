@@ -46,12 +46,12 @@ const char *FindEntry(const char *from, const char *pattern) {
   return found ? found + 2 : nullptr;
 }
 
-void TraceField(HWND window, int number, const FieldTemplate &entry) {
+void TraceField(HWND window, int number, const FieldTemplate &entry, bool &trace) {
   char text[256];
   std::snprintf(text, sizeof text, "Number\t= %d\r\nName\t= %s\r\nType\t= %u\r\nLength\t= %u\r\nScale\t= %d", number,
                 entry.Name, static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength),
                 static_cast<int>(entry.Scale));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceFDF = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) trace = false;
 }
 
 // One PCFL entry into `entry`: 0, or the message number of its error.
@@ -136,7 +136,7 @@ unsigned ParseFdfText(TransferRun &run, HWND window, const char *text, char intl
   for (; at && count < kFdfMaxFields; at = FindEntry(at, "\r\nPCFL")) {
     FieldTemplate &entry = run.Fields[count++];
     if (ReadFieldEntry(at, entry) != 0) return FdfError(IDS_FDF_PCFL_INVALID, count);
-    if (Settings.TraceFDF) TraceField(window, count, entry);
+    if (run.Settings.TraceFDF) TraceField(window, count, entry, run.Settings.TraceFDF);
     if (entry.PcDataType < kPcText || entry.PcDataType > kPcHostPacked) return FdfError(IDS_FDF_PCFL_BAD_TYPE, count);
     if (entry.PcLength == 0) return FdfError(IDS_FDF_PCFL_BAD_LENGTH, count);
   }

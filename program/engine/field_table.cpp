@@ -67,7 +67,7 @@ bool ConfirmDescriptionLength(HWND window, const FieldTemplate &entry, int textN
   return ShowMessage(window, text, kProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL;
 }
 
-void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
+void TraceTemplate(HWND window, int number, const FieldTemplate &entry, bool &trace) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "Number\t\t= %d\r\nHost Data Type\t= %02X\r\nHost Length\t= %u\r\nName\t\t= %s\r\n"
@@ -76,7 +76,7 @@ void TraceTemplate(HWND window, int number, const FieldTemplate &entry) {
                 number, entry.HostDataType, static_cast<unsigned>(entry.HostLength), entry.Name,
                 static_cast<unsigned>(entry.Digits), entry.Flags, static_cast<int>(entry.Scale),
                 static_cast<unsigned>(entry.PcDataType), static_cast<unsigned>(entry.PcLength));
-  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) Settings.TraceTemplates = false;
+  if (ShowMessage(window, text, "Field Attributes", MB_OKCANCEL) == IDCANCEL) trace = false;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char p
       entry.PcLength = mapping.PcLength;
     }
     run.PcRecordLength += entry.PcLength;
-    if (Settings.TraceTemplates) TraceTemplate(window, n + 1, entry);
+    if (run.Settings.TraceTemplates) TraceTemplate(window, n + 1, entry, run.Settings.TraceTemplates);
   }
   run.PcRecordLength += RecordExtra(pcFileType);
   return 0;

@@ -8,6 +8,7 @@ namespace tarn::program {
 TransferRun::TransferRun(TransferRequest &request, TransferOptions &options)
     : Request(request),
       Options(options),
+      Settings(program::Settings),
       IoBuffer(program::IoBuffer),
       IoBufferSize(program::IoBufferSize),
       RequestBuffer(program::RequestBuffer),

@@ -11,6 +11,7 @@
 
 #include "pc_file.h"
 #include "pc_readers.h"
+#include "program_state.h"
 #include "progress_stats.h"
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
@@ -29,12 +30,15 @@ enum class RunOutput { None, Print, Disk };
 
 struct TransferRun {
   // A run of `request` with `options`, in the program's buffers and under
-  // its cancel mark.
+  // its cancel mark, with the settings the program started with.
   TransferRun(TransferRequest &request, TransferOptions &options);
 
   // The request the run carries out and the options it runs with.
   TransferRequest &Request;
   TransferOptions &Options;
+  // The settings read at start-up; a trace switch turns off when its box is
+  // refused.
+  ProgramSettings &Settings;
 
   // The PC file buffer of IoBufferSize bytes (null when it could not be
   // had), and the request buffer of the Transfer Function calls.

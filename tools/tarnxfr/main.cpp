@@ -170,7 +170,7 @@ bool Start(const Arguments &line) {
   program::Settings.RouterMode = RouterModeOf("Tarnview");
   LinkedLoader loader;
   if (!BindProvider(program::Settings.RouterMode, loader, Provider)) return false;
-  ReadRunSwitches(profile);
+  ReadRunSwitches(profile, program::Settings);
   hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
   if (program::Settings.TraceRecords && !OpenRecordTrace()) {
     ReportFileError(nullptr, IDS_ERROR_WRITING_FILE, "rectrace.fts", IDS_DOS_ERROR_BASE + 5);
@@ -195,7 +195,8 @@ void ReportFormatError(const std::string &path, unsigned code) {
 // of the settings file as the start; false after the message.
 bool ReadRequest(const std::string &path) {
   ResetRequestFields(CurrentRequest);
-  LoadTransferOptions(Settings.Reader(), IntlSettings());
+  LoadTransferOptions(Settings.Reader(), IntlSettings(), CurrentOptions);
+  OptionsSupported = true;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     ReportFileError(nullptr, IDS_ERROR_READING_FILE, path.c_str(), IDS_DOS_ERROR_BASE + 2);
@@ -295,7 +296,7 @@ int Run(const Arguments &line) {
   }
   for (const auto &[letter, folder] : line.Drives) MapDrive(letter, folder);
   CatchInterrupts();
-  if (!line.LogFile.empty() && !OpenLog(line.LogFile.c_str())) return kExitUsage;
+  if (!line.LogFile.empty() && !OpenLog(line.LogFile.c_str(), program::Settings)) return kExitUsage;
   if (!Start(line)) {
     Finish();
     return kExitUsage;

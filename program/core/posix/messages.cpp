@@ -90,7 +90,7 @@ DWORD FreeDiskBytes(const char *path) {
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
 }
 
-bool OpenLog(const char *path) {
+bool OpenLog(const char *path, const ProgramSettings &settings) {
   if (LogFile) return true;
   LogFile = std::fopen(path, "wb");
   if (!LogFile) {
@@ -98,7 +98,7 @@ bool OpenLog(const char *path) {
     ReportFileError(MainWindow, IDS_ERROR_WRITING_FILE, path, IDS_DOS_ERROR_BASE + dosError);
     return false;
   }
-  LogBytes(LogHeader(Settings.BatchMode, Settings.CommandLine));
+  LogBytes(LogHeader(settings.BatchMode, settings.CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;

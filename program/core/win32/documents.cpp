@@ -150,7 +150,7 @@ Discard AskDiscard(HWND window) {
 
 bool ConfirmDiscard(HWND window) { return AskDiscard(window) != Discard::Kept; }
 
-void OpenRequestFile(HWND window) {
+void OpenRequestFile(HWND window, bool batchMode) {
   const Discard answer = AskDiscard(window);
   if (answer == Discard::Kept) return;
   // The dialog's file buffer is the document's path; an Open that is
@@ -169,10 +169,10 @@ void OpenRequestFile(HWND window) {
     return;
   }
   TakeFileTitle();
-  ReadRequestFile(window);
+  ReadRequestFile(window, batchMode);
 }
 
-void ReadRequestFile(HWND window) {
+void ReadRequestFile(HWND window, bool batchMode) {
   const Direction previous = CurrentRequest.Direction;
   NewDocument();
   std::string text;
@@ -188,14 +188,14 @@ void ReadRequestFile(HWND window) {
     CurrentRequest.Direction = previous;
     CurrentRequestPath[0] = '\0';
     CurrentFileTitle[0] = '\0';
-    if (Settings.BatchMode) DestroyWindow(MainWindow);
+    if (batchMode) DestroyWindow(MainWindow);
     return;
   }
   SetDirectionMenu(CurrentRequest.Direction);
   TakeFileTitle();
   SetWindowTitle(CurrentFileTitle);
   AddRecentFile(CurrentRequestPath);
-  PostMessageA(MainWindow, WM_COMMAND, Settings.BatchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
+  PostMessageA(MainWindow, WM_COMMAND, batchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
 }
 
 bool SaveRequestFile(HWND window) {

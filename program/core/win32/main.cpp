@@ -53,7 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   windowClass.lpszClassName = "TARNXFR";
   if (!RegisterClassA(&windowClass)) return 0;
 
-  if (!Startup(instance)) return 0;
+  if (!Startup(instance, Settings)) return 0;
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

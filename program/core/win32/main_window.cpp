@@ -26,8 +26,8 @@ void WriteSetting(const char *key, const std::string &value) {
   WritePrivateProfileStringA("FTS", key, value.c_str(), kSettingsFile);
 }
 
-void SaveProgramSettings(HWND window) {
-  if (Settings.SaveSettings) {
+void SaveProgramSettings(HWND window, const ProgramSettings &settings) {
+  if (settings.SaveSettings) {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     GetWindowPlacement(window, &placement);
@@ -74,7 +74,7 @@ void OpenRecentFile(HWND window, int entry) {
   PostMessageA(window, WM_COMMAND, IDM_READ_REQUEST, 0);
 }
 
-void Command(HWND window, WORD command) {
+void Command(HWND window, WORD command, const ProgramSettings &settings) {
   switch (command) {
     case IDM_FILE_NEW:
       if (!ConfirmDiscard(window)) return;
@@ -84,7 +84,7 @@ void Command(HWND window, WORD command) {
       PostMessageA(window, WM_COMMAND, IDM_EDIT, 0);
       return;
     case IDM_FILE_OPEN:
-      OpenRequestFile(window);
+      OpenRequestFile(window, settings.BatchMode);
       return;
     case IDM_FILE_SAVE:
       if (CurrentRequestPath[0])
@@ -99,14 +99,14 @@ void Command(HWND window, WORD command) {
       if (ConfirmDiscard(window)) DestroyWindow(window);
       return;
     case IDM_READ_REQUEST:
-      ReadRequestFile(window);
+      ReadRequestFile(window, settings.BatchMode);
       return;
     case IDM_EDIT:
       OpenRequestDialog(window);
       return;
     case IDM_START_TRANSFER:
       StartTransfer(window);
-      if (Settings.BatchMode) DestroyWindow(window);
+      if (settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
       SwitchDirection(window, Direction::Download);
@@ -142,7 +142,7 @@ void Command(HWND window, WORD command) {
 LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      Command(window, LOWORD(wParam));
+      Command(window, LOWORD(wParam), Settings);
       return 0;
     case WM_CLOSE:
       if (ConfirmDiscard(window)) DestroyWindow(window);
@@ -155,7 +155,7 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
         CallTransferFunction(window, TF_END_ALL, &block);
       }
       ShowHelp(window, HELP_QUIT, 0);
-      SaveProgramSettings(window);
+      SaveProgramSettings(window, Settings);
       Shutdown();
       MainWindow = nullptr;
       PostQuitMessage(0);

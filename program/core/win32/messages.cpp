@@ -17,11 +17,16 @@ namespace {
 
 char TextBuffer[TARN_TEXT_BUFFER_SIZE];
 
-HFILE LogFile = HFILE_ERROR;
-bool LogOpen = false;
+// The log file; in batch mode the messages go into it in place of boxes.
+struct LogState {
+  HFILE File = HFILE_ERROR;
+  bool Open = false;
+  bool TakesMessages = false;
+};
+LogState Log;
 
 void LogBytes(const std::string &text) {
-  if (LogOpen) _lwrite(LogFile, text.data(), static_cast<UINT>(text.size()));
+  if (Log.Open) _lwrite(Log.File, text.data(), static_cast<UINT>(text.size()));
 }
 
 }  // namespace
@@ -33,7 +38,7 @@ const char *LoadText(unsigned number) {
 }
 
 int ShowMessage(HWND owner, const char *text, const char *caption, unsigned type) {
-  if (Settings.BatchMode && LogOpen) {
+  if (Log.TakesMessages) {
     LogBytes(std::string(text) + "\r\n");
     MessageBeep(type);
     return IDOK;
@@ -48,7 +53,7 @@ int AskUser(HWND owner, const char *text, const char *caption, unsigned type) {
 // Start-up and router messages are boxes; an unattended run writes them to
 // the log like every other message, since nobody would answer the box.
 int PlainMessageBox(HWND owner, const char *text, const char *caption, unsigned type) {
-  if (Settings.BatchMode && LogOpen) return ShowMessage(owner, text, caption, type);
+  if (Log.TakesMessages) return ShowMessage(owner, text, caption, type);
   return MessageBoxA(owner, text, caption, type);
 }
 
@@ -77,30 +82,30 @@ DWORD FreeDiskBytes(const char *path) {
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
 }
 
-bool OpenLog(const char *path) {
-  if (LogOpen) return true;
+bool OpenLog(const char *path, const ProgramSettings &settings) {
+  if (Log.Open) return true;
   OFSTRUCT of = {};
-  LogFile = OpenFile(path, &of, OF_CREATE | OF_WRITE);
-  if (LogFile == HFILE_ERROR) {
+  Log.File = OpenFile(path, &of, OF_CREATE | OF_WRITE);
+  if (Log.File == HFILE_ERROR) {
     ReportFileError(MainWindow, IDS_ERROR_WRITING_FILE, path, IDS_DOS_ERROR_BASE + of.nErrCode);
     return false;
   }
-  _llseek(LogFile, 0, FILE_END);
-  LogOpen = true;
-  LogBytes(LogHeader(Settings.BatchMode, Settings.CommandLine));
+  _llseek(Log.File, 0, FILE_END);
+  Log.Open = true;
+  Log.TakesMessages = settings.BatchMode;
+  LogBytes(LogHeader(settings.BatchMode, settings.CommandLine));
   WriteTimeStamp();
   LogBytes("\r\n");
   return true;
 }
 
 void CloseLog() {
-  if (!LogOpen) return;
+  if (!Log.Open) return;
   LogBytes(LogTrailerStart());
   WriteTimeStamp();
   LogBytes("\r\n");
-  LogOpen = false;
-  _lclose(LogFile);
-  LogFile = HFILE_ERROR;
+  _lclose(Log.File);
+  Log = LogState{};
 }
 
 void WriteLog(const char *text) { LogBytes(text); }

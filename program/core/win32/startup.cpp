@@ -162,10 +162,11 @@ void ReadTransferOptions() {
   intl.sShortDate = Intl("sShortDate");
   intl.sLongDate = Intl("sLongDate");
   intl.sDecimal = Intl("sDecimal");
-  LoadTransferOptions(ProgramProfile, intl);
+  LoadTransferOptions(ProgramProfile, intl, CurrentOptions);
+  OptionsSupported = true;
 }
 
-bool StartupSteps(HINSTANCE instance) {
+bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
   ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
   ProgramInstance = instance;
 
@@ -189,7 +190,7 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  OpenLog(WindowsDirectoryFile("TARNXFR.LOG").c_str());
+  OpenLog(WindowsDirectoryFile("TARNXFR.LOG").c_str(), settings);
 
   const std::string settingsPath = WindowsDirectoryFile(kSettingsFile);
   OFSTRUCT of = {};
@@ -206,15 +207,15 @@ bool StartupSteps(HINSTANCE instance) {
     return false;
   }
 
-  Settings.RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
-  if (Settings.RouterMode == 0) return false;
+  settings.RouterMode = ReadRouterMode(ProgramProfile, kSettingsFile);
+  if (settings.RouterMode == 0) return false;
 
   Win32Loader loader;
-  if (!BindProvider(Settings.RouterMode, loader, Provider)) return false;
+  if (!BindProvider(settings.RouterMode, loader, Provider)) return false;
   SetErrorMode(previousErrorMode);
 
-  ReadRunSwitches(ProgramProfile);
-  if (Settings.TraceRecords) {
+  ReadRunSwitches(ProgramProfile, settings);
+  if (settings.TraceRecords) {
     OFSTRUCT trace = {};
     RecordTraceFile = OpenFile("rectrace.fts", &trace, OF_CREATE | OF_WRITE);
     if (RecordTraceFile == HFILE_ERROR) {
@@ -232,7 +233,7 @@ bool StartupSteps(HINSTANCE instance) {
   Ctl3dAutoSubclass(instance);
 
   WindowSetting placement;
-  Settings.SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
+  settings.SaveSettings = IsYes(Profile("FTS", "SaveSettings", "Yes", 8));
   const std::string window = Profile("FTS", "Window", "", 80);
   if (!window.empty()) ReadWindowSetting(window, placement);
 
@@ -256,12 +257,12 @@ bool StartupSteps(HINSTANCE instance) {
   ReadTransferOptions();
   NewDocument();
 
-  if (Settings.BatchMode && Settings.CommandLine.size() > kMaxPathLength) {
+  if (settings.BatchMode && settings.CommandLine.size() > kMaxPathLength) {
     // Cut, it would name a file the user never gave.
-    ShowMessage(MainWindow, PathTooLongText(Settings.CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(MainWindow, PathTooLongText(settings.CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-  } else if (Settings.BatchMode) {
-    lstrcpynA(CurrentRequestPath, Settings.CommandLine.c_str(), sizeof CurrentRequestPath);
+  } else if (settings.BatchMode) {
+    lstrcpynA(CurrentRequestPath, settings.CommandLine.c_str(), sizeof CurrentRequestPath);
     if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
   }
@@ -271,8 +272,8 @@ bool StartupSteps(HINSTANCE instance) {
 
 }  // namespace
 
-bool Startup(HINSTANCE instance) {
-  if (StartupSteps(instance)) return true;
+bool Startup(HINSTANCE instance, ProgramSettings &settings) {
+  if (StartupSteps(instance, settings)) return true;
   Shutdown();
   return false;
 }

@@ -38,15 +38,20 @@ extern OPENFILENAMEA FdfFileDialog;
 extern char PcFileBuffer[kPathBufferSize];
 extern char FdfFileBuffer[kPathBufferSize];
 
-// Start-up and shutdown of the program.
-bool Startup(HINSTANCE instance);
+struct ProgramSettings;
+
+// Start-up and shutdown of the program. Startup fills `settings` from the
+// command line's request and TARN.INI.
+bool Startup(HINSTANCE instance, ProgramSettings &settings);
 int Shutdown();
 
 // The current document (the main window's commands and the dialogs).
 void NewDocument();
 bool ConfirmDiscard(HWND window);
-void OpenRequestFile(HWND window);
-void ReadRequestFile(HWND window);
+// In batch mode a request read is started at once, and one that cannot be
+// read ends the program.
+void OpenRequestFile(HWND window, bool batchMode);
+void ReadRequestFile(HWND window, bool batchMode);
 bool SaveRequestFile(HWND window);
 void SaveRequestFileAs(HWND window);
 void AddRecentFile(const char *path);

@@ -92,7 +92,7 @@ void Run(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
   Running = false;
-  if (result != kRunCompleted || TransferCancelled || Settings.BatchMode)
+  if (result != kRunCompleted || CurrentRun.Cancelled || CurrentRun.Settings.BatchMode)
     EndDialog(dialog, result == kRunCompleted ? 1 : 0);
 }
 
