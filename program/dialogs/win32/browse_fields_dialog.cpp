@@ -26,16 +26,18 @@ namespace {
 const ListingLists kLists{IDC_FC_HEADINGS, IDC_FC_FIELDS};
 constexpr unsigned kSubstringLimit = 5;
 
-struct ClauseTarget {
+// The open browser: the clause it writes, and the type and length columns
+// of the field last picked.
+struct FieldBrowse {
   HWND Caller = nullptr;
   int Button = 0;  // the Browse button; the clause edit is one below it
-};
-ClauseTarget Target;
-// The type and length columns of the field last picked.
-std::string PickedType, PickedLength;
+  std::string PickedType, PickedLength;
 
-bool ForWhere() { return Target.Button == IDC_DL_WHERE_BROWSE; }
-bool ForOrderBy() { return Target.Button == IDC_DL_ORDERBY_BROWSE; }
+  bool ForWhere() const { return Button == IDC_DL_WHERE_BROWSE; }
+  bool ForOrderBy() const { return Button == IDC_DL_ORDERBY_BROWSE; }
+};
+
+FieldBrowse &BrowseOf(HWND dialog) { return *static_cast<FieldBrowse *>(BrowserState(dialog)); }
 
 std::string Trimmed(const std::string &text) {
   const size_t first = text.find_first_not_of(' ');
@@ -72,43 +74,43 @@ void EnableSubstring(HWND dialog, bool enabled) {
 }
 
 // Replaces the selection of the clause with the field picked in the list.
-void InsertPickedField(HWND dialog) {
+void InsertPickedField(HWND dialog, FieldBrowse &browse) {
   const std::vector<std::string> columns = RowColumns(SelectedRowText(dialog, IDC_FC_FIELDS));
   if (columns.size() < 3 || columns[0].empty()) return;
-  PickedType = Trimmed(columns[1]);
-  PickedLength = Trimmed(columns[2]);
-  if (ForWhere()) {
-    std::string type = PickedType.substr(0, 4);
+  browse.PickedType = Trimmed(columns[1]);
+  browse.PickedLength = Trimmed(columns[2]);
+  if (browse.ForWhere()) {
+    std::string type = browse.PickedType.substr(0, 4);
     for (char &c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const bool character = type == "CHAR";
     EnableSubstring(dialog, character);
     SetDlgItemTextA(dialog, IDC_FC_POSITION, character ? "1" : "");
-    SetDlgItemTextA(dialog, IDC_FC_LENGTH, character ? PickedLength.c_str() : "");
+    SetDlgItemTextA(dialog, IDC_FC_LENGTH, character ? browse.PickedLength.c_str() : "");
   }
   ClauseEdit clause = ReadClause(dialog);
   InsertSelected(clause, columns[0]);
   WriteClause(dialog, clause);
 }
 
-void Comma(HWND dialog) {
+void Comma(HWND dialog, FieldBrowse &browse) {
   HWND fields = GetDlgItem(dialog, IDC_FC_FIELDS);
-  if (GetFocus() == fields) InsertPickedField(dialog);
+  if (GetFocus() == fields) InsertPickedField(dialog, browse);
   ClauseEdit clause = ReadClause(dialog);
-  if (ForOrderBy())
+  if (browse.ForOrderBy())
     AppendToClause(clause, SortSuffix(IsChecked(dialog, IDC_FC_DESCENDING), IsChecked(dialog, IDC_FC_ABSOLUTE)));
   AppendToClause(clause, ", ");
   WriteClause(dialog, clause);
   SetFocus(fields);
 }
 
-void Substring(HWND dialog) {
+void Substring(HWND dialog, const FieldBrowse &browse) {
   ClauseEdit clause = ReadClause(dialog);
   if (clause.Start == clause.End) {
     const std::vector<std::string> columns = RowColumns(SelectedRowText(dialog, IDC_FC_FIELDS));
     if (!columns[0].empty()) InsertSelected(clause, columns[0]);
   }
   const std::string position = ControlText(dialog, IDC_FC_POSITION), length = ControlText(dialog, IDC_FC_LENGTH);
-  switch (CheckSubstring(position, length, std::atoi(PickedLength.c_str()))) {
+  switch (CheckSubstring(position, length, std::atoi(browse.PickedLength.c_str()))) {
     case SubstringCheck::BadPosition:
       return Refuse(dialog, LoadText(IDS_BAD_SUBSTRING_POSITION), IDC_FC_POSITION);
     case SubstringCheck::BadLength:
@@ -120,21 +122,21 @@ void Substring(HWND dialog) {
   WriteClause(dialog, clause);
 }
 
-void Ok(HWND dialog) {
+void Ok(HWND dialog, const FieldBrowse &browse) {
   ClauseEdit clause = ReadClause(dialog);
-  if (ForOrderBy()) {
+  if (browse.ForOrderBy()) {
     AppendToClause(clause, SortSuffix(IsChecked(dialog, IDC_FC_DESCENDING), IsChecked(dialog, IDC_FC_ABSOLUTE)));
     WriteClause(dialog, clause);
   }
-  SetDlgItemTextA(Target.Caller, Target.Button - 1, ControlText(dialog, IDC_FC_CLAUSE).c_str());
+  SetDlgItemTextA(browse.Caller, browse.Button - 1, ControlText(dialog, IDC_FC_CLAUSE).c_str());
   CurrentRequest.Modified = true;
   EndDialog(dialog, 1);
 }
 
 // Shows and enables the tools of the clause: those every host has, or
 // those that need a host accepting OPTIONS.
-void ShowTools(HWND dialog, bool needingOptions) {
-  for (int id : ToolsOfClause(Target.Button, true)) {
+void ShowTools(HWND dialog, const FieldBrowse &browse, bool needingOptions) {
+  for (int id : ToolsOfClause(browse.Button, true)) {
     HWND control = GetDlgItem(dialog, id);
     if (!control || NeedsOptions(id) != needingOptions) continue;
     ShowWindow(control, SW_SHOW);
@@ -159,26 +161,24 @@ void ListFields(HWND dialog) {
   FitColumnsToContent(dialog, kLists);
 }
 
-void Start(HWND dialog, HWND caller, int button) {
-  Target.Caller = caller;
-  Target.Button = button;
-  PickedType.clear();
-  PickedLength.clear();
-  const int edit = Target.Button - 1;
-  const LRESULT limit = SendDlgItemMessageA(Target.Caller, edit, EM_GETLIMITTEXT, 0, 0);
-  ShowCallerLabel(dialog, IDC_FC_LABEL, ControlText(Target.Caller, edit - 1));
-  PutEdit(dialog, IDC_FC_CLAUSE, ControlText(Target.Caller, edit), static_cast<unsigned>(limit));
+void Start(HWND dialog, HWND caller) {
+  FieldBrowse &browse = BrowseOf(dialog);
+  browse.Caller = caller;
+  const int edit = browse.Button - 1;
+  const LRESULT limit = SendDlgItemMessageA(browse.Caller, edit, EM_GETLIMITTEXT, 0, 0);
+  ShowCallerLabel(dialog, IDC_FC_LABEL, ControlText(browse.Caller, edit - 1));
+  PutEdit(dialog, IDC_FC_CLAUSE, ControlText(browse.Caller, edit), static_cast<unsigned>(limit));
   SendDlgItemMessageA(dialog, IDC_FC_CLAUSE, EM_SETSEL, 0, -1);
 
-  ShowTools(dialog, false);
-  if (ForOrderBy()) CheckGroupButton(dialog, IDC_FC_ASCENDING);
-  if (ForWhere()) {
+  ShowTools(dialog, browse, false);
+  if (browse.ForOrderBy()) CheckGroupButton(dialog, IDC_FC_ASCENDING);
+  if (browse.ForWhere()) {
     if (!SendOptions(CurrentRun, dialog)) {
       BusyCursor = nullptr;
       EndDialog(dialog, 1);
       return;
     }
-    if (OptionsSupported) ShowTools(dialog, true);
+    if (OptionsSupported) ShowTools(dialog, browse, true);
     SendDlgItemMessageA(dialog, IDC_FC_POSITION, EM_LIMITTEXT, kSubstringLimit, 0);
     SendDlgItemMessageA(dialog, IDC_FC_LENGTH, EM_LIMITTEXT, kSubstringLimit, 0);
     EnableSubstring(dialog, false);
@@ -187,12 +187,12 @@ void Start(HWND dialog, HWND caller, int button) {
   SetFocus(GetDlgItem(dialog, IDC_FC_CLAUSE));
 }
 
-void ListNotification(HWND dialog, WORD code) {
+void ListNotification(HWND dialog, FieldBrowse &browse, WORD code) {
   switch (code) {
     case LBN_SELCHANGE:
-      return InsertPickedField(dialog);
+      return InsertPickedField(dialog, browse);
     case LBN_DBLCLK:
-      if (Visible(dialog, IDC_FC_COMMA)) return Comma(dialog);
+      if (Visible(dialog, IDC_FC_COMMA)) return Comma(dialog, browse);
       {
         ClauseEdit clause = ReadClause(dialog);
         clause.Start = clause.End;
@@ -210,15 +210,17 @@ void ListNotification(HWND dialog, WORD code) {
 }
 
 void Command(HWND dialog, int id, WORD code) {
+  if (!BrowserState(dialog)) return;  // before WM_INITDIALOG
+  FieldBrowse &browse = BrowseOf(dialog);
   switch (id) {
     case IDOK:
-      return Ok(dialog);
+      return Ok(dialog, browse);
     case IDC_FC_FIELDS:
-      return ListNotification(dialog, code);
+      return ListNotification(dialog, browse, code);
     case IDC_FC_COMMA:
-      return Comma(dialog);
+      return Comma(dialog, browse);
     case IDC_FC_SUBSTR:
-      return Substring(dialog);
+      return Substring(dialog, browse);
     case IDC_FC_POSITION:
     case IDC_FC_LENGTH:
       if (code == EN_SETFOCUS) SetDefaultButton(dialog, IDC_FC_SUBSTR);
@@ -237,7 +239,9 @@ void Command(HWND dialog, int id, WORD code) {
 
 void RunFieldBrowser(HWND caller, int button) {
   BusyCursor = LoadCursorA(nullptr, IDC_WAIT);
-  RunBrowser(caller, IDDT_FIELD_CRITERIA, BROWSEFIELDSDLG, button);
+  FieldBrowse browse;
+  browse.Button = button;
+  RunBrowser(caller, IDDT_FIELD_CRITERIA, BROWSEFIELDSDLG, button, &browse);
   BusyCursor = nullptr;
 }
 

@@ -270,9 +270,9 @@ bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WOR
   return true;
 }
 
-INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button) {
-  const INT_PTR result = RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
-                                           MAKELPARAM(LOWORD(reinterpret_cast<UINT_PTR>(caller)), button));
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button, void *state) {
+  const INT_PTR result =
+      RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button), reinterpret_cast<LPARAM>(state));
   LeadingRows = FollowingHeading = nullptr;
   return result;
 }
@@ -290,9 +290,12 @@ void ShowCallerLabel(HWND dialog, int labelId, const std::string &label) {
   SetDlgItemTextA(dialog, labelId, (taken ? WithoutMnemonic(label) : label).c_str());
 }
 
+void *BrowserState(HWND dialog) { return reinterpret_cast<void *>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
 INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    steps.Start(dialog, GetWindow(dialog, GW_OWNER), HIWORD(lParam));
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    steps.Start(dialog, GetWindow(dialog, GW_OWNER));
     return FALSE;
   }
   INT_PTR result = 0;

@@ -66,10 +66,12 @@ std::string SelectedRowText(HWND dialog, int listId);
 bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WORD code);
 
 // Runs a browser's template for the Browse button `button` of `caller`,
-// with HelpContext the button id. The start parameter carries the button
-// in its high word; the browser finds `caller` as its owner, since a 32-bit
-// window handle does not fit the low word.
-INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button);
+// with HelpContext the button id. `state` is the browser's own record for
+// the time it is open: BrowserMessage keeps it in the dialog's window data
+// (BrowserState), and the browser finds `caller` as its owner.
+INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button, void *state);
+// The record RunBrowser was given for the open browser `dialog`.
+void *BrowserState(HWND dialog);
 
 // Shows the label of the caller's field being browsed; its mnemonic is
 // dropped when a control of the browser has the same one.
@@ -79,7 +81,7 @@ void ShowCallerLabel(HWND dialog, int labelId, const std::string &label);
 // Help and the messages every dialog answers alike.
 struct BrowserSteps {
   ListingLists Lists;
-  void (*Start)(HWND dialog, HWND caller, int button);  // sets the focus
+  void (*Start)(HWND dialog, HWND caller);  // sets the focus
   void (*Command)(HWND dialog, int id, WORD code);
 };
 INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

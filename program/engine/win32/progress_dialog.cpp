@@ -82,17 +82,18 @@ void Initialise(HWND dialog) {
 void Run(HWND dialog) {
   if (Started) return;
   Started = true;
+  TransferRun &run = CurrentRun;
   const bool download = Download();
   long result = kRunNotCompleted;
   if (download)
-    result = RunDownload(CurrentRun, dialog, Printer);
+    result = RunDownload(run, dialog, Printer);
   else if (Runs.Upload)
-    result = Runs.Upload(CurrentRun, dialog);
-  ReportRunEnd(CurrentRun, dialog, download, result);
+    result = Runs.Upload(run, dialog);
+  ReportRunEnd(run, dialog, download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
   Running = false;
-  if (result != kRunCompleted || CurrentRun.Cancelled || CurrentRun.Settings.BatchMode)
+  if (result != kRunCompleted || run.Cancelled || run.Settings.BatchMode)
     EndDialog(dialog, result == kRunCompleted ? 1 : 0);
 }
 
