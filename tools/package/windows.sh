@@ -53,14 +53,14 @@ done <"$HERE/windows/files.txt"
 done >>"$uninstall"
 
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DSETTINGS="$SETTINGS" \
-  -DUNINSTALL_LIST="$uninstall" -DOUTFILE="$work/setup.exe" "$HERE/windows/tarnview-setup.nsi" >&2
+  -DUNINSTALL_LIST="$uninstall" -DOUTFILE="$work/$folder-setup.exe" "$HERE/windows/tarnview-setup.nsi" >&2
 
 mkdir -p "$stage/Windows"
 cp "$SETTINGS/TARN.INI" "$SETTINGS/EHNAPPC.INI" "$stage/Windows/"
 (cd "$work" && zip -qrX "$work/package.zip" "$folder")
 
 mkdir -p "$DIST"
-mv "$work/setup.exe" "$DIST/$folder-setup.exe"
+mv "$work/$folder-setup.exe" "$DIST/"
 mv "$work/package.zip" "$DIST/$folder-win32.zip"
 echo "$DIST/$folder-setup.exe"
 echo "$DIST/$folder-win32.zip"

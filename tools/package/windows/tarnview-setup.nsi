@@ -19,6 +19,8 @@ InstallDir "$PROGRAMFILES\${PRODUCT}"
 InstallDirRegKey HKLM "${SETTINGS_KEY}" "InstallDir"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; The product states no copyright of its own in its version resources.
+!pragma warning disable 9100
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
