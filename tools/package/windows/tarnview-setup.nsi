@@ -18,6 +18,7 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\${PRODUCT}"
 InstallDirRegKey HKLM "${SETTINGS_KEY}" "InstallDir"
 RequestExecutionLevel admin
+BrandingText "${PRODUCT} ${VERSION}"
 SetCompressor /SOLID lzma
 ; The product states no copyright of its own in its version resources.
 !pragma warning disable 9100
