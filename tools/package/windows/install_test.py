@@ -9,7 +9,9 @@ tarnhost the test starts and uploads it again into a new member; opening a
 request file through the registry's open command of its type runs it; a
 second install over the first keeps the settings and repairs the program
 files; the uninstaller removes what was installed and keeps the settings
-and the user's own files. The zip holds the same program files.
+and the user's own files; an install over an earlier release (0.9.0, built
+from the same script with one more file) takes its folder and leaves none
+of its files behind. The zip holds the same program files.
 
     install_test.py
 
@@ -214,6 +216,27 @@ def shipped_files():
     return files
 
 
+def older_installer(shipped):
+    """The installer of an earlier release, 0.9.0, that shipped one more library: the same script over a
+    program folder of its own."""
+    folder = os.path.join(STATE, "older")
+    stage = os.path.join(folder, "stage")
+    files = dict((to, read(source)) for to, source in shipped.items())
+    files["OLDPART.DLL"] = b"a library of the earlier release"
+    lines = []
+    for to, data in files.items():
+        write(os.path.join(stage, to), data)
+        lines.append('Delete "$INSTDIR\\%s"' % to.replace("/", "\\"))
+    lines.append('RMDir "$INSTDIR\\Trace"')
+    write(os.path.join(folder, "uninstall.nsh"), "\n".join(lines) + "\n")
+    setup = os.path.join(folder, "TarnviewTransfer-0.9.0-setup.exe")
+    subprocess.run(["makensis", "-V2", "-DVERSION=0.9.0", "-DSTAGE=" + stage,
+                    "-DSETTINGS=" + os.path.join(ROOT, "tools", "wine-windir"),
+                    "-DUNINSTALL_LIST=" + os.path.join(folder, "uninstall.nsh"), "-DOUTFILE=" + setup,
+                    os.path.join(HERE, "tarnview-setup.nsi")], check=True, stdout=subprocess.DEVNULL)
+    return setup
+
+
 def make_prefix():
     env = wine_env()
     for command in (["wineboot", "--init"],
@@ -336,19 +359,25 @@ def main():
               "the uninstaller keeps the user's EHNAPPC.INI")
         check(read(os.path.join(C, FOLDER, "ITEMS.TXT")) is not None, "the user's data files stay")
 
-        # An earlier version in a folder of the user's choice: the new one
-        # goes into that folder and takes over its entry.
+        # An earlier release in a folder of the user's choice: the new one
+        # goes into that folder, leaves nothing of the earlier one behind
+        # and takes over its entry.
         elsewhere, elsewhere_win = os.path.join(C, "Apps", "Tarnview"), "C:\\Apps\\Tarnview"
-        check(wine(setup, "/S", "/D=" + elsewhere_win, name="install_elsewhere") == 0, "an install into C:\\Apps")
-        subprocess.run(["wine", "reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.9.0", "/f"],
-                       env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(wine(older_installer(shipped), "/S", "/D=" + elsewhere_win, name="install_older") == 0,
+              "the earlier release installs into C:\\Apps")
+        check(os.path.exists(os.path.join(elsewhere, "OLDPART.DLL")) and
+              registry_value(UNINSTALL_KEY, "DisplayVersion") == "0.9.0", "the earlier release is installed")
+        write(os.path.join(elsewhere, "MINE.TTO"), download_request("MINE"))
         check(wine(setup, "/S", name="upgrade") == 0, "the upgrade exits with 0")
-        check(installed_files(elsewhere) == files, "the upgrade goes into the earlier version's folder")
+        check(installed_files(elsewhere) == files | {"MINE.TTO"},
+              "the upgrade replaces the earlier release in its folder, the user's file kept: %s"
+              % sorted(installed_files(elsewhere)))
         check(not os.path.exists(PROGRAM_DIR + "/TARNXFR.EXE"), "the upgrade makes no second copy")
         check(registry_value(UNINSTALL_KEY, "DisplayVersion") == version, "the upgrade's entry has version " + version)
         check(read(os.path.join(WINDIR, "TARN.INI")) == settings, "the upgrade keeps the user's TARN.INI")
         check(wine(elsewhere_win + "\\uninstall.exe", "/S", name="uninstall_elsewhere") == 0, "its uninstall")
-        check(wait_for(lambda: not os.path.exists(elsewhere)), "the uninstaller removes the folder it installed")
+        check(wait_for(lambda: installed_files(elsewhere) == {"MINE.TTO"}),
+              "the uninstaller removes what the upgrade installed")
     finally:
         host.stop()
         subprocess.run(["wineserver", "-k"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -70,6 +70,11 @@ Installing over an earlier version updates it in place. Your settings are kept."
 
 Section "Install"
   SetShellVarContext all
+  ; An earlier install is removed first by its own uninstaller, in place
+  ; (_?=), so that no file of it stays behind; the settings stay.
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File /r "${STAGE}/*"
 
