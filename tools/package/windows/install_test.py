@@ -16,7 +16,8 @@ of its files behind. The zip holds the same program files.
     install_test.py
 
 Needs $TARN_BUILD (default build/) with the native tarnhost and the MinGW
-tree built. Exit status 0 when every check held.
+tree built. Its files are in $TARN_BUILD/win32/tests/windows_install/, the
+prefix too when a check failed. Exit status 0 when every check held.
 """
 import os
 import shutil
@@ -381,6 +382,10 @@ def main():
     finally:
         host.stop()
         subprocess.run(["wineserver", "-k"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The prefix stays for a look after a failure only.
+    if not failures:
+        shutil.rmtree(PREFIX, ignore_errors=True)
     print("%d checks failed" % len(failures) if failures else "the Windows packages install, run and uninstall")
     return 1 if failures else 0
 
