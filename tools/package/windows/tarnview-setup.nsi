@@ -31,6 +31,9 @@ VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey /LANG=0 "OriginalFilename" "TarnviewTransfer-${VERSION}-setup.exe"
 
+; The program's own icon on the installer and the uninstaller.
+!define MUI_ICON "${__FILEDIR__}/../../../resources/baseicon.ico"
+!define MUI_UNICON "${__FILEDIR__}/../../../resources/baseicon.ico"
 !define MUI_WELCOMEPAGE_TITLE "${PRODUCT} ${VERSION} Setup"
 !define MUI_WELCOMEPAGE_TEXT "Setup installs:$\r$\n\
 - TARNXFR, the transfer program, with its libraries, its texts (TARNXFRR.US) and its help (TARNXFRH.US), in the folder you choose next;$\r$\n\
