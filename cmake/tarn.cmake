@@ -4,8 +4,12 @@
 #   tarn_native_test(NAME SOURCES ... [LIBS ...])   GoogleTest program, native tree only
 #   tarn_win32_test(NAME SOURCES ... [LIBS ...])    GoogleTest program run under Wine, MinGW tree only
 #   tarn_win32_dll(TARGET NAME FILE.DLL DEF file.def SOURCES ... [LIBS ...])
-#                other targets link TARGET to import from it
-#   tarn_win32_exe(TARGET NAME FILE.EXE SOURCES ... [LIBS ...] [GUI])
+#                other targets link TARGET to import from it; the .def file's
+#                DESCRIPTION line is the module description
+#   tarn_win32_exe(TARGET NAME FILE.EXE DESCRIPTION TEXT SOURCES ... [LIBS ...] [GUI])
+#   tarn_version_resource(OUT NAME FILE DESCRIPTION TEXT TYPE VFT_APP|VFT_DLL)
+#                writes the version resource script of FILE into OUT; every
+#                module above carries one, with the suite's version
 #   tarn_native_bench(NAME SOURCES ... [LIBS ...])  Google Benchmark program, native tree only;
 #                the target benchmarks builds them all
 
@@ -88,13 +92,43 @@ function(tarn_win32_test name)
                        DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${TARN_TEST_DIR})
 endfunction()
 
+# The version resource (VERSIONINFO) of one module: file and product
+# version from tarn_version.h, the product name, the module's description
+# and file name. The script includes tarn_version.h: its compiler needs the
+# include folder of tarn_version.
+function(tarn_version_resource out)
+  cmake_parse_arguments(V "" "NAME;DESCRIPTION;TYPE" "" ${ARGN})
+  if(NOT V_DESCRIPTION)
+    message(FATAL_ERROR "${V_NAME}: no DESCRIPTION, the module's description for its version resource")
+  endif()
+  set(TARN_VR_FILE ${V_NAME})
+  get_filename_component(TARN_VR_INTERNAL ${V_NAME} NAME_WE)
+  set(TARN_VR_DESCRIPTION ${V_DESCRIPTION})
+  set(TARN_VR_TYPE ${V_TYPE})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${out} @ONLY)
+endfunction()
+
+# The DESCRIPTION line of a .def file.
+function(tarn_def_description def out)
+  file(STRINGS ${def} line REGEX "^DESCRIPTION ")
+  if(NOT line)
+    message(FATAL_ERROR "${def}: no DESCRIPTION line, the module's description for its version resource")
+  endif()
+  string(REGEX REPLACE "^DESCRIPTION +\"(.*)\".*$" "\\1" text "${line}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(tarn_win32_dll target)
   if(NOT TARN_WIN32)
     return()
   endif()
   cmake_parse_arguments(T "" "NAME;DEF" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} SHARED ${T_SOURCES} ${T_DEF})
-  target_link_libraries(${target} PRIVATE ${T_LIBS})
+  get_filename_component(def ${T_DEF} ABSOLUTE)
+  tarn_def_description(${def} description)
+  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  tarn_version_resource(${version_rc} NAME ${T_NAME} DESCRIPTION "${description}" TYPE VFT_DLL)
+  add_library(${target} SHARED ${T_SOURCES} ${T_DEF} ${version_rc})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} tarn_version)
   target_include_directories(${target} PUBLIC ${TARN_INCLUDE_DIR})
   get_filename_component(base ${T_NAME} NAME_WE)
   get_filename_component(ext ${T_NAME} EXT)
@@ -107,7 +141,6 @@ function(tarn_win32_dll target)
     RUNTIME_OUTPUT_DIRECTORY ${TARN_BIN_DIR}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   target_link_options(${target} PRIVATE -Wl,--kill-at)
-  get_filename_component(def ${T_DEF} ABSOLUTE)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${TARN_DLLTOOL} -k -d ${def} -D ${T_NAME} -l $<TARGET_LINKER_FILE:${target}>
     VERBATIM)
@@ -117,9 +150,11 @@ function(tarn_win32_exe target)
   if(NOT TARN_WIN32)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE ${T_LIBS})
+  cmake_parse_arguments(T "GUI" "NAME;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  tarn_version_resource(${version_rc} NAME ${T_NAME} DESCRIPTION "${T_DESCRIPTION}" TYPE VFT_APP)
+  add_executable(${target} ${T_SOURCES} ${version_rc})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} tarn_version)
   target_include_directories(${target} PRIVATE ${TARN_INCLUDE_DIR})
   get_filename_component(base ${T_NAME} NAME_WE)
   get_filename_component(ext ${T_NAME} EXT)

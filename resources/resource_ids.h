@@ -64,6 +64,7 @@
 
 /* IDDT_ABOUTBOX */
 #define IDC_ABOUT_RELEASE 1001
+#define IDC_ABOUT_VERSION 1003 /* the suite's version number */
 #define IDC_ABOUT_TITLE   1004
 #define IDC_ABOUT_ICON    1005
 

@@ -366,6 +366,8 @@ const ControlCase kControls[] = {
     {IDDT_ABOUTBOX, IDC_ABOUT_TITLE, kLabel, nullptr},
     {IDDT_ABOUTBOX, IDC_STATIC, kLabel, "Release"},
     {IDDT_ABOUTBOX, IDC_ABOUT_RELEASE, kLabel, nullptr},
+    {IDDT_ABOUTBOX, IDC_STATIC, kLabel, "Version"},
+    {IDDT_ABOUTBOX, IDC_ABOUT_VERSION, kLabel, nullptr},
     {IDDT_ABOUTBOX, IDOK, kDefault, "OK"},
 
     {IDDT_DOWNLOAD, IDC_STATIC, kLabel, "Des&cription:"},

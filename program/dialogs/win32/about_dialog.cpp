@@ -1,4 +1,5 @@
-// ABOUT: the About box (IDDT_ABOUTBOX) with the product title and release.
+// ABOUT: the About box (IDDT_ABOUTBOX) with the product title, the release
+// and the suite's version number.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "messages.h"
 #include "program_state.h"
 #include "resource_ids.h"
+#include "tarn_version.h"
 
 namespace tarn::program {
 
@@ -23,6 +25,7 @@ void Initialise(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_ABOUT_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), FALSE);
   SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, "Tarnview\x99 Transfer");
   SetDlgItemTextA(dialog, IDC_ABOUT_RELEASE, kReleaseText);
+  SetDlgItemTextA(dialog, IDC_ABOUT_VERSION, TARN_VERSION_STRING);
 }
 
 }  // namespace

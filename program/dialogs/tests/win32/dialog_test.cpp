@@ -3,6 +3,7 @@
 // system "S1"; transfers are not run here).
 #include "dialog_driver.h"
 #include "resource_ids.h"
+#include "tarn_version.h"
 
 namespace {
 
@@ -599,6 +600,7 @@ TEST_F(RequestDialogs, AboutBox) {
   ASSERT_TRUE(about.Open());
   EXPECT_EQ("Tarnview\x99 Transfer", about.Text(IDC_ABOUT_TITLE));
   EXPECT_EQ("4.10", about.Text(IDC_ABOUT_RELEASE));
+  EXPECT_EQ(TARN_VERSION_STRING, about.Text(IDC_ABOUT_VERSION));
   about.Press(IDOK);
   EXPECT_TRUE(WaitFor([&] { return !about.Open(); }));
 }
