@@ -234,7 +234,7 @@ int serve_command(int argc, char **argv) {
   metrics::MetricsEndpoint endpoint(metrics::endpoint_pages(*engine));
   if (!metrics_at.empty()) {
     if (!endpoint.start(metrics_host, metrics_port, &error)) {
-      log.write(0, "cannot serve metrics on " + metrics_at + ": " + error);
+      log.write(0, "cannot serve metrics: " + error);
       return 1;
     }
     log.write(0, "metrics on " + metrics_host + ":" + std::to_string(endpoint.port()) +

@@ -63,7 +63,7 @@ std::string Registry::text(const DatabaseFacts &database) const {
          kDirections);
   family(&out, "tarnhost_bytes_total", "Bytes of host messages, each way.", "direction", bytes, kDirections);
   family(&out, "tarnhost_refusals_total", "Refusals, by what was refused.", "reason", refusals, kRefusals);
-  header(&out, "tarnhost_refusal_messages_total", "counter", "Status reports sent, by their IWS message id.");
+  header(&out, "tarnhost_refusal_messages_total", "counter", "Error reports made for the PC, by their IWS message id.");
   for (unsigned id = 0; id < kMessageIds; ++id) {
     const uint64_t n = messages_[id].load(std::memory_order_relaxed);
     if (!n) continue;

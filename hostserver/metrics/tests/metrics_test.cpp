@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exposition_reader.h"
+#include "http_fetch.h"
 #include "http_answer.h"
 #include "metrics.h"
 #include "metrics_endpoint.h"
@@ -14,6 +15,8 @@
 namespace tarn::host::metrics {
 namespace {
 
+using testing::http_body;
+using testing::http_fetch;
 using testing::read_exposition;
 
 TEST(ExpositionReader, TakesTheFormatAndRefusesWhatBreaksIt) {
@@ -170,22 +173,6 @@ TEST(HttpAnswer, AnswersEachRequest) {
   EXPECT_EQ(http_answer("", true, fixed_pages(true)).rfind("HTTP/1.1 431 ", 0), 0u);
 }
 
-// Sends the bytes and reads the answer up to the end of the connection
-// (bounded); "" when nothing came.
-std::string fetch(uint16_t port, const std::string &request) {
-  std::string error;
-  router::net::Socket s = router::net::connect_tcp("127.0.0.1", port, 10000, &error);
-  if (!s.valid() || !s.write_all(reinterpret_cast<const uint8_t *>(request.data()), request.size())) return "";
-  std::string answer;
-  uint8_t buffer[4096];
-  while (s.wait_readable(10000) == 1) {
-    const long n = s.read_some(buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(reinterpret_cast<char *>(buffer), static_cast<size_t>(n));
-  }
-  return answer;
-}
-
 TEST(MetricsEndpoint, ClientsThatNeverFinishHoldNoScrapeBack) {
   MetricsEndpoint endpoint(fixed_pages(true));
   std::string error;
@@ -203,13 +190,14 @@ TEST(MetricsEndpoint, ClientsThatNeverFinishHoldNoScrapeBack) {
     }
   }
   for (int i = 0; i < 3; ++i) {
-    const std::string answer = fetch(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string answer = http_fetch(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
-    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "up 1\n");
+    EXPECT_EQ(http_body(answer), "up 1\n");
   }
   // A head past the bound is refused, not kept.
-  EXPECT_EQ(fetch(port, "GET /metrics HTTP/1.1\r\nX: " + std::string(kMaxRequestHead, 'a')).rfind("HTTP/1.1 431 ", 0),
-            0u);
+  EXPECT_EQ(
+      http_fetch(port, "GET /metrics HTTP/1.1\r\nX: " + std::string(kMaxRequestHead, 'a')).rfind("HTTP/1.1 431 ", 0),
+      0u);
   endpoint.stop();  // returns with the stalled clients still connected
 }
 
