@@ -40,7 +40,10 @@ void MetricsEndpoint::run() {
   while (!stopping_) {
     Clock::time_point now = Clock::now();
     waits.clear();
-    waits.push_back({static_cast<int>(listener_.handle()), POLLIN, 0});
+    // While accepting fails for want of descriptors the listener is not
+    // watched, so that the thread does not spin on it.
+    const bool listening = now >= accept_paused_until_;
+    waits.push_back({static_cast<int>(listener_.handle()), static_cast<short>(listening ? POLLIN : 0), 0});
     int timeout = kTurnMs;
     for (const Client &c : clients_) {
       waits.push_back(
@@ -64,8 +67,13 @@ void MetricsEndpoint::run() {
 }
 
 void MetricsEndpoint::accept_waiting(Clock::time_point now) {
+  constexpr int kAcceptPauseMs = 100;
   const int fd = ::accept4(static_cast<int>(listener_.handle()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return;  // gone already, or out of descriptors: the next turn tries again
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+      accept_paused_until_ = now + std::chrono::milliseconds(kAcceptPauseMs);
+    return;  // else gone already: the next turn goes on
+  }
   if (clients_.size() >= kMaxClients) clients_.pop_front();
   clients_.push_back({router::net::Socket(fd), now + std::chrono::milliseconds(kClientTimeoutMs), {}, {}, 0});
 }

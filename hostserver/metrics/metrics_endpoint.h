@@ -58,7 +58,8 @@ class MetricsEndpoint {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   bool started_ = false;
-  std::list<Client> clients_;  // the thread's own
+  std::list<Client> clients_;  // the thread's own, as is the pause below
+  Clock::time_point accept_paused_until_;
 };
 
 }  // namespace tarn::host::metrics
