@@ -1,6 +1,8 @@
 #include "metrics.h"
 
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 
 namespace tarn::host::metrics {
 namespace {
