@@ -518,6 +518,56 @@ TEST_F(Tarnhost, MetricsMoveByWhatAnUploadADownloadAndRefusalsDid) {
   EXPECT_GT(after.value("tarnhost_database_size_bytes"), 0);
 }
 
+TEST_F(Tarnhost, MetricsCountTheLimitsThatBite) {
+  ASSERT_EQ(admin({"create-file", "QGPL/DATA", "TEXT:CHAR(10)"}), 0);
+  ASSERT_EQ(admin({"create-member", "QGPL/DATA(DATA)"}), 0);
+  const std::vector<uint8_t> record = message("ABCDEFGHIJ0");  // "0": the null map
+  const uint16_t port = start({"--metrics", "0", "--max-upload-bytes", std::to_string(2 * record.size()),
+                               "--idle-timeout", "1", "--max-conversations", "1"});
+  ASSERT_NE(port, 0);
+  const uint16_t metrics = metrics_port();
+  ASSERT_NE(metrics, 0) << read_file(dir + "/log");
+  {
+    // An upload past --max-upload-bytes.
+    Pc pc(port);
+    ASSERT_EQ(pc.startup().size(), 10u);
+    const auto open = pc.statement("REPLACE * INTO QGPL/DATA(DATA) CRTFILE(NO)  CRTMBR(NO) ");
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
+    uint16_t rc = APPC_OK;
+    for (int i = 0; i < 1000 && rc == APPC_OK; ++i) {
+      rc = pc.send(record);
+      if (rc == APPC_OK) pc.c->poll(5);
+    }
+    ASSERT_EQ(rc, APPC_PARTNER_ERROR);
+    EXPECT_EQ(report_text(pc.next()).substr(0, 7), "IWS9828");
+    EXPECT_TRUE(pc.next().empty());
+    // The one conversation the server takes is this one.
+    EXPECT_EQ(Pc(port).allocate_result, router::kAllocateResourceFailure);
+    // Then the PC stays silent past --idle-timeout.
+    ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);
+    ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+    for (int i = 0; i < 500 && !pc.c->ended(); ++i) pc.c->poll(20);
+    EXPECT_TRUE(pc.c->ended());
+  }
+  const Exposition read = scrape_until(metrics, "tarnhost_conversations_total{outcome=\"timed_out\"}", 1);
+  const std::pair<std::string, double> expected[] = {
+      {"tarnhost_limits_total{limit=\"upload_bytes\"}", 1},
+      {"tarnhost_limits_total{limit=\"conversations\"}", 1},
+      {"tarnhost_limits_total{limit=\"idle_timeout\"}", 1},
+      {"tarnhost_limits_total{limit=\"message_timeout\"}", 0},
+      {"tarnhost_refusals_total{reason=\"upload_data\"}", 1},
+      {"tarnhost_refusals_total{reason=\"too_many_conversations\"}", 1},
+      {"tarnhost_refusal_messages_total{message=\"IWS9828\"}", 1},
+      {"tarnhost_conversations_total{outcome=\"timed_out\"}", 1},
+      {"tarnhost_conversations_total{outcome=\"refused\"}", 1},
+      {"tarnhost_records_total{direction=\"from_pc\"}", 0},
+      {"tarnhost_upload_staging_bytes", 0},
+      {"tarnhost_conversations_open", 0},
+  };
+  for (const auto &[series, value] : expected) EXPECT_EQ(read.value(series), value) << series;
+}
+
 TEST_F(Tarnhost, HealthAnswersWhileTheDatabaseDoes) {
   ASSERT_NE(start({"--metrics", "0"}), 0);
   const uint16_t metrics = metrics_port();
