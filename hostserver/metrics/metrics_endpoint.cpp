@@ -75,7 +75,7 @@ void MetricsEndpoint::accept_waiting(Clock::time_point now) {
     return;  // else gone already: the next turn goes on
   }
   if (clients_.size() >= kMaxClients) clients_.pop_front();
-  clients_.push_back({router::net::Socket(fd), now + std::chrono::milliseconds(kClientTimeoutMs), {}, {}, 0});
+  clients_.push_back({router::net::Socket(fd), now + client_timeout_, {}, {}, 0});
 }
 
 bool MetricsEndpoint::advance(Client &c) {

@@ -29,7 +29,9 @@ Pages endpoint_pages(StatementEngine &engine);
 
 class MetricsEndpoint {
  public:
-  explicit MetricsEndpoint(Pages pages) : pages_(std::move(pages)) {}
+  // client_timeout_ms: how long a client may take for its request and answer.
+  explicit MetricsEndpoint(Pages pages, int client_timeout_ms = kClientTimeoutMs)
+      : pages_(std::move(pages)), client_timeout_(client_timeout_ms) {}
   ~MetricsEndpoint() { stop(); }
   MetricsEndpoint(const MetricsEndpoint &) = delete;
   MetricsEndpoint &operator=(const MetricsEndpoint &) = delete;
@@ -54,6 +56,7 @@ class MetricsEndpoint {
   bool advance(Client &c);
 
   Pages pages_;
+  std::chrono::milliseconds client_timeout_;
   router::net::Listener listener_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -201,6 +201,21 @@ TEST(MetricsEndpoint, ClientsThatNeverFinishHoldNoScrapeBack) {
   endpoint.stop();  // returns with the stalled clients still connected
 }
 
+TEST(MetricsEndpoint, AClientPastItsTimeIsClosed) {
+  MetricsEndpoint endpoint(fixed_pages(true), 200);
+  std::string error;
+  ASSERT_TRUE(endpoint.start("127.0.0.1", 0, &error)) << error;
+  for (const std::string &sent : {std::string(), std::string("GET /metrics HTTP/1.1\r\nHost: x\r\n")}) {
+    router::net::Socket s = router::net::connect_tcp("127.0.0.1", endpoint.port(), 10000, &error);
+    ASSERT_TRUE(s.valid()) << error;
+    ASSERT_TRUE(s.write_all(reinterpret_cast<const uint8_t *>(sent.data()), sent.size()));
+    // The end of the connection, with no answer to a request never finished.
+    ASSERT_EQ(s.wait_readable(10000), 1) << sent;
+    uint8_t byte = 0;
+    EXPECT_EQ(s.read_some(&byte, 1), 0) << sent;
+  }
+}
+
 TEST(MetricsEndpoint, APortInUseIsRefused) {
   MetricsEndpoint first(fixed_pages(true));
   std::string error;
