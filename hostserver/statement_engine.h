@@ -74,11 +74,20 @@ class Session {
   virtual void end_conversation() = 0;
 };
 
+// What the operator's health check and metrics see of an engine's database.
+struct DatabaseFacts {
+  std::string backend = "unknown";  // e.g. "sqlite"
+  bool answers = false;             // a read of it succeeded just now
+  uint64_t size_bytes = 0;          // on disk
+};
+
 class StatementEngine {
  public:
   virtual ~StatementEngine() = default;
   // Thread-safe: conversations open sessions concurrently.
   virtual std::unique_ptr<Session> open_session(const SessionInfo &info) = 0;
+  // Asks the database now; thread-safe.
+  virtual DatabaseFacts database_facts() { return {}; }
 };
 
 }  // namespace tarn::host

@@ -26,6 +26,7 @@ const char kUsage[] =
     "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
     "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
     "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
+    "                      [--metrics [HOST:]PORT]\n"
     "       tarnhost passwd --users FILE USER\n"
     "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
     "       tarnhost create-file --db FILE LIB/FILE FIELD... [--text TEXT]\n"

@@ -11,6 +11,7 @@
 
 #include "appc_router.h"
 #include "charset.h"
+#include "metrics.h"
 #include "sign_on.h"
 #include "status_report.h"
 
@@ -34,6 +35,7 @@ std::string printable(std::string s) {
 
 namespace {
 
+using metrics::registry;
 using router::Conversation;
 
 // Status of the reports the conversation layer itself sends.
@@ -131,6 +133,7 @@ class Reply : public ReplyChannel {
     ++messages_;
     bytes_ += length;
     meter_.bytes += length;
+    registry().bytes.add(metrics::Direction::ToPc, length);
     return true;
   }
 
@@ -198,6 +201,7 @@ class Serving {
       const Item item = read_item(c_, record, limits_, &inside);
       switch (item) {
         case Item::Record:
+          registry().bytes.add(metrics::Direction::FromPc, record.size());
           // A record followed by another record is upload data; one followed
           // by SEND is a statement: keep it until the next event tells.
           if (have_pending_) data_message();
@@ -222,6 +226,7 @@ class Serving {
         case Item::End:
           return std::string();
         case Item::Idle:
+          registry().limits.add(inside ? metrics::Limit::MessageTimeout : metrics::Limit::IdleTimeout);
           return inside ? silence(limits_.inside_ms, "in the middle of a message")
                         : silence(limits_.between_ms, "while waiting for its next statement");
       }
@@ -240,6 +245,7 @@ class Serving {
     }
     if (pending_.size() < 4) {
       log_.write(number_, "message of " + std::to_string(pending_.size()) + " bytes is no statement");
+      registry().refusals.add(metrics::Refusal::Statement);
       send_report(status_report(kHostErrorStatus, "Statement message not valid."));
       c_.prepare_to_receive();
       return;
@@ -255,6 +261,7 @@ class Serving {
     }
     if (reply.messages() == 0 && !reply.stopped()) {
       log_.write(number_, "no reply from the engine");
+      registry().refusals.add(metrics::Refusal::Statement);
       send_report(status_report(kHostErrorStatus, "Host error while running the statement."));
     }
     log_.write(number_, "reply: " + std::to_string(reply.messages()) + " messages, " + std::to_string(reply.bytes()) +
@@ -271,6 +278,7 @@ class Serving {
   void statement_ended() {
     if (statement_open_) {
       if (!upload_abandoned_) verdict_ = session_.end_statement();
+      if (!verdict_.empty()) registry().refusals.add(metrics::Refusal::UploadNotStored);
       log_.write(number_,
                  verdict_.empty() ? "statement ended by the PC" : "statement ended by the PC; upload not stored");
     }
@@ -298,12 +306,16 @@ class Serving {
     // The PC holds send control: stop it (ERROR, purging what it still
     // sends), then the report, then send control back.
     upload_abandoned_ = true;
+    registry().refusals.add(metrics::Refusal::UploadData);
     log_.write(number_,
                "upload data refused, status " + std::to_string(report.size() >= 6 ? report[4] << 8 | report[5] : 0));
     refuse(report);
   }
 
-  void send_report(const std::vector<uint8_t> &report) { c_.send_data(report.data(), report.size(), nullptr); }
+  void send_report(const std::vector<uint8_t> &report) {
+    if (c_.send_data(report.data(), report.size(), nullptr) == APPC_OK)
+      registry().bytes.add(metrics::Direction::ToPc, report.size());
+  }
 
   Conversation &c_;
   Session &session_;
@@ -317,6 +329,20 @@ class Serving {
   bool upload_abandoned_ = false;
   std::vector<uint8_t> verdict_;  // report of an upload that was not stored
 };
+
+// The refusal an ALLOCATE's answer counts as, for each refused answer.
+metrics::Refusal allocate_refusal(uint16_t result) {
+  switch (result) {
+    case router::kAllocateTpNotFound:
+      return metrics::Refusal::ProgramNotFound;
+    case router::kAllocateSecurityError:
+      return metrics::Refusal::UserNotAllowed;
+    case router::kAllocateSystemNotServed:
+      return metrics::Refusal::SystemNotServed;
+    default:
+      return metrics::Refusal::TooManyConversations;
+  }
+}
 
 std::string upper(std::string s) {
   for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -351,6 +377,10 @@ void answer_allocate(Conversation &c, const router::AllocateFields &fields, uint
                          : result == 3 ? "refused, system not served"
                                        : "refused, too many conversations"));
   c.answer_allocate(result);
+  if (result == router::kAllocateAccepted) return;
+  registry().conversations.add(metrics::Outcome::Refused);
+  registry().refusals.add(allocate_refusal(result));
+  if (result == router::kAllocateResourceFailure) registry().limits.add(metrics::Limit::Conversations);
 }
 
 void serve_conversation(Conversation &c, const router::AllocateFields &fields, StatementEngine &engine,
@@ -360,6 +390,7 @@ void serve_conversation(Conversation &c, const router::AllocateFields &fields, S
   if (c.ended()) return;
   answer_allocate(c, fields, result, log, number);
   if (result != router::kAllocateAccepted) return;
+  metrics::OpenConversation open;
 
   // Start-up: the PC's StartUpMessage, then its SEND.
   // The PC sends it right after ALLOCATE: the shorter limit holds throughout.
@@ -369,6 +400,8 @@ void serve_conversation(Conversation &c, const router::AllocateFields &fields, S
   Item item = read_item(c, startup, startup_limits, &inside);
   if (item == Item::Record) item = startup.size() < 8 ? Item::End : read_item(c, next, startup_limits, &inside);
   if (item != Item::Send) {
+    if (item == Item::Idle) registry().limits.add(metrics::Limit::MessageTimeout);
+    open.ended(metrics::Outcome::StartUpFailed);
     log.write(number, "start-up failed: " + (item == Item::Idle ? silence(options.message_timeout_ms, "after ALLOCATE")
                                              : c.ended()        ? c.end_reason()
                                                                 : std::string("no start-up message")));
@@ -388,6 +421,7 @@ void serve_conversation(Conversation &c, const router::AllocateFields &fields, S
     log.write(number, std::string("no session: ") + e.what());
   }
   if (!session) {
+    open.ended(metrics::Outcome::StartUpFailed);
     c.deallocate(router::kDeallocateAbend);
     return;
   }
@@ -401,6 +435,10 @@ void serve_conversation(Conversation &c, const router::AllocateFields &fields, S
   const std::string ended_here =
       Serving(c, *session, log, number, TimeLimits{options.idle_timeout_ms, options.message_timeout_ms}, meter).run();
   session->end_conversation();
+  open.ended(meter.cut                          ? metrics::Outcome::Cut
+             : !ended_here.empty()              ? metrics::Outcome::TimedOut
+             : c.partner_deallocated_normally() ? metrics::Outcome::Completed
+                                                : metrics::Outcome::Abended);
   log.write(number, "conversation ended: " + (meter.cut ? std::string("cut, the PC took its reply too slowly")
                                               : ended_here.empty() ? c.end_reason()
                                                                    : ended_here));

@@ -14,6 +14,7 @@
 #include "authority.h"
 #include "conversation.h"
 #include "host_conversation.h"
+#include "metrics.h"
 
 namespace tarn::host {
 
@@ -112,9 +113,11 @@ void HostServer::accept_waiting(Clock::time_point now) {
   if (fd < 0) {
     if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
       // The connection stays queued; trying again at once would only spin.
-      if (accept_backoff_ms_ == 0)
+      if (accept_backoff_ms_ == 0) {
+        metrics::registry().limits.add(metrics::Limit::Descriptors);
         log_.write(0, std::string("limit: cannot accept connections: ") + std::strerror(errno) +
                           "; new connections wait until descriptors are free");
+      }
       accept_backoff_ms_ = accept_backoff_ms_ ? std::min(accept_backoff_ms_ * 2, 1000) : 50;
       accept_paused_until_ = now + std::chrono::milliseconds(accept_backoff_ms_);
     }
@@ -133,6 +136,7 @@ void HostServer::accept_waiting(Clock::time_point now) {
   const unsigned number = ++next_number_;
   size_t &from_there = per_address_[address];
   if (from_there >= options_.max_per_address) {
+    metrics::registry().limits.add(metrics::Limit::PerAddress);
     limit_log_.write(
         "per-address", number,
         "limit: connection from " + address + " closed, it has " + std::to_string(from_there) + " connections already",
@@ -145,6 +149,7 @@ void HostServer::accept_waiting(Clock::time_point now) {
   // at once, gets through.
   if (pending_.size() >= options_.max_logins) {
     const PendingConnection &oldest = pending_.front();
+    metrics::registry().limits.add(metrics::Limit::Logins);
     limit_log_.write(
         "logins", oldest.number(),
         "limit: " + std::to_string(options_.max_logins) + " connections await ALLOCATE; the oldest of them closed",
@@ -169,6 +174,7 @@ void HostServer::advance_pending(const std::vector<bool> &ready, Clock::time_poi
       limit_log_.write("ended before ALLOCATE", p.number(), "no conversation: " + p.why(), now);
       forget_address(p.address());
     } else if (p.expired(now)) {
+      metrics::registry().limits.add(metrics::Limit::LoginTimeout);
       limit_log_.write("login timeout", p.number(),
                        "limit: no conversation, no ALLOCATE within " + seconds_text(options_.login_timeout_ms), now);
       forget_address(p.address());
@@ -218,6 +224,7 @@ void HostServer::watch_replies(Clock::time_point now) {
     if (!w.watching || now - w.window_start >= window) {
       if (w.watching && bytes - w.window_bytes < floor) {
         w.meter.cut = true;
+        metrics::registry().limits.add(metrics::Limit::SlowReader);
         w.conversation->abort();
         limit_log_.write("slow reader", w.number,
                          "limit: conversation cut, the PC took " + std::to_string(bytes - w.window_bytes) +

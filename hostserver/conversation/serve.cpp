@@ -16,6 +16,7 @@
 #include "frame.h"
 #include "hex_digits.h"
 #include "host_server.h"
+#include "metrics_endpoint.h"
 #include "sign_on.h"
 
 namespace tarn::host {
@@ -28,6 +29,7 @@ const char kUsage[] =
     "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
     "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
     "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
+    "                      [--metrics [HOST:]PORT]\n"
     "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
     "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
     "  --users       user ids allowed to allocate, one a line, each with an optional\n"
@@ -50,7 +52,10 @@ const char kUsage[] =
     "  --max-upload-bytes   data bytes one upload may send (default 4294967296)\n"
     "  --no-options  play a host without transfer options\n"
     "  --log FILE    conversation log (default: standard error)\n"
-    "  --port-file   write the port listened on into FILE once listening\n";
+    "  --port-file   write the port listened on into FILE once listening\n"
+    "  --metrics     answer GET /metrics (Prometheus text) and GET /health over HTTP on\n"
+    "                HOST:PORT; PORT alone listens on 127.0.0.1 only, another address\n"
+    "                only when given\n";
 
 int usage(const char *problem) {
   if (problem) std::fprintf(stderr, "tarnhost serve: %s\n", problem);
@@ -117,7 +122,7 @@ bool write_port_file(const std::string &path, uint16_t port) {
 }  // namespace
 
 int serve_command(int argc, char **argv) {
-  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key;
+  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key, metrics_at;
   ServerOptions options;
   DatabaseOptions db_options;
   for (int i = 1; i < argc; ++i) {
@@ -174,6 +179,9 @@ int serve_command(int argc, char **argv) {
     } else if (arg == "--max-upload-bytes") {
       if (!value(&text) || !parse_bytes(text, &db_options.max_upload_bytes))
         return usage("--max-upload-bytes needs a number of bytes from 1 to 2^50");
+    } else if (arg == "--metrics") {
+      if (!value(&metrics_at)) return usage("--metrics needs [HOST:]PORT");
+      if (metrics_at.find(':') == std::string::npos) metrics_at = "127.0.0.1:" + metrics_at;
     } else if (arg == "--no-options") {
       db_options.options_supported = false;
     } else {
@@ -182,6 +190,10 @@ int serve_command(int argc, char **argv) {
   }
   if (db.empty()) return usage("--db is required");
   if (!router::net::split_address(listen, &options.host, &options.port)) return usage("--listen needs HOST:PORT");
+  std::string metrics_host;
+  uint16_t metrics_port = 0;
+  if (!metrics_at.empty() && !router::net::split_address(metrics_at, &metrics_host, &metrics_port))
+    return usage("--metrics needs [HOST:]PORT");
   std::string error;
   if (!users_path.empty()) {
     if (!load_users(users_path, &options.users, &options.passwords, &error)) return usage(error.c_str());
@@ -218,6 +230,16 @@ int serve_command(int argc, char **argv) {
     return 1;
   }
 
+  // Before the conversations: a metrics port that cannot be had serves nothing.
+  metrics::MetricsEndpoint endpoint(metrics::endpoint_pages(*engine));
+  if (!metrics_at.empty()) {
+    if (!endpoint.start(metrics_host, metrics_port, &error)) {
+      log.write(0, "cannot serve metrics: " + error);
+      return 1;
+    }
+    log.write(0, "metrics on " + metrics_host + ":" + std::to_string(endpoint.port()) +
+                     (is_loopback(metrics_host) ? "" : ", reachable from other machines"));
+  }
   HostServer server(*engine, options, log);
   if (!server.start(&error)) {
     log.write(0, error);
@@ -255,6 +277,7 @@ int serve_command(int argc, char **argv) {
   sigwait(&stop_signals, &received);
   log.write(0, std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
   server.stop();
+  endpoint.stop();
   log.write(0, "stopped");
   engine.reset();
   if (log_file != stderr) std::fclose(log_file);

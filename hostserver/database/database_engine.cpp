@@ -1,5 +1,7 @@
 #include "database_engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -7,6 +9,7 @@
 #include "charset.h"
 #include "host_error.h"
 #include "host_text.h"
+#include "metrics.h"
 #include "parser.h"
 #include "reply_stream.h"
 #include "result_spool.h"
@@ -23,6 +26,7 @@ constexpr uint16_t kErrorWithoutOffset = 12544;
 // The status report of an error: its message (UTF-8) and, when the error is
 // at a place in the statement, that 0-based offset.
 std::vector<uint8_t> error_report(const std::string &utf8_message, int offset) {
+  metrics::registry().count_message(utf8_message);
   std::string ansi;
   utf8_to_ansi(utf8_message, &ansi);
   return offset >= 0 ? status_report(kErrorWithOffset, ansi, static_cast<uint16_t>(offset + 1))
@@ -30,6 +34,7 @@ std::vector<uint8_t> error_report(const std::string &utf8_message, int offset) {
 }
 
 void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset) {
+  metrics::registry().refusals.add(metrics::Refusal::Statement);
   const std::vector<uint8_t> report = error_report(utf8_message, offset);
   reply.send(report.data(), report.size());
 }
@@ -91,6 +96,7 @@ class StopOnRequest {
 
 // A reply under way ends with the error: what is held goes out first.
 void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf8_message) {
+  metrics::registry().refusals.add(metrics::Refusal::Statement);
   if (!writer.finish()) return;
   const std::vector<uint8_t> report = error_report(utf8_message, -1);
   reply.fail(report.data(), report.size());
@@ -130,14 +136,19 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
 void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
   switch (statement_kind(ansi)) {
     case StatementKind::kSelect:
+      metrics::registry().statements.add(metrics::Statement::Select);
       return select(ansi, reply);
     case StatementKind::kExtract:
+      metrics::registry().statements.add(metrics::Statement::Extract);
       return extract(ansi, reply);
     case StatementKind::kReplace:
+      metrics::registry().statements.add(metrics::Statement::Replace);
       return replace(ansi, reply);
     case StatementKind::kOptions:
+      metrics::registry().statements.add(metrics::Statement::Options);
       return options(ansi, reply);
     case StatementKind::kUnknown:
+      metrics::registry().statements.add(metrics::Statement::Unrecognized);
       break;
   }
   const size_t at = ansi.find_first_not_of(' ');
@@ -191,6 +202,8 @@ void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
   try {
     if (!spool.send(writer)) return;  // the PC interrupted: stop at once
+    metrics::registry().records.add(metrics::Direction::ToPc,
+                                    static_cast<uint64_t>(failure.empty() ? number : number - 1));
   } catch (const HostError &e) {
     return fail_reply(writer, reply, e.what());
   }
@@ -252,11 +265,14 @@ std::vector<uint8_t> HostSession::data(const uint8_t *message, size_t length) {
   const size_t declared = length >= 2 ? (message[0] << 8 | message[1]) : 0;
   if (length < 4 || declared != length) return reject("IWS9825 Data message length does not match its header.", -1);
   up.bytes += length;
-  if (up.bytes > options_.max_upload_bytes)
+  up.staged.add(length);
+  if (up.bytes > options_.max_upload_bytes) {
+    metrics::registry().limits.add(metrics::Limit::UploadBytes);
     return reject("IWS9828 Upload too large: the host takes at most " + std::to_string(options_.max_upload_bytes) +
                       " bytes of data in one statement. Member " + up.member_name + " of file " + up.file.qualified() +
                       " not changed.",
                   -1);
+  }
   const size_t body = length - 4;
   if (up.record_length == 0 || body % up.record_length != 0)
     return reject("IWS9825 Data message of " + std::to_string(body) + " bytes does not hold whole records of " +
@@ -300,6 +316,7 @@ std::vector<uint8_t> HostSession::end_statement() {
     try {
       up->staging->commit();
       store_upload(*up, db_, catalogue_, turns_);
+      metrics::registry().records.add(metrics::Direction::FromPc, static_cast<uint64_t>(up->records));
     } catch (const SqlError &e) {
       up->store_error = e.what();
     } catch (const HostError &e) {
@@ -338,6 +355,23 @@ class UnavailableSession : public Session {
 class HostEngine : public StatementEngine {
  public:
   HostEngine(std::string path, DatabaseOptions options) : path_(std::move(path)), options_(options) {}
+  // A connection of its own reads the schema: the file is there, readable
+  // and a database. The size is the file's with its write-ahead log.
+  DatabaseFacts database_facts() override {
+    DatabaseFacts facts;
+    facts.backend = "sqlite";
+    Db probe;
+    std::string error;
+    if (probe.open(path_, false, &error)) {
+      sqlite3_busy_timeout(probe.handle(), kProbeWaitMs);
+      facts.answers =
+          sqlite3_exec(probe.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    struct stat st;
+    for (const std::string &file : {path_, path_ + "-wal"})
+      if (::stat(file.c_str(), &st) == 0) facts.size_bytes += static_cast<uint64_t>(st.st_size);
+    return facts;
+  }
   std::unique_ptr<Session> open_session(const SessionInfo &info) override {
     auto s = std::make_unique<HostSession>(path_, options_, info, locks_, turns_);
     std::string error;
@@ -349,6 +383,8 @@ class HostEngine : public StatementEngine {
   }
 
  private:
+  // How long the probe waits for a database another connection locks.
+  static constexpr int kProbeWaitMs = 1000;
   std::string path_;
   DatabaseOptions options_;
   MemberLocks locks_;

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "database_engine.h"
 #include "member_locks.h"
+#include "metrics.h"
 #include "record_codec.h"
 #include "sql.h"
 #include "statement_ast.h"
@@ -37,6 +38,7 @@ struct Upload {
   size_t record_length = 0;
   int64_t records = 0;
   uint64_t bytes = 0;                    // of the data messages so far
+  metrics::StagedBytes staged;           // the same, in the server's staging gauge
   std::unique_ptr<Transaction> staging;  // first: ends after the statement below
   // INSERT of one staged record: the described fields in order, then the
   // defaults of the others bound once.

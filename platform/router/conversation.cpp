@@ -277,6 +277,7 @@ void Conversation::finish(uint16_t code, const std::string &reason) {
   if (finished_) return;
   finished_ = true;
   end_reason_ = reason;
+  partner_normal_end_ = code == APPC_DEALLOCATED;
   events_.push_back(Event(Kind::End, static_cast<uint8_t>(code)));
   std::vector<uint8_t>().swap(read_buffer_);  // nothing more is read
 }

@@ -93,6 +93,8 @@ class Conversation {
   // The partner deallocated, the connection was lost, or this side ended it.
   bool ended() const { return finished_ || closed_; }
   const std::string &end_reason() const { return end_reason_; }
+  // The partner ended the conversation with a normal deallocation.
+  bool partner_deallocated_normally() const { return partner_normal_end_; }
   // Reads what has arrived, waiting up to timeout_ms for the first bytes.
   void poll(int timeout_ms);
   // From another thread: makes a blocked receive return 70.
@@ -154,6 +156,7 @@ class Conversation {
   AllocateFields allocate_fields_;
   SignOnFields sign_on_fields_;
   std::string end_reason_;
+  bool partner_normal_end_ = false;
 };
 
 }  // namespace tarn::router

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "catalogue.h"
+#include "exposition_reader.h"
+#include "http_fetch.h"
 #include "pc_client.h"
 #include "sql.h"
 #include "temp_folder.h"
@@ -24,6 +26,11 @@ namespace tarn::host {
 namespace {
 
 using namespace testing;
+using metrics::testing::Exposition;
+using metrics::testing::http_body;
+using metrics::testing::http_fetch;
+using metrics::testing::http_get;
+using metrics::testing::read_exposition;
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path);
@@ -108,6 +115,30 @@ class Tarnhost : public ::testing::Test {
     for (int i = 0; i < 500 && (log = read_file(dir + "/log")).find(text) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return log;
+  }
+  // The metrics port the log names (after start with --metrics), or 0.
+  uint16_t metrics_port() {
+    const std::string marker = "metrics on 127.0.0.1:";
+    const std::string log = read_file(dir + "/log");
+    const size_t at = log.find(marker);
+    return at == std::string::npos ? 0 : static_cast<uint16_t>(std::atoi(log.c_str() + at + marker.size()));
+  }
+  // A scrape, read strictly as the exposition format.
+  Exposition scrape(uint16_t port) {
+    const std::string answer = http_get(port, "/metrics");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    Exposition read = read_exposition(http_body(answer));
+    EXPECT_EQ(read.error, "") << answer;
+    return read;
+  }
+  // Scrapes until the series has the value (bounded); the last scrape.
+  Exposition scrape_until(uint16_t port, const std::string &series, double value) {
+    Exposition read = scrape(port);
+    for (int i = 0; i < 500 && read.value(series) != value; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      read = scrape(port);
+    }
+    return read;
   }
   int stop() {
     kill(pid, SIGTERM);
@@ -384,6 +415,8 @@ TEST_F(Tarnhost, RefusesBadCommandLines) {
       {"serve", "--db", dir + "/host.db", "--listen", "127.0.0.1:99999"},
       {"serve", "--db", dir + "/host.db", "--users", dir + "/missing"},
       {"serve", "--db", dir + "/host.db", "--frobnicate"},
+      {"serve", "--db", dir + "/host.db", "--metrics", "127.0.0.1:99999"},
+      {"serve", "--db", dir + "/host.db", "--metrics"},
   };
   std::ofstream(dir + "/badusers") << "QUSER\nnot a user\n";
   std::vector<std::vector<std::string>> all = cases;
@@ -395,6 +428,188 @@ TEST_F(Tarnhost, RefusesBadCommandLines) {
     EXPECT_EQ(wait_exit(child), 2) << shown;
     EXPECT_NE(read_file(dir + "/stderr").find("usage"), std::string::npos) << shown;
   }
+}
+
+TEST_F(Tarnhost, MetricsMoveByWhatAnUploadADownloadAndRefusalsDid) {
+  ASSERT_NE(start({"--metrics", "0", "--login-timeout", "1"}), 0);
+  const uint16_t port = std::atoi(read_file(dir + "/port").c_str());
+  const uint16_t metrics = metrics_port();
+  ASSERT_NE(metrics, 0) << read_file(dir + "/log");
+  // A scraper that never finishes its request holds no later scrape back.
+  std::string error;
+  router::net::Socket stalled = router::net::connect_tcp("127.0.0.1", metrics, kWait, &error);
+  ASSERT_TRUE(stalled.write_all(reinterpret_cast<const uint8_t *>("GET /metr"), 9));
+  const Exposition before = scrape(metrics);
+  EXPECT_EQ(before.value("tarnhost_database_info{backend=\"sqlite\"}"), 1);
+  EXPECT_EQ(before.value("tarnhost_database_up"), 1);
+  EXPECT_GT(before.value("tarnhost_database_size_bytes"), 0);
+
+  auto records = [](const std::string &text, int count) {  // the text and the null map, count times
+    std::string body;
+    for (int i = 0; i < count; ++i) body += text + "0";
+    return message(body);
+  };
+  const std::string replace =
+      "REPLACE * INTO QGPL/COUNTED CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(ALL)  CRTMBR(YES) ";
+  const std::string select = "SELECT * FROM QGPL/COUNTED";
+  const std::string missing = "SELECT * FROM QGPL/NOSUCHFILE";
+  const std::vector<uint8_t> first = records("FIRST     ", 3), second = records("SECOND    ", 2);
+  uint64_t to_pc = 0;
+  auto count_replies = [&](const std::vector<std::vector<uint8_t>> &reply) {
+    for (const auto &m : reply) to_pc += m.size();
+    return reply;
+  };
+  std::string refused_message;
+  {
+    Pc pc(port);
+    ASSERT_EQ(pc.startup().size(), 10u);
+    const auto open = count_replies(pc.statement(replace));
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
+    ASSERT_EQ(pc.send(first), APPC_OK);
+    ASSERT_EQ(pc.send(second), APPC_OK);
+    // The host stages a data message once the next one shows it is data.
+    const Exposition staging = scrape_until(metrics, "tarnhost_upload_staging_bytes", first.size());
+    EXPECT_EQ(staging.value("tarnhost_upload_staging_bytes"), first.size());
+    EXPECT_EQ(staging.value("tarnhost_conversations_open"), before.value("tarnhost_conversations_open") + 1);
+    ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);  // the data end: stored
+    const auto rows = count_replies(pc.statement(select));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0][4], 0x01) << report_text(rows[0]);
+    const auto refusal = count_replies(pc.statement(missing));
+    ASSERT_EQ(refusal.size(), 1u);
+    refused_message = report_text(refusal[0]).substr(0, 7);
+    ASSERT_EQ(refused_message.rfind("IWS", 0), 0u) << report_text(refusal[0]);
+    EXPECT_EQ(pc.c->deallocate(0), APPC_OK);
+  }
+  EXPECT_NE(Pc(port, "QUSER", {0x01, 0x02}).allocate_result, APPC_OK);
+  router::net::Socket silent = router::net::connect_tcp("127.0.0.1", port, kWait, &error);  // no ALLOCATE
+
+  const std::string completed = "tarnhost_conversations_total{outcome=\"completed\"}";
+  const std::string login_timeout = "tarnhost_limits_total{limit=\"login_timeout\"}";
+  scrape_until(metrics, completed, before.value(completed) + 1);
+  const Exposition after = scrape_until(metrics, login_timeout, before.value(login_timeout) + 1);
+  const uint64_t from_pc =
+      message(replace).size() + first.size() + second.size() + message(select).size() + message(missing).size();
+  const std::pair<std::string, double> moved[] = {
+      {completed, 1},
+      {"tarnhost_conversations_total{outcome=\"refused\"}", 1},
+      {"tarnhost_conversations_total{outcome=\"abended\"}", 0},
+      {"tarnhost_conversations_open", 0},
+      {"tarnhost_statements_total{kind=\"replace\"}", 1},
+      {"tarnhost_statements_total{kind=\"select\"}", 2},
+      {"tarnhost_statements_total{kind=\"options\"}", 0},
+      {"tarnhost_records_total{direction=\"from_pc\"}", 5},
+      {"tarnhost_records_total{direction=\"to_pc\"}", 5},
+      {"tarnhost_bytes_total{direction=\"from_pc\"}", static_cast<double>(from_pc)},
+      {"tarnhost_bytes_total{direction=\"to_pc\"}", static_cast<double>(to_pc)},
+      {"tarnhost_refusals_total{reason=\"statement\"}", 1},
+      {"tarnhost_refusals_total{reason=\"program_not_found\"}", 1},
+      {"tarnhost_refusals_total{reason=\"upload_not_stored\"}", 0},
+      {login_timeout, 1},
+      {"tarnhost_limits_total{limit=\"upload_bytes\"}", 0},
+      {"tarnhost_upload_staging_bytes", 0},
+  };
+  for (const auto &[series, by] : moved) {
+    const double was = before.samples.count(series) ? before.value(series) : 0;
+    EXPECT_EQ(after.value(series) - was, by) << series;
+  }
+  EXPECT_EQ(after.value("tarnhost_refusal_messages_total{message=\"" + refused_message + "\"}"), 1);
+  EXPECT_GT(after.value("tarnhost_database_size_bytes"), 0);
+}
+
+TEST_F(Tarnhost, MetricsCountTheLimitsThatBite) {
+  ASSERT_EQ(admin({"create-file", "QGPL/DATA", "TEXT:CHAR(10)"}), 0);
+  ASSERT_EQ(admin({"create-member", "QGPL/DATA(DATA)"}), 0);
+  const std::vector<uint8_t> record = message("ABCDEFGHIJ0");  // "0": the null map
+  const uint16_t port = start({"--metrics", "0", "--max-upload-bytes", std::to_string(2 * record.size()),
+                               "--idle-timeout", "1", "--max-conversations", "1"});
+  ASSERT_NE(port, 0);
+  const uint16_t metrics = metrics_port();
+  ASSERT_NE(metrics, 0) << read_file(dir + "/log");
+  {
+    // An upload past --max-upload-bytes.
+    Pc pc(port);
+    ASSERT_EQ(pc.startup().size(), 10u);
+    const auto open = pc.statement("REPLACE * INTO QGPL/DATA(DATA) CRTFILE(NO)  CRTMBR(NO) ");
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_EQ(open[0][4], 0x80) << report_text(open[0]);
+    uint16_t rc = APPC_OK;
+    for (int i = 0; i < 1000 && rc == APPC_OK; ++i) {
+      rc = pc.send(record);
+      if (rc == APPC_OK) pc.c->poll(5);
+    }
+    ASSERT_EQ(rc, APPC_PARTNER_ERROR);
+    EXPECT_EQ(report_text(pc.next()).substr(0, 7), "IWS9828");
+    EXPECT_TRUE(pc.next().empty());
+    // The one conversation the server takes is this one.
+    EXPECT_EQ(Pc(port).allocate_result, router::kAllocateResourceFailure);
+    // Then the PC stays silent past --idle-timeout.
+    ASSERT_EQ(pc.c->send_error(nullptr), APPC_OK);
+    ASSERT_EQ(pc.c->prepare_to_receive(), APPC_OK);
+    for (int i = 0; i < 500 && !pc.c->ended(); ++i) pc.c->poll(20);
+    EXPECT_TRUE(pc.c->ended());
+  }
+  const Exposition read = scrape_until(metrics, "tarnhost_conversations_total{outcome=\"timed_out\"}", 1);
+  const std::pair<std::string, double> expected[] = {
+      {"tarnhost_limits_total{limit=\"upload_bytes\"}", 1},
+      {"tarnhost_limits_total{limit=\"conversations\"}", 1},
+      {"tarnhost_limits_total{limit=\"idle_timeout\"}", 1},
+      {"tarnhost_limits_total{limit=\"message_timeout\"}", 0},
+      {"tarnhost_refusals_total{reason=\"upload_data\"}", 1},
+      {"tarnhost_refusals_total{reason=\"too_many_conversations\"}", 1},
+      {"tarnhost_refusal_messages_total{message=\"IWS9828\"}", 1},
+      {"tarnhost_conversations_total{outcome=\"timed_out\"}", 1},
+      {"tarnhost_conversations_total{outcome=\"refused\"}", 1},
+      {"tarnhost_records_total{direction=\"from_pc\"}", 0},
+      {"tarnhost_upload_staging_bytes", 0},
+      {"tarnhost_conversations_open", 0},
+  };
+  for (const auto &[series, value] : expected) EXPECT_EQ(read.value(series), value) << series;
+}
+
+TEST_F(Tarnhost, HealthAnswersWhileTheDatabaseDoes) {
+  ASSERT_NE(start({"--metrics", "0"}), 0);
+  const uint16_t metrics = metrics_port();
+  ASSERT_NE(metrics, 0) << read_file(dir + "/log");
+  auto status_line = [&](const std::string &answer) { return answer.substr(0, answer.find("\r\n")); };
+  EXPECT_EQ(status_line(http_get(metrics, "/health")), "HTTP/1.1 200 OK");
+  // The database file gone: the health check and the gauge say so.
+  ASSERT_EQ(std::rename((dir + "/host.db").c_str(), (dir + "/away.db").c_str()), 0);
+  EXPECT_EQ(status_line(http_get(metrics, "/health")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(scrape(metrics).value("tarnhost_database_up"), 0);
+  ASSERT_EQ(std::rename((dir + "/away.db").c_str(), (dir + "/host.db").c_str()), 0);
+  EXPECT_EQ(status_line(http_get(metrics, "/health")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(scrape(metrics).value("tarnhost_database_up"), 1);
+  // Anything else is no page of the endpoint.
+  EXPECT_EQ(status_line(http_get(metrics, "/")), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(status_line(http_fetch(metrics, "POST /metrics HTTP/1.1\r\n\r\n")), "HTTP/1.1 405 Method Not Allowed");
+  EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(Tarnhost, AMetricsPortInUseServesNothing) {
+  router::net::Listener taken;
+  std::string error;
+  ASSERT_TRUE(taken.open("127.0.0.1", 0, &error)) << error;
+  const std::vector<std::string> args = {"serve",
+                                         "--db",
+                                         dir + "/host.db",
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--port-file",
+                                         dir + "/port",
+                                         "--log",
+                                         dir + "/log",
+                                         "--metrics",
+                                         "127.0.0.1:" + std::to_string(taken.port())};
+  EXPECT_EQ(wait_exit(spawn(args, dir + "/stderr")), 1);
+  const std::string log = read_file(dir + "/log");
+  EXPECT_NE(log.find("cannot serve metrics: cannot listen on 127.0.0.1:" + std::to_string(taken.port()) +
+                     ": Address already in use"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("listening on"), std::string::npos) << log;
+  EXPECT_FALSE(std::ifstream(dir + "/port").good());
 }
 
 }  // namespace
