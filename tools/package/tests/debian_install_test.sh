@@ -65,10 +65,10 @@ out=$(dpkg_run -i "$deb") || { fail "dpkg -i: $out"; exit 1; }
 for program in tarnhost tarnxfr trcdump; do
   got=$("/usr/bin/$program" --version 2>&1)
   [ "$got" = "$program $version" ] || fail "$program --version gave \"$got\""
-  page=$(MANPAGER=cat man "$program" 2>&1)
+  page=$(man -P cat "$program" 2>&1)
   grep -q -- '--version' <<<"$page" || fail "man $program: $page"
 done
-grep -q -- '--config' <<<"$(MANPAGER=cat man tarnhost)" || fail "man tarnhost names no --config"
+grep -q -- '--config' <<<"$(man -P cat tarnhost)" || fail "man tarnhost names no --config"
 
 verify=$(systemd-analyze verify /lib/systemd/system/tarnhost.service 2>&1) ||
   fail "systemd-analyze verify: $verify"
@@ -80,7 +80,7 @@ done
 check "the service is enabled" test -L /etc/systemd/system/multi-user.target.wants/tarnhost.service
 
 IFS=: read -r _ _ uid _ _ home shell <<<"$(getent passwd tarnhost)"
-[ "${uid:-0}" -gt 0 ] && [ "$uid" -lt 1000 ] || fail "tarnhost is not a system user (uid ${uid:-none})"
+if [ "${uid:-0}" -le 0 ] || [ "$uid" -ge 1000 ]; then fail "tarnhost is not a system user (uid ${uid:-none})"; fi
 [ "$home" = /var/lib/tarnhost ] || fail "the home of tarnhost is $home"
 [ "$shell" = /usr/sbin/nologin ] || fail "the shell of tarnhost is $shell"
 grep -qx /etc/tarnhost/tarnhost.conf /var/lib/dpkg/info/tarnview.conffiles || fail "tarnhost.conf is no conffile"
