@@ -67,7 +67,9 @@ mkdir -p "$TARN_DIST"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$work/$deb" >/dev/null
 # Any tag lintian gives fails the build; those that stay are overridden in
 # the package, each with its reason.
-if ! lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$work/$deb" >"$work/lintian.log" ||
+# (lintian's advice against running as root is no finding.)
+if ! lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$work/$deb" >"$work/lintian.log" \
+  2> >(grep -v 'running with root privileges is not recommended' >&2) ||
   [ -s "$work/lintian.log" ]; then
   cat "$work/lintian.log" >&2
   say "lintian found the above in $deb"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # debian_install_test.sh DEB VERSION: as root, the package installs with
-# dpkg -i, its programs, manual pages, settings and service unit work, and
-# dpkg -r and dpkg -P take it away again. The machine is left as it was:
+# dpkg -i (and again over itself), its programs, manual pages, settings and
+# service unit work, and dpkg -r and dpkg -P take it away again. The machine is left as it was:
 # the package, its user and its state folder go at the end, even after a
 # failure. Exit 77 (skipped) for other users or where tarnview is installed.
 set -uo pipefail
@@ -95,8 +95,15 @@ kill -TERM $serve 2>/dev/null
 wait $serve || fail "tarnhost serve ended with status $?: $(cat "$work/serve.log")"
 check "create-db in the shipped settings makes the database" test -s "$work/host.db"
 
-# ---- removed: the settings stay, as a removal leaves them ------------------
+# ---- installed again over itself: the operator's settings stay -------------
 echo "# the operator's own line" >>/etc/tarnhost/tarnhost.conf
+out=$(dpkg_run -i "$deb") || fail "dpkg -i over the installed package: $out"
+check "an installation over it keeps the operator's settings" grep -q "operator's own line" /etc/tarnhost/tarnhost.conf
+check "an installation over it keeps the programs" test -x /usr/bin/tarnhost
+check "an installation over it keeps the service enabled" \
+  test -L /etc/systemd/system/multi-user.target.wants/tarnhost.service
+
+# ---- removed: the settings stay, as a removal leaves them ------------------
 mkdir -p /var/lib/tarnhost
 echo "the users' data" >/var/lib/tarnhost/host.db  # as the service's first start leaves it
 out=$(dpkg_run -r tarnview) || fail "dpkg -r: $out"
