@@ -101,7 +101,6 @@ const ServeOption kOptions[] = {
     {"listen", "HOST:PORT", "address to accept conversations on (default 127.0.0.1:5150; port 0: any)",
      "needs HOST:PORT",
      [](const std::string &v, ServeSettings *s) {
-       s->listen = v;
        return router::net::split_address(v, &s->server.host, &s->server.port);
      }},
     {"level", "HEX", "host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)",

@@ -11,10 +11,13 @@
 
 namespace tarn::host {
 
+// The port served when no address is given.
+constexpr uint16_t kDefaultServePort = 5150;
+
 struct ServeSettings {
+  ServeSettings() { server.port = kDefaultServePort; }
   std::string db;
   bool create_db = false;  // an empty database when db does not exist yet
-  std::string listen = "127.0.0.1:5150";
   std::string users_path, log_path, port_file, tls_cert, tls_key;
   ServerOptions server;
   DatabaseOptions database;

@@ -105,6 +105,18 @@ TEST_F(ServeOptions, EveryOptionIsTakenFromTheFileAndFromTheCommandLine) {
   }
 }
 
+TEST_F(ServeOptions, WhatIsNotGivenKeepsItsDefault) {
+  ServeSettings settings;
+  std::string error;
+  ASSERT_EQ(parse({"--db", "/x.db"}, &settings, &error), ServeParse::kOk) << error;
+  EXPECT_EQ(settings.server.host, "127.0.0.1");
+  EXPECT_EQ(settings.server.port, 5150);
+  EXPECT_FALSE(settings.create_db);
+  EXPECT_TRUE(settings.database.options_supported);
+  EXPECT_EQ(settings.server.level, 0x1414);
+  EXPECT_EQ(settings.server.max_conversations, 512u);
+}
+
 TEST_F(ServeOptions, TheCommandLineOverridesTheFileWhereverConfigStands) {
   const std::string path = config("db = /file.db\nmax-logins = 7\nlogin-timeout = 3\nno-options = yes\n");
   for (const auto &args : std::vector<std::vector<std::string>>{{"--max-logins", "9", "--config", path},
