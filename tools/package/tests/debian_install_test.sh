@@ -77,6 +77,9 @@ for setting in User=tarnhost StateDirectory=tarnhost ProtectSystem=strict NoNewP
   ProtectHome=yes "ExecStart=/usr/bin/tarnhost serve --config /etc/tarnhost/tarnhost.conf"; do
   grep -qx -- "$setting" /lib/systemd/system/tarnhost.service || fail "the unit lacks $setting"
 done
+# The confinement as systemd rates it: exposure 2.0 or less of 10.
+exposure=$(systemd-analyze security --offline=yes --threshold=20 /lib/systemd/system/tarnhost.service 2>&1) ||
+  fail "the service is too exposed: $(tail -1 <<<"$exposure")"
 check "the service is enabled" test -L /etc/systemd/system/multi-user.target.wants/tarnhost.service
 
 IFS=: read -r _ _ uid _ _ home shell <<<"$(getent passwd tarnhost)"
