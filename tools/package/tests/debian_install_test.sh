@@ -88,15 +88,27 @@ if [ "${uid:-0}" -le 0 ] || [ "$uid" -ge 1000 ]; then fail "tarnhost is not a sy
 [ "$shell" = /usr/sbin/nologin ] || fail "the shell of tarnhost is $shell"
 grep -qx /etc/tarnhost/tarnhost.conf /var/lib/dpkg/info/tarnview.conffiles || fail "tarnhost.conf is no conffile"
 
-# The shipped settings serve as they stand: every line of the file is taken.
-/usr/bin/tarnhost serve --config /etc/tarnhost/tarnhost.conf --db "$work/host.db" --listen 127.0.0.1:0 \
-  --port-file "$work/port" 2>"$work/serve.log" &
-serve=$!
-for _ in $(seq 500); do [ -s "$work/port" ] || ! kill -0 $serve 2>/dev/null && break; sleep 0.02; done
-check "tarnhost serves with the shipped settings: $(cat "$work/serve.log")" test -s "$work/port"
-kill -TERM $serve 2>/dev/null
-wait $serve || fail "tarnhost serve ended with status $?: $(cat "$work/serve.log")"
+# Starts tarnhost serve with the settings of $1 (and a database, port and log
+# of the test's own), waits until it listens and stops it; its log and
+# standard error in $work/log.
+serve_with() {
+  rm -f "$work/port" "$work/log"
+  /usr/bin/tarnhost serve --config "$1" --db "$work/host.db" --listen 127.0.0.1:0 --port-file "$work/port" \
+    --log "$work/log" 2>"$work/stderr" &
+  local serve=$! status=0
+  for _ in $(seq 500); do [ -s "$work/port" ] || ! kill -0 $serve 2>/dev/null && break; sleep 0.02; done
+  if [ -s "$work/port" ]; then kill -TERM $serve; else kill -KILL $serve 2>/dev/null; fi
+  wait $serve || status=$?
+  cat "$work/stderr" >>"$work/log"
+  [ -s "$work/port" ] && [ $status = 0 ]
+}
+# The shipped settings serve as they stand, and so does every commented
+# setting taken in (but the files the machine lacks).
+serve_with /etc/tarnhost/tarnhost.conf || fail "tarnhost does not serve with the shipped settings: $(cat "$work/log")"
 check "create-db in the shipped settings makes the database" test -s "$work/host.db"
+sed -E 's/^#([a-z-]+ = )/\1/' /etc/tarnhost/tarnhost.conf | grep -vE '^(users|tls-cert|tls-key) = ' >"$work/every.conf"
+serve_with "$work/every.conf" || fail "tarnhost does not serve with every shipped setting: $(cat "$work/log")"
+check "the settings of the shipped file are taken" grep -q 'systems S1,S2, at most 512 conversations' "$work/log"
 
 # ---- installed again over itself: the operator's settings stay -------------
 echo "# the operator's own line" >>/etc/tarnhost/tarnhost.conf
