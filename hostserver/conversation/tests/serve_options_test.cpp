@@ -115,6 +115,7 @@ TEST_F(ServeOptions, WhatIsNotGivenKeepsItsDefault) {
   EXPECT_TRUE(settings.database.options_supported);
   EXPECT_EQ(settings.server.level, 0x1414);
   EXPECT_EQ(settings.server.max_conversations, 512u);
+  EXPECT_EQ(parse({"--db", "/x.db", "--help"}, &settings, &error), ServeParse::kHelp);
 }
 
 TEST_F(ServeOptions, TheCommandLineOverridesTheFileWhereverConfigStands) {
