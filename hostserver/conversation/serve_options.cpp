@@ -93,6 +93,8 @@ const char kFile[] = "needs a file";
 const char kSeconds[] = "needs seconds from 1 to 604800";
 const char kCount[] = "needs a number from 1 to 100000";
 
+// Every option of "tarnhost serve": a new option is one more row here (and
+// one more case in tests/serve_options_test.cpp, which holds them all).
 const ServeOption kOptions[] = {
     {"db", "FILE", "the host database (required)", kFile,
      [](const std::string &v, ServeSettings *s) { return set_path(v, &s->db); }},
