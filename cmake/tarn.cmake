@@ -58,6 +58,12 @@ else()
   elseif(TARN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+  else()
+    # The release tree is what gets installed: the distribution's usual
+    # hardening (checked buffer functions, stack protector, read-only
+    # relocations bound at start).
+    add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
   endif()
   find_package(GTest REQUIRED)
   find_package(benchmark QUIET)

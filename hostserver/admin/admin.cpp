@@ -20,13 +20,8 @@ namespace {
 using namespace db;
 
 const char kUsage[] =
-    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
-    "                      [--tls-cert FILE --tls-key FILE]\n"
-    "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
-    "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
-    "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
-    "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
-    "                      [--metrics [HOST:]PORT]\n"
+    "usage: tarnhost serve --db FILE [--config FILE] [OPTION...]   (tarnhost serve --help: the options)\n"
+    "       tarnhost --version\n"
     "       tarnhost passwd --users FILE USER\n"
     "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
     "       tarnhost create-file --db FILE LIB/FILE FIELD... [--text TEXT]\n"

@@ -3,109 +3,27 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "database_engine.h"
-#include "frame.h"
-#include "hex_digits.h"
 #include "host_server.h"
 #include "metrics_endpoint.h"
+#include "serve_options.h"
 #include "sign_on.h"
 
 namespace tarn::host {
 namespace {
 
-const char kUsage[] =
-    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
-    "                      [--tls-cert FILE --tls-key FILE]\n"
-    "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
-    "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
-    "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
-    "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
-    "                      [--metrics [HOST:]PORT]\n"
-    "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
-    "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
-    "  --users       user ids allowed to allocate, one a line, each with an optional\n"
-    "                password hash (tarnhost passwd); with it each object's authority\n"
-    "                is checked (default: any user, no authority checked)\n"
-    "  --tls-cert    the host's certificate (PEM, followed by its chain): serve TLS 1.2 and\n"
-    "                later only\n"
-    "  --tls-key     the certificate's private key (PEM)\n"
-    "  --systems     system names served, comma-separated (default: any)\n"
-    "  --max-conversations  conversations served at once (default 512)\n"
-    "  --idle-timeout       seconds a PC may send nothing between statements (default 1800)\n"
-    "  --message-timeout    seconds a PC may send nothing inside a message or before\n"
-    "                       its start-up message (default 60)\n"
-    "  --max-logins         connections awaiting ALLOCATE at once; one more closes\n"
-    "                       the oldest of them (default 64)\n"
-    "  --login-timeout      seconds a connection may take to ALLOCATE (default 10)\n"
-    "  --max-per-address    connections from one address at once (default 128)\n"
-    "  --min-reply-rate     bytes a second under which a PC taking a reply is cut\n"
-    "  --reply-rate-window  seconds over which that rate is measured (defaults 1024, 60)\n"
-    "  --max-upload-bytes   data bytes one upload may send (default 4294967296)\n"
-    "  --no-options  play a host without transfer options\n"
-    "  --log FILE    conversation log (default: standard error)\n"
-    "  --port-file   write the port listened on into FILE once listening\n"
-    "  --metrics     answer GET /metrics (Prometheus text) and GET /health over HTTP on\n"
-    "                HOST:PORT; PORT alone listens on 127.0.0.1 only, another address\n"
-    "                only when given\n";
-
 int usage(const char *problem) {
   if (problem) std::fprintf(stderr, "tarnhost serve: %s\n", problem);
-  std::fputs(kUsage, stderr);
+  std::fputs(serve_usage().c_str(), stderr);
   return 2;
-}
-
-bool parse_level(const std::string &text, uint16_t *level) {
-  std::string digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-  if (digits.empty() || digits.size() > 4) return false;
-  unsigned value = 0;
-  for (const char c : digits) {
-    const int digit = HexDigitValue(c, HexLetters::AnyCase);
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<unsigned>(digit);
-  }
-  *level = static_cast<uint16_t>(value);
-  return valid_host_level(*level);
-}
-
-// A whole number from 1 to max.
-bool parse_count(const std::string &text, long max, long *out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *out = std::strtol(text.c_str(), nullptr, 10);
-  return *out >= 1 && *out <= max;
-}
-
-// NAME,NAME,... into upper-case system names of at most 8 characters.
-bool parse_systems(const std::string &text, std::set<std::string> *systems) {
-  size_t from = 0;
-  for (;;) {
-    const size_t comma = text.find(',', from);
-    std::string name = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    if (name.empty() || name.size() > router::kAllocateSystemSize) return false;
-    for (char &c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '$' && c != '#' && c != '@' && c != '_') return false;
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    systems->insert(name);
-    if (comma == std::string::npos) return true;
-    from = comma + 1;
-  }
-}
-
-// A whole number of bytes from 1 to 2^50.
-bool parse_bytes(const std::string &text, uint64_t *out) {
-  if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *out = std::strtoull(text.c_str(), nullptr, 10);
-  return *out >= 1 && *out <= (uint64_t{1} << 50);
 }
 
 bool is_loopback(const std::string &host) { return host.rfind("127.", 0) == 0; }
@@ -122,84 +40,28 @@ bool write_port_file(const std::string &path, uint16_t port) {
 }  // namespace
 
 int serve_command(int argc, char **argv) {
-  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key, metrics_at;
-  ServerOptions options;
-  DatabaseOptions db_options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string *out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--db") {
-      if (!value(&db)) return usage("--db needs a file");
-    } else if (arg == "--listen") {
-      if (!value(&listen)) return usage("--listen needs HOST:PORT");
-    } else if (arg == "--level") {
-      if (!value(&text) || !parse_level(text, &options.level))
-        return usage("--level needs a hexadecimal level from 1 to 7FFF");
-    } else if (arg == "--users") {
-      if (!value(&users_path)) return usage("--users needs a file");
-    } else if (arg == "--tls-cert") {
-      if (!value(&tls_cert)) return usage("--tls-cert needs a file");
-    } else if (arg == "--tls-key") {
-      if (!value(&tls_key)) return usage("--tls-key needs a file");
-    } else if (arg == "--log") {
-      if (!value(&log_path)) return usage("--log needs a file");
-    } else if (arg == "--port-file") {
-      if (!value(&port_file)) return usage("--port-file needs a file");
-    } else if (arg == "--systems") {
-      if (!value(&text) || !parse_systems(text, &options.systems))
-        return usage("--systems needs NAME,... (up to 8 characters each)");
-    } else if (arg == "--max-conversations") {
-      long n = 0;
-      if (!value(&text) || !parse_count(text, 100000, &n))
-        return usage("--max-conversations needs a number from 1 to 100000");
-      options.max_conversations = static_cast<size_t>(n);
-    } else if (arg == "--idle-timeout" || arg == "--message-timeout" || arg == "--login-timeout" ||
-               arg == "--reply-rate-window") {
-      long seconds = 0;
-      if (!value(&text) || !parse_count(text, 7 * 24 * 3600, &seconds))
-        return usage((arg + " needs seconds from 1 to 604800").c_str());
-      int &limit = arg == "--idle-timeout"      ? options.idle_timeout_ms
-                   : arg == "--message-timeout" ? options.message_timeout_ms
-                   : arg == "--login-timeout"   ? options.login_timeout_ms
-                                                : options.reply_rate_window_ms;
-      limit = static_cast<int>(seconds * 1000);
-    } else if (arg == "--max-logins" || arg == "--max-per-address") {
-      long n = 0;
-      if (!value(&text) || !parse_count(text, 100000, &n))
-        return usage((arg + " needs a number from 1 to 100000").c_str());
-      (arg == "--max-logins" ? options.max_logins : options.max_per_address) = static_cast<size_t>(n);
-    } else if (arg == "--min-reply-rate") {
-      if (!value(&text) || !parse_bytes(text, &options.min_reply_rate))
-        return usage("--min-reply-rate needs bytes a second from 1 to 2^50");
-    } else if (arg == "--max-upload-bytes") {
-      if (!value(&text) || !parse_bytes(text, &db_options.max_upload_bytes))
-        return usage("--max-upload-bytes needs a number of bytes from 1 to 2^50");
-    } else if (arg == "--metrics") {
-      if (!value(&metrics_at)) return usage("--metrics needs [HOST:]PORT");
-      if (metrics_at.find(':') == std::string::npos) metrics_at = "127.0.0.1:" + metrics_at;
-    } else if (arg == "--no-options") {
-      db_options.options_supported = false;
-    } else {
-      return usage(("unknown argument " + arg).c_str());
-    }
-  }
-  if (db.empty()) return usage("--db is required");
-  if (!router::net::split_address(listen, &options.host, &options.port)) return usage("--listen needs HOST:PORT");
-  std::string metrics_host;
-  uint16_t metrics_port = 0;
-  if (!metrics_at.empty() && !router::net::split_address(metrics_at, &metrics_host, &metrics_port))
-    return usage("--metrics needs [HOST:]PORT");
+  ServeSettings settings;
   std::string error;
+  switch (parse_serve_settings(argc, argv, &settings, &error)) {
+    case ServeParse::kOk:
+      break;
+    case ServeParse::kHelp:
+      std::fputs(serve_usage().c_str(), stdout);
+      return 0;
+    case ServeParse::kBadCommand:
+      return usage(error.c_str());
+    case ServeParse::kBadConfig:
+      std::fprintf(stderr, "tarnhost serve: %s\n", error.c_str());
+      return 2;
+  }
+  const std::string &db = settings.db, &users_path = settings.users_path, &log_path = settings.log_path,
+                    &port_file = settings.port_file, &tls_cert = settings.tls_cert, &tls_key = settings.tls_key;
+  ServerOptions &options = settings.server;
+  const DatabaseOptions &db_options = settings.database;
   if (!users_path.empty()) {
     if (!load_users(users_path, &options.users, &options.passwords, &error)) return usage(error.c_str());
     options.check_users = true;
   }
-  if (tls_cert.empty() != tls_key.empty()) return usage("--tls-cert and --tls-key go together");
   if (!tls_cert.empty()) {
     auto context = std::make_shared<router::tls::ServerContext>();
     if (!context->load(tls_cert, tls_key, &error)) return usage(error.c_str());
@@ -224,7 +86,12 @@ int serve_command(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<StatementEngine> engine = open_database_engine(db, db_options, &error);
+  std::unique_ptr<StatementEngine> engine;
+  if (settings.create_db && access(db.c_str(), F_OK) != 0 && !prepare_database(db, true, &error)) {
+    log.write(0, "cannot create the database " + db + ": " + error);
+    return 1;
+  }
+  engine = open_database_engine(db, db_options, &error);
   if (!engine) {
     log.write(0, "cannot open the database " + db + ": " + error);
     return 1;
@@ -232,8 +99,9 @@ int serve_command(int argc, char **argv) {
 
   // Before the conversations: a metrics port that cannot be had serves nothing.
   metrics::MetricsEndpoint endpoint(metrics::endpoint_pages(*engine));
-  if (!metrics_at.empty()) {
-    if (!endpoint.start(metrics_host, metrics_port, &error)) {
+  if (settings.serve_metrics) {
+    const std::string &metrics_host = settings.metrics_host;
+    if (!endpoint.start(metrics_host, settings.metrics_port, &error)) {
       log.write(0, "cannot serve metrics: " + error);
       return 1;
     }

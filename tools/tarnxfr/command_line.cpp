@@ -8,6 +8,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: tarnxfr run [OPTION...] REQUEST-FILE...\n"
+    "       tarnxfr --help | --version\n"
     "Runs TARNXFR request files (.tto downloads, .tfr uploads) against the host, each in turn,\n"
     "as TARNXFR's batch mode does.\n"
     "\n"
@@ -69,6 +70,10 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, Arguments &line
   size_t i = 0;
   if (i < arguments.size() && (arguments[i] == "--help" || arguments[i] == "-h")) {
     line.Help = true;
+    return true;
+  }
+  if (i < arguments.size() && arguments[i] == "--version") {
+    line.Version = true;
     return true;
   }
   if (i >= arguments.size() || arguments[i] != "run") {

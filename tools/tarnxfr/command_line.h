@@ -36,6 +36,7 @@ struct Arguments {
   bool Quiet = false;
   bool Strict = false;  // completed runs with data warnings give their own status
   bool Help = false;
+  bool Version = false;
 };
 
 // Parses the arguments after the program name; false with the reason in

@@ -38,6 +38,7 @@
 #include "sign_on_prompt.h"
 #include "start_checks.h"
 #include "system_ini.h"
+#include "tarn_version.h"
 #include "text_format.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
@@ -337,6 +338,10 @@ int main(int argc, char **argv) {
   if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) return Usage(error);
   if (line.Help) {
     std::fputs(HelpText(), stdout);
+    return kExitCompleted;
+  }
+  if (line.Version) {
+    std::puts("tarnxfr " TARN_VERSION_STRING);
     return kExitCompleted;
   }
   return Run(line);

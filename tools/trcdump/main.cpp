@@ -1,6 +1,7 @@
 // trcdump: prints a call trace of the tracing build of HOSTXFR as text.
 //
 //   trcdump [--reverse] FILE
+//   trcdump --version
 //
 // Exit code 0 for a whole trace, 1 when it ends in a damaged record or holds
 // a record with a damaged marker or data length, 2 when
@@ -12,9 +13,14 @@
 #include <iterator>
 #include <vector>
 
+#include "tarn_version.h"
 #include "trace_print.h"
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "trcdump " TARN_VERSION_STRING "\n";
+    return 0;
+  }
   bool reverse = false;
   const char *path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -29,6 +35,7 @@ int main(int argc, char **argv) {
   }
   if (!path) {
     std::cerr << "usage: trcdump [--reverse] FILE\n"
+                 "       trcdump --version\n"
                  "Prints a call trace (hostxfr.trc) as text, from the first record or, with\n"
                  "--reverse, from the last.\n";
     return 2;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ void BM_DemoDb(benchmark::State &state) {
     const std::string path = dir + "/demo" + std::to_string(n++) + ".db";
     if (!tarn::host::admin::build_demo_db(path, state.range(0), &error)) state.SkipWithError(error.c_str());
     state.PauseTiming();
-    std::system(("rm -f " + path + "*").c_str());
+    for (const char *suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

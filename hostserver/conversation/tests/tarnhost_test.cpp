@@ -405,6 +405,57 @@ TEST_F(Tarnhost, RunningOutOfDescriptorsPausesAcceptingAndIsLoggedOnce) {
   }
 }
 
+TEST_F(Tarnhost, ServesWithTheSettingsOfAConfigFileUnderThoseOfTheCommandLine) {
+  const std::string config = dir + "/tarnhost.conf";
+  std::ofstream(config) << "# the service's settings\n"
+                           "db = "
+                        << dir << "/new.db\ncreate-db = yes\nlisten = 127.0.0.1:0\nport-file = " << dir
+                        << "/port\nlog = " << dir << "/log\nmax-logins = 7\nlogin-timeout = 3\n";
+  pid = spawn({"serve", "--config", config, "--max-logins", "9"}, dir + "/stderr");
+  std::string port;
+  for (int i = 0; i < 500 && (port = read_file(dir + "/port")).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(port.empty()) << read_file(dir + "/stderr");
+  {
+    Pc pc(static_cast<uint16_t>(std::atoi(port.c_str())), "TESTER");
+    ASSERT_EQ(pc.allocate_result, APPC_OK);
+    EXPECT_EQ(pc.startup().size(), 10u) << "the new database serves";
+  }
+  EXPECT_EQ(stop(), 0);
+  EXPECT_NE(read_file(dir + "/log").find("at most 9 connections awaiting ALLOCATE for 3 s each"), std::string::npos)
+      << read_file(dir + "/log");
+  struct stat st;
+  EXPECT_EQ(stat((dir + "/new.db").c_str(), &st), 0) << "create-db makes the database";
+}
+
+TEST_F(Tarnhost, AWrongConfigFileServesNothing) {
+  struct Case {
+    const char *text;
+    const char *expected;  // after "FILE:" in the message
+  };
+  const Case cases[] = {
+      {"max-logins = 5\nfrobnicate = 1\n", "2: unknown key \"frobnicate\""},
+      {"level = 12345\n", "1: key \"level\" needs a hexadecimal level from 1 to 7FFF"},
+  };
+  const std::string config = dir + "/tarnhost.conf";
+  for (const Case &c : cases) {
+    std::ofstream(config) << c.text;
+    EXPECT_EQ(wait_exit(spawn({"serve", "--db", dir + "/host.db", "--listen", "127.0.0.1:0", "--port-file",
+                               dir + "/port", "--log", dir + "/log", "--config", config},
+                              dir + "/stderr")),
+              2)
+        << c.text;
+    EXPECT_EQ(read_file(dir + "/stderr"), "tarnhost serve: " + config + ":" + c.expected + "\n");
+    EXPECT_EQ(file_size(dir + "/port"), 0) << "nothing was served";
+    EXPECT_EQ(file_size(dir + "/log"), 0) << "nothing was served";
+  }
+  // Without create-db a database that is not there is not made.
+  std::ofstream(config) << "db = " << dir << "/none.db\n";
+  EXPECT_EQ(wait_exit(spawn({"serve", "--config", config}, dir + "/stderr")), 1);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/none.db").c_str(), &st), 0);
+}
+
 TEST_F(Tarnhost, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {"serve"},
