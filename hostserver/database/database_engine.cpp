@@ -75,8 +75,8 @@ namespace {
 // while SQLite works; a yes interrupts the running step.
 class StopOnRequest {
  public:
-  StopOnRequest(Db &db, ReplyChannel &reply) : db_(db) {
-    sqlite3_progress_handler(db_.handle(), kStepsBetweenChecks, &StopOnRequest::check, &reply);
+  StopOnRequest(Db &db, SpoolSender &sender) : db_(db) {
+    sqlite3_progress_handler(db_.handle(), kStepsBetweenChecks, &StopOnRequest::check, &sender);
   }
   ~StopOnRequest() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
   StopOnRequest(const StopOnRequest &) = delete;
@@ -85,7 +85,7 @@ class StopOnRequest {
  private:
   // Virtual machine steps between two checks: well under a millisecond.
   static constexpr int kStepsBetweenChecks = 10000;
-  static int check(void *reply) { return static_cast<ReplyChannel *>(reply)->stop_requested() ? 1 : 0; }
+  static int check(void *sender) { return static_cast<SpoolSender *>(sender)->stop_requested() ? 1 : 0; }
   Db &db_;
 };
 
@@ -145,23 +145,29 @@ void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
                   at == std::string::npos ? 0 : static_cast<int>(at));
 }
 
-// A SELECT reads the database in one pass, coding its records for the wire
-// into a spool of their own, and sends them once that read has ended:
-// however slowly the PC then takes the records, no reader holds back the
-// checkpoints of the write-ahead log. The reply is what it would be if each
-// record were sent as it is read: a statement that SQLite fails answers
-// with a plain status report; a value that its field cannot hold ends the
-// reply after the records before it (or, in the first record, answers
-// with a plain report).
+// A SELECT reads the database in one pass and codes its records for the
+// wire into a spool, which sends them as they come once a first share of
+// them is held (a short reply is read whole before its first byte goes
+// out). The read never waits for the PC: what the PC has not taken yet
+// waits in the spool, so however slowly the PC takes the records, no reader
+// holds back the checkpoints of the write-ahead log. The reply is what it
+// would be if each record were sent as it is read: a value that its field
+// cannot hold ends the reply after the records before it (or, in the first
+// record, answers with a plain report); a statement that SQLite fails
+// answers with a plain status report when nothing has gone out yet, and
+// ends the reply after its records otherwise.
 void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
+  const std::vector<uint8_t> opened = open_reply(kSelectAccepted, plan.fields, forms_);
   ResultSpool spool;
+  ReplyWriter writer(reply);
+  SpoolSender sender(spool, writer, reply);
   std::string failure;  // why the first record that could not be coded could not
   int64_t number = 0;   // of the record being coded
-  {
+  try {
     Stmt stmt(db_, plan.sql);
     for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
-    const StopOnRequest stop(db_, reply);
+    const StopOnRequest stop(db_, sender);
     const bool null_map = level_has_null_map(info_.host_level);
     std::vector<uint8_t> record, runs, nulls;
     // After a record that cannot be coded the rest are still read, so that
@@ -184,13 +190,24 @@ void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
       runs.clear();
       append_runs(record.data(), record.size(), &runs);
       spool.write(runs);
+      if (!sender.started() && spool.memory_full()) {
+        writer.put(opened);  // fits the first message: sends nothing yet
+        sender.start();
+      }
     }
+  } catch (const SqlError &e) {
+    if (!sender.started()) throw;
+    if (e.code == SQLITE_INTERRUPT) return;  // the PC stopped it: nothing more to say
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    failure = database_error_text(e);
+  } catch (const HostError &e) {
+    if (!sender.started()) throw;
+    failure = e.what();
   }
-  if (!failure.empty() && number == 1) throw HostError(failure);
-  ReplyWriter writer(reply);
-  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
+  if (!sender.started() && !failure.empty() && number == 1) throw HostError(failure);
+  if (!sender.started() && !writer.put(opened)) return;
   try {
-    if (!spool.send(writer)) return;  // the PC interrupted: stop at once
+    if (!sender.finish()) return;  // the PC interrupted: stop at once
   } catch (const HostError &e) {
     return fail_reply(writer, reply, e.what());
   }
