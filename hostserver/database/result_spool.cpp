@@ -25,6 +25,7 @@ ResultSpool::~ResultSpool() {
 }
 
 void ResultSpool::write(const uint8_t *bytes, size_t n) {
+  size_ += n;
   while (n > 0 && !abandoned_) {
     const size_t take = std::min(kChunk - filling_.size(), n);
     filling_.insert(filling_.end(), bytes, bytes + take);

@@ -39,6 +39,8 @@ class ResultSpool {
   void write(const std::vector<uint8_t> &bytes) { write(bytes.data(), bytes.size()); }
   // True once the memory is full: the bytes should start going out.
   bool memory_full() const;
+  // Bytes written so far.
+  uint64_t size() const { return size_; }
   // Everything is written: the taker gets the rest, then the end.
   void close();
 
@@ -57,7 +59,8 @@ class ResultSpool {
   void spill(uint64_t at);  // the chunk being filled, into the file at this offset
 
   const size_t memory_;
-  std::vector<uint8_t> filling_;  // the writer's alone
+  std::vector<uint8_t> filling_;  // the writer's alone, as is size_
+  uint64_t size_ = 0;
   mutable std::mutex lock_;
   std::condition_variable arrived_;
   std::deque<std::vector<uint8_t>> held_;  // oldest first; older than anything in the file

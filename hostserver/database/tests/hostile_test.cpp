@@ -404,5 +404,24 @@ TEST_F(Hostile, AStatementThatFailsAfterItsFirstRecordsWentOutEndsTheReply) {
   EXPECT_EQ(r.data.size() % (5 + 40 + 16 + 3), 0u);
 }
 
+// A count whose records outgrow the space kept for them still counts them
+// all, and the SELECT * after it reads them afresh.
+TEST_F(Hostile, ACountOfMoreRecordsThanAreKeptStillCountsThemAll) {
+  constexpr int kRecords = 3000;
+  add_many_records(db_, cust_, member_, 3, kRecords);
+  DatabaseOptions options;
+  options.read_ahead_bytes = 64 * 1024;  // some 1,100 records
+  std::string error;
+  const std::unique_ptr<StatementEngine> engine = open_database_engine(path_, options, &error);
+  ASSERT_TRUE(engine) << error;
+  const std::unique_ptr<Session> s = engine->open_session({"S1", "QUSER", 0x1414, 0x1414});
+  const Reply count = select(*s, "SELECT COUNT(*) FROM SALES/CUST WHERE CUSTNO > 1");
+  ASSERT_EQ(count.data.size(), 4u + 1);
+  EXPECT_EQ(count.data[0] << 24 | count.data[1] << 16 | count.data[2] << 8 | count.data[3], kRecords + 1);
+  insert(db_, cust_, member_, {num(kRecords + 3), txt("last"), null(), txt("0")});
+  const Reply r = select(*s, "SELECT * FROM SALES/CUST WHERE CUSTNO > 1");
+  EXPECT_EQ(r.data.size(), (kRecords + 2) * kCustRecord);
+}
+
 }  // namespace
 }  // namespace tarn::host::db::test
