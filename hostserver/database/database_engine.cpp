@@ -438,7 +438,10 @@ std::vector<uint8_t> HostSession::end_statement() {
   return refusal;
 }
 
-void HostSession::end_conversation() { abandon_upload(); }
+void HostSession::end_conversation() {
+  abandon_upload();
+  kept_.reset();
+}
 
 // Rolls back the staging, and with it the staging table.
 void HostSession::abandon_upload() { upload_.reset(); }
