@@ -97,9 +97,9 @@ class RecordCoder {
  public:
   RecordCoder(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map)
       : fields_(fields), forms_(forms), null_map_(null_map) {}
-  // The runs of the current row; throws HostError naming the field that
-  // cannot hold its value.
-  const std::vector<uint8_t> &code(sqlite3_stmt *row) {
+  // Codes the current row into runs() and returns their length; throws
+  // HostError naming the field that cannot hold its value.
+  size_t code(sqlite3_stmt *row) {
     record_.clear();
     nulls_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -107,10 +107,11 @@ class RecordCoder {
       nulls_.push_back(null ? 0xF1 : 0xF0);
     }
     if (null_map_) record_.insert(record_.end(), nulls_.begin(), nulls_.end());
-    runs_.clear();
-    append_runs(record_.data(), record_.size(), &runs_);
-    return runs_;
+    // Grown, never cleared: no fill of room the runs overwrite.
+    if (runs_.size() < max_runs_length(record_.size())) runs_.resize(max_runs_length(record_.size()));
+    return code_runs(record_.data(), record_.size(), runs_.data());
   }
+  const uint8_t *runs() const { return runs_.data(); }
 
  private:
   const std::vector<FieldDef> &fields_;
@@ -221,14 +222,14 @@ void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
     while (stmt.step()) {
       if (!failure.empty()) continue;
       ++number;
-      const std::vector<uint8_t> *runs;
+      size_t coded;
       try {
-        runs = &coder.code(stmt.handle());
+        coded = coder.code(stmt.handle());
       } catch (const HostError &e) {
         failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
         continue;
       }
-      spool.write(*runs);
+      spool.write(coder.runs(), coded);
       if (!sender.started() && spool.memory_full()) {
         writer.put(opened);  // fits the first message: sends nothing yet
         sender.start();
@@ -280,7 +281,8 @@ bool HostSession::count_reading_ahead(const SelectPlan &count, const std::string
       ++records;
       if (!keeping) continue;
       try {
-        kept->spool.write(coder.code(stmt.handle()));
+        const size_t coded = coder.code(stmt.handle());
+        kept->spool.write(coder.runs(), coded);
       } catch (const HostError &) {
         keeping = false;  // a value its field cannot hold, or no room: the SELECT * will say so itself
       }

@@ -46,6 +46,11 @@ void append_description(const FieldDef &f, const DateTimeForms &forms, std::vect
 std::vector<uint8_t> open_reply(uint8_t status, const std::vector<FieldDef> &fields, const DateTimeForms &forms);
 // Run-length codes one record (runs of at most 63: literal, blank, repeat).
 void append_runs(const uint8_t *record, size_t n, std::vector<uint8_t> *out);
+// The same into out, which has room for max_runs_length(n) bytes; returns
+// the length of the runs. No record codes to more than its bytes and one
+// count byte per 63 of them.
+size_t code_runs(const uint8_t *record, size_t n, uint8_t *out);
+constexpr size_t max_runs_length(size_t n) { return n + n / 63 + 1; }
 
 }  // namespace tarn::host::db
 
