@@ -91,15 +91,16 @@ class StopOnRequest {
   std::function<bool()> asks_;
 };
 
-// Codes the records of a statement's rows for the wire: the fields, the
-// null map from level kLevelNullMap on, in runs.
+// Codes the records of a statement's rows into host form: the fields, and
+// the null map from level kLevelNullMap on. Each record has the length of
+// record_length() of its fields; the runs are coded as it is sent.
 class RecordCoder {
  public:
   RecordCoder(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map)
       : fields_(fields), forms_(forms), null_map_(null_map) {}
-  // Codes the current row into runs() and returns their length; throws
-  // HostError naming the field that cannot hold its value.
-  size_t code(sqlite3_stmt *row) {
+  // The current row; throws HostError naming the field that cannot hold
+  // its value.
+  const std::vector<uint8_t> &code(sqlite3_stmt *row) {
     record_.clear();
     nulls_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -107,17 +108,14 @@ class RecordCoder {
       nulls_.push_back(null ? 0xF1 : 0xF0);
     }
     if (null_map_) record_.insert(record_.end(), nulls_.begin(), nulls_.end());
-    // Grown, never cleared: no fill of room the runs overwrite.
-    if (runs_.size() < max_runs_length(record_.size())) runs_.resize(max_runs_length(record_.size()));
-    return code_runs(record_.data(), record_.size(), runs_.data());
+    return record_;
   }
-  const uint8_t *runs() const { return runs_.data(); }
 
  private:
   const std::vector<FieldDef> &fields_;
   const DateTimeForms &forms_;
   const bool null_map_;
-  std::vector<uint8_t> record_, nulls_, runs_;
+  std::vector<uint8_t> record_, nulls_;
 };
 
 // A count statement of one FROM and WHERE alone ("SELECT COUNT(*) FROM ...
@@ -209,27 +207,28 @@ void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
   const std::vector<uint8_t> opened = open_reply(kSelectAccepted, plan.fields, forms_);
   ResultSpool spool;
   ReplyWriter writer(reply);
-  SpoolSender sender(spool, writer, reply);
+  const bool null_map = level_has_null_map(info_.host_level);
+  SpoolSender sender(spool, record_length(plan.fields, forms_, null_map), writer, reply);
   std::string failure;  // why the first record that could not be coded could not
   int64_t number = 0;   // of the record being coded
   try {
     Stmt stmt(db_, plan.sql);
     for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
     const StopOnRequest stop(db_, [&] { return sender.stop_requested(); });
-    RecordCoder coder(plan.fields, forms_, level_has_null_map(info_.host_level));
+    RecordCoder coder(plan.fields, forms_, null_map);
     // After a record that cannot be coded the rest are still read, so that
     // a failure of the statement itself is what the PC is told.
     while (stmt.step()) {
       if (!failure.empty()) continue;
       ++number;
-      size_t coded;
+      const std::vector<uint8_t> *record;
       try {
-        coded = coder.code(stmt.handle());
+        record = &coder.code(stmt.handle());
       } catch (const HostError &e) {
         failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
         continue;
       }
-      spool.write(coder.runs(), coded);
+      spool.write(*record);
       if (!sender.started() && spool.memory_full()) {
         writer.put(opened);  // fits the first message: sends nothing yet
         sender.start();
@@ -281,8 +280,7 @@ bool HostSession::count_reading_ahead(const SelectPlan &count, const std::string
       ++records;
       if (!keeping) continue;
       try {
-        const size_t coded = coder.code(stmt.handle());
-        kept->spool.write(coder.runs(), coded);
+        kept->spool.write(coder.code(stmt.handle()));
       } catch (const HostError &) {
         keeping = false;  // a value its field cannot hold, or no room: the SELECT * will say so itself
       }
@@ -314,7 +312,8 @@ bool HostSession::count_reading_ahead(const SelectPlan &count, const std::string
 void HostSession::send_kept(KeptReply &kept, ReplyChannel &reply) {
   ReplyWriter writer(reply);
   if (!writer.put(open_reply(kSelectAccepted, kept.fields, forms_))) return;
-  SpoolSender sender(kept.spool, writer, reply);
+  SpoolSender sender(kept.spool, record_length(kept.fields, forms_, level_has_null_map(info_.host_level)), writer,
+                     reply);
   try {
     if (!sender.finish()) return;  // the PC interrupted: stop at once
   } catch (const HostError &e) {

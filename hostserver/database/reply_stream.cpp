@@ -58,6 +58,12 @@ int wire_length(const FieldDef &f, const DateTimeForms &forms) {
   }
 }
 
+size_t record_length(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map) {
+  size_t n = null_map ? fields.size() : 0;
+  for (const FieldDef &f : fields) n += static_cast<size_t>(wire_length(f, forms));
+  return n;
+}
+
 void append_description(const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
   const size_t name_length = std::min(f.name.size(), size_t{63});
   const int length = wire_length(f, forms);

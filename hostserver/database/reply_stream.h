@@ -40,6 +40,8 @@ class ReplyWriter {
 // Bytes one field takes in a host record (a varying field with its 2-byte
 // length in front).
 int wire_length(const FieldDef &f, const DateTimeForms &forms);
+// Bytes of one host record of these fields, with the null map when asked.
+size_t record_length(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map);
 // One FieldDescription.
 void append_description(const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out);
 // Open reply: status byte, 0, field count, then the descriptions.

@@ -124,8 +124,14 @@ void ResultSpool::abandon() {
   arrived_.notify_all();
 }
 
-SpoolSender::SpoolSender(ResultSpool &spool, ReplyWriter &writer, ReplyChannel &reply)
-    : spool_(spool), writer_(writer), reply_(reply) {}
+SpoolSender::SpoolSender(ResultSpool &spool, size_t record_length, ReplyWriter &writer, ReplyChannel &reply)
+    : spool_(spool),
+      record_length_(record_length),
+      runs_(max_runs_length(record_length)),
+      writer_(writer),
+      reply_(reply) {
+  carry_.reserve(record_length);
+}
 
 SpoolSender::~SpoolSender() {
   if (!thread_.joinable()) return;
@@ -171,13 +177,33 @@ bool SpoolSender::pump() {
         }
         break;
       case ResultSpool::Take::kBytes:
-        if (!writer_.put(bytes)) {
+        if (!put_records(bytes)) {
           spool_.abandon();
           return false;
         }
         break;
     }
   }
+}
+
+// Records may straddle what the spool hands over at a time.
+bool SpoolSender::put_records(const std::vector<uint8_t> &bytes) {
+  size_t at = 0;
+  if (!carry_.empty()) {
+    at = std::min(record_length_ - carry_.size(), bytes.size());
+    carry_.insert(carry_.end(), bytes.begin(), bytes.begin() + at);
+    if (carry_.size() < record_length_) return true;
+    if (!put_record(carry_.data())) return false;
+    carry_.clear();
+  }
+  for (; at + record_length_ <= bytes.size(); at += record_length_)
+    if (!put_record(bytes.data() + at)) return false;
+  carry_.assign(bytes.begin() + at, bytes.end());
+  return true;
+}
+
+bool SpoolSender::put_record(const uint8_t *record) {
+  return writer_.put(runs_.data(), code_runs(record, record_length_, runs_.data()));
 }
 
 }  // namespace tarn::host::db

@@ -72,11 +72,13 @@ class ResultSpool {
   std::atomic<bool> abandoned_{false};
 };
 
-// Puts a spool's bytes into a reply: on the calling thread once everything
-// is written, or on a thread of its own started while the writing goes on.
+// Puts the records a spool holds into a reply, each coded in runs: on the
+// calling thread once everything is written, or on a thread of its own
+// started while the writing goes on.
 class SpoolSender {
  public:
-  SpoolSender(ResultSpool &spool, ReplyWriter &writer, ReplyChannel &reply);
+  // The spool holds records of record_length bytes, back to back.
+  SpoolSender(ResultSpool &spool, size_t record_length, ReplyWriter &writer, ReplyChannel &reply);
   // A sending still under way is abandoned and waited for.
   ~SpoolSender();
   SpoolSender(const SpoolSender &) = delete;
@@ -96,8 +98,13 @@ class SpoolSender {
 
  private:
   bool pump();
+  bool put_records(const std::vector<uint8_t> &bytes);
+  bool put_record(const uint8_t *record);
 
   ResultSpool &spool_;
+  const size_t record_length_;
+  std::vector<uint8_t> carry_;  // the start of a record the next bytes end
+  std::vector<uint8_t> runs_;   // of one record
   ReplyWriter &writer_;
   ReplyChannel &reply_;
   bool started_ = false;

@@ -1,6 +1,7 @@
 // The spool between the read of a reply and its sending: bytes leave in the
 // order they came across memory and file, the sending starts while the read
-// goes on, and a PC that gives up stops the read.
+// goes on and codes each record in runs, and a PC that gives up stops the
+// read.
 #include "result_spool.h"
 
 #include <condition_variable>
@@ -108,11 +109,21 @@ Bytes stream_of(const std::vector<Bytes> &messages) {
   return stream;
 }
 
+// Records of this many bytes straddle what the spool hands over at a time.
+constexpr size_t kRecord = 96;
+
+// The runs of each record of bytes, one after the other.
+Bytes runs_of_records(const Bytes &bytes) {
+  Bytes runs;
+  for (size_t at = 0; at < bytes.size(); at += kRecord) append_runs(bytes.data() + at, kRecord, &runs);
+  return runs;
+}
+
 TEST(SpoolSender, TheFirstRecordsGoOutWhileTheReadGoesOn) {
   ResultSpool spool(2 * kChunk);
   WatchedChannel channel;
   ReplyWriter writer(channel);
-  SpoolSender sender(spool, writer, channel);
+  SpoolSender sender(spool, kRecord, writer, channel);
   size_t written = 0;
   for (; !spool.memory_full(); written += kChunk) spool.write(pattern(written, kChunk));
   sender.start();
@@ -120,13 +131,12 @@ TEST(SpoolSender, TheFirstRecordsGoOutWhileTheReadGoesOn) {
   ASSERT_TRUE(channel.wait_for_a_message());
   EXPECT_FALSE(sender.stop_requested());
   for (int i = 0; i < 5; ++i, written += kChunk) spool.write(pattern(written, kChunk));
-  spool.write(pattern(written, 10));
-  written += 10;
+  const size_t tail = kRecord - written % kRecord;  // to a whole record
+  spool.write(pattern(written, tail));
+  written += tail;
   ASSERT_TRUE(sender.finish());
   ASSERT_TRUE(writer.finish());
-  const Bytes stream = stream_of(channel.messages);
-  ASSERT_EQ(stream.size(), written);
-  EXPECT_TRUE(stream == pattern(0, written));
+  EXPECT_TRUE(stream_of(channel.messages) == runs_of_records(pattern(0, written)));
   for (size_t i = 0; i + 1 < channel.messages.size(); ++i) EXPECT_EQ(channel.messages[i].size(), kMaxMessage);
 }
 
@@ -140,7 +150,7 @@ TEST(SpoolSender, APcThatInterruptsStopsTheRead) {
     ResultSpool spool(kChunk);
     Channel channel(2);  // the second message is refused
     ReplyWriter writer(channel);
-    SpoolSender sender(spool, writer, channel);
+    SpoolSender sender(spool, kRecord, writer, channel);
     spool.write(pattern(0, kChunk));
     if (c.start) {
       sender.start();
