@@ -1,5 +1,5 @@
-// The coded records of a reply on their way from the read of the database
-// to the PC. The read writes them here and never waits for the PC: they are
+// The records of a reply, in host form, on their way from the read of the
+// database to the PC. The read writes them here and never waits for the PC: they are
 // held in memory while the PC keeps up and spilled to a temporary file of
 // their own when it falls behind, so a PC that takes its records slowly (or
 // not at all) holds no read of the database longer than the read itself,
@@ -45,7 +45,7 @@ class ResultSpool {
   void close();
 
   // The taking side, in the order written. kEnd once the spool is closed
-  // and empty; kNothingYet when no byte came within wait. Throws HostError
+  // and empty, or abandoned; kNothingYet when no byte came within wait. Throws HostError
   // when the file cannot be read back.
   enum class Take { kBytes, kNothingYet, kEnd };
   Take take(std::vector<uint8_t> *bytes, std::chrono::milliseconds wait);
