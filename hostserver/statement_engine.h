@@ -34,7 +34,8 @@ struct SessionInfo {
   bool check_authority = false;
 };
 
-// Carries the reply to one statement back to the PC.
+// Carries the reply to one statement back to the PC. Its calls come one at
+// a time, though not always from the thread that runs the statement.
 class ReplyChannel {
  public:
   virtual ~ReplyChannel() = default;
@@ -47,6 +48,10 @@ class ReplyChannel {
   // true when the PC has asked to stop (request to send, error, lost
   // conversation); the engine then abandons the statement at once.
   virtual bool stop_requested() { return false; }
+  // Told when a reply under way waits for the statement to read more
+  // records: the PC has taken all there is so far, so the wait until the
+  // next send is the host's, not a slowness of the PC.
+  virtual void waiting_for_records() {}
   // Ends a reply already under way with an error: the host's ERROR, then
   // the status report. Returns false when the PC is no longer there.
   virtual bool fail(const uint8_t *report, size_t length) { return send(report, length); }

@@ -152,6 +152,8 @@ class Reply : public ReplyChannel {
     return true;
   }
 
+  void waiting_for_records() override { meter_.replying = false; }
+
   bool fail(const uint8_t *report, size_t length) override {
     if (stopped_) return false;
     failed_ = true;

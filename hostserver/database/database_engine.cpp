@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "charset.h"
@@ -76,12 +77,12 @@ std::string database_error_text(const SqlError &e) {
 
 namespace {
 
-// Asks the PC's side now and then whether it wants the statement stopped
-// while SQLite works; a yes interrupts the running step.
+// Asks now and then whether the PC wants the statement stopped while
+// SQLite works; a yes interrupts the running step.
 class StopOnRequest {
  public:
-  StopOnRequest(Db &db, ReplyChannel &reply) : db_(db) {
-    sqlite3_progress_handler(db_.handle(), kStepsBetweenChecks, &StopOnRequest::check, &reply);
+  StopOnRequest(Db &db, std::function<bool()> asks) : db_(db), asks_(std::move(asks)) {
+    sqlite3_progress_handler(db_.handle(), kStepsBetweenChecks, &StopOnRequest::check, this);
   }
   ~StopOnRequest() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
   StopOnRequest(const StopOnRequest &) = delete;
@@ -90,9 +91,49 @@ class StopOnRequest {
  private:
   // Virtual machine steps between two checks: well under a millisecond.
   static constexpr int kStepsBetweenChecks = 10000;
-  static int check(void *reply) { return static_cast<ReplyChannel *>(reply)->stop_requested() ? 1 : 0; }
+  static int check(void *self) { return static_cast<StopOnRequest *>(self)->asks_() ? 1 : 0; }
   Db &db_;
+  std::function<bool()> asks_;
 };
+
+// Codes the records of a statement's rows into host form: the fields, and
+// the null map from level kLevelNullMap on. Each record has the length of
+// record_length() of its fields; the runs are coded as it is sent.
+class RecordCoder {
+ public:
+  RecordCoder(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map)
+      : fields_(fields), forms_(forms), null_map_(null_map) {}
+  // The current row; throws HostError naming the field that cannot hold
+  // its value.
+  const std::vector<uint8_t> &code(sqlite3_stmt *row) {
+    record_.clear();
+    nulls_.clear();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const bool null = encode_field(row, static_cast<int>(i), fields_[i], forms_, &record_);
+      nulls_.push_back(null ? 0xF1 : 0xF0);
+    }
+    if (null_map_) record_.insert(record_.end(), nulls_.begin(), nulls_.end());
+    return record_;
+  }
+
+ private:
+  const std::vector<FieldDef> &fields_;
+  const DateTimeForms &forms_;
+  const bool null_map_;
+  std::vector<uint8_t> record_, nulls_;
+};
+
+// A count statement of one FROM and WHERE alone ("SELECT COUNT(*) FROM ...
+// WHERE ..."): the text of the SELECT * of the same records, which the
+// count is usually followed by; "" for any other statement.
+std::string records_counted(const SelectStatement &s, const std::string &ansi) {
+  if (s.star || s.items.size() != 1 || !s.where || !s.group_by.empty() || s.having || !s.order_by.empty()) return "";
+  const Expr &e = *s.items[0];
+  if (e.kind != Expr::kFunction || e.name != "COUNT" || e.args.size() != 1 || e.args[0]->kind != Expr::kStar) return "";
+  const size_t at = static_cast<size_t>(e.offset);
+  if (upper(ansi.substr(at, 8)) != "COUNT(*)") return "";
+  return ansi.substr(0, at) + "*" + ansi.substr(at + 8);
+}
 
 // A reply under way ends with the error: what is held goes out first.
 void fail_reply(ReplyWriter &writer, ReplyChannel &reply, const std::string &utf8_message) {
@@ -119,7 +160,9 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
   abandon_upload();
   std::string ansi(length, '\0');
   charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&ansi[0]), length);
+  const std::unique_ptr<KeptReply> kept = std::move(kept_);
   try {
+    if (kept && kept->statement == ansi) return send_kept(*kept, reply);
     run(ansi, reply);
   } catch (const HostError &e) {
     send_error(reply, e.what(), e.offset);
@@ -156,58 +199,142 @@ void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
                   at == std::string::npos ? 0 : static_cast<int>(at));
 }
 
-// A SELECT reads the database in one pass, coding its records for the wire
-// into a spool of their own, and sends them once that read has ended:
-// however slowly the PC then takes the records, no reader holds back the
-// checkpoints of the write-ahead log. The reply is what it would be if each
-// record were sent as it is read: a statement that SQLite fails answers
-// with a plain status report; a value that its field cannot hold ends the
-// reply after the records before it (or, in the first record, answers
-// with a plain report).
+// A SELECT reads the database in one pass and codes its records for the
+// wire into a spool, which sends them as they come once a first share of
+// them is held (a short reply is read whole before its first byte goes
+// out). The read never waits for the PC: what the PC has not taken yet
+// waits in the spool, so however slowly the PC takes the records, no reader
+// holds back the checkpoints of the write-ahead log. The reply is what it
+// would be if each record were sent as it is read: a value that its field
+// cannot hold ends the reply after the records before it (or, in the first
+// record, answers with a plain report); a statement that SQLite fails
+// answers with a plain status report when nothing has gone out yet, and
+// ends the reply after its records otherwise.
 void HostSession::select(const std::string &ansi, ReplyChannel &reply) {
-  const SelectPlan plan = translate_select(parse_select(ansi), catalogue_, forms_);
+  const SelectStatement statement = parse_select(ansi);
+  const SelectPlan plan = translate_select(statement, catalogue_, forms_);
+  const std::string ahead = records_counted(statement, ansi);
+  if (!ahead.empty() && count_reading_ahead(plan, ahead, reply)) return;
+  const std::vector<uint8_t> opened = open_reply(kSelectAccepted, plan.fields, forms_);
   ResultSpool spool;
+  ReplyWriter writer(reply);
+  const bool null_map = level_has_null_map(info_.host_level);
+  SpoolSender sender(spool, record_length(plan.fields, forms_, null_map), writer, reply);
   std::string failure;  // why the first record that could not be coded could not
   int64_t number = 0;   // of the record being coded
-  {
+  try {
     Stmt stmt(db_, plan.sql);
     for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
-    const StopOnRequest stop(db_, reply);
-    const bool null_map = level_has_null_map(info_.host_level);
-    std::vector<uint8_t> record, runs, nulls;
+    const StopOnRequest stop(db_, [&] { return sender.stop_requested(); });
+    RecordCoder coder(plan.fields, forms_, null_map);
     // After a record that cannot be coded the rest are still read, so that
     // a failure of the statement itself is what the PC is told.
     while (stmt.step()) {
       if (!failure.empty()) continue;
-      record.clear();
-      nulls.clear();
       ++number;
+      const std::vector<uint8_t> *record;
       try {
-        for (size_t i = 0; i < plan.fields.size(); ++i) {
-          const bool null = encode_field(stmt.handle(), static_cast<int>(i), plan.fields[i], forms_, &record);
-          nulls.push_back(null ? 0xF1 : 0xF0);
-        }
+        record = &coder.code(stmt.handle());
       } catch (const HostError &e) {
         failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
         continue;
       }
-      if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
-      runs.clear();
-      append_runs(record.data(), record.size(), &runs);
-      spool.write(runs);
+      spool.write(*record);
+      if (!sender.started() && spool.memory_full()) {
+        writer.put(opened);  // fits the first message: sends nothing yet
+        sender.start();
+      }
     }
+  } catch (const SqlError &e) {
+    if (!sender.started()) throw;
+    if (e.code == SQLITE_INTERRUPT) return;  // the PC stopped it: nothing more to say
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    failure = database_error_text(e);
+  } catch (const HostError &e) {
+    if (!sender.started()) throw;
+    failure = e.what();
   }
-  if (!failure.empty() && number == 1) throw HostError(failure);
-  ReplyWriter writer(reply);
-  if (!writer.put(open_reply(kSelectAccepted, plan.fields, forms_))) return;
+  if (!sender.started() && !failure.empty() && number == 1) throw HostError(failure);
+  if (!sender.started() && !writer.put(opened)) return;
   try {
-    if (!spool.send(writer)) return;  // the PC interrupted: stop at once
+    if (!sender.finish()) return;  // the PC interrupted: stop at once
     metrics::registry().records.add(metrics::Direction::ToPc,
                                     static_cast<uint64_t>(failure.empty() ? number : number - 1));
   } catch (const HostError &e) {
     return fail_reply(writer, reply, e.what());
   }
   if (!failure.empty()) return fail_reply(writer, reply, failure);
+  writer.finish();
+}
+
+// A count of one FROM and WHERE is answered from the read of its records
+// (ahead: the SELECT * of them), whose reply is kept for the next statement
+// when that one is this SELECT *: the records are read once, not twice. The
+// count and the records kept come from one read, so each matches the
+// other; another conversation that writes between the two statements
+// changes neither, as if it had written after the records were sent. False
+// when the count is to be run as it stands (nothing has been sent then).
+bool HostSession::count_reading_ahead(const SelectPlan &count, const std::string &ahead, ReplyChannel &reply) {
+  auto kept = std::make_unique<KeptReply>();
+  SelectPlan plan;
+  try {
+    plan = translate_select(parse_select(ahead), catalogue_, forms_);
+  } catch (const HostError &) {
+    return false;
+  }
+  int64_t records = 0;
+  bool keeping = true;
+  try {
+    Stmt stmt(db_, plan.sql);
+    for (size_t i = 0; i < plan.params.size(); ++i) bind_value(stmt.handle(), static_cast<int>(i + 1), plan.params[i]);
+    const StopOnRequest stop(db_, [&] { return reply.stop_requested(); });
+    RecordCoder coder(plan.fields, forms_, level_has_null_map(info_.host_level));
+    while (stmt.step()) {
+      ++records;
+      if (!keeping) continue;
+      try {
+        kept->spool.write(coder.code(stmt.handle()));
+      } catch (const HostError &) {
+        keeping = false;  // a value its field cannot hold, or no room: the SELECT * will say so itself
+      }
+      if (kept->spool.size() > options_.read_ahead_bytes) keeping = false;
+    }
+  } catch (const SqlError &e) {
+    if (e.code == SQLITE_INTERRUPT) throw;
+    return false;
+  }
+  std::vector<uint8_t> record, runs;
+  try {
+    encode_value(SqlValue::integer(records), count.fields[0], forms_, &record);
+  } catch (const HostError &) {
+    return false;
+  }
+  if (level_has_null_map(info_.host_level)) record.push_back(0xF0);
+  append_runs(record.data(), record.size(), &runs);
+  ReplyWriter writer(reply);
+  if (writer.put(open_reply(kSelectAccepted, count.fields, forms_)) && writer.put(runs) && writer.finish())
+    metrics::registry().records.add(metrics::Direction::ToPc, 1);
+  if (keeping) {
+    kept->records = records;
+    kept->spool.close();
+    kept->statement = ahead;
+    kept->fields = plan.fields;
+    kept_ = std::move(kept);
+  }
+  return true;
+}
+
+void HostSession::send_kept(KeptReply &kept, ReplyChannel &reply) {
+  ReplyWriter writer(reply);
+  if (!writer.put(open_reply(kSelectAccepted, kept.fields, forms_))) return;
+  SpoolSender sender(kept.spool, record_length(kept.fields, forms_, level_has_null_map(info_.host_level)), writer,
+                     reply);
+  try {
+    if (!sender.finish()) return;  // the PC interrupted: stop at once
+    metrics::registry().records.add(metrics::Direction::ToPc, static_cast<uint64_t>(kept.records));
+  } catch (const HostError &e) {
+    return fail_reply(writer, reply, e.what());
+  }
   writer.finish();
 }
 
@@ -332,7 +459,10 @@ std::vector<uint8_t> HostSession::end_statement() {
   return refusal;
 }
 
-void HostSession::end_conversation() { abandon_upload(); }
+void HostSession::end_conversation() {
+  abandon_upload();
+  kept_.reset();
+}
 
 // Rolls back the staging, and with it the staging table.
 void HostSession::abandon_upload() { upload_.reset(); }

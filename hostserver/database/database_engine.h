@@ -19,6 +19,9 @@ struct DatabaseOptions {
   uint64_t max_upload_bytes = kDefaultMaxUploadBytes;
   // How long a REPLACE waits for a member another upload holds.
   int member_wait_ms = 5000;
+  // Temporary space the records a count reads for the SELECT * that follows
+  // it may take; beyond it the count goes on alone.
+  uint64_t read_ahead_bytes = uint64_t{8} << 20;
 };
 
 // Opens (creating when asked) the database file and its catalogue tables.

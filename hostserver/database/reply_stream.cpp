@@ -58,6 +58,12 @@ int wire_length(const FieldDef &f, const DateTimeForms &forms) {
   }
 }
 
+size_t record_length(const std::vector<FieldDef> &fields, const DateTimeForms &forms, bool null_map) {
+  size_t n = null_map ? fields.size() : 0;
+  for (const FieldDef &f : fields) n += static_cast<size_t>(wire_length(f, forms));
+  return n;
+}
+
 void append_description(const FieldDef &f, const DateTimeForms &forms, std::vector<uint8_t> *out) {
   const size_t name_length = std::min(f.name.size(), size_t{63});
   const int length = wire_length(f, forms);
@@ -85,13 +91,22 @@ std::vector<uint8_t> open_reply(uint8_t status, const std::vector<FieldDef> &fie
   return out;
 }
 
-void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
-  // Written in place: no record codes to more than its bytes and one count
-  // byte per 63 of them.
-  const size_t at = out->size();
-  out->resize(at + n + n / 63 + 1);
-  uint8_t *const start = out->data() + at;
-  uint8_t *o = start;
+namespace {
+
+// True when some byte of the 8 at p equals the byte after it: only there
+// can a run start.
+inline bool pair_among_eight(const uint8_t *p) {
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 1, 8);
+  const uint64_t x = a ^ b;  // a zero byte where two neighbours are equal
+  return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+
+}  // namespace
+
+size_t code_runs(const uint8_t *r, size_t n, uint8_t *out) {
+  uint8_t *o = out;
   size_t literal = 0;  // bytes of the pending literal run, ending at i
   auto flush_literal = [&](size_t end) {
     const uint8_t *from = r + end - literal;
@@ -106,6 +121,12 @@ void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
   };
   size_t i = 0;
   while (i < n) {
+    // Eight bytes none of which equals the next are literal: skipped whole.
+    while (i + 9 <= n && !pair_among_eight(r + i)) {
+      literal += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     const uint8_t c = r[i];
     size_t k = 1;
     while (i + k < n && r[i + k] == c) ++k;
@@ -128,7 +149,13 @@ void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
     i += k;
   }
   flush_literal(n);
-  out->resize(at + static_cast<size_t>(o - start));
+  return static_cast<size_t>(o - out);
+}
+
+void append_runs(const uint8_t *r, size_t n, std::vector<uint8_t> *out) {
+  const size_t at = out->size();
+  out->resize(at + max_runs_length(n));
+  out->resize(at + code_runs(r, n, out->data() + at));
 }
 
 }  // namespace tarn::host::db

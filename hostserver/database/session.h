@@ -12,8 +12,10 @@
 #include "member_locks.h"
 #include "metrics.h"
 #include "record_codec.h"
+#include "result_spool.h"
 #include "sql.h"
 #include "statement_ast.h"
+#include "translator.h"
 #include "write_turns.h"
 
 namespace tarn::host::db {
@@ -48,6 +50,15 @@ struct Upload {
   std::string store_error;       // SQLite's text once a record could not be staged
 };
 
+// The reply of a SELECT read ahead of its statement, for the next
+// statement of the conversation when it is that one.
+struct KeptReply {
+  std::string statement;  // ANSI text
+  std::vector<FieldDef> fields;
+  ResultSpool spool;  // closed
+  int64_t records = 0;
+};
+
 class HostSession : public Session {
  public:
   HostSession(const std::string &path, const DatabaseOptions &options, const SessionInfo &info, MemberLocks &locks,
@@ -64,6 +75,8 @@ class HostSession : public Session {
  private:
   void run(const std::string &ansi, ReplyChannel &reply);
   void select(const std::string &ansi, ReplyChannel &reply);
+  bool count_reading_ahead(const SelectPlan &count, const std::string &ahead, ReplyChannel &reply);
+  void send_kept(KeptReply &kept, ReplyChannel &reply);
   void extract(const std::string &ansi, ReplyChannel &reply);
   void replace(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
@@ -80,6 +93,7 @@ class HostSession : public Session {
   DateTimeForms forms_;
   bool ignore_decimal_errors_ = false;
   std::unique_ptr<Upload> upload_;
+  std::unique_ptr<KeptReply> kept_;  // for the next statement alone
 };
 
 // Sends a status report for err; 12288 when it has an offset, else 12544.

@@ -1,6 +1,7 @@
 // Statements written to break the host: each is answered (a status report
 // or a reply), none takes the process down, each ends in bounded time.
 #include <chrono>
+#include <thread>
 
 #include "decimal.h"
 #include "host_fixture.h"
@@ -301,6 +302,125 @@ TEST_F(Hostile, AReplyUnderWayHoldsNoReadOfTheDatabase) {
   ASSERT_GE(reply.messages.size(), 2u);
   EXPECT_GT(reply.log_frames, 0);
   EXPECT_EQ(reply.checkpointed, reply.log_frames);
+}
+
+// Records enough for a reply that outgrows the memory of its spool: the
+// sending starts while the read goes on. Their names do not compress.
+void add_many_records(Db &db, const FileInfo &f, const MemberInfo &m, int from, int count) {
+  Transaction tx(db);
+  uint32_t seed = 12345;
+  for (int i = from; i < from + count; ++i) {
+    std::string name(40, ' ');
+    for (char &c : name) c = static_cast<char>('A' + (seed = seed * 1103515245 + 12345) % 26);
+    insert(db, f, m, {num(i), txt(name), null(), txt("0")});
+  }
+  tx.commit();
+}
+
+constexpr int kManyRecords = 40000;
+constexpr size_t kCustRecord = 5 + 40 + 10 + 16 + 4;  // with the null map
+
+// A PC that stops taking its records holds nothing: the read ends without
+// it, another conversation replaces the very member being sent, the log is
+// checkpointed whole, and the reply that then goes on is the member as it
+// was read.
+TEST_F(Hostile, AStalledPcHoldsNoReadOfTheDatabase) {
+  add_many_records(db_, cust_, member_, 3, kManyRecords);
+  class Stalls : public Channel {
+   public:
+    Stalls(Db &db, Session &other) : db_(db), other_(other) {}
+    bool send(const uint8_t *m, size_t n) override {
+      Channel::send(m, n);
+      if (messages.size() == 1) stall();
+      return true;
+    }
+    bool stored = false, checkpointed = false;
+
+   private:
+    void stall() {
+      ASSERT_EQ(run(other_, "REPLACE CUSTNO INTO SALES/CUST(CUST) CRTFILE(NO) CRTMBR(NO)")[0][4], 0x80);
+      Bytes data{0, 10, 0x14, 0x08, 0xF0, 0xF0, 0xF0, 0xF0, 0xF9, 0xF0};
+      ASSERT_TRUE(other_.data(data.data(), data.size()).empty());
+      stored = other_.end_statement().empty();
+      // Waits for the read to end: until then the log cannot be checkpointed.
+      const auto guard = std::chrono::steady_clock::now() + kGuard;
+      while (!checkpointed && std::chrono::steady_clock::now() < guard) {
+        int frames = -1, done = -2;
+        sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+        checkpointed = frames > 0 && done == frames;
+        if (!checkpointed) std::this_thread::yield();
+      }
+    }
+    Db &db_;
+    Session &other_;
+  };
+  Session &s = session();
+  Stalls reply(db_, session());
+  const Bytes text = ebcdic("SELECT * FROM SALES/CUST");
+  s.statement(text.data(), text.size(), reply);
+  EXPECT_TRUE(reply.stored);
+  EXPECT_TRUE(reply.checkpointed);
+  const Reply r = decode_reply(reply.messages);
+  ASSERT_EQ(r.data.size(), (kManyRecords + 2) * kCustRecord);
+  for (int i : {0, 1, 2, kManyRecords + 1}) EXPECT_EQ(zoned_value(r.data.data() + i * kCustRecord, 5), i + 1);
+  // The member now holds the one record uploaded.
+  EXPECT_EQ(select(session(), "SELECT CUSTNO FROM SALES/CUST").data.size(), 6u);
+}
+
+TEST_F(Hostile, AReplyUnderWayEndsWhenThePcStopsIt) {
+  add_many_records(db_, cust_, member_, 3, kManyRecords);
+  Session &s = session();
+  Channel refuses_the_third(3);
+  const Bytes text = ebcdic("SELECT * FROM SALES/CUST");
+  s.statement(text.data(), text.size(), refuses_the_third);
+  EXPECT_EQ(refuses_the_third.messages.size(), 3u);
+  EXPECT_EQ(select(s, "SELECT CUSTNO FROM SALES/CUST WHERE CUSTNO < 3").data.size(), 2u * 6);
+}
+
+// SQLite fails the statement at its last record, long after the first
+// records went out: the reply ends with the report after them.
+TEST_F(Hostile, AStatementThatFailsAfterItsFirstRecordsWentOutEndsTheReply) {
+  add_many_records(db_, cust_, member_, 3, kManyRecords);
+  insert(db_, cust_, member_, {num(kManyRecords + 3), txt("last"), null(), txt("12345678901234567890123456789")});
+  class CountsFailures : public Channel {
+   public:
+    bool fail(const uint8_t *report, size_t length) override {
+      ++failures;
+      return send(report, length);
+    }
+    int failures = 0;
+  };
+  CountsFailures reply;
+  const Bytes text = ebcdic("SELECT CUSTNO, NAME, BIG * BIG * BIG / 7 FROM SALES/CUST WHERE CUSTNO > 2");
+  session().statement(text.data(), text.size(), reply);
+  ASSERT_GE(reply.messages.size(), 3u);
+  EXPECT_EQ(reply.messages[0][4], 0x01);
+  EXPECT_EQ(reply.failures, 1);
+  const Report report = report_of(reply.messages.back());
+  EXPECT_EQ(report.text.substr(0, 7), "IWS9841") << report.text;
+  reply.messages.pop_back();
+  const Reply r = decode_reply(reply.messages);
+  EXPECT_FALSE(r.bad_run);
+  EXPECT_EQ(r.data.size() % (5 + 40 + 16 + 3), 0u);
+}
+
+// A count whose records outgrow the space kept for them still counts them
+// all, and the SELECT * after it reads them afresh.
+TEST_F(Hostile, ACountOfMoreRecordsThanAreKeptStillCountsThemAll) {
+  constexpr int kRecords = 3000;
+  add_many_records(db_, cust_, member_, 3, kRecords);
+  DatabaseOptions options;
+  options.read_ahead_bytes = 64 * 1024;  // some 1,100 records
+  std::string error;
+  const std::unique_ptr<StatementEngine> engine = open_database_engine(path_, options, &error);
+  ASSERT_TRUE(engine) << error;
+  const std::unique_ptr<Session> s = engine->open_session({"S1", "QUSER", 0x1414, 0x1414});
+  const Reply count = select(*s, "SELECT COUNT(*) FROM SALES/CUST WHERE CUSTNO > 1");
+  ASSERT_EQ(count.data.size(), 4u + 1);
+  EXPECT_EQ(count.data[0] << 24 | count.data[1] << 16 | count.data[2] << 8 | count.data[3], kRecords + 1);
+  insert(db_, cust_, member_, {num(kRecords + 3), txt("last"), null(), txt("0")});
+  const Reply r = select(*s, "SELECT * FROM SALES/CUST WHERE CUSTNO > 1");
+  EXPECT_EQ(r.data.size(), (kRecords + 2) * kCustRecord);
 }
 
 }  // namespace

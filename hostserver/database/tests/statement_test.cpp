@@ -370,5 +370,73 @@ TEST_F(Statements, LargeResultsStreamInMessagesAndStopOnInterrupt) {
   EXPECT_EQ(interrupted.messages.size(), 2u);
 }
 
+// A count of one FROM and WHERE reads the records it counts, and the
+// SELECT * of them that follows is answered from that same read: both
+// replies are what the statements alone give, and a record another
+// conversation adds between the two shows only in the next read.
+TEST_F(Statements, ACountAndTheSelectOfItsRecordsReadThemOnce) {
+  const MemberInfo m = *catalogue().member(cust_, "CUST");
+  struct Case {
+    const char *count;
+    const char *as_it_stands;  // the same count, not read ahead
+    const char *select;
+    size_t records;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM SALES/CUST WHERE BAL > 0", "SELECT COUNT( * ) FROM SALES/CUST WHERE BAL > 0",
+       "SELECT * FROM SALES/CUST WHERE BAL > 0", 3},
+      {"select count(*) from SALES/CUST where NAME LIKE '%e%' AND CITY IS NOT NULL",
+       "select count( *) from SALES/CUST where NAME LIKE '%e%' AND CITY IS NOT NULL",
+       "select * from SALES/CUST where NAME LIKE '%e%' AND CITY IS NOT NULL", 3},
+      {"SELECT COUNT(*) FROM SALES/CUST WHERE CUSTNO > 100", "SELECT COUNT (*) FROM SALES/CUST WHERE CUSTNO > 100",
+       "SELECT * FROM SALES/CUST WHERE CUSTNO > 100", 2},
+  };
+  const size_t record = 5 + 20 + 17 + 5 + 10 + 2 + 2 + 7;
+  int64_t custno = 1000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.count);
+    const auto counted = run(session(), c.as_it_stands);
+    const auto selected = run(session(), c.select);
+    Session &s = session();
+    EXPECT_EQ(run(s, c.count), counted);
+    insert(db_, cust_, m,
+           {num(++custno), txt("Lee                 "), txt("Reno"), num(100), null(),
+            SqlValue::blob(std::string(2, '\0')), num(1)});
+    const auto served = run(s, c.select);
+    EXPECT_EQ(served, selected);
+    EXPECT_EQ(decode_reply(served).data.size(), c.records * record);
+    EXPECT_EQ(decode_reply(run(s, c.select)).data.size(), (c.records + 1) * record);
+  }
+}
+
+// The records read ahead serve the very next statement alone, and only
+// when it is their SELECT *.
+TEST_F(Statements, RecordsReadAheadServeOnlyTheNextStatement) {
+  const MemberInfo m = *catalogue().member(cust_, "CUST");
+  const char *between[] = {
+      "SELECT * FROM SALES/CUST WHERE BAL > 0 ORDER BY NAME",
+      "SELECT CUSTNO FROM SALES/CUST WHERE BAL > 0",
+      "SELECT * FROM SALES/CUST WHERE BAL > 1",
+      "OPTIONS DATFMT(ISO)",
+      "EXTRACT TABLES SALES/*",
+      "REPLACE CUSTNO INTO SALES/CUST(OLD) CRTFILE(NO) CRTMBR(NO)",
+  };
+  int64_t custno = 1000;
+  for (const char *statement : between) {
+    SCOPED_TRACE(statement);
+    Session &s = session();
+    const Reply count = select(s, "SELECT COUNT(*) FROM SALES/CUST WHERE BAL > 0");
+    ASSERT_EQ(count.data.size(), 4u + 1);
+    const uint8_t counted = count.data[3];
+    insert(db_, cust_, m,
+           {num(++custno), txt("Lee                 "), txt("Reno"), num(100), null(),
+            SqlValue::blob(std::string(2, '\0')), num(1)});
+    run(s, statement);
+    s.end_statement();
+    const Reply r = select(s, "SELECT CUSTNO FROM SALES/CUST WHERE BAL > 0");
+    EXPECT_EQ(r.data.size(), (counted + 1u) * 6);
+  }
+}
+
 }  // namespace
 }  // namespace tarn::host::db::test

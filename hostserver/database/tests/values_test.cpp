@@ -2,6 +2,7 @@
 // character round trips and date and time forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "datetime_forms.h"
@@ -197,6 +198,57 @@ TEST(RecordStream, RunsOfAtMost63) {
   append_runs(literal.data(), literal.size(), &runs);
   EXPECT_EQ(runs.size(), 3 + 1000 + 16u);
   EXPECT_EQ(expand(Bytes(runs.begin() + 3, runs.end())), literal);
+}
+
+// The coding a byte at a time: the runs each record must get however the
+// coder finds them.
+Bytes runs_one_at_a_time(const Bytes &r) {
+  Bytes out, literal;
+  auto flush = [&] {
+    for (size_t i = 0; i < literal.size(); i += 63) {
+      const size_t k = std::min<size_t>(63, literal.size() - i);
+      out.push_back(static_cast<uint8_t>(k));
+      out.insert(out.end(), literal.begin() + i, literal.begin() + i + k);
+    }
+    literal.clear();
+  };
+  for (size_t i = 0; i < r.size();) {
+    size_t k = 1;
+    while (i + k < r.size() && r[i + k] == r[i]) ++k;
+    if ((r[i] == 0x40 && k >= 2) || k >= 3) {
+      flush();
+      for (size_t left = k; left > 0;) {
+        const size_t m = std::min<size_t>(63, left);
+        out.push_back(static_cast<uint8_t>((r[i] == 0x40 ? 0x80 : 0xC0) | m));
+        if (r[i] != 0x40) out.push_back(r[i]);
+        left -= m;
+      }
+    } else {
+      literal.insert(literal.end(), r.begin() + i, r.begin() + i + k);
+    }
+    i += k;
+  }
+  flush();
+  return out;
+}
+
+TEST(RecordStream, RunsAreFoundWhereverTheyStart) {
+  // A run of each kind at every place of a literal stretch, near both ends.
+  const Bytes kinds[] = {{0x40}, {0x40, 0x40}, {0xC1, 0xC1}, {0xC1, 0xC1, 0xC1}, Bytes(70, 0x00), Bytes(64, 0x40)};
+  for (const Bytes &run : kinds) {
+    for (size_t before = 0; before <= 20; ++before) {
+      for (size_t after : {0, 1, 7, 8, 9, 17}) {
+        Bytes record;
+        for (size_t i = 0; i < before; ++i) record.push_back(static_cast<uint8_t>(0xD0 + i % 3));
+        record.insert(record.end(), run.begin(), run.end());
+        for (size_t i = 0; i < after; ++i) record.push_back(static_cast<uint8_t>(0xE0 + i % 3));
+        Bytes runs;
+        append_runs(record.data(), record.size(), &runs);
+        ASSERT_EQ(runs, runs_one_at_a_time(record)) << run.size() << " after " << before << ", " << after << " behind";
+        ASSERT_EQ(expand(runs), record);
+      }
+    }
+  }
 }
 
 TEST(HostText, EveryEbcdicByteRoundTrips) {
