@@ -21,6 +21,9 @@ constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr int kRawDeflate = -15;
+// zlib's fastest level: a sheet's rows repeat so much that the higher
+// levels cost several times the time for a few per cent of size.
+constexpr int kLevel = Z_BEST_SPEED;
 
 void Put16(std::string &out, uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -71,7 +74,7 @@ bool ZipWriter::StartMember(const char *name) {
   Put16(header, 0);
   header += name;
   auto *stream = new z_stream();
-  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(stream, kLevel, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     delete stream;
     failed_ = true;
     return false;
@@ -84,7 +87,7 @@ bool ZipWriter::Deflate(const void *bytes, size_t n, bool finish) {
   z_stream *z = Stream(stream_);
   z->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
   z->avail_in = static_cast<uInt>(n);
-  unsigned char out[16384];
+  unsigned char out[1u << 16];
   int rc;
   do {
     z->next_out = out;
@@ -103,14 +106,23 @@ bool ZipWriter::Write(const void *bytes, size_t n) {
     failed_ = true;
     return false;
   }
-  entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, static_cast<const Bytef *>(bytes), static_cast<uInt>(n)));
   entry.Size += static_cast<uint32_t>(n);
-  return Deflate(bytes, n, false);
+  const auto *from = static_cast<const unsigned char *>(bytes);
+  pending_.insert(pending_.end(), from, from + n);
+  return pending_.size() < kBatch || DeflatePending(false);
+}
+
+bool ZipWriter::DeflatePending(bool finish) {
+  Entry &entry = entries_.back();
+  entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, pending_.data(), static_cast<uInt>(pending_.size())));
+  const bool done = Deflate(pending_.data(), pending_.size(), finish);
+  pending_.clear();
+  return done;
 }
 
 bool ZipWriter::EndMember() {
   if (failed_ || !stream_) return false;
-  const bool finished = Deflate(nullptr, 0, true);
+  const bool finished = DeflatePending(true);
   deflateEnd(Stream(stream_));
   delete Stream(stream_);
   stream_ = nullptr;

@@ -36,13 +36,18 @@ class ZipWriter {
     std::string Name;
     uint32_t Crc, Compressed, Size, Offset;
   };
+  // Bytes of a member gathered before they are deflated at once.
+  static constexpr size_t kBatch = 1u << 16;
   bool Put(const void *bytes, size_t n);
   bool Deflate(const void *bytes, size_t n, bool finish);
+  // The gathered bytes into the member's checksum and deflate stream.
+  bool DeflatePending(bool finish);
 
   Sink sink_;
   std::vector<Entry> entries_;
   uint32_t offset_ = 0;  // bytes of the archive written so far
   void *stream_ = nullptr;
+  std::vector<unsigned char> pending_;
   bool failed_ = false;
 };
 

@@ -192,13 +192,13 @@ struct SheetRowsCase {
   bool Fits;
 };
 
-// A sheet takes SheetRowLimit rows, the heading row among them: the limit
+// A sheet takes the run's SheetRowLimit rows, the heading row among them: the limit
 // itself fits, one row more fails the run with the limit's message; when
 // the count announced the records, before any record is received.
 TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
   struct Limit {
-    Limit() { SheetRowLimit = 3; }
-    ~Limit() { SheetRowLimit = kSheetRows; }
+    Limit() { CurrentRun.SheetRowLimit = 3; }
+    ~Limit() { CurrentRun.SheetRowLimit = kSheetRows; }
   } limit;
   const std::vector<SheetRowsCase> cases = {{false, true, 2, true},   {false, true, 3, false}, {false, false, 3, true},
                                             {false, false, 4, false}, {true, true, 2, true},   {true, true, 3, false},
@@ -296,7 +296,7 @@ TEST_F(TableFilesTest, WorkbookWithSheetCutShortIsRefused) {
 TEST(ZipArchiveTest, MemberExpansionIsBounded) {
   const std::string zeros(1 << 20, '\0');
   std::string archive = ArchiveOf({{"big", zeros}});
-  ASSERT_LT(archive.size(), 4096u);
+  ASSERT_LT(archive.size(), 8192u);  // expands more than a hundredfold
   ZipReader reader;
   ASSERT_TRUE(reader.Open(archive));
   std::string out;
