@@ -44,6 +44,15 @@ z_stream *Stream(void *p) { return static_cast<z_stream *>(p); }
 }  // namespace
 
 ZipWriter::~ZipWriter() {
+  if (deflating_.joinable()) {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return !handed_; });
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    deflating_.join();
+  }
   if (stream_) {
     deflateEnd(Stream(stream_));
     delete Stream(stream_);
@@ -109,20 +118,44 @@ bool ZipWriter::Write(const void *bytes, size_t n) {
   entry.Size += static_cast<uint32_t>(n);
   const auto *from = static_cast<const unsigned char *>(bytes);
   pending_.insert(pending_.end(), from, from + n);
-  return pending_.size() < kBatch || DeflatePending(false);
+  return pending_.size() < kBatch || Hand(false);
 }
 
-bool ZipWriter::DeflatePending(bool finish) {
-  Entry &entry = entries_.back();
-  entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, pending_.data(), static_cast<uInt>(pending_.size())));
-  const bool done = Deflate(pending_.data(), pending_.size(), finish);
+bool ZipWriter::Hand(bool finish) {
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return !handed_; });
+  if (failed_) return false;
+  if (!deflating_.joinable()) deflating_ = std::thread([this] { Deflating(); });
+  batch_.swap(pending_);
   pending_.clear();
-  return done;
+  handed_ = true;
+  finishing_ = finish;
+  changed_.notify_all();
+  if (finish) changed_.wait(hold, [this] { return !handed_; });
+  return !failed_;
+}
+
+void ZipWriter::Deflating() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return handed_ || stopping_; });
+    if (!handed_) return;
+    const bool finish = finishing_;
+    hold.unlock();
+    Entry &entry = entries_.back();
+    // (zlib takes a null buffer, which an empty batch may have, for a new checksum.)
+    if (!batch_.empty())
+      entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, batch_.data(), static_cast<uInt>(batch_.size())));
+    Deflate(batch_.data(), batch_.size(), finish);
+    hold.lock();
+    handed_ = false;
+    changed_.notify_all();
+  }
 }
 
 bool ZipWriter::EndMember() {
   if (failed_ || !stream_) return false;
-  const bool finished = DeflatePending(true);
+  const bool finished = Hand(true);
   deflateEnd(Stream(stream_));
   delete Stream(stream_);
   stream_ = nullptr;
