@@ -337,7 +337,7 @@ TEST(WorkbookReaderTest, ReadsTheCellsOfOtherWriters) {
   const std::string sheet =
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\">"
       "<is><t>x&lt;y</t></is></c></row><row r=\"2\"/><row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c>"
-      "<c r=\"D3\" s=\"2\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
+      "<c r=\"D3\" s=\"5\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
   const std::string archive = ArchiveOf({{kSharedStringsPart, strings}, {kWorkbookSheetPart, sheet}});
   std::unique_ptr<TableReader> reader = WorkbookReader(archive);
   TableRow row;
@@ -436,6 +436,40 @@ TEST_F(TableFilesTest, DownloadedWorkbookReadsBackInOpenpyxl) {
             "H3 time datetime.time(0, 0) hh:mm:ss \n"
             "I3 datetime datetime.datetime(2000, 1, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
             "J3 str '1.2345' General \n");
+}
+
+// Cells follow one another without references; only a cell after one left
+// out (a null field) names its place, and trailing nulls write nothing.
+TEST_F(TableFilesTest, WorkbookCellsNameTheirPlaceOnlyAfterAGap) {
+  CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8Bom};
+  CurrentRequest.SaveFdf = kNo;
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "A", 3), MakeTemplate(TF_HOST_ZONED, "B", 3),
+                      MakeTemplate(TF_HOST_ZONED, "C", 3), MakeTemplate(TF_HOST_ZONED, "D", 3)};
+  const char *digits = "F0F0F1 F0F0F2 F0F0F3 F0F0F4";
+  Host().Records = {NullMapRecord({Hex(digits)}, "0000"), NullMapRecord({Hex(digits)}, "0101"),
+                    NullMapRecord({Hex(digits)}, "1100")};
+  Download(kPcFileWorkbook, Host().Records);
+  const std::string workbook = ReadWholeFile(path);
+  ZipReader zip;
+  ASSERT_TRUE(zip.Open(workbook));
+  std::string sheet;
+  ASSERT_EQ(zip.Read(kWorkbookSheetPart, 1 << 20, &sheet), ZipReader::Status::Ok);
+  const size_t rows = sheet.find("<row");
+  ASSERT_NE(rows, std::string::npos);
+  EXPECT_EQ(sheet.substr(rows, sheet.find("</sheetData>") - rows),
+            "<row r=\"1\"><c s=\"5\"><v>1</v></c><c s=\"5\"><v>2</v></c><c s=\"5\"><v>3</v></c>"
+            "<c s=\"5\"><v>4</v></c></row>"
+            "<row r=\"2\"><c s=\"5\"><v>1</v></c><c r=\"C2\" s=\"5\"><v>3</v></c></row>"
+            "<row r=\"3\"><c r=\"C3\" s=\"5\"><v>3</v></c><c s=\"5\"><v>4</v></c></row>");
+  std::unique_ptr<TableReader> reader = WorkbookReader(workbook);
+  const std::vector<std::vector<std::string>> expected = {{"1", "2", "3", "4"}, {"1", "", "3"}, {"", "", "3", "4"}};
+  TableRow row;
+  for (const std::vector<std::string> &texts : expected) {
+    ASSERT_TRUE(reader->Next(&row));
+    ASSERT_EQ(row.size(), texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(row[k].Text, texts[k]) << k;
+  }
+  EXPECT_FALSE(reader->Next(&row));
 }
 
 // EBCDIC of PC characters (code page 437), blank-padded to `length`.
