@@ -352,6 +352,14 @@ class Workbook : public TableReader {
     return kWorkbookSheetPart;
   }
 
+  // Where `text` starts within [from, to) of the window, or npos. Searches
+  // stay within the cell: one to the window's end for each cell would read
+  // the whole window again for every cell.
+  size_t FindIn(size_t from, size_t to, std::string_view text) const {
+    const size_t found = std::string_view(window_).substr(from, to - from).find(text);
+    return found == std::string_view::npos ? std::string::npos : from + found;
+  }
+
   // The number of a shared string as strtoul reads it whole (blanks and a
   // sign before the digits); one beyond the strings when it is larger.
   bool StringNumber(std::string_view text, size_t *index) const {
@@ -377,8 +385,8 @@ class Workbook : public TableReader {
       return;
     }
     std::string_view value;
-    const size_t v = window_.find("<v", from);
-    const bool hasValue = v != std::string::npos && v < to && (window_[v + 2] == '>' || window_[v + 2] == ' ');
+    const size_t v = FindIn(from, to, "<v");
+    const bool hasValue = v != std::string::npos && (window_[v + 2] == '>' || window_[v + 2] == ' ');
     if (hasValue) {
       const size_t open = TagEnd(window_, v);
       const size_t close = window_.find("</v>", open);
@@ -393,8 +401,7 @@ class Workbook : public TableReader {
     }
     // An error, a formula whose result was never stored (no value, or an
     // empty one where the result is no text), a string cell without its number.
-    const size_t f = window_.find("<f", from);
-    const bool formula = f != std::string::npos && f < to;
+    const bool formula = FindIn(from, to, "<f") != std::string::npos;
     if (type == "e" || (formula && value.empty() && type != "str")) {
       cell->NoValue = true;
       return;
