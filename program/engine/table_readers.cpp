@@ -207,7 +207,7 @@ class Workbook : public TableReader {
         at_ = tagEnd;
         continue;
       }
-      const size_t end = tagEnd == std::string::npos ? tagEnd : window_.find("</row>", tagEnd);
+      const size_t end = tagEnd == std::string::npos ? tagEnd : FindBy(tagEnd, "</row>", 4);
       if (end != std::string::npos) {
         Cells(tagEnd, end, row);
         at_ = end;
@@ -262,7 +262,7 @@ class Workbook : public TableReader {
       if (column < 0 || column < static_cast<int>(used) || column >= kMaxColumns) continue;
       while (used <= static_cast<size_t>(column)) Clear(Use(row, used++));
       if (window_[cellTag - 1] == '/') continue;  // an empty cell
-      const size_t cellEnd = window_.find("</c>", cellTag);
+      const size_t cellEnd = FindBy(cellTag, "</c>", 2);
       if (cellEnd == std::string::npos || cellEnd > end) break;
       AttributeView(window_, c, cellTag, "t", &type);
       Cell(type, cellTag, cellEnd, &(*row)[used - 1]);
@@ -350,6 +350,22 @@ class Workbook : public TableReader {
       }
     }
     return kWorkbookSheetPart;
+  }
+
+  // The first `text` in the window from `from` on, or npos, looked for by
+  // its character `key`: one the rows hold little else of, so that a row or
+  // a cell is passed over in one stride ('w' of "</row>", 'c' of "</c>").
+  size_t FindBy(size_t from, std::string_view text, size_t key) const {
+    const char *data = window_.data();
+    const size_t size = window_.size();
+    for (size_t at = from + key; at < size; ++at) {
+      const void *hit = std::memchr(data + at, text[key], size - at);
+      if (!hit) break;
+      at = static_cast<size_t>(static_cast<const char *>(hit) - data);
+      const size_t start = at - key;
+      if (start + text.size() <= size && std::memcmp(data + start, text.data(), text.size()) == 0) return start;
+    }
+    return std::string::npos;
   }
 
   // Where `text` starts within [from, to) of the window, or npos. Searches

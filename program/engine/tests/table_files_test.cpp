@@ -629,7 +629,14 @@ struct XmlCase {
 
 // The check of every byte, fed in pieces of every size.
 TEST(XmlCheckerTest, TellsWholeDocumentsFromOthers) {
+  // Names of the longest length taken, and one longer.
+  const std::string longest(1024, 'n'), tooLong(1025, 'n');
+  const std::string longestElement = "<" + longest + " " + tooLong + "=\"1\">x</" + longest + ">";
+  const std::string tooLongStart = "<" + tooLong + "/>", tooLongEnd = "<a>x</" + tooLong + ">";
   const std::vector<XmlCase> cases = {
+      {longestElement.c_str(), true},
+      {tooLongStart.c_str(), false},
+      {tooLongEnd.c_str(), false},
       {"<a/>", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b='1' c = \"x&amp;y\">t&#197;<b/><![CDATA[<]]>"
        "<!-- c --></a>\r\n",
@@ -658,6 +665,17 @@ TEST(XmlCheckerTest, TellsWholeDocumentsFromOthers) {
       {"< a/>", false},
       {"<a></a >", true},
       {"<a></ a>", false},
+      // Tags inside the root, of the plain form and of others.
+      {"<a><b c=\"1\" d=\"x y\">t</b><e f=\"2\"/><g/></a>", true},
+      {"<a><b c=\"1\"d=\"2\"/></a>", false},
+      {"<a><b c=\"<\"/></a>", false},
+      {"<a><b c=\"&amp;\" d='2' >x</b ></a>", true},
+      {"<a><b></c></a>", false},
+      {"<a><bc></b></a>", false},
+      {"<a><b></bc></a>", false},
+      {"<a><b></b></a></a>", false},
+      {"<a><b/ ></a>", false},
+      {"<a><b c=\"1\"></a>", false},
   };
   for (const XmlCase &c : cases) {
     const std::string text = c.Text;
