@@ -114,7 +114,11 @@ std::string DecodeToOem(const char *text, size_t n, char encoding) {
     return out;
   }
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-  for (size_t at = 0; at < n;) out += OemOf(NextUtf8(bytes, n, &at));
+  // ASCII, the bulk of most texts, is the same in both.
+  size_t at = 0;
+  while (at < n && bytes[at] < 0x80) ++at;
+  out.assign(text, at);
+  while (at < n) out += OemOf(NextUtf8(bytes, n, &at));
   return out;
 }
 
