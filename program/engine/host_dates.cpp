@@ -160,25 +160,48 @@ bool Match(const std::string &pattern, const char *text, size_t n, BYTE hostType
   return true;
 }
 
+// The pattern with each part's letters replaced by its digits, the last
+// letter taking the units; one pass from the right.
 std::string Render(const std::string &pattern, const DateTimeValue &v) {
   int dayOfYear = v.Day;
   for (int m = 1; m < v.Month; ++m) dayOfYear += DaysInMonth(v.Year, m);
-  const int hour12 = v.Hour % 12 == 0 ? 12 : v.Hour % 12;
-  struct Part {
-    char Letter;
-    int Value;
-  };
-  const Part parts[] = {{'Y', v.Year}, {'M', v.Month},  {'D', v.Day},    {'J', dayOfYear},
-                        {'h', v.Hour}, {'m', v.Minute}, {'s', v.Second}, {'u', v.Microsecond}};
-  std::string out = pattern;
   const bool usaTime = pattern.find('@') != std::string::npos;
-  for (const Part &part : parts) {
-    int value = part.Letter == 'h' && usaTime ? hour12 : part.Value;
-    for (size_t i = out.size(); i-- > 0;) {
-      if (out[i] != part.Letter) continue;
-      out[i] = static_cast<char>('0' + value % 10);
-      value /= 10;
+  const int hour12 = v.Hour % 12 == 0 ? 12 : v.Hour % 12;
+  int year = v.Year, month = v.Month, day = v.Day, hour = usaTime ? hour12 : v.Hour, minute = v.Minute,
+      second = v.Second, microsecond = v.Microsecond;
+  std::string out = pattern;
+  for (size_t i = out.size(); i-- > 0;) {
+    int *part;
+    switch (out[i]) {
+      case 'Y':
+        part = &year;
+        break;
+      case 'M':
+        part = &month;
+        break;
+      case 'D':
+        part = &day;
+        break;
+      case 'J':
+        part = &dayOfYear;
+        break;
+      case 'h':
+        part = &hour;
+        break;
+      case 'm':
+        part = &minute;
+        break;
+      case 's':
+        part = &second;
+        break;
+      case 'u':
+        part = &microsecond;
+        break;
+      default:
+        continue;
     }
+    out[i] = static_cast<char>('0' + *part % 10);
+    *part /= 10;
   }
   const size_t mark = out.find('@');
   if (mark != std::string::npos) out.replace(mark, 1, v.Hour < 12 ? "AM" : "PM");

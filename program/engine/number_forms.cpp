@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "digit_writer.h"
 #include "transfer_request.h"
 
 namespace tarn::program {
@@ -24,6 +25,8 @@ int UnpackDigits(BYTE *digits, const BYTE *packed, int length) {
 int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char pcFileType, char decimalChar) {
   const bool column = pcFileType == kPcFileAsciiText;
   const bool negative = count > 0 && NegativeSign(digits[count - 1] >> 4);
+  const bool local = column || pcFileType == kPcFileBasicSequential || pcFileType == kPcFileDif;
+  const char pointChar = local ? decimalChar : '.';
   int n = 0;
   if (negative || column) out[n++] = ' ';
   const int point = count - scale;
@@ -31,7 +34,7 @@ int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char 
   int cut = 0;  // text length up to the last significant character
   for (int i = 0; i < count; ++i) {
     if (i == point) {
-      out[n++] = '.';
+      out[n++] = pointChar;
       if (significant) cut = n;
     }
     const int digit = digits[i] & 0x0F;
@@ -66,14 +69,6 @@ int FormatZonedPacked(char *out, const BYTE *digits, int count, int scale, char 
       }
     }
   }
-  if (decimalChar != '.' && (column || pcFileType == kPcFileBasicSequential || pcFileType == kPcFileDif)) {
-    for (int i = 0; i < n; ++i) {
-      if (out[i] == '.') {
-        out[i] = decimalChar;
-        break;
-      }
-    }
-  }
   return n;
 }
 
@@ -87,82 +82,52 @@ int32_t BinaryFieldValue(const BYTE *field, int length) {
   return 0;
 }
 
-namespace {
-
-// Decimal digits of a magnitude, most significant first, padded with
-// leading zeros to at least `minimum` digits. Returns the digit count.
-int Digits(char *out, uint32_t magnitude, int minimum) {
-  char reversed[12];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  int k = 0;
-  for (; k < minimum - n; ++k) out[k] = '0';
-  while (n > 0) out[k++] = reversed[--n];
-  return k;
-}
-
-void ReplacePoint(char *text, int n, char decimalChar) {
-  if (decimalChar == '.') return;
-  for (int i = 0; i < n; ++i) {
-    if (text[i] == '.') {
-      text[i] = decimalChar;
-      return;
-    }
-  }
-}
-
-}  // namespace
-
 int FormatBinaryValue(char *out, int32_t integer, int scale, int width, char pcFileType, char decimalChar) {
   if (scale < 0) scale = 0;
   if (scale > 255) scale = 255;
   const bool negative = integer < 0;
   const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(integer) : static_cast<uint32_t>(integer);
-
-  // The fixed-point text of the exact value: [-]int[.frac].
-  char text[kNumberTextMax];
-  int n = 0;
-  if (negative) text[n++] = '-';
+  // The digits of the exact value, one at least before the point.
   char digits[kNumberTextMax];
-  const int count = Digits(digits, magnitude, scale + 1);
+  const int count = WriteDigits(digits, magnitude, scale + 1);
   const int integerDigits = count - scale;
-  std::memcpy(text + n, digits, integerDigits);
-  n += integerDigits;
-  if (scale > 0) {
-    text[n++] = '.';
-    std::memcpy(text + n, digits + integerDigits, scale);
-    n += scale;
-  }
 
   if (pcFileType == kPcFileAsciiText) {
+    // [-]int[.frac] right-aligned; a value between -1 and 1 shows no 0 before the point.
+    const int n = (negative ? 1 : 0) + integerDigits + (scale > 0 ? scale + 1 : 0);
     if (width > kNumberWidthMax) width = kNumberWidthMax;
     const int pad = width > n ? width - n : 0;
     std::memset(out, ' ', pad);
-    std::memcpy(out + pad, text, n);
-    const int length = pad + n;
-    // A value between -1 and 1 shows no 0 before the point.
-    if (scale > 0 && integerDigits == 1 && digits[0] == '0') out[pad + (negative ? 1 : 0)] = ' ';
-    ReplacePoint(out, length, decimalChar);
-    return length;
+    char *at = out + pad;
+    if (negative) *at++ = '-';
+    std::memcpy(at, digits, integerDigits);
+    at += integerDigits;
+    if (scale > 0) {
+      if (integerDigits == 1 && digits[0] == '0') at[-1] = ' ';
+      *at++ = decimalChar;
+      std::memcpy(at, digits + integerDigits, scale);
+    }
+    return pad + n;
   }
 
   if (magnitude == 0) {
     out[0] = '0';
     return 1;
   }
-  if (scale > 0) {
-    while (n > 0 && text[n - 1] == '0') --n;  // trailing fraction zeros
-  }
-  int start = 0;
-  while (start < n && std::strchr(".123456789", text[start]) == nullptr) ++start;
+  // The shortest text: no leading zeros, no trailing fraction zeros.
   int length = 0;
   if (negative) out[length++] = '-';
-  std::memcpy(out + length, text + start, n - start);
-  length += n - start;
-  ReplacePoint(out, length, decimalChar);
+  int first = 0;
+  while (first < integerDigits && digits[first] == '0') ++first;
+  std::memcpy(out + length, digits + first, integerDigits - first);
+  length += integerDigits - first;
+  if (scale > 0) {
+    int last = count;
+    while (last > integerDigits && digits[last - 1] == '0') --last;
+    out[length++] = decimalChar;
+    std::memcpy(out + length, digits + integerDigits, last - integerDigits);
+    length += last - integerDigits;
+  }
   return length;
 }
 

@@ -1,14 +1,15 @@
 // CSV and workbook writers of the download run.
 #include "table_formats.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "digit_writer.h"
 #include "field_table.h"
 #include "host_dates.h"
 #include "messages.h"
@@ -130,60 +131,83 @@ class CsvTableFormat : public TableFormat {
  protected:
   void PutEmpty(TransferRun &) const override {}
   void PutText(TransferRun &run, const char *text, size_t n) const override {
+    char piece[kPieceBytes];
+    if (kEncodedMax * n <= sizeof piece)
+      return WriteCell(run, piece, EncodeText(piece, text, n, run.Request.Table.Encoding));
     std::string cell;
     AppendEncoded(cell, text, n, run.Request.Table.Encoding);
-    WriteCell(run, cell);
+    WriteCell(run, cell.data(), cell.size());
   }
   // With the field's decimal places, as the host holds the value: 1183.00,
   // 0.00; a whole-number field without a decimal character.
   void PutNumber(TransferRun &run, const FieldTemplate &field, const char *text, size_t n, bool) const override {
-    std::string cell(text, n);
-    size_t point = cell.find('.');
+    char cell[kNumberTextMax + 2 + 256];
+    std::memcpy(cell, text, n);
+    const char *found = static_cast<const char *>(std::memchr(cell, '.', n));
+    size_t point = found ? static_cast<size_t>(found - cell) : n;
     if (field.Scale > 0) {
-      if (point == std::string::npos) {
-        point = cell.size();
-        cell += '.';
+      if (!found) cell[n++] = '.';
+      const size_t decimals = n - point - 1;
+      const size_t scale = static_cast<size_t>(field.Scale);
+      if (decimals < scale) {
+        std::memset(cell + n, '0', scale - decimals);
+        n += scale - decimals;
       }
-      cell.append(static_cast<size_t>(field.Scale) - std::min(cell.size() - point - 1, size_t(field.Scale)), '0');
+      found = cell + point;
     }
-    if (point != std::string::npos) cell[point] = run.DecimalChar;
-    WriteCell(run, cell);
+    if (found) cell[point] = run.DecimalChar;
+    WriteCell(run, cell, n);
   }
   void PutTemporal(TransferRun &run, const FieldTemplate &field, const DateTimeValue &value) const override {
-    WriteCell(run, IsoTemporalText(field.HostDataType, value));
+    const std::string iso = IsoTemporalText(field.HostDataType, value);
+    WriteCell(run, iso.data(), iso.size());
   }
 
  private:
+  // Cells of up to this many bytes are encoded on the stack.
+  static constexpr size_t kPieceBytes = 1024;
+
   // Quoted when it holds the separator, a quote or a line end; quotes doubled.
-  static void WriteCell(TransferRun &run, const std::string &cell) {
+  static void WriteCell(TransferRun &run, const char *cell, size_t n) {
     const char separator = CsvSeparatorChar(run.Request.Table.Separator);
-    const char special[] = {separator, '"', '\r', '\n', '\0'};
-    if (cell.find_first_of(special) == std::string::npos) {
-      WriteOutput(run, cell.data(), cell.size());
-      return;
+    size_t i = 0;
+    while (i < n && cell[i] != separator && cell[i] != '"' && cell[i] != '\r' && cell[i] != '\n') ++i;
+    if (i == n) return WriteOutput(run, cell, n);
+    WriteOutput(run, "\"", 1);
+    for (size_t from = 0; from < n;) {
+      const void *quote = std::memchr(cell + from, '"', n - from);
+      const size_t to = quote ? static_cast<size_t>(static_cast<const char *>(quote) - cell) + 1 : n;
+      WriteOutput(run, cell + from, to - from);
+      if (quote) WriteOutput(run, "\"", 1);
+      from = to;
     }
-    std::string quoted = "\"";
-    for (char c : cell) {
-      if (c == '"') quoted += '"';
-      quoted += c;
-    }
-    quoted += '"';
-    WriteOutput(run, quoted.data(), quoted.size());
+    WriteOutput(run, "\"", 1);
   }
 };
 
 // The workbook being written: its archive, the shared strings (each held
 // once, as a key of its index; Strings in the order of their numbers), the
-// cursor (Row: the rows begun).
-struct Workbook {
-  explicit Workbook(ZipWriter::Sink sink) : Zip(std::move(sink)) {}
+// cursor (Row: the rows begun; Gap: a cell was left out before Column),
+// and the key of the string being looked up.
+struct WorkbookState : PcFileFormatState {
+  explicit WorkbookState(ZipWriter::Sink sink) : Zip(std::move(sink)) {}
   ZipWriter Zip;
   std::unordered_map<std::string, size_t> StringIndex;
   std::vector<const std::string *> Strings;
   unsigned long Row = 0;
   int Column = 0;
+  bool Gap = false;
+  std::string Key;
 };
-std::unique_ptr<Workbook> Book;
+
+WorkbookState &Book(TransferRun &run) { return static_cast<WorkbookState &>(*run.FormatState); }
+
+// Appends `text` of a literal to `out`; returns the position after it.
+template <size_t N>
+char *Put(char *out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
 
 class WorkbookTableFormat : public TableFormat {
  public:
@@ -197,11 +221,11 @@ class WorkbookTableFormat : public TableFormat {
   }
 
   bool StartFile(TransferRun &run) const override {
-    Book = std::make_unique<Workbook>([&run](const void *bytes, size_t n) {
+    run.FormatState = std::make_unique<WorkbookState>([&run](const void *bytes, size_t n) {
       return PcFileWrite(run.OutputFile, bytes, n, &run.LastFileError) == static_cast<long>(n);
     });
-    if (!Book->Zip.StartMember(kWorkbookSheetPart) || !Book->Zip.Write(kSheetStart, std::strlen(kSheetStart)))
-      return Failed(run);
+    ZipWriter &zip = Book(run).Zip;
+    if (!zip.StartMember(kWorkbookSheetPart) || !zip.Write(kSheetStart, std::strlen(kSheetStart))) return Failed(run);
     const bool heading = run.Request.Table.HeadingRow == kYes;
     // The records the count announced must fit before any is written.
     if (run.RecordCount >= 0 && !RowsFit(run, run.RecordCount + (heading ? 1 : 0))) return false;
@@ -216,34 +240,44 @@ class WorkbookTableFormat : public TableFormat {
   }
 
   void EndFile(TransferRun &run) const override {
-    if (!Book) return;
-    const bool written = run.IoStatus != -1 && Book->Zip.Write(kSheetEnd, std::strlen(kSheetEnd)) &&
-                         Book->Zip.EndMember() && WriteSharedStrings() && WriteWorkbookParts(Book->Zip) &&
-                         Book->Zip.Finish();
+    if (!run.FormatState) return;
+    ZipWriter &zip = Book(run).Zip;
+    const bool written = run.IoStatus != -1 && zip.Write(kSheetEnd, std::strlen(kSheetEnd)) && zip.EndMember() &&
+                         WriteSharedStrings(Book(run)) && WriteWorkbookParts(zip) && zip.Finish();
     if (!written) run.IoStatus = -1;
-    Book.reset();
+    run.FormatState.reset();
   }
 
   void StartRecord(TransferRun &run) const override {
-    Book->Column = 0;
-    if (!RowsFit(run, static_cast<int64_t>(Book->Row) + 1)) return;
+    WorkbookState &book = Book(run);
+    book.Column = 0;
+    book.Gap = false;
+    if (!RowsFit(run, static_cast<int64_t>(book.Row) + 1)) return;
     char text[32];
-    WriteOutput(run, text, static_cast<size_t>(std::snprintf(text, sizeof text, "<row r=\"%lu\">", ++Book->Row)));
+    char *end = Put(text, "<row r=\"");
+    end += WriteDigits(end, ++book.Row);
+    end = Put(end, "\">");
+    WriteOutput(run, text, static_cast<size_t>(end - text));
   }
   // The row goes into the sheet's member; nothing stays in the buffer, and
   // nothing of a row after a failure goes in.
   void EndRecord(TransferRun &run) const override {
     WriteOutput(run, "</row>", 6);
-    if (run.IoStatus != -1 && !Book->Zip.Write(run.IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
+    if (run.IoStatus != -1 && !Book(run).Zip.Write(run.IoBuffer + run.WritePosition, run.RecordBytes)) Failed(run);
     run.RecordBytes = 0;
   }
 
  protected:
-  void PutEmpty(TransferRun &) const override { ++Book->Column; }
+  // A cell left out: the next one names its place.
+  void PutEmpty(TransferRun &run) const override {
+    WorkbookState &book = Book(run);
+    ++book.Column;
+    book.Gap = true;
+  }
   void PutText(TransferRun &run, const char *text, size_t n) const override { StringCell(run, text, n, 0); }
   void PutNumber(TransferRun &run, const FieldTemplate &field, const char *text, size_t n, bool exact) const override {
     if (!exact) return StringCell(run, text, n, 0);
-    ValueCell(run, std::string(text, n), NumberStyle(field.Scale));
+    ValueCell(run, text, n, NumberStyle(field.Scale));
   }
   // A date cell; a value no serial stands for exactly as its ISO text.
   void PutTemporal(TransferRun &run, const FieldTemplate &field, const DateTimeValue &value) const override {
@@ -253,8 +287,7 @@ class WorkbookTableFormat : public TableFormat {
       return StringCell(run, iso.data(), iso.size(), 0);
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", serial);
-    ValueCell(run, text, TemporalStyle(field.HostDataType));
+    ValueCell(run, text, SerialText(text, sizeof text, serial), TemporalStyle(field.HostDataType));
   }
 
  private:
@@ -265,41 +298,78 @@ class WorkbookTableFormat : public TableFormat {
 
   // False, after the message, when the sheet cannot take `rows` rows.
   static bool RowsFit(TransferRun &run, int64_t rows) {
-    if (rows <= static_cast<int64_t>(SheetRowLimit)) return true;
+    if (rows <= static_cast<int64_t>(run.SheetRowLimit)) return true;
     char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
-    FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, run.Request.PcFile.c_str(), SheetRowLimit);
+    FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, run.Request.PcFile.c_str(), run.SheetRowLimit);
     ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return Failed(run);
   }
 
-  static std::string CellStart(int style) {
-    std::string cell = "<c r=\"" + ColumnName(Book->Column++) + std::to_string(Book->Row) + "\"";
-    if (style != 0) cell += " s=\"" + std::to_string(style) + "\"";
-    return cell;
+  // A serial as the shortest text that reads back as the same double, up to
+  // 17 significant digits; a whole day count as its digits.
+  static size_t SerialText(char *text, size_t size, double serial) {
+    if (serial == std::floor(serial) && std::fabs(serial) < 1e15)
+      return static_cast<size_t>(WriteInteger(text, static_cast<int64_t>(serial)));
+    return static_cast<size_t>(std::to_chars(text, text + size, serial, std::chars_format::general, 17).ptr - text);
   }
 
-  static void ValueCell(TransferRun &run, const std::string &value, int style) {
-    const std::string cell = CellStart(style) + "><v>" + value + "</v></c>";
-    WriteOutput(run, cell.data(), cell.size());
+  // "<c", its reference when a cell before it was left out (a cell without
+  // one follows the one before it), the style unless it is the default one,
+  // the type of a shared string, "><v>". `out` has room for 48 bytes.
+  static size_t CellStart(WorkbookState &book, char *out, int style, bool shared) {
+    char *end = Put(out, "<c");
+    if (book.Gap) {
+      const std::string column = ColumnName(book.Column);
+      end = Put(end, " r=\"");
+      std::memcpy(end, column.data(), column.size());
+      end += column.size();
+      end += WriteDigits(end, book.Row);
+      *end++ = '"';
+      book.Gap = false;
+    }
+    ++book.Column;
+    if (style != 0) {
+      end = Put(end, " s=\"");
+      end += WriteDigits(end, static_cast<uint64_t>(style));
+      *end++ = '"';
+    }
+    if (shared) end = Put(end, " t=\"s\"");
+    end = Put(end, "><v>");
+    return static_cast<size_t>(end - out);
+  }
+
+  static void ValueCell(TransferRun &run, const char *value, size_t n, int style) {
+    char start[48];
+    WriteOutput(run, start, CellStart(Book(run), start, style, false));
+    WriteOutput(run, value, n);
+    WriteOutput(run, "</v></c>", 8);
   }
 
   // PC characters as a shared string.
   static void StringCell(TransferRun &run, const char *text, size_t n, int style) {
-    std::string utf8;
-    AppendEncoded(utf8, text, n, kCsvUtf8);
-    const auto added = Book->StringIndex.emplace(std::move(utf8), Book->Strings.size());
-    if (added.second) Book->Strings.push_back(&added.first->first);
-    const std::string cell = CellStart(style) + " t=\"s\"><v>" + std::to_string(added.first->second) + "</v></c>";
-    WriteOutput(run, cell.data(), cell.size());
+    WorkbookState &book = Book(run);
+    book.Key.clear();
+    AppendEncoded(book.Key, text, n, kCsvUtf8);
+    auto found = book.StringIndex.find(book.Key);
+    if (found == book.StringIndex.end()) {
+      found = book.StringIndex.emplace(book.Key, book.Strings.size()).first;
+      book.Strings.push_back(&found->first);
+    }
+    char cell[48 + kIntegerTextMax + 8];
+    size_t length = CellStart(book, cell, style, true);
+    length += static_cast<size_t>(WriteDigits(cell + length, found->second));
+    std::memcpy(cell + length, "</v></c>", 8);
+    WriteOutput(run, cell, length + 8);
   }
 
-  static bool WriteSharedStrings() {
-    ZipWriter &zip = Book->Zip;
-    const std::string count = std::to_string(Book->Strings.size());
+  static bool WriteSharedStrings(WorkbookState &book) {
+    ZipWriter &zip = book.Zip;
+    char count[kIntegerTextMax];
+    const std::string counted(count, static_cast<size_t>(WriteDigits(count, book.Strings.size())));
     const std::string head = std::string(kXmlDeclaration) + "<sst xmlns=\"" + kSpreadsheetNamespace + "\" count=\"" +
-                             count + "\" uniqueCount=\"" + count + "\">";
+                             counted + "\" uniqueCount=\"" + counted + "\">";
     if (!zip.StartMember(kSharedStringsPart) || !zip.Write(head.data(), head.size())) return false;
-    for (const std::string *s : Book->Strings) {
+    for (const std::string *s : book.Strings) {
       const std::string item = "<si><t xml:space=\"preserve\">" + XmlText(*s) + "</t></si>";
       if (!zip.Write(item.data(), item.size())) return false;
     }
@@ -311,8 +381,6 @@ const CsvTableFormat kCsvFormat(kPcFileCsv, kCsv);
 const WorkbookTableFormat kWorkbookFormat(kPcFileWorkbook, kSheet);
 
 }  // namespace
-
-unsigned long SheetRowLimit = kSheetRows;
 
 const PcFileFormat &CsvFormat() { return kCsvFormat; }
 const PcFileFormat &WorkbookFormat() { return kWorkbookFormat; }

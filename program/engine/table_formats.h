@@ -11,11 +11,6 @@ namespace tarn::program {
 const PcFileFormat &CsvFormat();
 const PcFileFormat &WorkbookFormat();
 
-// The most rows a downloaded workbook's sheet takes, its heading row among
-// them: kSheetRows (tests lower it). A download of more fails before it
-// writes the row beyond.
-extern unsigned long SheetRowLimit;
-
 // Digits a spreadsheet number holds exactly; longer zoned and packed values
 // are written as text.
 constexpr int kExactDigits = 15;

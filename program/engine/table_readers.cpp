@@ -1,7 +1,6 @@
 // The CSV and workbook readers of the upload run.
 #include "table_readers.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -129,16 +128,25 @@ class Csv : public TableReader {
 };
 
 // The value of attribute `name` in the tag text [tag, end); false when absent.
+bool AttributeView(std::string_view xml, size_t tag, size_t end, std::string_view name, std::string_view *value) {
+  if (tag == std::string::npos || end == std::string::npos || end <= tag || end > xml.size()) return false;
+  const std::string_view text = xml.substr(tag, end - tag);
+  for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const size_t start = at + name.size();
+    if (at == 0 || text[at - 1] != ' ' || start + 1 >= text.size() || text[start] != '=' || text[start + 1] != '"')
+      continue;
+    const size_t close = xml.find('"', tag + start + 2);
+    if (close == std::string::npos || close > end) return false;
+    *value = xml.substr(tag + start + 2, close - tag - start - 2);
+    return true;
+  }
+  return false;
+}
+
 bool Attribute(const std::string &xml, size_t tag, size_t end, const char *name, std::string *value) {
-  if (tag == std::string::npos || end == std::string::npos || end <= tag) return false;
-  const std::string key = std::string(" ") + name + "=\"";
-  const size_t found = std::string_view(xml).substr(tag, end - tag).find(key);
-  if (found == std::string_view::npos) return false;
-  const size_t at = tag + found;
-  const size_t start = at + key.size();
-  const size_t close = xml.find('"', start);
-  if (close == std::string::npos || close > end) return false;
-  *value = xml.substr(start, close - start);
+  std::string_view found;
+  if (!AttributeView(xml, tag, end, name, &found)) return false;
+  value->assign(found.data(), found.size());
   return true;
 }
 
@@ -185,7 +193,6 @@ class Workbook : public TableReader {
   // is read too: only a sheet that is well-formed to its end is read
   // without an error.
   bool Next(TableRow *row) override {
-    row->clear();
     while (error_ == TableError::None && !rowsEnded_) {
       if (at_ > kWindowKept) {
         window_.erase(0, at_);
@@ -200,7 +207,7 @@ class Workbook : public TableReader {
         at_ = tagEnd;
         continue;
       }
-      const size_t end = tagEnd == std::string::npos ? tagEnd : window_.find("</row>", tagEnd);
+      const size_t end = tagEnd == std::string::npos ? tagEnd : FindBy(tagEnd, "</row>", 4);
       if (end != std::string::npos) {
         Cells(tagEnd, end, row);
         at_ = end;
@@ -212,6 +219,7 @@ class Workbook : public TableReader {
       }
       if (!MoreOfSheet()) break;
     }
+    row->clear();
     rowsEnded_ = true;
     window_.clear();
     at_ = 0;
@@ -239,24 +247,39 @@ class Workbook : public TableReader {
     return n > 0 && error_ == TableError::None;
   }
 
+  // The cells of the row element [tagEnd, end) into `row`, whose cells are
+  // reused: their texts keep their storage from row to row.
   void Cells(size_t tagEnd, size_t end, TableRow *row) const {
+    size_t used = 0;
     for (size_t c = window_.find("<c", tagEnd); c != std::string::npos && c < end; c = window_.find("<c", c + 2)) {
       const char after = window_[c + 2];
       if (after != ' ' && after != '>' && after != '/') continue;
       const size_t cellTag = TagEnd(window_, c);
       if (cellTag == std::string::npos || cellTag > end) break;
-      std::string reference, type;
-      const int column = Attribute(window_, c, cellTag, "r", &reference) ? ColumnOfReference(reference)
-                                                                         : static_cast<int>(row->size());
-      if (column < 0 || column < static_cast<int>(row->size()) || column >= kMaxColumns) continue;
-      row->resize(static_cast<size_t>(column) + 1);
+      std::string_view reference, type;
+      const int column = AttributeView(window_, c, cellTag, "r", &reference) ? ColumnOfReference(std::string(reference))
+                                                                             : static_cast<int>(used);
+      if (column < 0 || column < static_cast<int>(used) || column >= kMaxColumns) continue;
+      while (used <= static_cast<size_t>(column)) Clear(Use(row, used++));
       if (window_[cellTag - 1] == '/') continue;  // an empty cell
-      const size_t cellEnd = window_.find("</c>", cellTag);
+      const size_t cellEnd = FindBy(cellTag, "</c>", 2);
       if (cellEnd == std::string::npos || cellEnd > end) break;
-      Attribute(window_, c, cellTag, "t", &type);
-      row->back() = Cell(type, cellTag, cellEnd);
+      AttributeView(window_, c, cellTag, "t", &type);
+      Cell(type, cellTag, cellEnd, &(*row)[used - 1]);
       c = cellEnd;
     }
+    row->resize(used);
+  }
+
+  // Cell k of the row, added when the row has fewer.
+  static TableCell &Use(TableRow *row, size_t k) {
+    if (k >= row->size()) row->emplace_back();
+    return (*row)[k];
+  }
+  static TableCell &Clear(TableCell &cell) {
+    cell.Text.clear();
+    cell.Number = cell.Boolean = cell.NoValue = false;
+    return cell;
   }
 
   // Every <si> item of the shared strings, read through a window as the
@@ -329,39 +352,99 @@ class Workbook : public TableReader {
     return kWorkbookSheetPart;
   }
 
-  // The cell whose content lies in [from, to).
-  TableCell Cell(const std::string &type, size_t from, size_t to) const {
-    TableCell noValue;
-    noValue.NoValue = true;
-    if (type == "inlineStr") return {TextRuns(window_, from, to)};
-    std::string value;
-    const size_t v = window_.find("<v", from);
-    const bool hasValue = v != std::string::npos && v < to && (window_[v + 2] == '>' || window_[v + 2] == ' ');
+  // The first `text` in the window from `from` on, or npos, looked for by
+  // its character `key`: one the rows hold little else of, so that a row or
+  // a cell is passed over in one stride ('w' of "</row>", 'c' of "</c>").
+  size_t FindBy(size_t from, std::string_view text, size_t key) const {
+    const char *data = window_.data();
+    const size_t size = window_.size();
+    for (size_t at = from + key; at < size; ++at) {
+      const void *hit = std::memchr(data + at, text[key], size - at);
+      if (!hit) break;
+      at = static_cast<size_t>(static_cast<const char *>(hit) - data);
+      const size_t start = at - key;
+      if (start + text.size() <= size && std::memcmp(data + start, text.data(), text.size()) == 0) return start;
+    }
+    return std::string::npos;
+  }
+
+  // Where `text` starts within [from, to) of the window, or npos. Searches
+  // stay within the cell: one to the window's end for each cell would read
+  // the whole window again for every cell.
+  size_t FindIn(size_t from, size_t to, std::string_view text) const {
+    const size_t found = std::string_view(window_).substr(from, to - from).find(text);
+    return found == std::string_view::npos ? std::string::npos : from + found;
+  }
+
+  // The number of a shared string as strtoul reads it whole (blanks and a
+  // sign before the digits); one beyond the strings when it is larger.
+  bool StringNumber(std::string_view text, size_t *index) const {
+    size_t k = 0;
+    while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) ++k;
+    const bool negative = k < text.size() && text[k] == '-';
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    if (k == text.size()) return false;
+    size_t value = 0;
+    for (; k < text.size(); ++k) {
+      if (text[k] < '0' || text[k] > '9') return false;
+      value = value * 10 + static_cast<size_t>(text[k] - '0');
+      if (value > strings_.size()) value = strings_.size();
+    }
+    *index = negative && value != 0 ? strings_.size() : value;
+    return true;
+  }
+
+  // The cell whose content lies in [from, to), into `cell` (cleared).
+  void Cell(std::string_view type, size_t from, size_t to, TableCell *cell) const {
+    if (type == "inlineStr") {
+      cell->Text = TextRuns(window_, from, to);
+      return;
+    }
+    std::string_view value;
+    const size_t v = FindIn(from, to, "<v");
+    const bool hasValue = v != std::string::npos && (window_[v + 2] == '>' || window_[v + 2] == ' ');
     if (hasValue) {
       const size_t open = TagEnd(window_, v);
       const size_t close = window_.find("</v>", open);
       if (open < to && window_[open - 1] != '/' && close != std::string::npos && close <= to)
-        value = XmlUnescape(window_.data() + open + 1, close - open - 1);
+        value = std::string_view(window_).substr(open + 1, close - open - 1);
+    }
+    // Escapes are rare in a value: it is unescaped only when it has one.
+    std::string unescaped;
+    if (value.find_first_of("&_") != std::string_view::npos) {
+      unescaped = XmlUnescape(value.data(), value.size());
+      value = unescaped;
     }
     // An error, a formula whose result was never stored (no value, or an
     // empty one where the result is no text), a string cell without its number.
-    const size_t f = window_.find("<f", from);
-    const bool formula = f != std::string::npos && f < to;
-    if (type == "e" || (formula && value.empty() && type != "str")) return noValue;
-    if (!hasValue) return type == "s" || type == "str" ? noValue : TableCell();
+    const bool formula = FindIn(from, to, "<f") != std::string::npos;
+    if (type == "e" || (formula && value.empty() && type != "str")) {
+      cell->NoValue = true;
+      return;
+    }
+    if (!hasValue) {
+      cell->NoValue = type == "s" || type == "str";
+      return;
+    }
     if (type == "s") {
-      char *end = nullptr;
-      const unsigned long index = std::strtoul(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || index >= strings_.size()) return noValue;
-      return {strings_[index]};
+      size_t index;
+      if (!StringNumber(value, &index) || index >= strings_.size()) {
+        cell->NoValue = true;
+        return;
+      }
+      cell->Text = strings_[index];
+      return;
     }
     if (type == "b") {
-      TableCell cell{value};
-      cell.Boolean = true;
-      return cell;
+      cell->Text.assign(value.data(), value.size());
+      cell->Boolean = true;
+      return;
     }
-    const bool number = type.empty() || type == "n";
-    return {number ? value : DecodeToOem(value.data(), value.size(), kCsvUtf8), number};
+    cell->Number = type.empty() || type == "n";
+    if (cell->Number)
+      cell->Text.assign(value.data(), value.size());
+    else
+      cell->Text = DecodeToOem(value.data(), value.size(), kCsvUtf8);
   }
 
   ZipReader zip_;

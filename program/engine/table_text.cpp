@@ -2,6 +2,7 @@
 #include "table_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "pc_charset.h"
 #include "transfer_request.h"
@@ -52,34 +53,57 @@ unsigned NextUtf8(const unsigned char *text, size_t n, size_t *at) {
 }  // namespace
 
 void AppendUtf8(std::string &out, unsigned long code) {
+  char bytes[4];
+  out.append(bytes, PutUtf8(bytes, code));
+}
+
+size_t PutUtf8(char *out, unsigned long code) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x110000) {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    out[0] = static_cast<char>(code);
+    return 1;
   }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  if (code < 0x110000) {
+    out[0] = static_cast<char>(0xF0 | (code >> 18));
+    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+  }
+  return 0;
+}
+
+size_t EncodeText(char *out, const char *oem, size_t n, char encoding) {
+  if (Utf8(encoding)) {
+    size_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(oem[i]);
+      if (c < 0x80)
+        out[w++] = static_cast<char>(c);
+      else
+        w += PutUtf8(out + w, kOemHigh[c - 0x80]);
+    }
+    return w;
+  }
+  std::memcpy(out, oem, n);
+  if (encoding == kCsvAnsi) OemToAnsiBytes(reinterpret_cast<uint8_t *>(out), n);
+  return n;
 }
 
 void AppendEncoded(std::string &out, const char *oem, size_t n, char encoding) {
-  if (Utf8(encoding)) {
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned char c = static_cast<unsigned char>(oem[i]);
-      AppendUtf8(out, c < 0x80 ? c : kOemHigh[c - 0x80]);
-    }
-    return;
-  }
   const size_t start = out.size();
-  out.append(oem, n);
-  if (encoding == kCsvAnsi) OemToAnsiBytes(reinterpret_cast<uint8_t *>(&out[start]), n);
+  out.resize(start + kEncodedMax * n);
+  out.resize(start + EncodeText(&out[start], oem, n, encoding));
 }
 
 std::string DecodeToOem(const char *text, size_t n, char encoding) {
@@ -90,7 +114,11 @@ std::string DecodeToOem(const char *text, size_t n, char encoding) {
     return out;
   }
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-  for (size_t at = 0; at < n;) out += OemOf(NextUtf8(bytes, n, &at));
+  // ASCII, the bulk of most texts, is the same in both.
+  size_t at = 0;
+  while (at < n && bytes[at] < 0x80) ++at;
+  out.assign(text, at);
+  while (at < n) out += OemOf(NextUtf8(bytes, n, &at));
   return out;
 }
 

@@ -13,12 +13,21 @@ namespace tarn::program {
 // two UTF-8 codes give UTF-8).
 void AppendEncoded(std::string &out, const char *oem, size_t n, char encoding);
 
+// Bytes one code page 437 character takes at most in any encoding.
+constexpr size_t kEncodedMax = 3;
+
+// The same into `out`, which has room for kEncodedMax * n bytes. Returns
+// the bytes written.
+size_t EncodeText(char *out, const char *oem, size_t n, char encoding);
+
 // Text in `encoding` as code page 437 characters; a character that set
 // lacks, and a malformed UTF-8 sequence, give '\0'.
 std::string DecodeToOem(const char *text, size_t n, char encoding);
 
 // One Unicode character in UTF-8.
 void AppendUtf8(std::string &out, unsigned long code);
+// The same into `out` (room for 4 bytes); returns the bytes written.
+size_t PutUtf8(char *out, unsigned long code);
 
 // The byte order mark a UTF-8 text may begin with.
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";

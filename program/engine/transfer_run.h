@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "pc_file.h"
 #include "pc_readers.h"
@@ -16,6 +17,7 @@
 #include "tarn_wintypes.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "workbook_parts.h"
 
 namespace tarn::program {
 
@@ -27,6 +29,12 @@ class PrintOutput;
 // None: the PC file is the DOS null device, the records are only received
 // and counted.
 enum class RunOutput { None, Print, Disk };
+
+// What a PC file format keeps while it writes one file (a workbook's
+// archive and strings).
+struct PcFileFormatState {
+  virtual ~PcFileFormatState() = default;
+};
 
 struct TransferRun {
   // A run of `request` with `options`, in the program's buffers and under
@@ -72,6 +80,12 @@ struct TransferRun {
   // the null device), chosen by RunDownload.
   RunOutput OutputDevice = RunOutput::Disk;
   const PcFileFormat *Format = nullptr;
+  // The format's state from StartFile to EndFile, when it keeps one.
+  std::unique_ptr<PcFileFormatState> FormatState;
+  // The most rows a downloaded workbook's sheet takes, its heading row
+  // among them (tests lower it). A download of more fails before it
+  // writes the row beyond.
+  unsigned long SheetRowLimit = kSheetRows;
   // The printer of a download to the printer, or nullptr.
   PrintOutput *OutputPrinter = nullptr;
   // The output file, and the DOS error code of the PC file operation

@@ -36,11 +36,63 @@ bool XmlChecker::Feed(const char *bytes, size_t n) {
     } else if (state_ == State::Value) {
       while (i < n && bytes[i] != quote_ && bytes[i] != '<' && bytes[i] != '&') ++i;
       if (i == n) break;
+    } else if (state_ == State::StartName || (state_ == State::EndName && !name_.empty())) {
+      // The rest of a tag's name, and an attribute's name, likewise.
+      size_t end = i;
+      while (end < n && NameChar(bytes[end])) ++end;
+      if (name_.size() + (end - i) > kMaxName) return Fail();
+      name_.append(bytes + i, end - i);
+      i = end;
+      if (i == n) break;
+    } else if (state_ == State::AttrName) {
+      while (i < n && NameChar(bytes[i])) ++i;
+      if (i == n) break;
+    }
+    if (state_ == State::Content && bytes[i] == '<' && !open_.empty()) {
+      const size_t taken = PlainTag(bytes + i, n - i);
+      if (taken > 0) {
+        fed_ += taken;
+        i += taken - 1;
+        continue;
+      }
     }
     Step(bytes[i]);
     ++fed_;
   }
   return !failed_;
+}
+
+size_t XmlChecker::PlainTag(const char *bytes, size_t n) {
+  size_t k = 1;
+  const bool end = k < n && bytes[k] == '/';
+  if (end) ++k;
+  const size_t name = k;
+  if (k >= n || !NameStart(bytes[k])) return 0;
+  while (k < n && NameChar(bytes[k])) ++k;
+  const size_t length = k - name;
+  if (length > kMaxName) return 0;
+  if (end) {
+    if (k >= n || bytes[k] != '>' || open_.back().compare(0, std::string::npos, bytes + name, length) != 0) return 0;
+    open_.pop_back();
+    return k + 1;
+  }
+  while (k < n && bytes[k] == ' ') {
+    ++k;
+    if (k >= n || !NameStart(bytes[k])) return 0;
+    while (k < n && NameChar(bytes[k])) ++k;
+    if (k + 1 >= n || bytes[k] != '=' || bytes[k + 1] != '"') return 0;
+    k += 2;
+    while (k < n && bytes[k] != '"' && bytes[k] != '<' && bytes[k] != '&') ++k;
+    if (k >= n || bytes[k] != '"') return 0;
+    ++k;
+  }
+  if (k < n && bytes[k] == '>') {
+    if (open_.size() >= kMaxDepth) return 0;
+    open_.emplace_back(bytes + name, length);
+    return k + 1;
+  }
+  if (k + 1 < n && bytes[k] == '/' && bytes[k + 1] == '>') return k + 2;
+  return 0;
 }
 
 bool XmlChecker::Complete() const { return !failed_ && rootSeen_ && open_.empty() && state_ == State::Content; }

@@ -42,6 +42,11 @@ class XmlChecker {
     Instruction,   // inside "<?"
   };
   bool Step(char c);
+  // A whole start, empty-element or end tag of the plain form at `bytes`
+  // (names, attributes in double quotes without references, single
+  // blanks), taken at once inside the root: the bytes it took, or 0 when
+  // it is of another form or not all there, for Step to take byte by byte.
+  size_t PlainTag(const char *bytes, size_t n);
   bool Fail();
   bool CloseElement();
   // True for the predefined entities and character references.

@@ -21,6 +21,9 @@ constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr int kRawDeflate = -15;
+// zlib's fastest level: a sheet's rows repeat so much that the higher
+// levels cost several times the time for a few per cent of size.
+constexpr int kLevel = Z_BEST_SPEED;
 
 void Put16(std::string &out, uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -41,6 +44,15 @@ z_stream *Stream(void *p) { return static_cast<z_stream *>(p); }
 }  // namespace
 
 ZipWriter::~ZipWriter() {
+  if (deflating_.joinable()) {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return !handed_; });
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    deflating_.join();
+  }
   if (stream_) {
     deflateEnd(Stream(stream_));
     delete Stream(stream_);
@@ -71,7 +83,7 @@ bool ZipWriter::StartMember(const char *name) {
   Put16(header, 0);
   header += name;
   auto *stream = new z_stream();
-  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(stream, kLevel, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     delete stream;
     failed_ = true;
     return false;
@@ -84,7 +96,7 @@ bool ZipWriter::Deflate(const void *bytes, size_t n, bool finish) {
   z_stream *z = Stream(stream_);
   z->next_in = static_cast<Bytef *>(const_cast<void *>(bytes));
   z->avail_in = static_cast<uInt>(n);
-  unsigned char out[16384];
+  unsigned char out[1u << 16];
   int rc;
   do {
     z->next_out = out;
@@ -103,14 +115,47 @@ bool ZipWriter::Write(const void *bytes, size_t n) {
     failed_ = true;
     return false;
   }
-  entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, static_cast<const Bytef *>(bytes), static_cast<uInt>(n)));
   entry.Size += static_cast<uint32_t>(n);
-  return Deflate(bytes, n, false);
+  const auto *from = static_cast<const unsigned char *>(bytes);
+  pending_.insert(pending_.end(), from, from + n);
+  return pending_.size() < kBatch || Hand(false);
+}
+
+bool ZipWriter::Hand(bool finish) {
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return !handed_; });
+  if (failed_) return false;
+  if (!deflating_.joinable()) deflating_ = std::thread([this] { Deflating(); });
+  batch_.swap(pending_);
+  pending_.clear();
+  handed_ = true;
+  finishing_ = finish;
+  changed_.notify_all();
+  if (finish) changed_.wait(hold, [this] { return !handed_; });
+  return !failed_;
+}
+
+void ZipWriter::Deflating() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return handed_ || stopping_; });
+    if (!handed_) return;
+    const bool finish = finishing_;
+    hold.unlock();
+    Entry &entry = entries_.back();
+    // (zlib takes a null buffer, which an empty batch may have, for a new checksum.)
+    if (!batch_.empty())
+      entry.Crc = static_cast<uint32_t>(crc32(entry.Crc, batch_.data(), static_cast<uInt>(batch_.size())));
+    Deflate(batch_.data(), batch_.size(), finish);
+    hold.lock();
+    handed_ = false;
+    changed_.notify_all();
+  }
 }
 
 bool ZipWriter::EndMember() {
   if (failed_ || !stream_) return false;
-  const bool finished = Deflate(nullptr, 0, true);
+  const bool finished = Hand(true);
   deflateEnd(Stream(stream_));
   delete Stream(stream_);
   stream_ = nullptr;

@@ -1,5 +1,6 @@
 // Zip archives as workbooks use them: members compressed with deflate
-// (zlib), written as a stream with a data descriptor behind each member,
+// (zlib; on a second thread while the next bytes are gathered), written as
+// a stream with a data descriptor behind each member,
 // and read piece by piece from the archive, never beyond the size a member
 // records nor, read whole, beyond a bound (a zip bomb is refused).
 // No zip64, no encryption, no archives split across files.
@@ -7,9 +8,13 @@
 #define TARN_PROGRAM_ENGINE_ZIP_ARCHIVE_H
 
 #include <cstddef>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarn::program {
@@ -36,14 +41,29 @@ class ZipWriter {
     std::string Name;
     uint32_t Crc, Compressed, Size, Offset;
   };
+  // Bytes of a member gathered before they are deflated at once.
+  static constexpr size_t kBatch = 1u << 16;
+  // The sink, and the deflate stream and the member's checksum, are used by
+  // the deflating thread while a batch is handed over, else by the caller's.
   bool Put(const void *bytes, size_t n);
   bool Deflate(const void *bytes, size_t n, bool finish);
+  // The gathered bytes handed to the deflating thread, once it took the
+  // batch before; with `finish`, the member's last, waited for.
+  bool Hand(bool finish);
+  void Deflating();
 
   Sink sink_;
   std::vector<Entry> entries_;
   uint32_t offset_ = 0;  // bytes of the archive written so far
   void *stream_ = nullptr;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
+  // The batch being gathered, and the one handed over (`handed_` until the
+  // deflating thread is done with it).
+  std::vector<unsigned char> pending_, batch_;
+  bool handed_ = false, finishing_ = false, stopping_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::thread deflating_;
 };
 
 class ZipReader;

@@ -192,13 +192,13 @@ struct SheetRowsCase {
   bool Fits;
 };
 
-// A sheet takes SheetRowLimit rows, the heading row among them: the limit
+// A sheet takes the run's SheetRowLimit rows, the heading row among them: the limit
 // itself fits, one row more fails the run with the limit's message; when
 // the count announced the records, before any record is received.
 TEST_F(TableFilesTest, DownloadOfMoreRowsThanASheetHoldsFails) {
   struct Limit {
-    Limit() { SheetRowLimit = 3; }
-    ~Limit() { SheetRowLimit = kSheetRows; }
+    Limit() { CurrentRun.SheetRowLimit = 3; }
+    ~Limit() { CurrentRun.SheetRowLimit = kSheetRows; }
   } limit;
   const std::vector<SheetRowsCase> cases = {{false, true, 2, true},   {false, true, 3, false}, {false, false, 3, true},
                                             {false, false, 4, false}, {true, true, 2, true},   {true, true, 3, false},
@@ -296,7 +296,7 @@ TEST_F(TableFilesTest, WorkbookWithSheetCutShortIsRefused) {
 TEST(ZipArchiveTest, MemberExpansionIsBounded) {
   const std::string zeros(1 << 20, '\0');
   std::string archive = ArchiveOf({{"big", zeros}});
-  ASSERT_LT(archive.size(), 4096u);
+  ASSERT_LT(archive.size(), 8192u);  // expands more than a hundredfold
   ZipReader reader;
   ASSERT_TRUE(reader.Open(archive));
   std::string out;
@@ -337,7 +337,7 @@ TEST(WorkbookReaderTest, ReadsTheCellsOfOtherWriters) {
   const std::string sheet =
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\">"
       "<is><t>x&lt;y</t></is></c></row><row r=\"2\"/><row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c>"
-      "<c r=\"D3\" s=\"2\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
+      "<c r=\"D3\" s=\"5\"><v>45352.5</v></c><c t=\"str\"><v>f</v></c></row></sheetData></worksheet>";
   const std::string archive = ArchiveOf({{kSharedStringsPart, strings}, {kWorkbookSheetPart, sheet}});
   std::unique_ptr<TableReader> reader = WorkbookReader(archive);
   TableRow row;
@@ -436,6 +436,40 @@ TEST_F(TableFilesTest, DownloadedWorkbookReadsBackInOpenpyxl) {
             "H3 time datetime.time(0, 0) hh:mm:ss \n"
             "I3 datetime datetime.datetime(2000, 1, 1, 0, 0) yyyy\\-mm\\-dd hh:mm:ss \n"
             "J3 str '1.2345' General \n");
+}
+
+// Cells follow one another without references; only a cell after one left
+// out (a null field) names its place, and trailing nulls write nothing.
+TEST_F(TableFilesTest, WorkbookCellsNameTheirPlaceOnlyAfterAGap) {
+  CurrentRequest.Table = {kNo, kCsvComma, kCsvUtf8Bom};
+  CurrentRequest.SaveFdf = kNo;
+  Host().Templates = {MakeTemplate(TF_HOST_ZONED, "A", 3), MakeTemplate(TF_HOST_ZONED, "B", 3),
+                      MakeTemplate(TF_HOST_ZONED, "C", 3), MakeTemplate(TF_HOST_ZONED, "D", 3)};
+  const char *digits = "F0F0F1 F0F0F2 F0F0F3 F0F0F4";
+  Host().Records = {NullMapRecord({Hex(digits)}, "0000"), NullMapRecord({Hex(digits)}, "0101"),
+                    NullMapRecord({Hex(digits)}, "1100")};
+  Download(kPcFileWorkbook, Host().Records);
+  const std::string workbook = ReadWholeFile(path);
+  ZipReader zip;
+  ASSERT_TRUE(zip.Open(workbook));
+  std::string sheet;
+  ASSERT_EQ(zip.Read(kWorkbookSheetPart, 1 << 20, &sheet), ZipReader::Status::Ok);
+  const size_t rows = sheet.find("<row");
+  ASSERT_NE(rows, std::string::npos);
+  EXPECT_EQ(sheet.substr(rows, sheet.find("</sheetData>") - rows),
+            "<row r=\"1\"><c s=\"5\"><v>1</v></c><c s=\"5\"><v>2</v></c><c s=\"5\"><v>3</v></c>"
+            "<c s=\"5\"><v>4</v></c></row>"
+            "<row r=\"2\"><c s=\"5\"><v>1</v></c><c r=\"C2\" s=\"5\"><v>3</v></c></row>"
+            "<row r=\"3\"><c r=\"C3\" s=\"5\"><v>3</v></c><c s=\"5\"><v>4</v></c></row>");
+  std::unique_ptr<TableReader> reader = WorkbookReader(workbook);
+  const std::vector<std::vector<std::string>> expected = {{"1", "2", "3", "4"}, {"1", "", "3"}, {"", "", "3", "4"}};
+  TableRow row;
+  for (const std::vector<std::string> &texts : expected) {
+    ASSERT_TRUE(reader->Next(&row));
+    ASSERT_EQ(row.size(), texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(row[k].Text, texts[k]) << k;
+  }
+  EXPECT_FALSE(reader->Next(&row));
 }
 
 // EBCDIC of PC characters (code page 437), blank-padded to `length`.
@@ -595,7 +629,14 @@ struct XmlCase {
 
 // The check of every byte, fed in pieces of every size.
 TEST(XmlCheckerTest, TellsWholeDocumentsFromOthers) {
+  // Names of the longest length taken, and one longer.
+  const std::string longest(1024, 'n'), tooLong(1025, 'n');
+  const std::string longestElement = "<" + longest + " " + tooLong + "=\"1\">x</" + longest + ">";
+  const std::string tooLongStart = "<" + tooLong + "/>", tooLongEnd = "<a>x</" + tooLong + ">";
   const std::vector<XmlCase> cases = {
+      {longestElement.c_str(), true},
+      {tooLongStart.c_str(), false},
+      {tooLongEnd.c_str(), false},
       {"<a/>", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b='1' c = \"x&amp;y\">t&#197;<b/><![CDATA[<]]>"
        "<!-- c --></a>\r\n",
@@ -624,6 +665,17 @@ TEST(XmlCheckerTest, TellsWholeDocumentsFromOthers) {
       {"< a/>", false},
       {"<a></a >", true},
       {"<a></ a>", false},
+      // Tags inside the root, of the plain form and of others.
+      {"<a><b c=\"1\" d=\"x y\">t</b><e f=\"2\"/><g/></a>", true},
+      {"<a><b c=\"1\"d=\"2\"/></a>", false},
+      {"<a><b c=\"<\"/></a>", false},
+      {"<a><b c=\"&amp;\" d='2' >x</b ></a>", true},
+      {"<a><b></c></a>", false},
+      {"<a><bc></b></a>", false},
+      {"<a><b></bc></a>", false},
+      {"<a><b></b></a></a>", false},
+      {"<a><b/ ></a>", false},
+      {"<a><b c=\"1\"></a>", false},
   };
   for (const XmlCase &c : cases) {
     const std::string text = c.Text;
