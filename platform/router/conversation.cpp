@@ -9,8 +9,6 @@ namespace tarn::router {
 namespace {
 
 constexpr size_t kReadChunk = 65536;
-// One read takes two whole frames of the largest size.
-constexpr size_t kReadSize = 2 * (kFrameHeaderSize + kMaxFramePayload);
 // Bytes read in one poll before the caller gets its turn.
 constexpr size_t kMaxReadPerPoll = 1u << 20;
 
@@ -26,7 +24,7 @@ int remaining_ms(Clock::time_point deadline) {
 Conversation::Conversation(net::Socket socket, Side side)
     : socket_(std::move(socket)),
       state_(side == Side::Pc ? State::Allocating : State::AwaitingAllocate),
-      read_buffer_(kReadSize) {
+      read_buffer_(kReadChunk) {
   socket_.set_send_timeout(60000);
 }
 
