@@ -41,6 +41,12 @@ class Conversation {
 
   Conversation(net::Socket socket, Side side);
   Conversation(const Conversation &) = delete;
+  // Gathered sending: the data of send_data wait in frames of up to 64 KB
+  // and go out when a frame is full, on flush, or with the next control
+  // frame (prepare_to_receive, send_error, deallocate), in one write. The
+  // partner is looked at only when a frame goes out. Off: every send_data
+  // is written at once.
+  void set_gathering(bool on) { gathering_ = on; }
   Conversation &operator=(const Conversation &) = delete;
 
   // PC side: sends ALLOCATE and waits up to timeout_ms for ALLOCATED.
@@ -113,12 +119,14 @@ class Conversation {
   void on_frame(uint8_t type, uint8_t flags, const uint8_t *payload, size_t n);
   void on_partner_error(uint8_t in_receive_state);
   bool write_frame(uint8_t type, const uint8_t *payload, size_t n, uint8_t flags = 0);
+  void gather_data(const uint8_t *data, size_t n);
+  bool write_output();
   bool await_state(State wanted, int timeout_ms, const char *missing);
   void finish(uint16_t code, const std::string &reason);
   void protocol_error(const std::string &reason);
   void connection_lost(const std::string &reason);
   uint16_t end_code() const;
-  uint16_t send_state_check();
+  uint16_t send_state_check(bool look = true);
   bool take_interruption();
   uint16_t next_item(uint8_t *buffer, size_t max, uint8_t *what, size_t *length);
   size_t front_data() const;
@@ -133,7 +141,9 @@ class Conversation {
   std::vector<uint8_t> input_;
   size_t input_used_ = 0;
   std::vector<uint8_t> read_buffer_;
-  std::vector<uint8_t> frame_buffer_;  // the frame being sent
+  std::vector<uint8_t> frame_buffer_;  // frames to be sent in one write
+  size_t open_data_ = 0;               // payload bytes of the DATA frame at its end
+  bool gathering_ = false;
   std::deque<Event> events_;
   size_t queued_bytes_ = 0;
 

@@ -401,5 +401,125 @@ INSTANTIATE_TEST_SUITE_P(
                           "DisconnectInTheMiddleOfAFrame", true, {kFrameData, 0, 0x00, 0x64, 0x00, 0x64, 1, 2}, false}),
     [](const ::testing::TestParamInfo<BadInput> &info) { return std::string(info.param.name); });
 
+// Gathered sending: the PC's data leave in frames of up to 64 KB, at the
+// latest with the frame that gives up send control or on flush.
+enum class Ending { PrepareToReceive, Flush, SendError, Deallocate };
+
+struct GatherCase {
+  const char *name;
+  size_t record_size, records;
+  Ending ending;
+  std::vector<size_t> data_frames;  // payload sizes of the DATA frames
+  std::vector<uint8_t> last_frame;  // the frame after them; empty for none
+};
+
+// Reads whole frames from a raw socket until data_bytes of DATA payload came,
+// then `more` frames.
+std::vector<std::vector<uint8_t>> read_frames(net::Socket &s, size_t data_bytes, size_t more) {
+  std::vector<std::vector<uint8_t>> frames;
+  size_t data = 0;
+  while (data < data_bytes || more > 0) {
+    std::vector<uint8_t> f = read_raw(s, kFrameHeaderSize);
+    if (f.size() < kFrameHeaderSize) break;
+    const std::vector<uint8_t> payload = read_raw(s, static_cast<size_t>(f[2]) << 8 | f[3]);
+    f.insert(f.end(), payload.begin(), payload.end());
+    if (f[0] == kFrameData && data < data_bytes)
+      data += payload.size();
+    else
+      --more;
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+class GatheredFrames : public ::testing::TestWithParam<GatherCase> {};
+
+TEST_P(GatheredFrames, SmallSendsLeaveInFullFramesWhenSendControlIsGivenUp) {
+  const GatherCase &c = GetParam();
+  SocketPair s = socket_pair();
+  Conversation pc(std::move(s.pc), Conversation::Side::Pc);
+  pc.set_gathering(true);
+  std::thread host([&] {
+    read_raw(s.host, kFrameHeaderSize + 18 + 4);  // ALLOCATE
+    const auto ok = frame(kFrameAllocated, {0, 0});
+    s.host.write_all(ok.data(), ok.size());
+  });
+  AllocateFields f;
+  f.tp = {0x30, 0xF0, 0xF1, 0xF6};
+  ASSERT_EQ(pc.allocate(f, kWait), APPC_OK);
+  host.join();
+
+  std::vector<uint8_t> sent;
+  for (size_t i = 0; i < c.records; ++i) {
+    const std::vector<uint8_t> r = record(std::string(c.record_size - 2, static_cast<char>('A' + i % 26)));
+    ASSERT_EQ(send(pc, r), APPC_OK);
+    sent.insert(sent.end(), r.begin(), r.end());
+  }
+  switch (c.ending) {
+    case Ending::PrepareToReceive:
+      ASSERT_EQ(pc.prepare_to_receive(), APPC_OK);
+      break;
+    case Ending::Flush:
+      ASSERT_EQ(pc.flush(), APPC_OK);
+      break;
+    case Ending::SendError:
+      ASSERT_EQ(pc.send_error(nullptr), APPC_OK);
+      break;
+    case Ending::Deallocate:
+      ASSERT_EQ(pc.deallocate(0), APPC_OK);
+      break;
+  }
+
+  const auto frames = read_frames(s.host, sent.size(), c.last_frame.empty() ? 0 : 1);
+  std::vector<size_t> sizes;
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < c.data_frames.size() && i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i][0], kFrameData);
+    sizes.push_back(frames[i].size() - kFrameHeaderSize);
+    data.insert(data.end(), frames[i].begin() + kFrameHeaderSize, frames[i].end());
+  }
+  EXPECT_EQ(sizes, c.data_frames);
+  EXPECT_EQ(data, sent);
+  ASSERT_EQ(frames.size(), c.data_frames.size() + (c.last_frame.empty() ? 0 : 1));
+  if (!c.last_frame.empty()) {
+    EXPECT_EQ(frames.back(), c.last_frame);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, GatheredFrames,
+    ::testing::Values(
+        GatherCase{
+            "UploadMessagesThenPrepareToReceive", 4096, 15, Ending::PrepareToReceive, {61440}, frame(kFrameSend)},
+        GatherCase{"FramesFillToTheLimitThenFlush",
+                   4096,
+                   40,
+                   Ending::Flush,
+                   {kMaxFramePayload, kMaxFramePayload, 40 * 4096 - 2 * kMaxFramePayload},
+                   {}},
+        GatherCase{"ShortRecordsThenSendError", 12, 3, Ending::SendError, {36}, frame(kFrameError, {0})},
+        GatherCase{"ShortRecordsThenDeallocate", 100, 2, Ending::Deallocate, {200}, frame(kFrameDeallocate, {0})}),
+    [](const ::testing::TestParamInfo<GatherCase> &info) { return std::string(info.param.name); });
+
+TEST(GatheredSending, ThePartnersErrorIsSeenWhenAFrameGoesOut) {
+  Pair p = allocated_pair();
+  p.pc->set_gathering(true);
+  ASSERT_EQ(send(*p.pc, record("begun")), APPC_OK);
+  // The host, receiving, stops the PC and takes send control.
+  ASSERT_EQ(p.host->send_error(nullptr), APPC_OK);
+  const std::vector<uint8_t> message = record(std::string(4094, 'x'));
+  uint16_t rc = APPC_OK;
+  for (int i = 0; i < 1000 && rc == APPC_OK; ++i) rc = send(*p.pc, message);
+  EXPECT_EQ(rc, APPC_PARTNER_ERROR);
+  EXPECT_FALSE(p.pc->holds_send());
+  // Nothing the PC gathered reaches the host: it hears the host's reply.
+  ASSERT_EQ(send(*p.host, record("status")), APPC_OK);
+  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
+  const Received r = receive(*p.pc);
+  EXPECT_EQ(r.rc, APPC_OK);
+  EXPECT_EQ(r.bytes, record("status"));
+  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+}
+
 }  // namespace
 }  // namespace tarn::router
