@@ -379,8 +379,11 @@ bool Conversation::take_interruption() {
 
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
   if (!data && n > 0) return APPC_BAD_ARGUMENT;
+  const Clock::time_point now = gathering_ ? Clock::now() : Clock::time_point();
+  const bool waiting = !frame_buffer_.empty();
+  const bool due = waiting && now - gathered_at_ >= gather_wait_;
   // Gathered, the partner is looked at when a frame goes out.
-  const uint16_t check = send_state_check(!gathering_ || open_data_ + n >= kMaxFramePayload);
+  const uint16_t check = send_state_check(!gathering_ || due || open_data_ + n >= kMaxFramePayload);
   report_rts(request_to_send);
   if (check != APPC_OK) return check;
   // Every logical record must carry a length from 2 to 32767.
@@ -402,7 +405,12 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
   }
   if (gathering_) {
     gather_data(data, n);
+    if (due) open_data_ = 0;  // the waiting data go now, with these
+    const size_t pending = frame_buffer_.size();
     if (!write_output()) return APPC_ABENDED;
+    // What stays unsent came with this call when nothing was waiting or
+    // the waiting data went out.
+    if (!waiting || frame_buffer_.size() < pending) gathered_at_ = now;
   } else {
     for (size_t sent = 0; sent < n;) {
       const size_t chunk = std::min(n - sent, kMaxFramePayload);

@@ -15,6 +15,7 @@
 #ifndef TARN_PLATFORM_ROUTER_CONVERSATION_H
 #define TARN_PLATFORM_ROUTER_CONVERSATION_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,10 @@ namespace tarn::router {
 // socket (TCP flow control then holds the partner back).
 constexpr size_t kMaxBufferedInput = 4u << 20;
 
+// How long gathered data may wait for more before the next send_data sends
+// them.
+constexpr int kGatherWaitMs = 50;
+
 // Gives the user id and password the host asks for (the user id comes
 // preset to the one of ALLOCATE); false when there are none.
 using SignOnPrompt = std::function<bool(SignOnFields *)>;
@@ -41,13 +46,17 @@ class Conversation {
 
   Conversation(net::Socket socket, Side side);
   Conversation(const Conversation &) = delete;
-  // Gathered sending: the data of send_data wait in frames of up to 64 KB
-  // and go out when a frame is full, on flush, or with the next control
-  // frame (prepare_to_receive, send_error, deallocate), in one write. The
-  // partner is looked at only when a frame goes out. Off: every send_data
-  // is written at once.
-  void set_gathering(bool on) { gathering_ = on; }
   Conversation &operator=(const Conversation &) = delete;
+  // Gathered sending: the data of send_data wait in frames of up to 64 KB
+  // and go out when a frame is full, on flush, with the next control frame
+  // (prepare_to_receive, send_error, deallocate), in one write, or with the
+  // first send_data after the oldest of them waited wait_ms, so that a slow
+  // sender still feeds the partner. The partner is looked at only when a
+  // frame goes out. Off: every send_data is written at once.
+  void set_gathering(bool on, int wait_ms = kGatherWaitMs) {
+    gathering_ = on;
+    gather_wait_ = std::chrono::milliseconds(wait_ms);
+  }
 
   // PC side: sends ALLOCATE and waits up to timeout_ms for ALLOCATED.
   // Returns the host's result (0 accepted: this side holds send control), or
@@ -144,6 +153,8 @@ class Conversation {
   std::vector<uint8_t> frame_buffer_;  // frames to be sent in one write
   size_t open_data_ = 0;               // payload bytes of the DATA frame at its end
   bool gathering_ = false;
+  std::chrono::milliseconds gather_wait_{kGatherWaitMs};
+  std::chrono::steady_clock::time_point gathered_at_;  // when the oldest unsent data came
   std::deque<Event> events_;
   size_t queued_bytes_ = 0;
 

@@ -501,6 +501,120 @@ INSTANTIATE_TEST_SUITE_P(
         GatherCase{"ShortRecordsThenDeallocate", 100, 2, Ending::Deallocate, {200}, frame(kFrameDeallocate, {0})}),
     [](const ::testing::TestParamInfo<GatherCase> &info) { return std::string(info.param.name); });
 
+// The frames of one write, as "DATA 200, SEND".
+std::string frames_of(const std::vector<uint8_t> &write) {
+  std::string out;
+  for (size_t at = 0; at + kFrameHeaderSize <= write.size();) {
+    const size_t length = static_cast<size_t>(write[at + 2]) << 8 | write[at + 3];
+    const uint8_t type = write[at];
+    out += out.empty() ? "" : ", ";
+    out += type == kFrameData         ? "DATA " + std::to_string(length)
+           : type == kFrameSend       ? std::string("SEND")
+           : type == kFrameError      ? std::string("ERROR")
+           : type == kFrameDeallocate ? std::string("DEALLOCATE")
+                                      : "type " + std::to_string(type);
+    at += kFrameHeaderSize + length;
+  }
+  return out;
+}
+
+constexpr int kNeverDue = 3600 * 1000;
+
+struct WriteCase {
+  const char *name;
+  bool gathering;
+  int wait_ms;
+  size_t record_size, records;
+  Ending ending;
+  std::vector<std::string> while_sending;  // the writes during the sends
+  std::vector<std::string> at_end;         // the writes of the ending
+};
+
+class GatheredWrites : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(GatheredWrites, SmallSendsShareWrites) {
+  const WriteCase &c = GetParam();
+  SocketPair s = socket_pair();
+  Conversation pc(std::move(s.pc), Conversation::Side::Pc);
+  std::thread host([&] {
+    read_raw(s.host, kFrameHeaderSize + 18 + 4);  // ALLOCATE
+    const auto ok = frame(kFrameAllocated, {0, 0});
+    s.host.write_all(ok.data(), ok.size());
+  });
+  AllocateFields f;
+  f.tp = {0x30, 0xF0, 0xF1, 0xF6};
+  ASSERT_EQ(pc.allocate(f, kWait), APPC_OK);
+  host.join();
+  std::vector<std::vector<uint8_t>> writes;
+  pc.transport().attach(std::make_unique<RecordingChannel>(&writes));
+  pc.set_gathering(c.gathering, c.wait_ms);
+
+  for (size_t i = 0; i < c.records; ++i)
+    ASSERT_EQ(send(pc, record(std::string(c.record_size - 2, static_cast<char>('A' + i % 26)))), APPC_OK);
+  std::vector<std::string> described;
+  for (const auto &w : writes) described.push_back(frames_of(w));
+  EXPECT_EQ(described, c.while_sending);
+  writes.clear();
+  switch (c.ending) {
+    case Ending::PrepareToReceive:
+      ASSERT_EQ(pc.prepare_to_receive(), APPC_OK);
+      break;
+    case Ending::Flush:
+      ASSERT_EQ(pc.flush(), APPC_OK);
+      break;
+    case Ending::SendError:
+      ASSERT_EQ(pc.send_error(nullptr), APPC_OK);
+      break;
+    case Ending::Deallocate:
+      ASSERT_EQ(pc.deallocate(0), APPC_OK);
+      break;
+  }
+  described.clear();
+  for (const auto &w : writes) described.push_back(frames_of(w));
+  EXPECT_EQ(described, c.at_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, GatheredWrites,
+    ::testing::Values(
+        WriteCase{"UploadMessagesGoWithTheSend",
+                  true,
+                  kNeverDue,
+                  4096,
+                  15,
+                  Ending::PrepareToReceive,
+                  {},
+                  {"DATA 61440, SEND"}},
+        WriteCase{"FullFramesGoAtOnce",
+                  true,
+                  kNeverDue,
+                  4096,
+                  40,
+                  Ending::Flush,
+                  {"DATA 65535", "DATA 65535"},
+                  {"DATA 32770"}},
+        WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, {}, {"DATA 36, ERROR"}},
+        WriteCase{
+            "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, {}, {"DATA 200, DEALLOCATE"}},
+        // Data that waited their time go with the next send.
+        WriteCase{"WaitedDataGoWithTheNextSend",
+                  true,
+                  0,
+                  100,
+                  5,
+                  Ending::PrepareToReceive,
+                  {"DATA 200", "DATA 200"},
+                  {"DATA 100, SEND"}},
+        WriteCase{"WithoutGatheringEverySendIsAWrite",
+                  false,
+                  kNeverDue,
+                  100,
+                  3,
+                  Ending::PrepareToReceive,
+                  {"DATA 100", "DATA 100", "DATA 100"},
+                  {"SEND"}}),
+    [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+
 TEST(GatheredSending, ThePartnersErrorIsSeenWhenAFrameGoesOut) {
   Pair p = allocated_pair();
   p.pc->set_gathering(true);

@@ -105,6 +105,22 @@ inline std::vector<uint8_t> read_raw(net::Socket &s, size_t n) {
   return out;
 }
 
+// What a conversation writes, one entry a write, with nothing to read: the
+// seam through which a test counts the writes of the engine.
+class RecordingChannel : public net::SecureChannel {
+ public:
+  explicit RecordingChannel(std::vector<std::vector<uint8_t>> *writes) : writes_(writes) {}
+  int wait_readable(intptr_t, int) override { return 0; }
+  long read_some(intptr_t, uint8_t *, size_t) override { return -1; }
+  bool write_all(intptr_t, const uint8_t *data, size_t n) override {
+    writes_->emplace_back(data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> *writes_;
+};
+
 }  // namespace tarn::router::loopback
 
 #endif
