@@ -379,11 +379,15 @@ bool Conversation::take_interruption() {
 
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
   if (!data && n > 0) return APPC_BAD_ARGUMENT;
+  // Gathered, data wait for more. What waits goes out, these data with it,
+  // when they do not fit in its frame or it has waited its time, and the
+  // partner is looked at then. Frames end where sends end: the partner never
+  // waits inside a message for the next send.
   const Clock::time_point now = gathering_ ? Clock::now() : Clock::time_point();
   const bool waiting = !frame_buffer_.empty();
-  const bool due = waiting && now - gathered_at_ >= gather_wait_;
-  // Gathered, the partner is looked at when a frame goes out.
-  const uint16_t check = send_state_check(!gathering_ || due || open_data_ + n >= kMaxFramePayload);
+  const bool fits = open_data_ + n <= kMaxFramePayload;
+  const bool goes = !fits || (waiting && now - gathered_at_ >= gather_wait_);
+  const uint16_t check = send_state_check(!gathering_ || goes);
   report_rts(request_to_send);
   if (check != APPC_OK) return check;
   // Every logical record must carry a length from 2 to 32767.
@@ -404,13 +408,11 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
     }
   }
   if (gathering_) {
+    if (!fits) open_data_ = 0;  // these data start a frame of their own
     gather_data(data, n);
-    if (due) open_data_ = 0;  // the waiting data go now, with these
-    const size_t pending = frame_buffer_.size();
+    if (goes) open_data_ = 0;
     if (!write_output()) return APPC_ABENDED;
-    // What stays unsent came with this call when nothing was waiting or
-    // the waiting data went out.
-    if (!waiting || frame_buffer_.size() < pending) gathered_at_ = now;
+    if (!waiting) gathered_at_ = now;
   } else {
     for (size_t sent = 0; sent < n;) {
       const size_t chunk = std::min(n - sent, kMaxFramePayload);

@@ -48,11 +48,12 @@ class Conversation {
   Conversation(const Conversation &) = delete;
   Conversation &operator=(const Conversation &) = delete;
   // Gathered sending: the data of send_data wait in frames of up to 64 KB
-  // and go out when a frame is full, on flush, with the next control frame
-  // (prepare_to_receive, send_error, deallocate), in one write, or with the
-  // first send_data after the oldest of them waited wait_ms, so that a slow
-  // sender still feeds the partner. The partner is looked at only when a
-  // frame goes out. Off: every send_data is written at once.
+  // and go out in one write on flush, with the next control frame
+  // (prepare_to_receive, send_error, deallocate), or with the first
+  // send_data whose data do not fit in the frame or that comes after they
+  // waited wait_ms (so that a slow sender still feeds the partner). The
+  // partner is looked at only when data go out. Off: every send_data is
+  // written at once.
   void set_gathering(bool on, int wait_ms = kGatherWaitMs) {
     gathering_ = on;
     gather_wait_ = std::chrono::milliseconds(wait_ms);

@@ -491,12 +491,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GatherCase{
             "UploadMessagesThenPrepareToReceive", 4096, 15, Ending::PrepareToReceive, {61440}, frame(kFrameSend)},
-        GatherCase{"FramesFillToTheLimitThenFlush",
-                   4096,
-                   40,
-                   Ending::Flush,
-                   {kMaxFramePayload, kMaxFramePayload, 40 * 4096 - 2 * kMaxFramePayload},
-                   {}},
+        // A frame ends where a send ends: never inside a message.
+        GatherCase{
+            "FramesEndWithASendThenFlush", 4096, 40, Ending::Flush, {15 * 4096, 4096, 15 * 4096, 4096, 8 * 4096}, {}},
+        GatherCase{"LongestRecordsThenPrepareToReceive",
+                   kMaxLogicalRecord,
+                   3,
+                   Ending::PrepareToReceive,
+                   {2 * kMaxLogicalRecord, kMaxLogicalRecord},
+                   frame(kFrameSend)},
         GatherCase{"ShortRecordsThenSendError", 12, 3, Ending::SendError, {36}, frame(kFrameError, {0})},
         GatherCase{"ShortRecordsThenDeallocate", 100, 2, Ending::Deallocate, {200}, frame(kFrameDeallocate, {0})}),
     [](const ::testing::TestParamInfo<GatherCase> &info) { return std::string(info.param.name); });
@@ -585,14 +588,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Ending::PrepareToReceive,
                   {},
                   {"DATA 61440, SEND"}},
+        // A send that does not fit in the frame goes with it.
         WriteCase{"FullFramesGoAtOnce",
                   true,
                   kNeverDue,
                   4096,
                   40,
                   Ending::Flush,
-                  {"DATA 65535", "DATA 65535"},
-                  {"DATA 32770"}},
+                  {"DATA 61440, DATA 4096", "DATA 61440, DATA 4096"},
+                  {"DATA 32768"}},
         WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, {}, {"DATA 36, ERROR"}},
         WriteCase{
             "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, {}, {"DATA 200, DEALLOCATE"}},
