@@ -380,13 +380,13 @@ bool Conversation::take_interruption() {
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
   if (!data && n > 0) return APPC_BAD_ARGUMENT;
   // Gathered, data wait for more. What waits goes out, these data with it,
-  // when they do not fit in its frame or it has waited its time, and the
-  // partner is looked at then. Frames end where sends end: the partner never
+  // when they fill its frame or do not fit in it, or when it has waited its
+  // time, and the partner is looked at then. Frames end where sends end: the partner never
   // waits inside a message for the next send.
   const Clock::time_point now = gathering_ ? Clock::now() : Clock::time_point();
   const bool waiting = !frame_buffer_.empty();
-  const bool fits = open_data_ + n <= kMaxFramePayload;
-  const bool goes = !fits || (waiting && now - gathered_at_ >= gather_wait_);
+  const size_t filled = open_data_ + n;  // the frame's payload with these data
+  const bool goes = filled >= kMaxFramePayload || (waiting && now - gathered_at_ >= gather_wait_);
   const uint16_t check = send_state_check(!gathering_ || goes);
   report_rts(request_to_send);
   if (check != APPC_OK) return check;
@@ -408,7 +408,7 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
     }
   }
   if (gathering_) {
-    if (!fits) open_data_ = 0;  // these data start a frame of their own
+    if (filled > kMaxFramePayload) open_data_ = 0;  // these data start a frame of their own
     gather_data(data, n);
     if (goes) open_data_ = 0;
     if (!write_output()) return APPC_ABENDED;

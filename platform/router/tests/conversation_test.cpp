@@ -529,6 +529,7 @@ struct WriteCase {
   int wait_ms;
   size_t record_size, records;
   Ending ending;
+  int looks;                               // readiness waits during the sends
   std::vector<std::string> while_sending;  // the writes during the sends
   std::vector<std::string> at_end;         // the writes of the ending
 };
@@ -549,7 +550,8 @@ TEST_P(GatheredWrites, SmallSendsShareWrites) {
   ASSERT_EQ(pc.allocate(f, kWait), APPC_OK);
   host.join();
   std::vector<std::vector<uint8_t>> writes;
-  pc.transport().attach(std::make_unique<RecordingChannel>(&writes));
+  int looks = 0;
+  pc.transport().attach(std::make_unique<RecordingChannel>(&writes, &looks));
   pc.set_gathering(c.gathering, c.wait_ms);
 
   for (size_t i = 0; i < c.records; ++i)
@@ -557,6 +559,7 @@ TEST_P(GatheredWrites, SmallSendsShareWrites) {
   std::vector<std::string> described;
   for (const auto &w : writes) described.push_back(frames_of(w));
   EXPECT_EQ(described, c.while_sending);
+  EXPECT_EQ(looks, c.looks);
   writes.clear();
   switch (c.ending) {
     case Ending::PrepareToReceive:
@@ -577,6 +580,7 @@ TEST_P(GatheredWrites, SmallSendsShareWrites) {
   EXPECT_EQ(described, c.at_end);
 }
 
+// The partner is looked at only when data go out.
 INSTANTIATE_TEST_SUITE_P(
     Sends, GatheredWrites,
     ::testing::Values(
@@ -586,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                   4096,
                   15,
                   Ending::PrepareToReceive,
+                  0,
                   {},
                   {"DATA 61440, SEND"}},
         // A send that does not fit in the frame goes with it.
@@ -595,11 +600,15 @@ INSTANTIATE_TEST_SUITE_P(
                   4096,
                   40,
                   Ending::Flush,
+                  2,
                   {"DATA 61440, DATA 4096", "DATA 61440, DATA 4096"},
                   {"DATA 32768"}},
-        WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, {}, {"DATA 36, ERROR"}},
+        // 5 x 13107 = 65535: the send that fills the frame goes with it.
         WriteCase{
-            "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, {}, {"DATA 200, DEALLOCATE"}},
+            "AFilledFrameGoesAtOnce", true, kNeverDue, 13107, 6, Ending::Flush, 1, {"DATA 65535"}, {"DATA 13107"}},
+        WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, 0, {}, {"DATA 36, ERROR"}},
+        WriteCase{
+            "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, 0, {}, {"DATA 200, DEALLOCATE"}},
         // Data that waited their time go with the next send.
         WriteCase{"WaitedDataGoWithTheNextSend",
                   true,
@@ -607,6 +616,7 @@ INSTANTIATE_TEST_SUITE_P(
                   100,
                   5,
                   Ending::PrepareToReceive,
+                  2,
                   {"DATA 200", "DATA 200"},
                   {"DATA 100, SEND"}},
         WriteCase{"WithoutGatheringEverySendIsAWrite",
@@ -615,6 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                   100,
                   3,
                   Ending::PrepareToReceive,
+                  3,
                   {"DATA 100", "DATA 100", "DATA 100"},
                   {"SEND"}}),
     [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });

@@ -105,12 +105,17 @@ inline std::vector<uint8_t> read_raw(net::Socket &s, size_t n) {
   return out;
 }
 
-// What a conversation writes, one entry a write, with nothing to read: the
-// seam through which a test counts the writes of the engine.
+// What a conversation writes, one entry a write, and how often it looks for
+// input, with nothing to read: the seam through which a test counts the
+// writes and readiness waits of the engine.
 class RecordingChannel : public net::SecureChannel {
  public:
-  explicit RecordingChannel(std::vector<std::vector<uint8_t>> *writes) : writes_(writes) {}
-  int wait_readable(intptr_t, int) override { return 0; }
+  explicit RecordingChannel(std::vector<std::vector<uint8_t>> *writes, int *looks = nullptr)
+      : writes_(writes), looks_(looks) {}
+  int wait_readable(intptr_t, int) override {
+    if (looks_) ++*looks_;
+    return 0;
+  }
   long read_some(intptr_t, uint8_t *, size_t) override { return -1; }
   bool write_all(intptr_t, const uint8_t *data, size_t n) override {
     writes_->emplace_back(data, data + n);
@@ -119,6 +124,7 @@ class RecordingChannel : public net::SecureChannel {
 
  private:
   std::vector<std::vector<uint8_t>> *writes_;
+  int *looks_;
 };
 
 }  // namespace tarn::router::loopback
