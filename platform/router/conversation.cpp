@@ -346,6 +346,7 @@ bool Conversation::write_output() {
     return false;
   }
   frame_buffer_.erase(frame_buffer_.begin(), frame_buffer_.begin() + static_cast<long>(whole));
+  written_at_ = Clock::now();
   return true;
 }
 
@@ -380,13 +381,13 @@ bool Conversation::take_interruption() {
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
   if (!data && n > 0) return APPC_BAD_ARGUMENT;
   // Gathered, data wait for more. What waits goes out, these data with it,
-  // when they fill its frame or do not fit in it, or when it has waited its
-  // time, and the partner is looked at then. Frames end where sends end: the partner never
-  // waits inside a message for the next send.
-  const Clock::time_point now = gathering_ ? Clock::now() : Clock::time_point();
-  const bool waiting = !frame_buffer_.empty();
+  // when they fill its frame or do not fit in it, or when nothing went out
+  // for the gathering wait (a slow sender: its partner hears from it as
+  // often as without gathering), and the partner is looked at then. Frames
+  // end where sends end: the partner never waits inside a message for the
+  // next send.
   const size_t filled = open_data_ + n;  // the frame's payload with these data
-  const bool goes = filled >= kMaxFramePayload || (waiting && now - gathered_at_ >= gather_wait_);
+  const bool goes = filled >= kMaxFramePayload || (gathering_ && Clock::now() - written_at_ >= gather_wait_);
   const uint16_t check = send_state_check(!gathering_ || goes);
   report_rts(request_to_send);
   if (check != APPC_OK) return check;
@@ -412,7 +413,6 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
     gather_data(data, n);
     if (goes) open_data_ = 0;
     if (!write_output()) return APPC_ABENDED;
-    if (!waiting) gathered_at_ = now;
   } else {
     for (size_t sent = 0; sent < n;) {
       const size_t chunk = std::min(n - sent, kMaxFramePayload);

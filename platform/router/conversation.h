@@ -32,8 +32,8 @@ namespace tarn::router {
 // socket (TCP flow control then holds the partner back).
 constexpr size_t kMaxBufferedInput = 4u << 20;
 
-// How long gathered data may wait for more before the next send_data sends
-// them.
+// How long after the last write gathered data may wait for more: a
+// send_data later than that sends them.
 constexpr int kGatherWaitMs = 50;
 
 // Gives the user id and password the host asks for (the user id comes
@@ -50,10 +50,10 @@ class Conversation {
   // Gathered sending: the data of send_data wait in frames of up to 64 KB
   // and go out in one write on flush, with the next control frame
   // (prepare_to_receive, send_error, deallocate), or with the first
-  // send_data whose data do not fit in the frame or that comes after they
-  // waited wait_ms (so that a slow sender still feeds the partner). The
-  // partner is looked at only when data go out. Off: every send_data is
-  // written at once.
+  // send_data whose data fill the frame or do not fit in it, or that comes
+  // wait_ms or more after the last write (so that a slow sender still feeds
+  // the partner). The partner is looked at only when data go out. Off:
+  // every send_data is written at once.
   void set_gathering(bool on, int wait_ms = kGatherWaitMs) {
     gathering_ = on;
     gather_wait_ = std::chrono::milliseconds(wait_ms);
@@ -155,7 +155,7 @@ class Conversation {
   size_t open_data_ = 0;               // payload bytes of the DATA frame at its end
   bool gathering_ = false;
   std::chrono::milliseconds gather_wait_{kGatherWaitMs};
-  std::chrono::steady_clock::time_point gathered_at_;  // when the oldest unsent data came
+  std::chrono::steady_clock::time_point written_at_;  // of the last write
   std::deque<Event> events_;
   size_t queued_bytes_ = 0;
 

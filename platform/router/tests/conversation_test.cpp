@@ -438,7 +438,7 @@ TEST_P(GatheredFrames, SmallSendsLeaveInFullFramesWhenSendControlIsGivenUp) {
   const GatherCase &c = GetParam();
   SocketPair s = socket_pair();
   Conversation pc(std::move(s.pc), Conversation::Side::Pc);
-  pc.set_gathering(true);
+  pc.set_gathering(true, kNeverDue);
   std::thread host([&] {
     read_raw(s.host, kFrameHeaderSize + 18 + 4);  // ALLOCATE
     const auto ok = frame(kFrameAllocated, {0, 0});
@@ -520,8 +520,6 @@ std::string frames_of(const std::vector<uint8_t> &write) {
   }
   return out;
 }
-
-constexpr int kNeverDue = 3600 * 1000;
 
 struct WriteCase {
   const char *name;
@@ -609,16 +607,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, 0, {}, {"DATA 36, ERROR"}},
         WriteCase{
             "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, 0, {}, {"DATA 200, DEALLOCATE"}},
-        // Data that waited their time go with the next send.
-        WriteCase{"WaitedDataGoWithTheNextSend",
+        // Sends that come the gathering wait or more after the last write
+        // (here: every one) go at once.
+        WriteCase{"ASlowSendersDataGoAtOnce",
                   true,
                   0,
                   100,
-                  5,
+                  3,
                   Ending::PrepareToReceive,
-                  2,
-                  {"DATA 200", "DATA 200"},
-                  {"DATA 100, SEND"}},
+                  3,
+                  {"DATA 100", "DATA 100", "DATA 100"},
+                  {"SEND"}},
         WriteCase{"WithoutGatheringEverySendIsAWrite",
                   false,
                   kNeverDue,
@@ -632,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GatheredSending, ThePartnersErrorIsSeenWhenAFrameGoesOut) {
   Pair p = allocated_pair();
-  p.pc->set_gathering(true);
+  p.pc->set_gathering(true, kNeverDue);
   ASSERT_EQ(send(*p.pc, record("begun")), APPC_OK);
   // The host, receiving, stops the PC and takes send control.
   ASSERT_EQ(p.host->send_error(nullptr), APPC_OK);

@@ -16,6 +16,8 @@
 namespace tarn::router::loopback {
 
 constexpr int kWait = 5000;
+// A gathering wait no test reaches: gathered data go out for other reasons only.
+constexpr int kNeverDue = 3600 * 1000;
 
 inline std::vector<uint8_t> record(const std::string &body) {
   const size_t n = body.size() + 2;

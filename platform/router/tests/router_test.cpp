@@ -203,7 +203,9 @@ TEST(ConversationTable, ThePcsSendsAreGathered) {
   AnsweringHost host(0);
   ConversationTable table;
   uint32_t id = 0;
-  ASSERT_EQ(table.allocate(table_for(host.port()), "HOST1", "\x30\xF0\xF1\xF6", &id), APPC_OK);
+  AllocateTimeouts timeouts;
+  timeouts.gather_wait_ms = kNeverDue;
+  ASSERT_EQ(table.allocate(table_for(host.port()), "HOST1", "\x30\xF0\xF1\xF6", &id, timeouts), APPC_OK);
   Conversation *c = table.find(id);
   ASSERT_NE(c, nullptr);
   std::vector<std::vector<uint8_t>> writes;
