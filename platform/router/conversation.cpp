@@ -55,7 +55,8 @@ uint16_t Conversation::allocate(const AllocateFields &fields, int timeout_ms, co
       std::vector<uint8_t> answer = sign_on_payload(sign_on);
       const bool sent = write_frame(kFrameSignOn, answer.data(), answer.size());
       std::fill(answer.begin(), answer.end(), 0);
-      std::fill(frame_buffer_.begin(), frame_buffer_.end(), 0);
+      frame_buffer_.assign(frame_buffer_.capacity(), 0);  // the password's bytes
+      frame_buffer_.clear();
       std::fill(sign_on.password.begin(), sign_on.password.end(), '\0');
       if (!sent) return APPC_ABENDED;
       deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -259,8 +260,11 @@ void Conversation::on_partner_error(uint8_t in_receive_state) {
     events_.push_back(Event(Kind::Error, 0));
     return;
   }
-  // The partner, receiving, stops us: our reply ends here, we confirm with
-  // PURGED and receive; the partner holds send control now.
+  // The partner, receiving, stops us: our reply ends here (what is gathered
+  // of it is dropped), we confirm with PURGED and receive; the partner holds
+  // send control now.
+  frame_buffer_.clear();
+  open_data_ = 0;
   write_frame(kFramePurged, nullptr, 0);
   if (holds_send_) interrupted_ = true;
   holds_send_ = false;
@@ -283,6 +287,8 @@ void Conversation::finish(uint16_t code, const std::string &reason) {
 }
 
 void Conversation::protocol_error(const std::string &reason) {
+  frame_buffer_.clear();
+  open_data_ = 0;
   const uint8_t abnormal = kDeallocateAbend;
   write_frame(kFrameDeallocate, &abnormal, 1);
   socket_.shutdown_both();
@@ -306,20 +312,52 @@ uint16_t Conversation::end_code() const {
 
 bool Conversation::write_frame(uint8_t type, const uint8_t *payload, size_t n, uint8_t flags) {
   if (!socket_.valid()) return false;
-  // Header and payload go out in one send.
-  frame_buffer_.clear();
+  // Header and payload, behind any gathered data, go out in one send.
+  open_data_ = 0;
   append_frame(frame_buffer_, type, payload, n, flags);
-  if (socket_.write_all(frame_buffer_.data(), frame_buffer_.size())) return true;
-  connection_lost("the connection failed while sending");
-  return false;
+  return write_output();
+}
+
+// Appends to the DATA frame at the end of the output, starting a new one
+// when there is none or it is full.
+void Conversation::gather_data(const uint8_t *data, size_t n) {
+  while (n > 0) {
+    if (open_data_ == 0) append_frame(frame_buffer_, kFrameData, nullptr, 0);
+    const size_t step = std::min(n, kMaxFramePayload - open_data_);
+    frame_buffer_.insert(frame_buffer_.end(), data, data + step);
+    open_data_ += step;
+    uint8_t *header = frame_buffer_.data() + frame_buffer_.size() - open_data_ - kFrameHeaderSize;
+    header[2] = static_cast<uint8_t>(open_data_ >> 8);
+    header[3] = static_cast<uint8_t>(open_data_);
+    data += step;
+    n -= step;
+    if (open_data_ == kMaxFramePayload) open_data_ = 0;
+  }
+}
+
+// Sends the whole frames of the output; a DATA frame still filling stays.
+bool Conversation::write_output() {
+  const size_t open = open_data_ > 0 ? kFrameHeaderSize + open_data_ : 0;
+  const size_t whole = frame_buffer_.size() - open;
+  if (whole == 0) return true;
+  if (!socket_.write_all(frame_buffer_.data(), whole)) {
+    frame_buffer_.clear();
+    open_data_ = 0;
+    connection_lost("the connection failed while sending");
+    return false;
+  }
+  frame_buffer_.erase(frame_buffer_.begin(), frame_buffer_.begin() + static_cast<long>(whole));
+  written_at_ = Clock::now();
+  return true;
 }
 
 // ---- sending ---------------------------------------------------------------
 
-uint16_t Conversation::send_state_check() {
+// look: reads what the partner sent first (its ERROR, REQUEST_TO_SEND or end).
+uint16_t Conversation::send_state_check(bool look) {
   if (closed_) return APPC_BAD_CONVERSATION;
   if (state_ != State::Active && !finished_) return APPC_STATE_CHECK;
-  poll(0);
+  if (look) poll(0);
   if (!holds_send_) {
     if (take_interruption()) return APPC_PARTNER_ERROR;
     return finished_ ? end_code() : APPC_STATE_CHECK;
@@ -343,7 +381,15 @@ bool Conversation::take_interruption() {
 
 uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request_to_send) {
   if (!data && n > 0) return APPC_BAD_ARGUMENT;
-  const uint16_t check = send_state_check();
+  // Gathered, data wait for more. What waits goes out, these data with it,
+  // when they fill its frame or do not fit in it, or when nothing went out
+  // for the gathering wait (a slow sender: its partner hears from it as
+  // often as without gathering), and the partner is looked at then. Frames
+  // end where sends end: the partner never waits inside a message for the
+  // next send.
+  const size_t filled = open_data_ + n;  // the frame's payload with these data
+  const bool goes = filled >= kMaxFramePayload || (gathering_ && Clock::now() - written_at_ >= gather_wait_);
+  const uint16_t check = send_state_check(!gathering_ || goes);
   report_rts(request_to_send);
   if (check != APPC_OK) return check;
   // Every logical record must carry a length from 2 to 32767.
@@ -363,10 +409,17 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
       remaining = ll - 2;
     }
   }
-  for (size_t sent = 0; sent < n;) {
-    const size_t chunk = std::min(n - sent, kMaxFramePayload);
-    if (!write_frame(kFrameData, data + sent, chunk)) return APPC_ABENDED;
-    sent += chunk;
+  if (gathering_) {
+    if (filled > kMaxFramePayload) open_data_ = 0;  // these data start a frame of their own
+    gather_data(data, n);
+    if (goes) open_data_ = 0;
+    if (!write_output()) return APPC_ABENDED;
+  } else {
+    for (size_t sent = 0; sent < n;) {
+      const size_t chunk = std::min(n - sent, kMaxFramePayload);
+      if (!write_frame(kFrameData, data + sent, chunk)) return APPC_ABENDED;
+      sent += chunk;
+    }
   }
   out_remaining_ = remaining;
   out_length_high_ = high;
@@ -375,6 +428,8 @@ uint16_t Conversation::send_data(const uint8_t *data, size_t n, uint8_t *request
 
 uint16_t Conversation::flush() {
   if (closed_) return APPC_BAD_CONVERSATION;
+  open_data_ = 0;
+  write_output();
   poll(0);
   return finished_ ? end_code() : APPC_OK;
 }

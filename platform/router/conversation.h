@@ -15,6 +15,7 @@
 #ifndef TARN_PLATFORM_ROUTER_CONVERSATION_H
 #define TARN_PLATFORM_ROUTER_CONVERSATION_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,10 @@ namespace tarn::router {
 // socket (TCP flow control then holds the partner back).
 constexpr size_t kMaxBufferedInput = 4u << 20;
 
+// How long after the last write gathered data may wait for more: a
+// send_data later than that sends them.
+constexpr int kGatherWaitMs = 50;
+
 // Gives the user id and password the host asks for (the user id comes
 // preset to the one of ALLOCATE); false when there are none.
 using SignOnPrompt = std::function<bool(SignOnFields *)>;
@@ -42,6 +47,17 @@ class Conversation {
   Conversation(net::Socket socket, Side side);
   Conversation(const Conversation &) = delete;
   Conversation &operator=(const Conversation &) = delete;
+  // Gathered sending: the data of send_data wait in frames of up to 64 KB
+  // and go out in one write on flush, with the next control frame
+  // (prepare_to_receive, send_error, deallocate), or with the first
+  // send_data whose data fill the frame or do not fit in it, or that comes
+  // wait_ms or more after the last write (so that a slow sender still feeds
+  // the partner). The partner is looked at only when data go out. Off:
+  // every send_data is written at once.
+  void set_gathering(bool on, int wait_ms = kGatherWaitMs) {
+    gathering_ = on;
+    gather_wait_ = std::chrono::milliseconds(wait_ms);
+  }
 
   // PC side: sends ALLOCATE and waits up to timeout_ms for ALLOCATED.
   // Returns the host's result (0 accepted: this side holds send control), or
@@ -115,12 +131,14 @@ class Conversation {
   void on_frame(uint8_t type, uint8_t flags, const uint8_t *payload, size_t n);
   void on_partner_error(uint8_t in_receive_state);
   bool write_frame(uint8_t type, const uint8_t *payload, size_t n, uint8_t flags = 0);
+  void gather_data(const uint8_t *data, size_t n);
+  bool write_output();
   bool await_state(State wanted, int timeout_ms, const char *missing);
   void finish(uint16_t code, const std::string &reason);
   void protocol_error(const std::string &reason);
   void connection_lost(const std::string &reason);
   uint16_t end_code() const;
-  uint16_t send_state_check();
+  uint16_t send_state_check(bool look = true);
   bool take_interruption();
   uint16_t next_item(uint8_t *buffer, size_t max, uint8_t *what, size_t *length);
   size_t front_data() const;
@@ -135,7 +153,11 @@ class Conversation {
   std::vector<uint8_t> input_;
   size_t input_used_ = 0;
   std::vector<uint8_t> read_buffer_;
-  std::vector<uint8_t> frame_buffer_;  // the frame being sent
+  std::vector<uint8_t> frame_buffer_;  // frames to be sent in one write
+  size_t open_data_ = 0;               // payload bytes of the DATA frame at its end
+  bool gathering_ = false;
+  std::chrono::milliseconds gather_wait_{kGatherWaitMs};
+  std::chrono::steady_clock::time_point written_at_;  // of the last write
   std::deque<Event> events_;
   size_t queued_bytes_ = 0;
 

@@ -147,6 +147,7 @@ std::unique_ptr<Conversation> ConversationTable::open(const SystemEntry &entry, 
     return nullptr;
   }
   auto conversation = std::make_unique<Conversation>(std::move(socket), Conversation::Side::Pc);
+  conversation->set_gathering(true, timeouts.gather_wait_ms);
   *result = conversation->allocate(fields, timeouts.answer_ms, prompt);
   return conversation;
 }

@@ -68,6 +68,7 @@ SystemTable load_system_table(const std::string &path);
 struct AllocateTimeouts {
   int connect_ms = 10000;
   int answer_ms = 30000;
+  int gather_wait_ms = kGatherWaitMs;  // of the PC's sends (Conversation::set_gathering)
 };
 
 class ConversationTable {

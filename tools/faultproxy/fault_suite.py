@@ -16,10 +16,11 @@ a message. For each fault:
 The protocol carries no checksum: a data byte corrupted on the way arrives
 as data, and such a run completes with the changed value ("undetectable").
 
-    fault_suite.py [--short] [--table FILE]
+    fault_suite.py [--short] [--only download|upload] [--table FILE]
 
 --short runs a few cases (the test suite's version); without it, every
-message of both runs is tried (./tarn fuzz --faults). The table of cases and
+message of both runs is tried (./tarn fuzz --faults). --only keeps the
+cases of one of the runs. The table of cases and
 outcomes is printed and, with --table, written as Markdown. Exit code 0 when
 every case passed, 1 when one failed.
 Needs the native tarnhost and faultproxy and the Windows deliverables of
@@ -419,6 +420,7 @@ class Suite:
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--short", action="store_true")
+    parser.add_argument("--only", choices=("download", "upload"))
     parser.add_argument("--table")
     args = parser.parse_args(argv[1:])
     for program in (TARNHOST, PROXY, TARNXFR):
@@ -432,7 +434,8 @@ def main(argv):
             {d: len(v) for d, v in suite.shape["download"].items()},
             {d: len(v) for d, v in suite.shape["upload"].items()}))
         for c in suite.plan_cases(args.short):
-            suite.case(*c)
+            if not args.only or c[0] == args.only:
+                suite.case(*c)
     finally:
         servers.stop()
         files.restore()

@@ -135,16 +135,18 @@ TEST(Replace, ManyRecordsInSeveralDataMessages) {
 TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
   // The first record has a bad zoned digit; null-map records of 130 bytes go
   // up 31 to a data message. The host judges a data message when the next
-  // one (or the end of the statement) arrives, and its refusal reaches
-  // HOSTXFR at its next send, a later TF_SEND_RECORDS, or else at the close,
-  // which waits for the host's verdict on the last records.
+  // one (or the end of the statement) arrives. When its refusal reaches
+  // HOSTXFR depends on when the router passes the messages on: at a later
+  // TF_SEND_RECORDS, no earlier than the third data message, or else at the
+  // close, which waits for the host's verdict on the last records. Either
+  // way it is reported once, and the statement leaves nothing behind.
   std::vector<Field> bad = NullMapC().fields;
   bad[5] = Zoned("F0F1F2F3F4F5FA", "", "");
-  enum Where { kSend, kClose };
   const struct {
     int records;
-    Where reported;
-  } cases[] = {{120, kSend}, {70, kClose}, {40, kClose}, {1, kClose}};
+    bool may_come_at_a_send;  // a third data message is sent before the close
+  } cases[] = {{120, true}, {70, false}, {40, false}, {1, false}};
+  const int kThirdMessage = 2 * 31 + 32;  // the send that starts it
   const std::string refusal = "IWS9820 Decimal data error in field ZON in record 1.";
   Request r(kNewHost);
   for (const auto &c : cases) {
@@ -155,16 +157,16 @@ TEST(Replace, RefusedRecordsAreReportedAndTheConversationGoesOn) {
     int sent = 0;
     while (sent < c.records && code == TF_RC_OK) {
       code = r.Send(NullMapped(sent == 0 ? bad : NullMapC().fields, Form::Host), TF_CONV_NULL_MAP);
-      // After the second data message: time for the host's refusal to come.
-      if (++sent == 63) Sleep(300);
+      ++sent;
     }
-    if (c.reported == kSend) {
+    if (code != TF_RC_OK) {
+      EXPECT_TRUE(c.may_come_at_a_send);
+      EXPECT_GE(sent, kThirdMessage);
       EXPECT_EQ(code, 12544);
-      EXPECT_EQ(sent, 94);  // the third data message met the refusal
       EXPECT_EQ(r.Message(), refusal);
-      EXPECT_EQ(r.Close(), TF_RC_OK);
+      EXPECT_EQ(r.Close(), TF_RC_OK);  // told once
     } else {
-      EXPECT_EQ(code, TF_RC_OK);
+      EXPECT_EQ(sent, c.records);
       EXPECT_EQ(r.Close(), 12544);
       EXPECT_EQ(r.Message(), refusal);
     }

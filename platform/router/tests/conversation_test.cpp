@@ -401,5 +401,253 @@ INSTANTIATE_TEST_SUITE_P(
                           "DisconnectInTheMiddleOfAFrame", true, {kFrameData, 0, 0x00, 0x64, 0x00, 0x64, 1, 2}, false}),
     [](const ::testing::TestParamInfo<BadInput> &info) { return std::string(info.param.name); });
 
+// Gathered sending: the PC's data leave in frames of up to 64 KB, at the
+// latest with the frame that gives up send control or on flush.
+enum class Ending { PrepareToReceive, Flush, SendError, Deallocate };
+
+struct GatherCase {
+  const char *name;
+  size_t record_size, records;
+  Ending ending;
+  std::vector<size_t> data_frames;  // payload sizes of the DATA frames
+  std::vector<uint8_t> last_frame;  // the frame after them; empty for none
+};
+
+// Reads whole frames from a raw socket until data_bytes of DATA payload came,
+// then `more` frames.
+std::vector<std::vector<uint8_t>> read_frames(net::Socket &s, size_t data_bytes, size_t more) {
+  std::vector<std::vector<uint8_t>> frames;
+  size_t data = 0;
+  while (data < data_bytes || more > 0) {
+    std::vector<uint8_t> f = read_raw(s, kFrameHeaderSize);
+    if (f.size() < kFrameHeaderSize) break;
+    const std::vector<uint8_t> payload = read_raw(s, static_cast<size_t>(f[2]) << 8 | f[3]);
+    f.insert(f.end(), payload.begin(), payload.end());
+    if (f[0] == kFrameData && data < data_bytes)
+      data += payload.size();
+    else
+      --more;
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+class GatheredFrames : public ::testing::TestWithParam<GatherCase> {};
+
+TEST_P(GatheredFrames, SmallSendsLeaveInFullFramesWhenSendControlIsGivenUp) {
+  const GatherCase &c = GetParam();
+  SocketPair s = socket_pair();
+  Conversation pc(std::move(s.pc), Conversation::Side::Pc);
+  pc.set_gathering(true, kNeverDue);
+  std::thread host([&] {
+    read_raw(s.host, kFrameHeaderSize + 18 + 4);  // ALLOCATE
+    const auto ok = frame(kFrameAllocated, {0, 0});
+    s.host.write_all(ok.data(), ok.size());
+  });
+  AllocateFields f;
+  f.tp = {0x30, 0xF0, 0xF1, 0xF6};
+  ASSERT_EQ(pc.allocate(f, kWait), APPC_OK);
+  host.join();
+
+  std::vector<uint8_t> sent;
+  for (size_t i = 0; i < c.records; ++i) {
+    const std::vector<uint8_t> r = record(std::string(c.record_size - 2, static_cast<char>('A' + i % 26)));
+    ASSERT_EQ(send(pc, r), APPC_OK);
+    sent.insert(sent.end(), r.begin(), r.end());
+  }
+  switch (c.ending) {
+    case Ending::PrepareToReceive:
+      ASSERT_EQ(pc.prepare_to_receive(), APPC_OK);
+      break;
+    case Ending::Flush:
+      ASSERT_EQ(pc.flush(), APPC_OK);
+      break;
+    case Ending::SendError:
+      ASSERT_EQ(pc.send_error(nullptr), APPC_OK);
+      break;
+    case Ending::Deallocate:
+      ASSERT_EQ(pc.deallocate(0), APPC_OK);
+      break;
+  }
+
+  const auto frames = read_frames(s.host, sent.size(), c.last_frame.empty() ? 0 : 1);
+  std::vector<size_t> sizes;
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < c.data_frames.size() && i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i][0], kFrameData);
+    sizes.push_back(frames[i].size() - kFrameHeaderSize);
+    data.insert(data.end(), frames[i].begin() + kFrameHeaderSize, frames[i].end());
+  }
+  EXPECT_EQ(sizes, c.data_frames);
+  EXPECT_EQ(data, sent);
+  ASSERT_EQ(frames.size(), c.data_frames.size() + (c.last_frame.empty() ? 0 : 1));
+  if (!c.last_frame.empty()) {
+    EXPECT_EQ(frames.back(), c.last_frame);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, GatheredFrames,
+    ::testing::Values(
+        GatherCase{
+            "UploadMessagesThenPrepareToReceive", 4096, 15, Ending::PrepareToReceive, {61440}, frame(kFrameSend)},
+        // A frame ends where a send ends: never inside a message.
+        GatherCase{
+            "FramesEndWithASendThenFlush", 4096, 40, Ending::Flush, {15 * 4096, 4096, 15 * 4096, 4096, 8 * 4096}, {}},
+        GatherCase{"LongestRecordsThenPrepareToReceive",
+                   kMaxLogicalRecord,
+                   3,
+                   Ending::PrepareToReceive,
+                   {2 * kMaxLogicalRecord, kMaxLogicalRecord},
+                   frame(kFrameSend)},
+        GatherCase{"ShortRecordsThenSendError", 12, 3, Ending::SendError, {36}, frame(kFrameError, {0})},
+        GatherCase{"ShortRecordsThenDeallocate", 100, 2, Ending::Deallocate, {200}, frame(kFrameDeallocate, {0})}),
+    [](const ::testing::TestParamInfo<GatherCase> &info) { return std::string(info.param.name); });
+
+// The frames of one write, as "DATA 200, SEND".
+std::string frames_of(const std::vector<uint8_t> &write) {
+  std::string out;
+  for (size_t at = 0; at + kFrameHeaderSize <= write.size();) {
+    const size_t length = static_cast<size_t>(write[at + 2]) << 8 | write[at + 3];
+    const uint8_t type = write[at];
+    out += out.empty() ? "" : ", ";
+    out += type == kFrameData         ? "DATA " + std::to_string(length)
+           : type == kFrameSend       ? std::string("SEND")
+           : type == kFrameError      ? std::string("ERROR")
+           : type == kFrameDeallocate ? std::string("DEALLOCATE")
+                                      : "type " + std::to_string(type);
+    at += kFrameHeaderSize + length;
+  }
+  return out;
+}
+
+struct WriteCase {
+  const char *name;
+  bool gathering;
+  int wait_ms;
+  size_t record_size, records;
+  Ending ending;
+  int looks;                               // readiness waits during the sends
+  std::vector<std::string> while_sending;  // the writes during the sends
+  std::vector<std::string> at_end;         // the writes of the ending
+};
+
+class GatheredWrites : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(GatheredWrites, SmallSendsShareWrites) {
+  const WriteCase &c = GetParam();
+  SocketPair s = socket_pair();
+  Conversation pc(std::move(s.pc), Conversation::Side::Pc);
+  std::thread host([&] {
+    read_raw(s.host, kFrameHeaderSize + 18 + 4);  // ALLOCATE
+    const auto ok = frame(kFrameAllocated, {0, 0});
+    s.host.write_all(ok.data(), ok.size());
+  });
+  AllocateFields f;
+  f.tp = {0x30, 0xF0, 0xF1, 0xF6};
+  ASSERT_EQ(pc.allocate(f, kWait), APPC_OK);
+  host.join();
+  std::vector<std::vector<uint8_t>> writes;
+  int looks = 0;
+  pc.transport().attach(std::make_unique<RecordingChannel>(&writes, &looks));
+  pc.set_gathering(c.gathering, c.wait_ms);
+
+  for (size_t i = 0; i < c.records; ++i)
+    ASSERT_EQ(send(pc, record(std::string(c.record_size - 2, static_cast<char>('A' + i % 26)))), APPC_OK);
+  std::vector<std::string> described;
+  for (const auto &w : writes) described.push_back(frames_of(w));
+  EXPECT_EQ(described, c.while_sending);
+  EXPECT_EQ(looks, c.looks);
+  writes.clear();
+  switch (c.ending) {
+    case Ending::PrepareToReceive:
+      ASSERT_EQ(pc.prepare_to_receive(), APPC_OK);
+      break;
+    case Ending::Flush:
+      ASSERT_EQ(pc.flush(), APPC_OK);
+      break;
+    case Ending::SendError:
+      ASSERT_EQ(pc.send_error(nullptr), APPC_OK);
+      break;
+    case Ending::Deallocate:
+      ASSERT_EQ(pc.deallocate(0), APPC_OK);
+      break;
+  }
+  described.clear();
+  for (const auto &w : writes) described.push_back(frames_of(w));
+  EXPECT_EQ(described, c.at_end);
+}
+
+// The partner is looked at only when data go out.
+INSTANTIATE_TEST_SUITE_P(
+    Sends, GatheredWrites,
+    ::testing::Values(
+        WriteCase{"UploadMessagesGoWithTheSend",
+                  true,
+                  kNeverDue,
+                  4096,
+                  15,
+                  Ending::PrepareToReceive,
+                  0,
+                  {},
+                  {"DATA 61440, SEND"}},
+        // A send that does not fit in the frame goes with it.
+        WriteCase{"FullFramesGoAtOnce",
+                  true,
+                  kNeverDue,
+                  4096,
+                  40,
+                  Ending::Flush,
+                  2,
+                  {"DATA 61440, DATA 4096", "DATA 61440, DATA 4096"},
+                  {"DATA 32768"}},
+        // 5 x 13107 = 65535: the send that fills the frame goes with it.
+        WriteCase{
+            "AFilledFrameGoesAtOnce", true, kNeverDue, 13107, 6, Ending::Flush, 1, {"DATA 65535"}, {"DATA 13107"}},
+        WriteCase{"SendErrorTakesTheRecords", true, kNeverDue, 12, 3, Ending::SendError, 0, {}, {"DATA 36, ERROR"}},
+        WriteCase{
+            "DeallocateTakesTheRecords", true, kNeverDue, 100, 2, Ending::Deallocate, 0, {}, {"DATA 200, DEALLOCATE"}},
+        // Sends that come the gathering wait or more after the last write
+        // (here: every one) go at once.
+        WriteCase{"ASlowSendersDataGoAtOnce",
+                  true,
+                  0,
+                  100,
+                  3,
+                  Ending::PrepareToReceive,
+                  3,
+                  {"DATA 100", "DATA 100", "DATA 100"},
+                  {"SEND"}},
+        WriteCase{"WithoutGatheringEverySendIsAWrite",
+                  false,
+                  kNeverDue,
+                  100,
+                  3,
+                  Ending::PrepareToReceive,
+                  3,
+                  {"DATA 100", "DATA 100", "DATA 100"},
+                  {"SEND"}}),
+    [](const ::testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+
+TEST(GatheredSending, ThePartnersErrorIsSeenWhenAFrameGoesOut) {
+  Pair p = allocated_pair();
+  p.pc->set_gathering(true, kNeverDue);
+  ASSERT_EQ(send(*p.pc, record("begun")), APPC_OK);
+  // The host, receiving, stops the PC and takes send control.
+  ASSERT_EQ(p.host->send_error(nullptr), APPC_OK);
+  const std::vector<uint8_t> message = record(std::string(4094, 'x'));
+  uint16_t rc = APPC_OK;
+  for (int i = 0; i < 1000 && rc == APPC_OK; ++i) rc = send(*p.pc, message);
+  EXPECT_EQ(rc, APPC_PARTNER_ERROR);
+  EXPECT_FALSE(p.pc->holds_send());
+  // Nothing the PC gathered reaches the host: it hears the host's reply.
+  ASSERT_EQ(send(*p.host, record("status")), APPC_OK);
+  ASSERT_EQ(p.host->prepare_to_receive(), APPC_OK);
+  const Received r = receive(*p.pc);
+  EXPECT_EQ(r.rc, APPC_OK);
+  EXPECT_EQ(r.bytes, record("status"));
+  EXPECT_EQ(receive(*p.pc).what, APPC_WR_SEND);
+}
+
 }  // namespace
 }  // namespace tarn::router

@@ -16,6 +16,8 @@
 namespace tarn::router::loopback {
 
 constexpr int kWait = 5000;
+// A gathering wait no test reaches: gathered data go out for other reasons only.
+constexpr int kNeverDue = 3600 * 1000;
 
 inline std::vector<uint8_t> record(const std::string &body) {
   const size_t n = body.size() + 2;
@@ -104,6 +106,28 @@ inline std::vector<uint8_t> read_raw(net::Socket &s, size_t n) {
   }
   return out;
 }
+
+// What a conversation writes, one entry a write, and how often it looks for
+// input, with nothing to read: the seam through which a test counts the
+// writes and readiness waits of the engine.
+class RecordingChannel : public net::SecureChannel {
+ public:
+  explicit RecordingChannel(std::vector<std::vector<uint8_t>> *writes, int *looks = nullptr)
+      : writes_(writes), looks_(looks) {}
+  int wait_readable(intptr_t, int) override {
+    if (looks_) ++*looks_;
+    return 0;
+  }
+  long read_some(intptr_t, uint8_t *, size_t) override { return -1; }
+  bool write_all(intptr_t, const uint8_t *data, size_t n) override {
+    writes_->emplace_back(data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> *writes_;
+  int *looks_;
+};
 
 }  // namespace tarn::router::loopback
 

@@ -199,6 +199,25 @@ TEST(ConversationTable, AllocateFailures) {
   EXPECT_EQ(table.size(), 0u);
 }
 
+TEST(ConversationTable, ThePcsSendsAreGathered) {
+  AnsweringHost host(0);
+  ConversationTable table;
+  uint32_t id = 0;
+  AllocateTimeouts timeouts;
+  timeouts.gather_wait_ms = kNeverDue;
+  ASSERT_EQ(table.allocate(table_for(host.port()), "HOST1", "\x30\xF0\xF1\xF6", &id, timeouts), APPC_OK);
+  Conversation *c = table.find(id);
+  ASSERT_NE(c, nullptr);
+  std::vector<std::vector<uint8_t>> writes;
+  c->transport().attach(std::make_unique<RecordingChannel>(&writes));
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(send(*c, record(std::string(4094, 'x'))), APPC_OK);
+  EXPECT_TRUE(writes.empty());
+  ASSERT_EQ(c->prepare_to_receive(), APPC_OK);
+  EXPECT_EQ(writes.size(), 1u);
+  c->abort();  // the host, which heard none of it, sees the connection end
+  EXPECT_EQ(table.deallocate(id, 0), APPC_OK);
+}
+
 TEST(ConversationTable, UnknownIdentifierIsNotFound) {
   ConversationTable table;
   EXPECT_EQ(table.find(0), nullptr);

@@ -290,6 +290,54 @@ TEST_F(Tls, TheRouterReachesSystemsMarkedTls) {
   EXPECT_EQ(table.deallocate(1, 0), APPC_OK);
 }
 
+// An upload's messages, gathered by the router, reach a TLS host whole and
+// in order, and its reply comes back.
+TEST_F(Tls, GatheredSendsRunThroughIt) {
+  tls::ServerContext server;
+  net::Listener listener;
+  std::string error;
+  ASSERT_TRUE(server.load(files_.cert("host"), files_.key("host"), &error)) << error;
+  ASSERT_TRUE(listener.open("127.0.0.1", 0, &error)) << error;
+  std::vector<uint8_t> upload;
+  for (int i = 0; i < 40; ++i) {
+    const std::vector<uint8_t> r = record(std::string(4094, static_cast<char>('a' + i % 26)));
+    upload.insert(upload.end(), r.begin(), r.end());
+  }
+  std::vector<uint8_t> got;
+  uint16_t end = 0;
+  std::thread host_side([&] {
+    net::Socket s = listener.accept(kWait);
+    std::string ignored;
+    if (!server.accept(s, kWait, &ignored)) return;
+    Conversation host(std::move(s), Conversation::Side::Host);
+    AllocateFields fields;
+    if (!host.await_allocate(&fields, kWait)) return;
+    host.answer_allocate(kAllocateAccepted);
+    for (Received r = receive(host); r.rc == APPC_OK && r.what != APPC_WR_SEND; r = receive(host))
+      got.insert(got.end(), r.bytes.begin(), r.bytes.end());
+    send(host, record("stored"));
+    host.prepare_to_receive();
+    end = receive(host).rc;
+  });
+  const SystemTable systems = parse_system_table("[Systems]\nS1=tls:localhost:" + std::to_string(listener.port()) +
+                                                 "\n[TLS]\nS1=ca:" + files_.ca() + "\n");
+  ConversationTable table;
+  uint32_t id = 0;
+  ASSERT_EQ(table.allocate(systems, "S1", "\x30\xF0\xF1\xF6", &id), APPC_OK) << table.last_error();
+  Conversation *pc = table.find(id);
+  ASSERT_NE(pc, nullptr);
+  for (size_t at = 0; at < upload.size(); at += 4096)
+    ASSERT_EQ(pc->send_data(upload.data() + at, 4096, nullptr), APPC_OK);
+  ASSERT_EQ(pc->prepare_to_receive(), APPC_OK);
+  const Received reply = receive(*pc);
+  EXPECT_EQ(reply.bytes, record("stored"));
+  EXPECT_EQ(receive(*pc).what, APPC_WR_SEND);
+  EXPECT_EQ(table.deallocate(id, 0), APPC_OK);
+  host_side.join();
+  EXPECT_EQ(got, upload);
+  EXPECT_EQ(end, APPC_DEALLOCATED);
+}
+
 // The password is asked once per system and kept until the host refuses it.
 TEST_F(Tls, TheRouterAsksForTheSignOnOncePerSystem) {
   SigningHost host(files_, 3, true);

@@ -352,6 +352,34 @@ TEST_F(UploadWithHost, DownloadAndUploadThroughTls) {
   }
 }
 
+// An upload of many data messages through TLS: the router sends them
+// gathered, in writes that SChannel cuts into its records, and the host
+// takes every record in order.
+TEST_F(UploadWithHost, ManyDataMessagesThroughTls) {
+  const std::string port = ReadAll(OnDriveZ(kBuild + "/fixtures/UPTLS/port"));
+  ASSERT_FALSE(port.empty()) << "no TLS host server";
+  RouterSystems("[Systems]\r\nS1=tls:localhost:" + port.substr(0, port.find_first_of("\r\n")) + "\r\n[TLS]\r\nS1=ca:" +
+                OnDriveZ(kBuild + "/fixtures/UPTLS/ca.pem") + "\r\n[Router]\r\nDefault=S1\r\nUserId=QUSER\r\n");
+  WriteAll(Pc("TLSMANY.FDF"), OrdersDescription());
+  std::string lines;
+  const int kRecords = 5000;
+  for (int i = 1; i <= kRecords; ++i) lines += std::to_string(i) + ",7,\"2024-01-02\",1.00,2\r\n";
+  WriteAll(Pc("TLSMANY.BAS"), lines + "\x1A");
+  Upload u;
+  u.HostFile = "DEMO/TLSMANY";
+  u.PcFile = Pc("TLSMANY.BAS");
+  u.PcFileType = '3';
+  u.FdfFile = Pc("TLSMANY.FDF");
+  u.Create = '2';
+  u.ReferenceFile = "SALES/ORDERS";
+  const std::string log = Send("MANY.TFR", u);
+  EXPECT_TRUE(Sent(log)) << log;
+  EXPECT_NE(log.find("Number of records transferred: 5000"), std::string::npos) << log;
+  const std::vector<std::string> member = Dump("DEMO/TLSMANY");
+  ASSERT_EQ(member.size(), kRecords + 1u);
+  for (int i = 1; i <= kRecords; ++i) ASSERT_EQ(member[i].rfind(std::to_string(i) + ",7,", 0), 0u) << member[i];
+}
+
 // BASIC sequential carries nulls and varying lengths too: one field of
 // every host type comes back as it was.
 TEST_F(UploadWithHost, EveryHostTypeThroughBasicSequential) {
