@@ -20,7 +20,7 @@ namespace {
 using namespace db;
 
 const char kUsage[] =
-    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
+    "usage: tarnhost serve {--db FILE | --pg CONNINFO} [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
     "                      [--tls-cert FILE --tls-key FILE]\n"
     "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
     "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"

@@ -14,6 +14,7 @@
 
 #include "database_engine.h"
 #include "frame.h"
+#include "pg_engine.h"
 #include "hex_digits.h"
 #include "host_server.h"
 #include "sign_on.h"
@@ -22,12 +23,16 @@ namespace tarn::host {
 namespace {
 
 const char kUsage[] =
-    "usage: tarnhost serve --db FILE [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
+    "usage: tarnhost serve {--db FILE | --pg CONNINFO} [--listen HOST:PORT] [--level HEX] [--users FILE]\n"
     "                      [--tls-cert FILE --tls-key FILE]\n"
     "                      [--systems NAME,...] [--max-conversations N] [--idle-timeout SECONDS]\n"
     "                      [--message-timeout SECONDS] [--max-logins N] [--login-timeout SECONDS]\n"
     "                      [--max-per-address N] [--min-reply-rate BYTES] [--reply-rate-window SECONDS]\n"
     "                      [--max-upload-bytes BYTES] [--no-options] [--log FILE] [--port-file FILE]\n"
+    "  --db          the host database: an SQLite file\n"
+    "  --pg          or a PostgreSQL database: a libpq connection string or URI\n"
+    "                (also TARNHOST_PG in the environment, which keeps a password\n"
+    "                off the command line)\n"
     "  --listen      address to accept conversations on (default 127.0.0.1:5150; port 0: any)\n"
     "  --level       host level announced at start-up, hexadecimal 1 to 7FFF (default 1414)\n"
     "  --users       user ids allowed to allocate, one a line, each with an optional\n"
@@ -117,7 +122,7 @@ bool write_port_file(const std::string &path, uint16_t port) {
 }  // namespace
 
 int serve_command(int argc, char **argv) {
-  std::string db, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key;
+  std::string db, pg, listen = "127.0.0.1:5150", users_path, log_path, port_file, tls_cert, tls_key;
   ServerOptions options;
   DatabaseOptions db_options;
   for (int i = 1; i < argc; ++i) {
@@ -130,6 +135,8 @@ int serve_command(int argc, char **argv) {
     std::string text;
     if (arg == "--db") {
       if (!value(&db)) return usage("--db needs a file");
+    } else if (arg == "--pg") {
+      if (!value(&pg) || pg.empty()) return usage("--pg needs a connection string");
     } else if (arg == "--listen") {
       if (!value(&listen)) return usage("--listen needs HOST:PORT");
     } else if (arg == "--level") {
@@ -180,7 +187,8 @@ int serve_command(int argc, char **argv) {
       return usage(("unknown argument " + arg).c_str());
     }
   }
-  if (db.empty()) return usage("--db is required");
+  if (pg.empty() && db.empty() && std::getenv("TARNHOST_PG")) pg = std::getenv("TARNHOST_PG");
+  if (db.empty() == pg.empty()) return usage("one of --db and --pg (or TARNHOST_PG) is required");
   if (!router::net::split_address(listen, &options.host, &options.port)) return usage("--listen needs HOST:PORT");
   std::string error;
   if (!users_path.empty()) {
@@ -212,9 +220,11 @@ int serve_command(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<StatementEngine> engine = open_database_engine(db, db_options, &error);
+  std::unique_ptr<StatementEngine> engine =
+      pg.empty() ? open_database_engine(db, db_options, &error) : open_pg_engine(pg, db_options, &error);
   if (!engine) {
-    log.write(0, "cannot open the database " + db + ": " + error);
+    log.write(0, pg.empty() ? "cannot open the database " + db + ": " + error
+                            : "cannot connect to the PostgreSQL database: " + error);
     return 1;
   }
 

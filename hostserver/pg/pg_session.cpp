@@ -1,0 +1,221 @@
+#include "pg_session.h"
+
+#include <cstdio>
+
+#include "charset.h"
+#include "hex_digits.h"
+#include "host_error.h"
+#include "parser.h"
+#include "reply_stream.h"
+#include "result_spool.h"
+#include "session.h"
+#include "status_report.h"
+#include "translator.h"
+
+namespace tarn::host::pg {
+
+using db::HostError;
+
+namespace {
+
+constexpr char kQueryCanceled[] = "57014";
+
+// A reply under way ends with the error: what is held goes out first.
+void fail_reply(db::ReplyWriter &writer, ReplyChannel &reply, const std::string &utf8_message) {
+  if (!writer.finish()) return;
+  const std::vector<uint8_t> report = db::error_report(utf8_message, -1);
+  reply.fail(report.data(), report.size());
+}
+
+}  // namespace
+
+std::string pg_error_text(const PgError &e) {
+  if (e.connection_lost) return "IWS9899 The host database is not available.";
+  struct Known {
+    const char *sqlstate;
+    const char *host;
+  };
+  static const Known kKnown[] = {
+      {"22003", "IWS9841 Arithmetic overflow: a result has more digits than the host can hold."},
+      {"54001", "IWS9840 Statement too complex: its expressions are nested too deeply for the host."},
+      {"54000", "IWS9840 Statement too complex: it expands to more than the host can run."},
+      {"54011", "IWS9840 Statement too complex: it has too many fields."},
+      {"53100", "IWS9899 The host database is full."},
+      {"53200", "IWS9899 The host has not enough storage to run the statement."},
+      {"40001", "IWS9899 The host database is in use; try again later."},
+      {"40P01", "IWS9899 The host database is in use; try again later."},
+      {"55P03", "IWS9899 The host database is in use; try again later."},
+      {"57014", "IWS9843 Statement stopped."},
+  };
+  for (const Known &k : kKnown)
+    if (e.sqlstate == k.sqlstate) return k.host;
+  if (e.sqlstate.rfind("08", 0) == 0 || e.sqlstate.rfind("57P", 0) == 0)
+    return "IWS9899 The host database is not available.";
+  return "IWS9899 Database error while running the statement.";
+}
+
+SqlValue stored_value(const char *text, int length, const db::FieldDef &f) {
+  switch (f.type) {
+    case db::kBinary:
+    case db::kZoned:
+    case db::kPacked: {
+      // Unscaled already: an integer, perhaps with a fraction of zeros.
+      std::string digits(text, static_cast<size_t>(length));
+      const size_t point = digits.find('.');
+      if (point != std::string::npos) digits.resize(point);
+      return SqlValue::text(digits);
+    }
+    case db::kHex: {
+      // bytea in its hexadecimal output form: \x then two digits a byte.
+      std::string bytes;
+      for (int i = 2; i + 1 < length; i += 2)
+        bytes += static_cast<char>(HexDigitValue(text[i], HexLetters::AnyCase) << 4 |
+                                   HexDigitValue(text[i + 1], HexLetters::AnyCase));
+      return SqlValue::blob(bytes);
+    }
+    default:
+      return SqlValue::text(std::string(text, static_cast<size_t>(length)));
+  }
+}
+
+bool PgSession::open(const std::string &conninfo, std::string *error) {
+  if (!conn_.connect(conninfo, error)) return false;
+  try {
+    // The role's search path makes the library list; the translated
+    // statements then find the server's functions first.
+    const PgResult list = conn_.exec("SELECT unnest(current_schemas(false))");
+    std::vector<std::string> schemas;
+    for (int i = 0; i < list.rows(); ++i) schemas.push_back(list.text(i, 0));
+    conn_.exec_script(
+        "SET search_path = tarnhost, pg_catalog; SET datestyle = ISO; SET bytea_output = hex;"
+        " SET client_encoding = UTF8; SET extra_float_digits = 3");
+    catalogue_ = std::make_unique<PgCatalogue>(conn_, schemas);
+  } catch (const PgError &e) {
+    *error = e.message;
+    return false;
+  }
+  return true;
+}
+
+void PgSession::statement(const uint8_t *text, size_t length, ReplyChannel &reply) {
+  std::string ansi(length, '\0');
+  charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&ansi[0]), length);
+  try {
+    run(ansi, reply);
+  } catch (const HostError &e) {
+    db::send_error(reply, e.what(), e.offset);
+  } catch (const PgError &e) {
+    if (e.sqlstate == kQueryCanceled) return;  // the PC stopped it: nothing more to say
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    db::send_error(reply, pg_error_text(e), -1);
+  } catch (const std::exception &e) {
+    db::send_error(reply, "IWS9801 Statement is not valid: a value in it is out of range.", -1);
+  }
+}
+
+void PgSession::run(const std::string &ansi, ReplyChannel &reply) {
+  switch (db::statement_kind(ansi)) {
+    case db::StatementKind::kSelect:
+      return select(ansi, reply);
+    case db::StatementKind::kExtract:
+      return extract(ansi, reply);
+    case db::StatementKind::kReplace: {
+      const db::ReplaceStatement s = db::parse_replace(ansi);
+      const db::FileInfo f = catalogue_->resolve_file(s.into.library, s.into.file, s.into.offset);
+      throw HostError("IWS9818 Not authorized to file " + f.qualified() + ": *CHANGE authority needed.", s.into.offset);
+    }
+    case db::StatementKind::kOptions:
+      return options(ansi, reply);
+    case db::StatementKind::kUnknown:
+      break;
+  }
+  const size_t at = ansi.find_first_not_of(' ');
+  throw HostError("IWS9800 Statement not recognized: SELECT, EXTRACT, REPLACE or OPTIONS expected.",
+                  at == std::string::npos ? 0 : static_cast<int>(at));
+}
+
+// As on SQLite: the records are coded into a spool while the statement
+// reads, one row at a time, and sent once the read has ended; a record that
+// its fields cannot hold ends the reply after the records before it.
+void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
+  const db::SelectPlan plan =
+      db::translate_select(db::parse_select(ansi), *catalogue_, forms_, db::SqlDialect::kPostgres);
+  db::ResultSpool spool;
+  std::string failure;
+  int64_t number = 0;
+  const bool null_map = level_has_null_map(info_.host_level);
+  std::vector<uint8_t> record, runs, nulls;
+  conn_.start_rows(plan.sql, plan.params);
+  auto stop = [&reply] { return reply.stop_requested(); };
+  for (PgResult row = conn_.next_row(stop); row.rows() == 1; row = conn_.next_row(stop)) {
+    if (!failure.empty()) continue;
+    record.clear();
+    nulls.clear();
+    ++number;
+    try {
+      for (size_t i = 0; i < plan.fields.size(); ++i) {
+        const db::FieldDef &f = plan.fields[i];
+        const int col = static_cast<int>(i);
+        const bool null = row.is_null(0, col);
+        db::encode_value(null ? db::default_value(f) : stored_value(row.data(0, col), row.length(0, col), f), f, forms_,
+                         &record);
+        nulls.push_back(null ? 0xF1 : 0xF0);
+      }
+    } catch (const HostError &e) {
+      failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
+      continue;
+    }
+    if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
+    runs.clear();
+    db::append_runs(record.data(), record.size(), &runs);
+    spool.write(runs);
+  }
+  if (!failure.empty() && number == 1) throw HostError(failure);
+  db::ReplyWriter writer(reply);
+  if (!writer.put(db::open_reply(db::kSelectAccepted, plan.fields, forms_))) return;
+  try {
+    if (!spool.send(writer)) return;
+  } catch (const HostError &e) {
+    return fail_reply(writer, reply, e.what());
+  }
+  if (!failure.empty()) return fail_reply(writer, reply, failure);
+  writer.finish();
+}
+
+void PgSession::extract(const std::string &ansi, ReplyChannel &reply) {
+  const db::Listing listing = db::extract_listing(db::parse_extract(ansi), *catalogue_, forms_);
+  db::ReplyWriter writer(reply);
+  if (!writer.put(db::open_reply(db::kExtractAccepted, listing.fields, forms_))) return;
+  std::vector<uint8_t> record, runs;
+  for (const auto &row : listing.rows) {
+    record.clear();
+    for (size_t i = 0; i < row.size(); ++i) db::encode_value(row[i], listing.fields[i], forms_, &record);
+    runs.clear();
+    db::append_runs(record.data(), record.size(), &runs);
+    if (!writer.put(runs)) return;
+  }
+  writer.finish();
+}
+
+void PgSession::options(const std::string &ansi, ReplyChannel &reply) {
+  if (!options_.options_supported) {
+    const size_t at = ansi.find_first_not_of(' ');
+    throw HostError("IWS2501 OPTIONS statement not supported on this system.",
+                    at == std::string::npos ? 0 : static_cast<int>(at));
+  }
+  const db::OptionsStatement o = db::parse_options(ansi);
+  if (o.time) forms_.time = *o.time;
+  if (o.time_sep) forms_.time_sep = *o.time_sep;
+  if (o.date) forms_.date = *o.date;
+  if (o.date_sep) forms_.date_sep = *o.date_sep;
+  const std::vector<uint8_t> done = status_report(0, "");
+  reply.send(done.data(), done.size());
+}
+
+std::vector<uint8_t> PgSession::data(const uint8_t *, size_t) {
+  return db::error_report("IWS9826 No REPLACE statement is open for these data.", -1);
+}
+
+std::vector<uint8_t> PgSession::end_statement() { return {}; }
+
+}  // namespace tarn::host::pg
