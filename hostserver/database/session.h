@@ -99,6 +99,11 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms);
 
+// The fields a REPLACE has the PC send, of a file with these fields, and the
+// file column (0-based) of each. Throws IWS9809 / IWS9807.
+void choose_upload_fields(const ReplaceStatement &s, const std::vector<FieldDef> &fields, bool source,
+                          std::vector<FieldDef> *described, std::vector<int> *columns);
+
 // REPLACE: checks the statement (the user's authority included), takes the
 // member's hold (waiting up to wait_ms for it), and opens the staging of its
 // records. A new file is owned by owner.

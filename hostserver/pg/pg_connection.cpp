@@ -34,7 +34,8 @@ PgError PgConn::failure(PGresult *r) const {
   if (message.empty()) message = PQerrorMessage(conn_);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-  return PgError(message, state ? state : "", PQstatus(conn_) != CONNECTION_OK);
+  // An error without an SQLSTATE is libpq's own: the server is not there.
+  return PgError(message, state ? state : "", PQstatus(conn_) != CONNECTION_OK || !state);
 }
 
 namespace {
@@ -104,6 +105,29 @@ void PgConn::start_rows(const std::string &sql, const std::vector<SqlValue> &par
                          p.formats.data(), 0) ||
       !PQsetSingleRowMode(conn_))
     throw failure();
+}
+
+void PgConn::copy_start(const std::string &sql) {
+  PgResult r(PQexec(conn_, sql.c_str()));
+  if (!r.handle() || PQresultStatus(r.handle()) != PGRES_COPY_IN) throw failure(r.handle());
+}
+
+void PgConn::copy_put(const std::string &rows) {
+  if (PQputCopyData(conn_, rows.data(), static_cast<int>(rows.size())) != 1) throw failure();
+}
+
+void PgConn::copy_end(const char *error) {
+  if (PQputCopyEnd(conn_, error) != 1) throw failure();
+  PgError first("", "", false);
+  bool failed = false;
+  while (PGresult *r = PQgetResult(conn_)) {
+    if (!failed && PQresultStatus(r) != PGRES_COMMAND_OK) {
+      first = failure(r);
+      failed = true;
+    }
+    PQclear(r);
+  }
+  if (failed && !error) throw first;
 }
 
 void PgConn::cancel() {

@@ -71,6 +71,11 @@ class PgConn {
     }
     return take_row();
   }
+  // COPY ... FROM STDIN: starts it, sends rows in COPY's text form, and
+  // ends it (error non-null: abandoned). Each throws PgError.
+  void copy_start(const std::string &sql);
+  void copy_put(const std::string &rows);
+  void copy_end(const char *error = nullptr);
   // Asks the server to cancel the statement under way.
   void cancel();
   PGconn *handle() const { return conn_; }

@@ -100,8 +100,14 @@ std::string host_key_function() {
 }  // namespace
 
 void ensure_own_schema(PgConn &conn) {
-  conn.exec_script(std::string("BEGIN; SELECT pg_advisory_xact_lock(2151931); CREATE SCHEMA IF NOT EXISTS ") +
-                   kOwnSchema + ";" + kFunctions + host_key_function() + "COMMIT;");
+  try {
+    conn.exec_script(std::string("BEGIN; SELECT pg_advisory_xact_lock(2151931); CREATE SCHEMA IF NOT EXISTS ") +
+                     kOwnSchema + ";" + kFunctions + host_key_function() + "COMMIT;");
+  } catch (const PgError &e) {
+    // A role that may not renew the schema uses it as it stands.
+    conn.exec_script("ROLLBACK");
+    if (e.sqlstate != "42501" || conn.exec("SELECT to_regclass('tarnhost.names') IS NOT NULL").text(0, 0) != "t") throw;
+  }
 }
 
 }  // namespace tarn::host::pg

@@ -11,7 +11,8 @@ namespace tarn::host::pg {
 extern const char kOwnSchema[];
 
 // Creates or renews the schema, its table of names and its functions, one
-// server at a time. Throws PgError.
+// server at a time; a role without the right to uses them as they are.
+// Throws PgError.
 void ensure_own_schema(PgConn &conn);
 
 }  // namespace tarn::host::pg

@@ -1,5 +1,6 @@
 #include "pg_session.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "charset.h"
@@ -15,16 +16,41 @@
 namespace tarn::host::pg {
 
 using db::HostError;
+using db::MemberInfo;
 
 namespace {
 
 constexpr char kQueryCanceled[] = "57014";
+// COPY text gathered before it goes to the server.
+constexpr size_t kCopyChunk = 1 << 16;
 
 // A reply under way ends with the error: what is held goes out first.
 void fail_reply(db::ReplyWriter &writer, ReplyChannel &reply, const std::string &utf8_message) {
   if (!writer.finish()) return;
   const std::vector<uint8_t> report = db::error_report(utf8_message, -1);
   reply.fail(report.data(), report.size());
+}
+
+// COPY's text form escapes its separators and the backslash.
+void append_escaped(const std::string &s, std::string *out) {
+  for (const char c : s) {
+    switch (c) {
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      default:
+        *out += c;
+    }
+  }
 }
 
 }  // namespace
@@ -98,6 +124,7 @@ bool PgSession::open(const std::string &conninfo, std::string *error) {
 }
 
 void PgSession::statement(const uint8_t *text, size_t length, ReplyChannel &reply) {
+  abandon_upload();
   std::string ansi(length, '\0');
   charset::ebcdic_to_ansi(text, reinterpret_cast<uint8_t *>(&ansi[0]), length);
   try {
@@ -119,11 +146,8 @@ void PgSession::run(const std::string &ansi, ReplyChannel &reply) {
       return select(ansi, reply);
     case db::StatementKind::kExtract:
       return extract(ansi, reply);
-    case db::StatementKind::kReplace: {
-      const db::ReplaceStatement s = db::parse_replace(ansi);
-      const db::FileInfo f = catalogue_->resolve_file(s.into.library, s.into.file, s.into.offset);
-      throw HostError("IWS9818 Not authorized to file " + f.qualified() + ": *CHANGE authority needed.", s.into.offset);
-    }
+    case db::StatementKind::kReplace:
+      return replace(ansi, reply);
     case db::StatementKind::kOptions:
       return options(ansi, reply);
     case db::StatementKind::kUnknown:
@@ -204,6 +228,7 @@ void PgSession::options(const std::string &ansi, ReplyChannel &reply) {
                     at == std::string::npos ? 0 : static_cast<int>(at));
   }
   const db::OptionsStatement o = db::parse_options(ansi);
+  if (o.ignore_decimal_errors) ignore_decimal_errors_ = *o.ignore_decimal_errors;
   if (o.time) forms_.time = *o.time;
   if (o.time_sep) forms_.time_sep = *o.time_sep;
   if (o.date) forms_.date = *o.date;
@@ -212,10 +237,161 @@ void PgSession::options(const std::string &ansi, ReplyChannel &reply) {
   reply.send(done.data(), done.size());
 }
 
-std::vector<uint8_t> PgSession::data(const uint8_t *, size_t) {
-  return db::error_report("IWS9826 No REPLACE statement is open for these data.", -1);
+std::string store_error_text(const PgError &e) {
+  if (e.sqlstate.rfind("23", 0) == 0)
+    return "IWS9899 A record breaks a rule of the host database (a key, a check or a reference).";
+  if (e.sqlstate.rfind("22", 0) == 0) return "IWS9899 A record holds a value the host database refuses.";
+  return pg_error_text(e);
 }
 
-std::vector<uint8_t> PgSession::end_statement() { return {}; }
+std::string copy_text(const SqlValue &v, const db::FieldDef &f) {
+  if (v.kind == SqlValue::kNull) return "\\N";
+  std::string out;
+  switch (f.type) {
+    case db::kBinary:
+    case db::kZoned:
+    case db::kPacked: {
+      db::Decimal d = db::Decimal::from_int(v.i);
+      if (v.kind == SqlValue::kText) db::Decimal::parse_integer(v.s, &d);
+      return db::format_fixed(d, f.scale);
+    }
+    case db::kHex:
+      out = "\\\\x";
+      for (const char c : v.s) {
+        out += "0123456789abcdef"[static_cast<uint8_t>(c) >> 4];
+        out += "0123456789abcdef"[static_cast<uint8_t>(c) & 15];
+      }
+      return out;
+    default:
+      append_escaped(v.s, &out);
+      return out;
+  }
+}
+
+// REPLACE into a table of one member: the table must exist (files and
+// members are created in the SQLite catalogue only).
+void PgSession::replace(const std::string &ansi, ReplyChannel &reply) {
+  const db::ReplaceStatement s = db::parse_replace(ansi);
+  const db::FileRef &into = s.into;
+  const db::FileInfo file = catalogue_->resolve_file(into.library, into.file, into.offset);
+  if (s.create_file) throw HostError("IWS9815 File " + file.qualified() + " already exists.", into.offset);
+  catalogue_->require(file, Authority::kChange, into.offset);
+  const MemberInfo member = catalogue_->resolve_member(file, into.member, into.offset);
+  auto up = std::make_unique<PgUpload>();
+  up->file = file;
+  up->member_name = member.name;
+  db::choose_upload_fields(s, file.fields, false, &up->described, &up->columns);
+  up->form.null_map = level_has_null_map(info_.host_level);
+  up->form.ignore_decimal_errors = ignore_decimal_errors_;
+  up->form.forms = forms_;
+  up->record_length = db::upload_record_length(up->described, up->form);
+  upload_ = std::move(up);
+  try {
+    open_copy(*upload_);
+  } catch (const PgError &e) {
+    abandon_upload();
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    if (e.sqlstate == "55P03")
+      throw HostError("IWS9827 Member " + member.name + " of file " + file.qualified() +
+                          " is in use by another upload; try again later.",
+                      into.offset);
+    throw HostError(store_error_text(e) + " Member " + member.name + " of file " + file.qualified() + " not changed.");
+  }
+  db::ReplyWriter writer(reply);
+  writer.put(db::open_reply(db::kReplaceAccepted, upload_->described, forms_));
+  writer.finish();
+}
+
+// Opens the transaction, clears the table and starts the COPY of the sent
+// fields and of the defaults of those not sent (left to the table's own
+// defaults where the field may be null).
+void PgSession::open_copy(PgUpload &up) {
+  const db::FileInfo &f = up.file;
+  std::string list;
+  for (const int c : up.columns) list += (list.empty() ? "" : ", ") + f.columns[c];
+  for (size_t c = 0; c < f.fields.size(); ++c) {
+    if (f.fields[c].nullable ||
+        std::find(up.columns.begin(), up.columns.end(), static_cast<int>(c)) != up.columns.end())
+      continue;
+    list += ", " + f.columns[c];
+    up.fixed += "\t" + copy_text(db::default_value(f.fields[c]), f.fields[c]);
+  }
+  conn_.exec_script("BEGIN; SET LOCAL lock_timeout = " + std::to_string(options_.member_wait_ms));
+  conn_.exec("DELETE FROM " + f.relation);
+  conn_.copy_start("COPY " + f.relation + "(" + list + ") FROM STDIN");
+}
+
+std::vector<uint8_t> PgSession::data(const uint8_t *message, size_t length) {
+  auto reject = [&](const std::string &utf8) {
+    abandon_upload();
+    return db::error_report(utf8, -1);
+  };
+  if (!upload_) return reject("IWS9826 No REPLACE statement is open for these data.");
+  PgUpload &up = *upload_;
+  const size_t declared = length >= 2 ? (message[0] << 8 | message[1]) : 0;
+  if (length < 4 || declared != length) return reject("IWS9825 Data message length does not match its header.");
+  up.bytes += length;
+  if (up.bytes > options_.max_upload_bytes)
+    return reject("IWS9828 Upload too large: the host takes at most " + std::to_string(options_.max_upload_bytes) +
+                  " bytes of data in one statement." + up.not_changed());
+  const size_t body = length - 4;
+  if (up.record_length == 0 || body % up.record_length != 0)
+    return reject("IWS9825 Data message of " + std::to_string(body) + " bytes does not hold whole records of " +
+                  std::to_string(up.record_length) + " bytes.");
+  try {
+    for (size_t at = 4; at < length; at += up.record_length) {
+      db::decode_record(message + at, up.described, up.form, up.records + 1, &up.values);
+      ++up.records;
+      for (size_t i = 0; i < up.values.size(); ++i) {
+        if (i) up.rows += '\t';
+        up.rows += copy_text(up.values[i], up.described[i]);
+      }
+      up.rows += up.fixed + "\n";
+    }
+    if (up.rows.size() >= kCopyChunk) {
+      conn_.copy_put(up.rows);
+      up.rows.clear();
+    }
+  } catch (const HostError &e) {
+    return reject(e.what());
+  } catch (const PgError &e) {
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    return reject(pg_error_text(e) + up.not_changed());
+  } catch (const std::exception &e) {
+    return reject("IWS9825 Data message is not valid.");
+  }
+  return {};
+}
+
+std::vector<uint8_t> PgSession::end_statement() {
+  if (!upload_) return {};
+  const std::unique_ptr<PgUpload> up = std::move(upload_);
+  try {
+    if (!up->rows.empty()) conn_.copy_put(up->rows);
+    conn_.copy_end();
+    conn_.exec("COMMIT");
+    return {};
+  } catch (const PgError &e) {
+    std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
+    try {
+      conn_.exec("ROLLBACK");
+    } catch (const PgError &) {
+      // The connection is gone, and the transaction with it.
+    }
+    return db::error_report(store_error_text(e) + up->not_changed(), -1);
+  }
+}
+
+// Abandons the COPY and rolls back: the table keeps its records.
+void PgSession::abandon_upload() {
+  if (!upload_) return;
+  upload_.reset();
+  try {
+    if (PQtransactionStatus(conn_.handle()) == PQTRANS_ACTIVE) conn_.copy_end("upload abandoned");
+    conn_.exec("ROLLBACK");
+  } catch (const PgError &) {
+    // The connection is gone, and the transaction with it.
+  }
+}
 
 }  // namespace tarn::host::pg

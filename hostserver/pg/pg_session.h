@@ -14,6 +14,26 @@
 
 namespace tarn::host::pg {
 
+// An open REPLACE: in one transaction the table's records are deleted and
+// the PC's copied in as they arrive; the end of the data commits, any other
+// end rolls back, and other connections see the old records until then.
+struct PgUpload {
+  db::FileInfo file;
+  std::string member_name;
+  std::vector<db::FieldDef> described;
+  std::vector<int> columns;  // file column (0-based) of each described field
+  db::UploadForm form;
+  size_t record_length = 0;
+  int64_t records = 0;
+  uint64_t bytes = 0;                // of the data messages so far
+  std::vector<SqlValue> values;      // the record being decoded
+  std::string fixed;                 // COPY text of the fields not sent, after those sent
+  std::string rows;                  // COPY text not yet sent
+  std::string not_changed() const {  // the end of every refusal
+    return " Member " + member_name + " of file " + file.qualified() + " not changed.";
+  }
+};
+
 class PgSession : public Session {
  public:
   PgSession(const DatabaseOptions &options, const SessionInfo &info) : options_(options), info_(info) {}
@@ -23,20 +43,31 @@ class PgSession : public Session {
   void statement(const uint8_t *text, size_t length, ReplyChannel &reply) override;
   std::vector<uint8_t> data(const uint8_t *message, size_t length) override;
   std::vector<uint8_t> end_statement() override;
-  void end_conversation() override {}
+  void end_conversation() override { abandon_upload(); }
 
  private:
   void run(const std::string &ansi, ReplyChannel &reply);
   void select(const std::string &ansi, ReplyChannel &reply);
   void extract(const std::string &ansi, ReplyChannel &reply);
   void options(const std::string &ansi, ReplyChannel &reply);
+  void replace(const std::string &ansi, ReplyChannel &reply);
+  void open_copy(PgUpload &up);
+  void abandon_upload();
 
   DatabaseOptions options_;
   SessionInfo info_;
   PgConn conn_;
   std::unique_ptr<PgCatalogue> catalogue_;
   db::DateTimeForms forms_;
+  bool ignore_decimal_errors_ = false;
+  std::unique_ptr<PgUpload> upload_;
 };
+
+// Why records could not be stored, in the host's words.
+std::string store_error_text(const PgError &e);
+
+// A stored value in COPY's text form for a column of this field.
+std::string copy_text(const SqlValue &v, const db::FieldDef &f);
 
 // A PostgreSQL failure in the host's own words (PostgreSQL's text goes to
 // the server log only).

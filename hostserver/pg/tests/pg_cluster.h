@@ -82,6 +82,13 @@ class PgCluster {
     if (!dir_.empty()) remove_folder(dir_);
     dir_.clear();
   }
+  // Starts the server again after kill_server.
+  bool restart() {
+    started_ =
+        tool("pg_ctl -D '" + dir_ + "/data' -o \"-k '" + dir_ +
+             "/sock' -p 5432 -c listen_addresses= -c fsync=off\" -l '" + dir_ + "/server.log' -w start >/dev/null");
+    return started_;
+  }
   // Stops the server only, at once, as if it failed.
   void kill_server() {
     if (started_) tool("pg_ctl -D '" + dir_ + "/data' -m immediate -w stop >/dev/null 2>&1");
