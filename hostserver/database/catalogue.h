@@ -19,6 +19,10 @@ namespace tarn::host::db {
 
 enum class ListPortion { kNone = 0, kSystem = 1, kUser = 2 };
 
+// The fields of a new file named name, lengths following from types.
+// Throws IWS9816 unless they make a file.
+std::vector<FieldDef> normalized_fields(const std::string &name, const std::vector<FieldDef> &given);
+
 // Names of the three fields of a source file.
 extern const char kSourceSequence[], kSourceDate[], kSourceData[];
 std::vector<FieldDef> source_fields(int record_length);

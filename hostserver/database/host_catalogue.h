@@ -32,6 +32,10 @@ struct FileInfo {
   // field ("" for the tables "data_<id>" of the SQLite catalogue).
   std::string relation{};
   std::vector<std::string> columns{};
+  // Of a table that holds several members: the column naming each record's
+  // member, and the one that keeps the records' order ("": one member, in
+  // the order the table keeps).
+  std::string member_column{}, order_column{};
   bool view = false;  // a logical file: read, never replaced
   std::string table() const { return relation.empty() ? "data_" + std::to_string(id) : relation; }
   std::string qualified() const { return library + "/" + name; }

@@ -240,7 +240,7 @@ class Translator {
     } else if (!grouped_) {
       std::string keys;
       for (const Source &src : sources_)
-        if (!src.file.view) keys += (keys.empty() ? "" : ", ") + src.alias + (pg_ ? ".ctid" : ".rowid");
+        if (!src.file.view) keys += (keys.empty() ? "" : ", ") + src.alias + "." + row_order(src.file);
       if (!keys.empty()) sql += " ORDER BY " + keys;
     }
     plan.sql = sql;
@@ -258,8 +258,16 @@ class Translator {
   // catalogue keeps its members in one table, a table of another database
   // is a file of one member.
   std::string member_condition(const Source &src) {
-    if (!src.file.relation.empty()) return "TRUE";
+    if (!src.file.relation.empty())
+      return src.file.member_column.empty()
+                 ? "TRUE"
+                 : src.alias + "." + src.file.member_column + " = " + bind(SqlValue::text(src.member.name));
     return src.alias + ".m = " + bind(SqlValue::integer(src.member.id));
+  }
+
+  // The column that keeps a file's records in their order.
+  std::string row_order(const FileInfo &f) const {
+    return !pg_ ? "rowid" : f.order_column.empty() ? "ctid" : f.order_column;
   }
 
   // Character values in the host's order, blank padded.

@@ -1,5 +1,6 @@
 #include "pg_catalogue.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 
 #include "host_error.h"
 #include "pg_schema.h"
+#include "pg_values.h"
 
 namespace tarn::host::pg {
 
@@ -44,6 +46,9 @@ void log_left_out(const std::string &what) {
 bool is_name_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '#' || c == '@' || c == '_';
 }
+
+// COPY text gathered before it goes to the server.
+constexpr size_t kCopyChunk = 1 << 16;
 
 const char *authority_text(bool read, bool change) { return change ? "*CHANGE" : read ? "*USE" : "*EXCLUDE"; }
 
@@ -174,10 +179,20 @@ std::vector<Library> PgCatalogue::libraries() {
   return out;
 }
 
-std::vector<std::string> PgCatalogue::library_list(bool) {
+std::vector<std::string> PgCatalogue::library_list(bool user_only) {
   std::vector<std::string> out;
   const std::vector<Schema> all = schemas();
-  for (const std::string &sql : list_)
+  // The list the administrator made, or else the role's search path.
+  const PgResult listed =
+      conn_.exec("SELECT schema_name FROM tarnhost.libraries WHERE portion IN (1, 2) ORDER BY portion, position");
+  std::vector<std::string> sql_list = list_;
+  if (listed.rows() > 0) {
+    sql_list.clear();
+    const PgResult chosen = conn_.exec(std::string("SELECT schema_name FROM tarnhost.libraries WHERE portion IN (") +
+                                       (user_only ? "2" : "1, 2") + ") ORDER BY portion, position");
+    for (int i = 0; i < chosen.rows(); ++i) sql_list.push_back(chosen.text(i, 0));
+  }
+  for (const std::string &sql : sql_list)
     for (const Schema &s : all)
       if (s.sql_name == sql) out.push_back(s.library.name);
   return out;
@@ -200,6 +215,13 @@ std::vector<FileInfo> PgCatalogue::files(const std::string &library) {
       " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') AND a.attnum > 0 AND NOT a.attisdropped"
       " ORDER BY a.attrelid, a.attnum",
       {SqlValue::text(s->sql_name)});
+  // The files the server created keep their host fields.
+  const PgResult own = conn_.exec(
+      "SELECT f.table_name, f.source, f.text, f.owner, d.column_name, d.name, d.type, d.length, d.digits, d.scale,"
+      " d.varying, d.nullable, d.text FROM tarnhost.files f JOIN tarnhost.fields d"
+      " ON d.schema_name = f.schema_name AND d.table_name = f.table_name WHERE f.schema_name = $1"
+      " ORDER BY f.table_name, d.pos",
+      {SqlValue::text(s->sql_name)});
   std::vector<std::string> sql_names;
   for (int i = 0; i < rel.rows(); ++i) sql_names.push_back(rel.text(i, 1));
   const std::vector<std::string> names = host_names('F', s->sql_name, sql_names);
@@ -213,6 +235,22 @@ std::vector<FileInfo> PgCatalogue::files(const std::string &library) {
     f.text = db::upper(sql_names[i]) == names[i] ? rel.text(i, 3) : sql_names[i];
     f.pubaut = authority_text(rel.text(i, 4) == "t", !f.view && rel.text(i, 5) == "t");
     f.relation = quote_ident(s->sql_name) + "." + quote_ident(sql_names[i]);
+    for (int k = 0; k < own.rows(); ++k) {
+      if (own.text(k, 0) != sql_names[i]) continue;
+      f.source = own.text(k, 1) == "t";
+      f.text = own.text(k, 2);
+      f.owner = own.text(k, 3);
+      f.columns.push_back(quote_ident(own.text(k, 4)));
+      f.fields.push_back(db::field_def(own.text(k, 5), static_cast<db::HostType>(std::stoi(own.text(k, 6))),
+                                       std::stoi(own.text(k, 7)), std::stoi(own.text(k, 8)), std::stoi(own.text(k, 9)),
+                                       own.text(k, 11) == "t", own.text(k, 10) == "t", own.text(k, 12)));
+    }
+    if (!f.fields.empty()) {
+      f.member_column = "tarn_member";
+      f.order_column = "tarn_rrn";
+      out.push_back(std::move(f));
+      continue;
+    }
     const std::string parent = s->sql_name + "." + sql_names[i];
     std::vector<std::string> columns;
     std::vector<FieldDef> fields;
@@ -257,18 +295,152 @@ FileInfo PgCatalogue::resolve_file(const std::string &library, const std::string
   throw HostError("IWS9812 File " + name + " in library " + library + " not found.", offset);
 }
 
+std::pair<std::string, std::string> PgCatalogue::sql_names(const FileInfo &file) {
+  const PgResult r = conn_.exec(
+      "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+      " WHERE c.oid = $1::bigint::oid",
+      {SqlValue::integer(file.id)});
+  if (r.rows() != 1) throw HostError("IWS9812 File " + file.name + " in library " + file.library + " not found.");
+  return {r.text(0, 0), r.text(0, 1)};
+}
+
 std::vector<MemberInfo> PgCatalogue::members(const FileInfo &file) {
-  return {MemberInfo{file.id, file.name, file.text, ""}};
+  if (file.member_column.empty()) return {MemberInfo{file.id, file.name, file.text, ""}};
+  const auto [schema, table] = sql_names(file);
+  const PgResult r = conn_.exec(
+      "SELECT id, name, text, created FROM tarnhost.members WHERE schema_name = $1 AND table_name = $2 ORDER BY name",
+      {SqlValue::text(schema), SqlValue::text(table)});
+  std::vector<MemberInfo> out;
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({std::stoll(r.text(i, 0)), r.text(i, 1), r.text(i, 2), r.text(i, 3)});
+  return out;
 }
 
 MemberInfo PgCatalogue::resolve_member(const FileInfo &file, const std::string &name, int offset) {
-  if (name.empty() || name == "*FIRST" || name == file.name) return members(file)[0];
+  const bool first = name.empty() || name == "*FIRST";
+  if (file.member_column.empty() && (first || name == file.name)) return members(file)[0];
+  if (!file.member_column.empty()) {
+    std::optional<MemberInfo> oldest;
+    for (const MemberInfo &m : members(file)) {
+      if (!first && m.name == name) return m;
+      if (!oldest || m.id < oldest->id) oldest = m;
+    }
+    if (first && oldest) return *oldest;
+    if (first) throw HostError("IWS9813 File " + file.qualified() + " has no members.", offset);
+  }
   throw HostError("IWS9813 Member " + name + " not found in file " + file.qualified() + ".", offset);
 }
 
-int64_t PgCatalogue::record_count(const FileInfo &file, const MemberInfo &) {
-  const PgResult r = conn_.exec("SELECT count(*) FROM " + file.relation);
+int64_t PgCatalogue::record_count(const FileInfo &file, const MemberInfo &member) {
+  const PgResult r =
+      file.member_column.empty()
+          ? conn_.exec("SELECT count(*) FROM " + file.relation)
+          : conn_.exec("SELECT count(*) FROM " + file.relation + " WHERE " + file.member_column + " = $1",
+                       {SqlValue::text(member.name)});
   return std::stoll(r.text(0, 0));
+}
+
+namespace {
+
+// The column type that holds a host field.
+std::string column_type(const FieldDef &f) {
+  switch (f.type) {
+    case db::kChar:
+      return (f.varying ? "varchar(" : "char(") + std::to_string(f.length) + ")";
+    case db::kHex:
+      return "bytea";
+    case db::kDate:
+      return "date";
+    case db::kTime:
+      return "time";
+    case db::kTimestamp:
+      return "timestamp";
+    default:
+      return "numeric(" + std::to_string(f.digits) + ", " + std::to_string(f.scale) + ")";
+  }
+}
+
+}  // namespace
+
+void PgCatalogue::create_library(const std::string &name, const std::string &text, db::ListPortion portion) {
+  if (!db::valid_name(name)) throw HostError("IWS9801 Library name " + name + " is not valid.");
+  if (library(name)) throw HostError("IWS9814 Library " + name + " already exists.");
+  std::string schema = name;
+  for (char &c : schema) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  conn_.exec("CREATE SCHEMA " + quote_ident(schema));
+  if (!text.empty()) conn_.exec("COMMENT ON SCHEMA " + quote_ident(schema) + " IS " + quote_literal(text));
+  conn_.exec("INSERT INTO tarnhost.libraries(schema_name, portion) VALUES($1, $2)",
+             {SqlValue::text(schema), SqlValue::integer(static_cast<int64_t>(portion))});
+}
+
+FileInfo PgCatalogue::create_file(const std::string &library, const std::string &name, bool source,
+                                  const std::string &text, const std::vector<FieldDef> &given,
+                                  const std::string &owner) {
+  const std::optional<Schema> s = schema(library);
+  if (!s) throw HostError("IWS9811 Library " + library + " not found.");
+  if (!db::valid_name(name)) throw HostError("IWS9801 File name " + name + " is not valid.");
+  for (const FileInfo &f : files(library))
+    if (f.name == name) throw HostError("IWS9815 File " + name + " in library " + library + " already exists.");
+  const std::vector<FieldDef> fields = db::normalized_fields(name, given);
+  std::string table = name, columns;
+  for (char &c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string column = fields[i].name;
+    for (char &c : column) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    columns += ", " + quote_ident(column) + " " + column_type(fields[i]);
+    conn_.exec("INSERT INTO tarnhost.fields VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+               {SqlValue::text(s->sql_name), SqlValue::text(table), SqlValue::integer(static_cast<int64_t>(i + 1)),
+                SqlValue::text(column), SqlValue::text(fields[i].name), SqlValue::integer(fields[i].type),
+                SqlValue::integer(fields[i].length), SqlValue::integer(fields[i].digits),
+                SqlValue::integer(fields[i].scale), SqlValue::text(fields[i].varying ? "t" : "f"),
+                SqlValue::text(fields[i].nullable ? "t" : "f"), SqlValue::text(fields[i].text)});
+  }
+  conn_.exec("CREATE TABLE " + quote_ident(s->sql_name) + "." + quote_ident(table) +
+             "(tarn_member varchar(10) NOT NULL, tarn_rrn bigint NOT NULL" + columns +
+             ") PARTITION BY LIST (tarn_member)");
+  if (!text.empty())
+    conn_.exec("COMMENT ON TABLE " + quote_ident(s->sql_name) + "." + quote_ident(table) + " IS " +
+               quote_literal(text));
+  conn_.exec("INSERT INTO tarnhost.files VALUES($1, $2, $3, $4, $5)",
+             {SqlValue::text(s->sql_name), SqlValue::text(table), SqlValue::text(source ? "t" : "f"),
+              SqlValue::text(text), SqlValue::text(owner)});
+  return resolve_file(library, name);
+}
+
+MemberInfo PgCatalogue::create_member(const FileInfo &file, const std::string &name, const std::string &text) {
+  if (!db::valid_name(name)) throw HostError("IWS9801 Member name " + name + " is not valid.");
+  for (const MemberInfo &m : members(file))
+    if (m.name == name) throw HostError("IWS9817 Member " + name + " already exists in file " + file.qualified() + ".");
+  const auto [schema, table] = sql_names(file);
+  std::string partition = table + "$" + name;
+  for (char &c : partition) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  conn_.exec("CREATE TABLE " + quote_ident(schema) + "." + quote_ident(partition) + " PARTITION OF " + file.relation +
+             " FOR VALUES IN (" + quote_literal(name) + ")");
+  const PgResult r = conn_.exec(
+      "INSERT INTO tarnhost.members(schema_name, table_name, name, text, created)"
+      " VALUES($1, $2, $3, $4, to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')) RETURNING id, created",
+      {SqlValue::text(schema), SqlValue::text(table), SqlValue::text(name), SqlValue::text(text)});
+  return MemberInfo{std::stoll(r.text(0, 0)), name, text, r.text(0, 1)};
+}
+
+void PgCatalogue::append_records(const FileInfo &file, const MemberInfo &member,
+                                 const std::vector<std::vector<SqlValue>> &rows, int64_t first_rrn) {
+  std::string list = "tarn_member, tarn_rrn";
+  for (const std::string &c : file.columns) list += ", " + c;
+  conn_.copy_start("COPY " + file.relation + "(" + list + ") FROM STDIN");
+  std::string text;
+  int64_t rrn = first_rrn;
+  for (const std::vector<SqlValue> &row : rows) {
+    text += copy_text(SqlValue::text(member.name), db::FieldDef()) + "\t" + std::to_string(rrn++);
+    for (size_t i = 0; i < row.size(); ++i) text += "\t" + copy_text(row[i], file.fields[i]);
+    text += "\n";
+    if (text.size() >= kCopyChunk) {
+      conn_.copy_put(text);
+      text.clear();
+    }
+  }
+  if (!text.empty()) conn_.copy_put(text);
+  conn_.copy_end();
 }
 
 Authority PgCatalogue::authority(const Library &library) { return authority_from(library.pubaut); }

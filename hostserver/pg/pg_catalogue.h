@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "host_catalogue.h"
 #include "pg_connection.h"
 
@@ -48,6 +49,22 @@ class PgCatalogue : public db::HostCatalogue {
   Authority authority(const FileInfo &file) override;
   void require(const FileInfo &file, Authority need, int offset = -1) override;
   void require_library(const std::string &library, Authority need, int offset = -1) override;
+
+  // What the administrator and REPLACE create: a library is a schema, a
+  // file a table partitioned by member name (column tarn_member, with the
+  // records' order in tarn_rrn) whose host fields are kept in the server's
+  // schema, a member one partition. Throw HostError as the SQLite catalogue
+  // does, PgError when the database refuses.
+  void create_library(const std::string &name, const std::string &text, db::ListPortion portion);
+  FileInfo create_file(const std::string &library, const std::string &name, bool source, const std::string &text,
+                       const std::vector<FieldDef> &fields, const std::string &owner = "");
+  MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
+  // Appends records (stored values, one a field) to a member of a file the
+  // server created, numbered on from first_rrn.
+  void append_records(const FileInfo &file, const MemberInfo &member, const std::vector<std::vector<SqlValue>> &rows,
+                      int64_t first_rrn = 1);
+  // The schema and table names of a file.
+  std::pair<std::string, std::string> sql_names(const FileInfo &file);
 
  private:
   struct Schema {

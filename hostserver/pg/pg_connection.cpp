@@ -15,6 +15,15 @@ std::string quote_ident(const std::string &name) {
   return out + "\"";
 }
 
+std::string quote_literal(const std::string &text) {
+  std::string out = "E'";
+  for (const char c : text) {
+    if (c == '\'' || c == '\\') out += c;
+    out += c;
+  }
+  return out + "'";
+}
+
 PgConn::~PgConn() {
   if (conn_) PQfinish(conn_);
 }

@@ -27,6 +27,9 @@ struct PgError : std::exception {
 
 // An SQL identifier in double quotes: the one way outside names reach SQL.
 std::string quote_ident(const std::string &name);
+// A string constant for the statements that take no parameters (COMMENT,
+// partition bounds).
+std::string quote_literal(const std::string &text);
 
 class PgResult {
  public:

@@ -13,6 +13,19 @@ namespace {
 // translation is the same on both: the functions of decimal_functions.cpp
 // over NUMERIC, whose arithmetic is exact. Dates and times are ISO text.
 const char kFunctions[] = R"SQL(
+CREATE TABLE IF NOT EXISTS tarnhost.libraries(
+  schema_name text PRIMARY KEY, portion integer NOT NULL, position bigserial);
+CREATE TABLE IF NOT EXISTS tarnhost.files(
+  schema_name text NOT NULL, table_name text NOT NULL, source boolean NOT NULL, text text NOT NULL,
+  owner text NOT NULL, PRIMARY KEY (schema_name, table_name));
+CREATE TABLE IF NOT EXISTS tarnhost.fields(
+  schema_name text NOT NULL, table_name text NOT NULL, pos integer NOT NULL, column_name text NOT NULL,
+  name text NOT NULL, type integer NOT NULL, length integer NOT NULL, digits integer NOT NULL,
+  scale integer NOT NULL, varying boolean NOT NULL, nullable boolean NOT NULL, text text NOT NULL,
+  PRIMARY KEY (schema_name, table_name, pos));
+CREATE TABLE IF NOT EXISTS tarnhost.members(
+  id bigserial PRIMARY KEY, schema_name text NOT NULL, table_name text NOT NULL, name text NOT NULL,
+  text text NOT NULL, created text NOT NULL, UNIQUE (schema_name, table_name, name));
 CREATE TABLE IF NOT EXISTS tarnhost.names(
   kind text NOT NULL, parent text NOT NULL, sql_name text NOT NULL, host_name text NOT NULL,
   PRIMARY KEY (kind, parent, sql_name), UNIQUE (kind, parent, host_name));

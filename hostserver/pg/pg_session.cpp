@@ -31,28 +31,6 @@ void fail_reply(db::ReplyWriter &writer, ReplyChannel &reply, const std::string 
   reply.fail(report.data(), report.size());
 }
 
-// COPY's text form escapes its separators and the backslash.
-void append_escaped(const std::string &s, std::string *out) {
-  for (const char c : s) {
-    switch (c) {
-      case '\\':
-        *out += "\\\\";
-        break;
-      case '\n':
-        *out += "\\n";
-        break;
-      case '\r':
-        *out += "\\r";
-        break;
-      case '\t':
-        *out += "\\t";
-        break;
-      default:
-        *out += c;
-    }
-  }
-}
-
 }  // namespace
 
 std::string pg_error_text(const PgError &e) {
@@ -78,30 +56,6 @@ std::string pg_error_text(const PgError &e) {
   if (e.sqlstate.rfind("08", 0) == 0 || e.sqlstate.rfind("57P", 0) == 0)
     return "IWS9899 The host database is not available.";
   return "IWS9899 Database error while running the statement.";
-}
-
-SqlValue stored_value(const char *text, int length, const db::FieldDef &f) {
-  switch (f.type) {
-    case db::kBinary:
-    case db::kZoned:
-    case db::kPacked: {
-      // Unscaled already: an integer, perhaps with a fraction of zeros.
-      std::string digits(text, static_cast<size_t>(length));
-      const size_t point = digits.find('.');
-      if (point != std::string::npos) digits.resize(point);
-      return SqlValue::text(digits);
-    }
-    case db::kHex: {
-      // bytea in its hexadecimal output form: \x then two digits a byte.
-      std::string bytes;
-      for (int i = 2; i + 1 < length; i += 2)
-        bytes += static_cast<char>(HexDigitValue(text[i], HexLetters::AnyCase) << 4 |
-                                   HexDigitValue(text[i + 1], HexLetters::AnyCase));
-      return SqlValue::blob(bytes);
-    }
-    default:
-      return SqlValue::text(std::string(text, static_cast<size_t>(length)));
-  }
 }
 
 bool PgSession::open(const std::string &conninfo, std::string *error) {
@@ -242,30 +196,6 @@ std::string store_error_text(const PgError &e) {
     return "IWS9899 A record breaks a rule of the host database (a key, a check or a reference).";
   if (e.sqlstate.rfind("22", 0) == 0) return "IWS9899 A record holds a value the host database refuses.";
   return pg_error_text(e);
-}
-
-std::string copy_text(const SqlValue &v, const db::FieldDef &f) {
-  if (v.kind == SqlValue::kNull) return "\\N";
-  std::string out;
-  switch (f.type) {
-    case db::kBinary:
-    case db::kZoned:
-    case db::kPacked: {
-      db::Decimal d = db::Decimal::from_int(v.i);
-      if (v.kind == SqlValue::kText) db::Decimal::parse_integer(v.s, &d);
-      return db::format_fixed(d, f.scale);
-    }
-    case db::kHex:
-      out = "\\\\x";
-      for (const char c : v.s) {
-        out += "0123456789abcdef"[static_cast<uint8_t>(c) >> 4];
-        out += "0123456789abcdef"[static_cast<uint8_t>(c) & 15];
-      }
-      return out;
-    default:
-      append_escaped(v.s, &out);
-      return out;
-  }
 }
 
 // REPLACE into a table of one member: the table must exist (files and

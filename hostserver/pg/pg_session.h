@@ -11,6 +11,7 @@
 #include "datetime_forms.h"
 #include "pg_catalogue.h"
 #include "pg_connection.h"
+#include "pg_values.h"
 
 namespace tarn::host::pg {
 
@@ -66,16 +67,9 @@ class PgSession : public Session {
 // Why records could not be stored, in the host's words.
 std::string store_error_text(const PgError &e);
 
-// A stored value in COPY's text form for a column of this field.
-std::string copy_text(const SqlValue &v, const db::FieldDef &f);
-
 // A PostgreSQL failure in the host's own words (PostgreSQL's text goes to
 // the server log only).
 std::string pg_error_text(const PgError &e);
-
-// A value of a result column (text form) as the SQLite catalogue stores it
-// for a field of this type: numbers unscaled, bytea as its bytes.
-SqlValue stored_value(const char *text, int length, const db::FieldDef &f);
 
 }  // namespace tarn::host::pg
 

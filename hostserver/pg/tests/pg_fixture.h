@@ -17,7 +17,9 @@ class PgDb : public HostDb {
     HostDb::SetUp();
     std::string error;
     ASSERT_TRUE(cluster_.start(&error)) << error;
-    ASSERT_TRUE(cluster_.run_file(TARN_PG_SAMPLE, &error)) << error;
+    if (load_sample_) {
+      ASSERT_TRUE(cluster_.run_file(TARN_PG_SAMPLE, &error)) << error;
+    }
   }
   void TearDown() override {
     pg_sessions_.clear();
@@ -42,6 +44,7 @@ class PgDb : public HostDb {
     return out;
   }
 
+  bool load_sample_ = true;  // the sample database tarnhost did not create
   PgCluster cluster_;
   std::unique_ptr<StatementEngine> pg_engine_;
   std::vector<std::unique_ptr<Session>> pg_sessions_;
