@@ -8,8 +8,9 @@ namespace {
 
 bool list_name(const std::string &library) { return library.empty() || library == "*LIBL" || library == "*USRLIBL"; }
 
-// The fields a new file gets from the statement.
-std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue) {
+}  // namespace
+
+std::vector<FieldDef> new_upload_fields(const ReplaceStatement &s, HostCatalogue &catalogue) {
   if (s.source) {
     if (s.reference) throw HostError("IWS9830 A source file is created with RCDLEN, not REFFILE.", s.reference->offset);
     if (s.record_length < 13 || s.record_length > 4012)
@@ -40,6 +41,8 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
   f.length = s.record_length;
   return {f};
 }
+
+namespace {
 
 std::string column_list(size_t count) {
   std::string columns;
@@ -140,7 +143,7 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   else
     catalogue.require_library(into.library, Authority::kChange, into.offset);
 
-  const std::vector<FieldDef> fields = existing ? existing->fields : new_fields(s, catalogue);
+  const std::vector<FieldDef> fields = existing ? existing->fields : new_upload_fields(s, catalogue);
   const bool source = existing ? existing->source : s.source;
 
   auto up = std::make_unique<Upload>();

@@ -99,6 +99,10 @@ struct Listing {
 };
 Listing extract_listing(const ExtractStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms);
 
+// The fields a new file gets from a REPLACE with CRTFILE(YES) (a source
+// file's, those of its REFFILE, or one of RCDLEN).
+std::vector<FieldDef> new_upload_fields(const ReplaceStatement &s, HostCatalogue &catalogue);
+
 // The fields a REPLACE has the PC send, of a file with these fields, and the
 // file column (0-based) of each. Throws IWS9809 / IWS9807.
 void choose_upload_fields(const ReplaceStatement &s, const std::vector<FieldDef> &fields, bool source,

@@ -198,19 +198,57 @@ std::string store_error_text(const PgError &e) {
   return pg_error_text(e);
 }
 
-// REPLACE into a table of one member: the table must exist (files and
-// members are created in the SQLite catalogue only).
+// REPLACE: into a table of the database (one member), or into a file the
+// server created, whose members it may create, or a new file.
 void PgSession::replace(const std::string &ansi, ReplyChannel &reply) {
   const db::ReplaceStatement s = db::parse_replace(ansi);
   const db::FileRef &into = s.into;
-  const db::FileInfo file = catalogue_->resolve_file(into.library, into.file, into.offset);
-  if (s.create_file) throw HostError("IWS9815 File " + file.qualified() + " already exists.", into.offset);
-  catalogue_->require(file, Authority::kChange, into.offset);
-  const MemberInfo member = catalogue_->resolve_member(file, into.member, into.offset);
+  const bool list = into.library.empty() || into.library == "*LIBL" || into.library == "*USRLIBL";
+  std::optional<db::FileInfo> existing;
+  try {
+    existing = catalogue_->resolve_file(into.library, into.file, into.offset);
+  } catch (const HostError &) {
+    if (!s.create_file || (!list && !catalogue_->library(into.library))) throw;
+    if (list) throw HostError("IWS9811 A library must be named to create file " + into.file + ".", into.offset);
+  }
+  if (existing && s.create_file)
+    throw HostError("IWS9815 File " + existing->qualified() + " already exists.", into.offset);
+  if (existing)
+    catalogue_->require(*existing, Authority::kChange, into.offset);
+  else
+    catalogue_->require_library(into.library, Authority::kChange, into.offset);
+
   auto up = std::make_unique<PgUpload>();
-  up->file = file;
-  up->member_name = member.name;
-  db::choose_upload_fields(s, file.fields, false, &up->described, &up->columns);
+  if (existing) {
+    up->file = *existing;
+  } else {
+    if (!db::valid_name(into.file)) throw HostError("IWS9801 File name " + into.file + " is not valid.");
+    up->file.library = into.library;
+    up->file.name = into.file;
+    up->file.source = s.source;
+    up->file.text = s.file_text;
+    up->file.fields = db::normalized_fields(into.file, db::new_upload_fields(s, *catalogue_));
+    up->create_file = true;
+  }
+  db::choose_upload_fields(s, up->file.fields, up->file.source, &up->described, &up->columns);
+  const bool may_create_member = s.create_member || (s.create_file && into.member.empty());
+  std::optional<MemberInfo> member;
+  if (existing) {
+    try {
+      member = catalogue_->resolve_member(*existing, into.member, into.offset);
+    } catch (const HostError &) {
+      if (!may_create_member || existing->member_column.empty()) throw;
+    }
+  }
+  up->member_name =
+      member ? member->name : (into.member.empty() || into.member == "*FIRST" ? up->file.name : into.member);
+  if (!member) {
+    if (!db::valid_name(up->member_name))
+      throw HostError("IWS9801 Member name " + up->member_name + " is not valid.", into.offset);
+    if (existing) catalogue_->require_library(up->file.library, Authority::kChange, into.offset);
+    up->create_member = true;
+    up->member_text = s.member_text;
+  }
   up->form.null_map = level_has_null_map(info_.host_level);
   up->form.ignore_decimal_errors = ignore_decimal_errors_;
   up->form.forms = forms_;
@@ -219,35 +257,56 @@ void PgSession::replace(const std::string &ansi, ReplyChannel &reply) {
   try {
     open_copy(*upload_);
   } catch (const PgError &e) {
+    const std::string member_name = upload_->member_name, file_name = upload_->file.qualified();
+    const std::string not_changed = upload_->not_changed();
     abandon_upload();
     std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
     if (e.sqlstate == "55P03")
-      throw HostError("IWS9827 Member " + member.name + " of file " + file.qualified() +
-                          " is in use by another upload; try again later.",
-                      into.offset);
-    throw HostError(store_error_text(e) + " Member " + member.name + " of file " + file.qualified() + " not changed.");
+      throw HostError(
+          "IWS9827 Member " + member_name + " of file " + file_name + " is in use by another upload; try again later.",
+          into.offset);
+    throw HostError(store_error_text(e) + not_changed);
+  } catch (const HostError &) {
+    abandon_upload();
+    throw;
   }
   db::ReplyWriter writer(reply);
   writer.put(db::open_reply(db::kReplaceAccepted, upload_->described, forms_));
   writer.finish();
 }
 
-// Opens the transaction, clears the table and starts the COPY of the sent
-// fields and of the defaults of those not sent (left to the table's own
-// defaults where the field may be null).
+// Opens the transaction, creates what the statement asks for, clears the
+// member and starts the COPY: the member's name and record numbers where
+// the file has members, the sent fields, a source file's sequence numbers
+// when they are not sent, and the defaults of the other fields (left to
+// the table's own defaults where the field may be null).
 void PgSession::open_copy(PgUpload &up) {
+  conn_.exec_script("BEGIN; SET LOCAL lock_timeout = " + std::to_string(options_.member_wait_ms));
+  if (up.create_file)
+    up.file = catalogue_->create_file(up.file.library, up.file.name, up.file.source, up.file.text, up.file.fields,
+                                      db::upper(info_.user));
+  if (up.create_member) catalogue_->create_member(up.file, up.member_name, up.member_text);
   const db::FileInfo &f = up.file;
+  const auto sent = [&up](size_t c) {
+    return std::find(up.columns.begin(), up.columns.end(), static_cast<int>(c)) != up.columns.end();
+  };
   std::string list;
+  if (!f.member_column.empty()) {
+    list = f.member_column + ", " + f.order_column;
+    up.prefix = copy_text(SqlValue::text(up.member_name), db::FieldDef()) + "\t";
+  }
   for (const int c : up.columns) list += (list.empty() ? "" : ", ") + f.columns[c];
+  up.sequence = f.source && !sent(0);
+  if (up.sequence) list += ", " + f.columns[0];
   for (size_t c = 0; c < f.fields.size(); ++c) {
-    if (f.fields[c].nullable ||
-        std::find(up.columns.begin(), up.columns.end(), static_cast<int>(c)) != up.columns.end())
-      continue;
+    if (f.fields[c].nullable || sent(c) || (up.sequence && c == 0)) continue;
     list += ", " + f.columns[c];
     up.fixed += "\t" + copy_text(db::default_value(f.fields[c]), f.fields[c]);
   }
-  conn_.exec_script("BEGIN; SET LOCAL lock_timeout = " + std::to_string(options_.member_wait_ms));
-  conn_.exec("DELETE FROM " + f.relation);
+  if (f.member_column.empty())
+    conn_.exec("DELETE FROM " + f.relation);
+  else
+    conn_.exec("DELETE FROM " + f.relation + " WHERE " + f.member_column + " = $1", {SqlValue::text(up.member_name)});
   conn_.copy_start("COPY " + f.relation + "(" + list + ") FROM STDIN");
 }
 
@@ -272,10 +331,13 @@ std::vector<uint8_t> PgSession::data(const uint8_t *message, size_t length) {
     for (size_t at = 4; at < length; at += up.record_length) {
       db::decode_record(message + at, up.described, up.form, up.records + 1, &up.values);
       ++up.records;
+      if (!up.prefix.empty()) up.rows += up.prefix + std::to_string(up.records) + "\t";
       for (size_t i = 0; i < up.values.size(); ++i) {
         if (i) up.rows += '\t';
         up.rows += copy_text(up.values[i], up.described[i]);
       }
+      if (up.sequence)
+        up.rows += "\t" + db::format_fixed(db::Decimal::from_int(std::min<int64_t>(up.records * 100, 999999)), 2);
       up.rows += up.fixed + "\n";
     }
     if (up.rows.size() >= kCopyChunk) {

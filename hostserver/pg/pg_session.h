@@ -4,6 +4,7 @@
 #define TARN_HOSTSERVER_PG_PG_SESSION_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ struct PgUpload {
   db::UploadForm form;
   size_t record_length = 0;
   int64_t records = 0;
-  uint64_t bytes = 0;                // of the data messages so far
-  std::vector<SqlValue> values;      // the record being decoded
+  uint64_t bytes = 0;                               // of the data messages so far
+  std::vector<SqlValue> values;                     // the record being decoded
+  bool create_file = false, create_member = false;  // made in the upload's transaction
+  std::string member_text;
+  std::string prefix;                // COPY text of the member name before each record number
+  bool sequence = false;             // a source file's sequence numbers, not sent, follow the sent fields
   std::string fixed;                 // COPY text of the fields not sent, after those sent
   std::string rows;                  // COPY text not yet sent
   std::string not_changed() const {  // the end of every refusal

@@ -88,5 +88,70 @@ TEST_F(PgDemo, TheDemonstrationDataAnswerTheSameOnBothDatabases) {
   EXPECT_GT(records, 50000u);
 }
 
+// The records of a download at the null-map level, as an upload sends them
+// (the same layout), in data messages.
+std::vector<Bytes> data_messages(const std::vector<Bytes> &reply, size_t record_length) {
+  const Reply r = decode_reply(reply);
+  std::vector<Bytes> out;
+  for (size_t at = 0; at < r.data.size();) {
+    Bytes m{0, 0, 0x14, 0x08};
+    for (int k = 0; k < 20 && at < r.data.size(); ++k, at += record_length)
+      m.insert(m.end(), r.data.begin() + at, r.data.begin() + at + record_length);
+    m[0] = static_cast<uint8_t>(m.size() >> 8);
+    m[1] = static_cast<uint8_t>(m.size());
+    out.push_back(m);
+  }
+  return out;
+}
+
+TEST_F(PgDemo, UploadsReplaceAndCreateMembersAndFilesAsOnSqlite) {
+  struct Case {
+    const char *statement;
+    const char *source;  // the download whose records are sent
+    size_t record_length;
+  };
+  // ORDERS: packed 7 (4), zoned 6, date 10, packed 9,2 (5), binary 4, null map 5.
+  const size_t orders = 4 + 6 + 10 + 5 + 4 + 5;
+  const Case cases[] = {
+      {"REPLACE * INTO SALES/ORDERS(Y2022)", "SELECT * FROM SALES/ORDERS(Y2023)", orders},
+      {"REPLACE * INTO SALES/ORDERS(NEW) CRTFILE(NO)  CRTMBR(YES) ", "SELECT * FROM SALES/ORDERS(Y2024)", orders},
+      {"REPLACE * INTO DEMO/COPY CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ORDERS) PUBAUT(ALL)  CRTMBR(YES) ",
+       "SELECT * FROM SALES/ORDERS(Y2023)", orders},
+      {"REPLACE SRCDTA INTO QGPL/QCLSRC(NEWSRC) CRTFILE(NO)  CRTMBR(YES) ", "SELECT SRCDTA FROM QGPL/QCLSRC", 80 + 1},
+  };
+  for (const Case &c : cases) {
+    Session &pg = pg_session(0x1414);
+    Session &sqlite = sqlite_session(0x1414);
+    const std::vector<Bytes> messages = data_messages(run(sqlite, c.source), c.record_length);
+    ASSERT_FALSE(messages.empty()) << c.source;
+    EXPECT_EQ(hex_lines(run(pg, c.statement)), hex_lines(run(sqlite, c.statement))) << c.statement;
+    for (const Bytes &m : messages) {
+      EXPECT_TRUE(sqlite.data(m.data(), m.size()).empty()) << c.statement;
+      EXPECT_TRUE(pg.data(m.data(), m.size()).empty()) << c.statement;
+    }
+    EXPECT_TRUE(sqlite.end_statement().empty()) << c.statement;
+    EXPECT_TRUE(pg.end_statement().empty()) << c.statement;
+  }
+  for (const char *statement :
+       {"SELECT * FROM SALES/ORDERS(Y2022)", "SELECT * FROM SALES/ORDERS(NEW)", "SELECT * FROM DEMO/COPY",
+        "SELECT * FROM QGPL/QCLSRC(NEWSRC)", "EXTRACT TABLES SALES/ORDERS(*)", "EXTRACT TABLES DEMO/*",
+        "EXTRACT COLUMNS DEMO/COPY", "EXTRACT TABLES QGPL/QCLSRC(*)"})
+    EXPECT_EQ(hex_lines(run(pg_session(0x1414), statement)), hex_lines(run(sqlite_session(0x1414), statement)))
+        << statement;
+}
+
+TEST_F(PgDemo, AnUploadThatEndsOtherwiseCreatesNothing) {
+  Session &pg = pg_session(0x1414);
+  for (const char *statement :
+       {"REPLACE * INTO DEMO/NEVER CRTFILE(YES) FILETYPE(DATA) REFFILE(SALES/ORDERS)  CRTMBR(YES) ",
+        "REPLACE * INTO SALES/ORDERS(NEVER) CRTFILE(NO)  CRTMBR(YES) "}) {
+    ASSERT_EQ(run(pg, statement).at(0)[4], 0x80) << statement;
+    pg.end_conversation();
+  }
+  EXPECT_EQ(report_of(run(pg, "SELECT * FROM DEMO/NEVER").at(0)).text, "IWS9812 File NEVER in library DEMO not found.");
+  EXPECT_EQ(report_of(run(pg, "SELECT * FROM SALES/ORDERS(NEVER)").at(0)).text,
+            "IWS9813 Member NEVER not found in file SALES/ORDERS.");
+}
+
 }  // namespace
 }  // namespace tarn::host::pg::test
