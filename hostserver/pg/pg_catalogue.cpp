@@ -425,14 +425,15 @@ MemberInfo PgCatalogue::create_member(const FileInfo &file, const std::string &n
 
 void PgCatalogue::append_records(const FileInfo &file, const MemberInfo &member,
                                  const std::vector<std::vector<SqlValue>> &rows, int64_t first_rrn) {
-  std::string list = "tarn_member, tarn_rrn";
-  for (const std::string &c : file.columns) list += ", " + c;
+  const bool members = !file.member_column.empty();
+  std::string list = members ? file.member_column + ", " + file.order_column : "";
+  for (const std::string &c : file.columns) list += (list.empty() ? "" : ", ") + c;
   conn_.copy_start("COPY " + file.relation + "(" + list + ") FROM STDIN");
   std::string text;
   int64_t rrn = first_rrn;
   for (const std::vector<SqlValue> &row : rows) {
-    text += copy_text(SqlValue::text(member.name), db::FieldDef()) + "\t" + std::to_string(rrn++);
-    for (size_t i = 0; i < row.size(); ++i) text += "\t" + copy_text(row[i], file.fields[i]);
+    if (members) text += copy_text(SqlValue::text(member.name), db::FieldDef()) + "\t" + std::to_string(rrn++) + "\t";
+    for (size_t i = 0; i < row.size(); ++i) text += (i ? "\t" : "") + copy_text(row[i], file.fields[i]);
     text += "\n";
     if (text.size() >= kCopyChunk) {
       conn_.copy_put(text);

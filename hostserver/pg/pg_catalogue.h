@@ -59,8 +59,8 @@ class PgCatalogue : public db::HostCatalogue {
   FileInfo create_file(const std::string &library, const std::string &name, bool source, const std::string &text,
                        const std::vector<FieldDef> &fields, const std::string &owner = "");
   MemberInfo create_member(const FileInfo &file, const std::string &name, const std::string &text);
-  // Appends records (stored values, one a field) to a member of a file the
-  // server created, numbered on from first_rrn.
+  // Appends records (stored values, one a field) to a member (of a file the
+  // server created: numbered on from first_rrn).
   void append_records(const FileInfo &file, const MemberInfo &member, const std::vector<std::vector<SqlValue>> &rows,
                       int64_t first_rrn = 1);
   // The schema and table names of a file.

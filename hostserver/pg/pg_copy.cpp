@@ -3,24 +3,6 @@
 #include "sql.h"
 
 namespace tarn::host::pg {
-namespace {
-
-SqlValue column_value(const db::Stmt &s, int col) {
-  switch (sqlite3_column_type(s.handle(), col)) {
-    case SQLITE_NULL:
-      return SqlValue();
-    case SQLITE_INTEGER:
-      return SqlValue::integer(s.integer(col));
-    case SQLITE_BLOB: {
-      const auto *b = static_cast<const char *>(sqlite3_column_blob(s.handle(), col));
-      return SqlValue::blob(std::string(b ? b : "", static_cast<size_t>(sqlite3_column_bytes(s.handle(), col))));
-    }
-    default:
-      return SqlValue::text(s.text(col));
-  }
-}
-
-}  // namespace
 
 void copy_host_database(const std::string &path, PgConn &conn) {
   db::Db from;
@@ -46,7 +28,7 @@ void copy_host_database(const std::string &path, PgConn &conn) {
           while (records.step()) {
             rows.emplace_back();
             for (size_t c = 0; c < f.fields.size(); ++c)
-              rows.back().push_back(column_value(records, static_cast<int>(c + 1)));
+              rows.back().push_back(db::column_value(records.handle(), static_cast<int>(c + 1)));
           }
           to.append_records(copy, m, rows);
         }

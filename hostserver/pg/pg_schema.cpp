@@ -114,8 +114,10 @@ std::string host_key_function() {
 
 void ensure_own_schema(PgConn &conn) {
   try {
-    conn.exec_script(std::string("BEGIN; SELECT pg_advisory_xact_lock(2151931); CREATE SCHEMA IF NOT EXISTS ") +
-                     kOwnSchema + ";" + kFunctions + host_key_function() + "COMMIT;");
+    conn.exec_script(
+        std::string("BEGIN; SET LOCAL client_min_messages = warning; SELECT pg_advisory_xact_lock(2151931);"
+                    " CREATE SCHEMA IF NOT EXISTS ") +
+        kOwnSchema + ";" + kFunctions + host_key_function() + "COMMIT;");
   } catch (const PgError &e) {
     // A role that may not renew the schema uses it as it stands.
     conn.exec_script("ROLLBACK");
