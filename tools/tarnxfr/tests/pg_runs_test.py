@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""tarnxfr against a tarnhost in front of a PostgreSQL database that it did
-not create (hostserver/pg/tests/sample.sql in a private cluster of this
-test's own): downloads to every PC file type give the values psql shows,
-and an upload of what was downloaded stores the same rows.
+"""tarnxfr against a tarnhost in front of a PostgreSQL database in a private
+cluster of this test's own. On the sample database tarnhost did not create
+(hostserver/pg/tests/sample.sql) downloads to every PC file type give the
+values psql shows, and an upload of what was downloaded stores the same
+rows; on the demonstration database, built in PostgreSQL and in SQLite
+behind a second tarnhost, every PC file type downloads the same bytes from
+both and uploads store the same members.
 
     TARNXFR=... TARNHOST=... PG_BIN=... SAMPLE_SQL=... pg_runs_test.py [unittest options]
 """
@@ -97,10 +100,25 @@ class PostgresRuns(unittest.TestCase):
         with open(port_file) as f:
             cls.port = int(f.read())
 
+        # The demonstration database in PostgreSQL, and in SQLite behind a second host.
+        subprocess.run([TARNHOST, "demo-db", "--pg", cls.cluster.conninfo, "--records", "300"], check=True,
+                       stdout=subprocess.DEVNULL)
+        sqlite_db = os.path.join(cls.root, "demo.db")
+        subprocess.run([TARNHOST, "demo-db", sqlite_db, "--records", "300"], check=True, stdout=subprocess.DEVNULL)
+        sqlite_port_file = os.path.join(cls.root, "sqlite.port")
+        cls.sqlite_host = subprocess.Popen([TARNHOST, "serve", "--db", sqlite_db, "--listen", "127.0.0.1:0",
+                                            "--port-file", sqlite_port_file, "--log",
+                                            os.path.join(cls.root, "sqlite.log")], stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(sqlite_port_file), "tarnhost port", cls.sqlite_host, 10)
+        with open(sqlite_port_file) as f:
+            cls.sqlite_port = int(f.read())
+
     @classmethod
     def tearDownClass(cls):
-        cls.host.terminate()
-        cls.host.wait(10)
+        for host in (cls.host, cls.sqlite_host):
+            host.terminate()
+            host.wait(10)
         cls.cluster.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
@@ -119,8 +137,9 @@ class PostgresRuns(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_tarnxfr(self, request):
-        done = subprocess.run([TARNXFR, "run", "--system", "S1=127.0.0.1:%d" % self.port, request], cwd=self.work,
+    def run_tarnxfr(self, request, port=None):
+        done = subprocess.run([TARNXFR, "run", "--system", "S1=127.0.0.1:%d" % (port or self.port), request],
+                              cwd=self.work,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=RUN_LIMIT)
         return done.returncode, done.stdout.decode("cp1252") + done.stderr.decode("cp1252")
@@ -147,6 +166,34 @@ class PostgresRuns(unittest.TestCase):
                     text = data.decode("utf-8-sig" if pc_type == "C" else "cp1252")
                     for value in values:
                         self.assertIn(value, text, (pc_type, value))
+
+    def test_the_demonstration_data_download_the_same_from_both_databases(self):
+        for source in ("DEMO/TYPES", "SALES/CUSTOMER", "SALES/ORDERS(Y2023)", "QGPL/QCLSRC(NIGHTLY)", "DEMO/BIG"):
+            for pc_type in ("1", "2", "3", "4", "5", "6", "8", "C"):
+                with self.subTest(source=source, pc_type=pc_type):
+                    files = []
+                    for port in (self.sqlite_port, self.port):
+                        self.write("D.TTO", download(source, "D.OUT", pc_type=pc_type, fdf="D.FDF"))
+                        code, said = self.run_tarnxfr("D.TTO", port)
+                        self.assertEqual(0, code, said)
+                        files.append((self.read("D.OUT"), self.read("D.FDF")))
+                    self.assertEqual(files[0], files[1])
+
+    def test_uploads_store_the_same_members_in_both_databases(self):
+        self.write("D.TTO", download("SALES/CUSTOMER", "CUST.TXT", fdf="CUST.FDF"))
+        code, said = self.run_tarnxfr("D.TTO", self.sqlite_port)
+        self.assertEqual(0, code, said)
+        self.write("U.TFR", upload("SALES/CUSTOMER(UPLOADED)", "CUST.TXT", "CUST.FDF"))
+        dumps = []
+        for port, database in ((self.sqlite_port, ["--db", os.path.join(self.root, "demo.db")]),
+                               (self.port, ["--pg", self.cluster.conninfo])):
+            subprocess.run([TARNHOST, "create-member"] + database + ["SALES/CUSTOMER(UPLOADED)"], check=True)
+            code, said = self.run_tarnxfr("U.TFR", port)
+            self.assertEqual(0, code, said)
+            dumps.append(subprocess.run([TARNHOST, "dump"] + database + ["SALES/CUSTOMER(UPLOADED)"], check=True,
+                                        stdout=subprocess.PIPE).stdout)
+        self.assertEqual(61, len(dumps[0].splitlines()))
+        self.assertEqual(dumps[0], dumps[1])
 
     def test_non_ascii_text_and_nulls_download_as_psql_shows_them(self):
         self.write("CUST.TTO", download("PUBLIC/CUSTOMER", "CUST.CSV", pc_type="C", fdf="CUST.FDF"))
