@@ -281,7 +281,11 @@ void PgSession::replace(const std::string &ansi, ReplyChannel &reply) {
 // when they are not sent, and the defaults of the other fields (left to
 // the table's own defaults where the field may be null).
 void PgSession::open_copy(PgUpload &up) {
+  // One upload of a member at a time, on every server of the database: the
+  // next one clears the member only once this one has ended.
   conn_.exec_script("BEGIN; SET LOCAL lock_timeout = " + std::to_string(options_.member_wait_ms));
+  conn_.exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
+             {SqlValue::text(up.file.qualified() + "(" + up.member_name + ")")});
   if (up.create_file)
     up.file = catalogue_->create_file(up.file.library, up.file.name, up.file.source, up.file.text, up.file.fields,
                                       db::upper(info_.user));

@@ -14,6 +14,7 @@ class PgUploads : public PgDb {
     // The server's schema, with the system names of the sample, is there first.
     run(pg_session(), "EXTRACT TABLES PUBLIC/*");
     ASSERT_TRUE(cluster_.run(R"SQL(
+      CREATE TABLE public.line (n integer PRIMARY KEY);
       CREATE TABLE public.item (id integer PRIMARY KEY, descr varchar(6), price numeric(5, 2) NOT NULL,
         added date, tag bytea);
       INSERT INTO public.item VALUES (1, 'old', 1.00, '2000-01-01', '\x0a0b');
@@ -117,8 +118,6 @@ TEST_F(PgUploads, AnyOtherEndLeavesTheTableAsItWas) {
 }
 
 TEST_F(PgUploads, RefusalsAreInTheHostsWords) {
-  std::string error;
-  ASSERT_TRUE(cluster_.run("CREATE TABLE public.line (n integer PRIMARY KEY);", &error)) << error;
   struct Case {
     const char *statement;
     const char *report;
@@ -151,6 +150,29 @@ TEST_F(PgUploads, ARoleThatMayOnlyReadIsRefusedWithTheAuthorityMessage) {
   EXPECT_EQ(fails(*s, "REPLACE * INTO PUBLIC/ITEM").text,
             "IWS9818 Not authorized to file PUBLIC/ITEM: *CHANGE authority needed.");
   EXPECT_EQ(select(*s, "SELECT ID FROM PUBLIC/ITEM").data.size(), 4u + 1);
+}
+
+// Two servers on one database: an upload of a member another has under way
+// waits for it at most the member wait, and the member is always the one
+// upload's or the other's.
+TEST_F(PgUploads, AMemberTakesOneUploadAtATimeOnEveryServer) {
+  DatabaseOptions impatient;
+  impatient.member_wait_ms = 1;
+  std::string error;
+  const auto other_node = open_pg_engine(cluster_.conninfo(), impatient, &error);
+  ASSERT_TRUE(other_node) << error;
+  const auto other = other_node->open_session({"S1", "QUSER", 0x1414, 0x1414});
+  Session &s = pg_session();
+  for (const char *table : {"PUBLIC/ITEM", "PUBLIC/LINE"}) {
+    ASSERT_EQ(open(s, std::string("REPLACE * INTO ") + table)[4], 0x80) << table;
+    EXPECT_EQ(fails(*other, std::string("REPLACE * INTO ") + table).text.substr(0, 7), "IWS9827") << table;
+    s.end_conversation();
+  }
+  const Bytes m = message({record(7, "new", {0x00, 0x10, 0x0F}, "2024-02-29", {})});
+  ASSERT_EQ(open(*other, "REPLACE * INTO PUBLIC/ITEM")[4], 0x80);
+  EXPECT_TRUE(other->data(m.data(), m.size()).empty());
+  EXPECT_TRUE(other->end_statement().empty());
+  EXPECT_EQ(rows(), (std::vector<std::string>{"7|new|1.00|2024-02-29|\\x"}));
 }
 
 TEST_F(PgUploads, TheDatabaseGoingAwayMidUploadStoresNothing) {
