@@ -135,8 +135,13 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
         const db::FieldDef &f = plan.fields[i];
         const int col = static_cast<int>(i);
         const bool null = row.is_null(0, col);
-        db::encode_value(null ? db::default_value(f) : stored_value(row.data(0, col), row.length(0, col), f), f, forms_,
-                         &record);
+        const SqlValue v = null ? db::default_value(f) : stored_value(row.data(0, col), row.length(0, col), f);
+        // A bytea has no length of its own: one longer than its field is
+        // refused, never cut.
+        if (f.type == db::kHex && v.s.size() > static_cast<size_t>(f.length))
+          throw HostError("IWS9841 Value of " + std::to_string(v.s.size()) + " bytes does not fit field " + f.name +
+                          " of " + std::to_string(f.length) + " bytes");
+        db::encode_value(v, f, forms_, &record);
         nulls.push_back(null ? 0xF1 : 0xF0);
       }
     } catch (const HostError &e) {

@@ -174,6 +174,21 @@ TEST_F(PgSample, DownloadsGiveTheValuesPsqlShows) {
   EXPECT_EQ(db::ebcdic_to_utf8(&c.data[2], 17), "Müller Söhne GmbH");
 }
 
+TEST_F(PgSample, ABinaryValueLongerThanItsFieldIsRefusedNotCut) {
+  std::string error;
+  ASSERT_TRUE(cluster_.run("UPDATE public.customer SET badge = decode(repeat('ab', 1025), 'hex') WHERE customer_id = 3",
+                           &error))
+      << error;
+  Session &s = pg_session();
+  // In the first record: a plain report; after it, the records before it.
+  EXPECT_EQ(fails(s, "SELECT BADGE FROM PUBLIC/CUSTOMER WHERE CUSTO00001 = 3").text,
+            "IWS9841 Value of 1025 bytes does not fit field BADGE of 1024 bytes in record 1.");
+  const std::vector<Bytes> reply = run(s, "SELECT BADGE FROM PUBLIC/CUSTOMER ORDER BY CUSTO00001");
+  ASSERT_GE(reply.size(), 2u);
+  EXPECT_EQ(report_of(reply.back()).text,
+            "IWS9841 Value of 1025 bytes does not fit field BADGE of 1024 bytes in record 3.");
+}
+
 TEST_F(PgSample, AStopEndsTheStatementWithoutAReply) {
   Session &s = pg_session();
   Interrupting stop([] {});
