@@ -44,7 +44,10 @@ PgError PgConn::failure(PGresult *r) const {
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   // An error without an SQLSTATE is libpq's own: the server is not there.
-  return PgError(message, state ? state : "", PQstatus(conn_) != CONNECTION_OK || !state);
+  PgError e(message, state ? state : "", PQstatus(conn_) != CONNECTION_OK || !state);
+  const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (primary) e.primary = primary;
+  return e;
 }
 
 namespace {

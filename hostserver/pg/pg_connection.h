@@ -22,6 +22,7 @@ struct PgError : std::exception {
   const char *what() const noexcept override { return message.c_str(); }
   std::string message;   // PostgreSQL's text: for the server log only
   std::string sqlstate;  // "" when the server gave none
+  std::string primary;   // the message alone, without its severity and detail
   bool connection_lost;  // the database went away
 };
 

@@ -1,6 +1,7 @@
 #include "pg_schema.h"
 
 #include "charset.h"
+#include "decimal_functions.h"
 #include "host_text.h"
 
 namespace tarn::host::pg {
@@ -32,17 +33,17 @@ CREATE TABLE IF NOT EXISTS tarnhost.names(
 CREATE OR REPLACE FUNCTION tarnhost.pow10(k integer) RETURNS numeric
   LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT ('1' || repeat('0', k))::numeric $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_add(a numeric, b numeric) RETURNS numeric
-  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a + b $$;
+  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT tarnhost.dec_fit(a + b) $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_sub(a numeric, b numeric) RETURNS numeric
-  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a - b $$;
+  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT tarnhost.dec_fit(a - b) $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_mul(a numeric, b numeric) RETURNS numeric
-  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT a * b $$;
+  LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT tarnhost.dec_fit(a * b) $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_shift(a numeric, k integer) RETURNS numeric
   LANGUAGE sql IMMUTABLE STRICT AS
-  $$ SELECT CASE WHEN k >= 0 THEN a * tarnhost.pow10(k) ELSE div(a, tarnhost.pow10(-k)) END $$;
+  $$ SELECT tarnhost.dec_fit(CASE WHEN k >= 0 THEN a * tarnhost.pow10(k) ELSE div(a, tarnhost.pow10(-k)) END) $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_div(a numeric, b numeric, k integer) RETURNS numeric
   LANGUAGE sql IMMUTABLE STRICT AS
-  $$ SELECT CASE WHEN b = 0 THEN NULL ELSE div(tarnhost.dec_shift(a, k), b) END $$;
+  $$ SELECT CASE WHEN b = 0 THEN NULL ELSE tarnhost.dec_fit(div(tarnhost.dec_shift(a, k), b)) END $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_neg(a numeric) RETURNS numeric
   LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT -a $$;
 CREATE OR REPLACE FUNCTION tarnhost.dec_abs(a numeric) RETURNS numeric
@@ -93,6 +94,16 @@ CREATE OR REPLACE FUNCTION tarnhost.host_timestamp(t text) RETURNS text LANGUAGE
 BEGIN RETURN to_char(t::timestamp, 'YYYY-MM-DD HH24:MI:SS.US'); EXCEPTION WHEN others THEN RETURN NULL; END $$;
 )SQL";
 
+// dec_fit(numeric): the value, or the host's error when it has more digits
+// than a result on the way may have (as decimal_functions.cpp has it).
+std::string dec_fit_function() {
+  const std::string most = std::to_string(db::kMaxIntermediateDigits);
+  return "CREATE OR REPLACE FUNCTION tarnhost.dec_fit(a numeric) RETURNS numeric LANGUAGE plpgsql IMMUTABLE STRICT AS"
+         " $f$ BEGIN IF length(trunc(abs(a))::text) > " +
+         most + " THEN RAISE EXCEPTION 'IWS9841 Arithmetic overflow: an intermediate result has more than " + most +
+         " digits.' USING ERRCODE = '22003'; END IF; RETURN a; END $f$;";
+}
+
 // host_key(text): a text whose order (collation "C", bytewise) is the
 // host's, as host_compare has it: each character of the PC's character set
 // becomes U+0100 plus its EBCDIC code (two bytes of UTF-8 each, in code
@@ -117,7 +128,7 @@ void ensure_own_schema(PgConn &conn) {
     conn.exec_script(
         std::string("BEGIN; SET LOCAL client_min_messages = warning; SELECT pg_advisory_xact_lock(2151931);"
                     " CREATE SCHEMA IF NOT EXISTS ") +
-        kOwnSchema + ";" + kFunctions + host_key_function() + "COMMIT;");
+        kOwnSchema + ";" + dec_fit_function() + kFunctions + host_key_function() + "COMMIT;");
   } catch (const PgError &e) {
     // A role that may not renew the schema uses it as it stands.
     conn.exec_script("ROLLBACK");

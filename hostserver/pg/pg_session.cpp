@@ -35,6 +35,8 @@ void fail_reply(db::ReplyWriter &writer, ReplyChannel &reply, const std::string 
 
 std::string pg_error_text(const PgError &e) {
   if (e.connection_lost) return "IWS9899 The host database is not available.";
+  // Errors of the server's own SQL functions are host messages already.
+  if (e.primary.rfind("IWS", 0) == 0) return e.primary;
   struct Known {
     const char *sqlstate;
     const char *host;
