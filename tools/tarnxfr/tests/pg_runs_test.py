@@ -195,6 +195,58 @@ class PostgresRuns(unittest.TestCase):
         self.assertEqual(61, len(dumps[0].splitlines()))
         self.assertEqual(dumps[0], dumps[1])
 
+    def test_a_node_killed_in_mid_upload_leaves_the_member_and_the_other_serving(self):
+        pg = ["--pg", self.cluster.conninfo]
+        self.write("D.TTO", download("DEMO/BIG", "BIG.TXT", fdf="BIG.FDF"))
+        code, said = self.run_tarnxfr("D.TTO")
+        self.assertEqual(0, code, said)
+        subprocess.run([TARNHOST, "create-member"] + pg + ["DEMO/BIG(KILLED)"], check=True)
+        self.write("FULL.TFR", upload("DEMO/BIG(KILLED)", "BIG.TXT", "BIG.FDF"))
+        code, said = self.run_tarnxfr("FULL.TFR")
+        self.assertEqual(0, code, said)
+        dump = [TARNHOST, "dump"] + pg + ["DEMO/BIG(KILLED)"]
+        before = subprocess.run(dump, check=True, stdout=subprocess.PIPE).stdout
+        # A second node on the same database takes the upload of a pipe.
+        port_file = os.path.join(self.work, "node.port")
+        node = subprocess.Popen([TARNHOST, "serve", "--listen", "127.0.0.1:0", "--port-file", port_file] + pg,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(port_file), "second node's port", node, 10)
+        with open(port_file) as f:
+            node_port = int(f.read())
+        os.mkfifo(self.path("PIPE.TXT"))
+        self.write("PIPE.TFR", upload("DEMO/BIG(KILLED)", "PIPE.TXT", "BIG.FDF"))
+        process = subprocess.Popen([TARNXFR, "run", "--system", "S1=127.0.0.1:%d" % node_port, "PIPE.TFR"],
+                                   cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        fd = []
+
+        def reader_came():
+            try:
+                fd.append(os.open(self.path("PIPE.TXT"), os.O_WRONLY | os.O_NONBLOCK))
+                return True
+            except OSError:  # no reader yet
+                return False
+
+        def copying():
+            return self.cluster.psql("-At", "-c", "SELECT count(*) FROM pg_stat_activity"
+                                     " WHERE query LIKE 'COPY %' AND state = 'active'").strip() != "0"
+        wait_until(reader_came, "open of the PC file", process)
+        os.set_blocking(fd[0], True)
+        data = self.read("BIG.TXT")
+        with os.fdopen(fd[0], "wb") as pipe:
+            pipe.write(data[:len(data) // 2])
+            pipe.flush()
+            wait_until(copying, "upload under way on the second node", process)
+            node.kill()
+            node.wait(10)
+        process.communicate(timeout=RUN_LIMIT)
+        self.assertNotEqual(0, process.returncode)
+        self.assertEqual(before, subprocess.run(dump, check=True, stdout=subprocess.PIPE).stdout)
+        # The first node serves on, the member too.
+        code, said = self.run_tarnxfr("FULL.TFR")
+        self.assertEqual(0, code, said)
+        self.assertEqual(before, subprocess.run(dump, check=True, stdout=subprocess.PIPE).stdout)
+
     def test_non_ascii_text_and_nulls_download_as_psql_shows_them(self):
         self.write("CUST.TTO", download("PUBLIC/CUSTOMER", "CUST.CSV", pc_type="C", fdf="CUST.FDF"))
         code, said = self.run_tarnxfr("CUST.TTO")
