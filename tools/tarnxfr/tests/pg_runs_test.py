@@ -5,7 +5,8 @@ cluster of this test's own. On the sample database tarnhost did not create
 values psql shows, and an upload of what was downloaded stores the same
 rows; on the demonstration database, built in PostgreSQL and in SQLite
 behind a second tarnhost, every PC file type downloads the same bytes from
-both and uploads store the same members.
+both and uploads store the same members; a second tarnhost on the same
+database killed in mid-upload leaves the member as it was.
 
     TARNXFR=... TARNHOST=... PG_BIN=... SAMPLE_SQL=... pg_runs_test.py [unittest options]
 """
