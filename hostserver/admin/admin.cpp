@@ -1,6 +1,7 @@
 #include "admin.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "database_engine.h"
 #include "demo_db.h"
 #include "host_error.h"
+#include "pg_admin.h"
 #include "sql.h"
 
 namespace tarn::host {
@@ -20,7 +22,8 @@ namespace {
 using namespace db;
 
 const char kUsage[] =
-    "usage: tarnhost serve --db FILE [--config FILE] [OPTION...]   (tarnhost serve --help: the options)\n"
+    "usage: tarnhost serve {--db FILE | --pg CONNINFO} [--config FILE] [OPTION...]\n"
+    "                      (tarnhost serve --help: the options)\n"
     "       tarnhost --version\n"
     "       tarnhost passwd --users FILE USER\n"
     "       tarnhost create-library --db FILE LIB [--text TEXT] [--list user|system|none]\n"
@@ -35,10 +38,12 @@ const char kUsage[] =
     "       tarnhost revoke --db FILE OBJECT USER AUTHORITY\n"
     "           OBJECT is LIB or LIB/FILE, USER a user id or *PUBLIC (the public authority),\n"
     "           AUTHORITY *ALL, *CHANGE, *USE or *EXCLUDE; revoke takes AUTHORITY and those above it\n"
-    "       tarnhost demo-db FILE [--records N]\n";
+    "       tarnhost demo-db FILE [--records N]\n"
+    "  The commands but passwd, grant and revoke also take --pg CONNINFO (or TARNHOST_PG in the\n"
+    "  environment) in place of --db FILE, and demo-db --pg CONNINFO builds the demonstration there.\n";
 
 struct Args {
-  std::string db, text, list = "user", records;
+  std::string db, pg, text, list = "user", records;
   int source = 0;
   std::vector<std::string> positional;
 };
@@ -57,6 +62,8 @@ bool parse_args(int argc, char **argv, Args *a, std::string *error) {
     std::string v;
     if (s == "--db") {
       if (!value(&a->db)) return false;
+    } else if (s == "--pg") {
+      if (!value(&a->pg)) return false;
     } else if (s == "--text") {
       if (!value(&a->text)) return false;
     } else if (s == "--list") {
@@ -144,7 +151,91 @@ int fail(const std::string &message) {
   return 1;
 }
 
+ListPortion list_portion(const std::string &list) {
+  return list == "system" ? ListPortion::kSystem : list == "none" ? ListPortion::kNone : ListPortion::kUser;
+}
+
+// A file's fields from the command line: a source file's, or FIELD...
+std::vector<FieldDef> command_fields(const Args &a) {
+  const std::vector<std::string> &p = a.positional;
+  std::vector<FieldDef> fields;
+  if (a.source) {
+    if (p.size() != 1) throw HostError("a source file takes no field list");
+    if (a.source < 13) throw HostError("--source needs a record length of 13 or more");
+    return source_fields(a.source);
+  }
+  for (size_t i = 1; i < p.size(); ++i) fields.push_back(parse_field(p[i]));
+  return fields;
+}
+
+int run_on_pg(const std::string &command, const Args &a) {
+  admin::PgAdmin pg;
+  std::string error;
+  if (!pg.open(a.pg, &error)) return fail("cannot connect to the PostgreSQL database: " + error);
+  const std::vector<std::string> &p = a.positional;
+  try {
+    if (command == "demo-db") {
+      if (!p.empty()) return fail("demo-db --pg takes no FILE");
+      const long records = a.records.empty() ? 10000 : std::atol(a.records.c_str());
+      if (records < 0) return fail("--records must be 0 or more");
+      pg.demo(records);
+      return 0;
+    }
+    if (command == "grant" || command == "revoke")
+      return fail(command + " is the database's own on PostgreSQL: GRANT and REVOKE to the server's role");
+    if (command == "create-library") {
+      if (p.size() != 1) return fail("create-library needs one LIB");
+      if (a.list != "system" && a.list != "none" && a.list != "user") return fail("--list is user, system or none");
+      pg.create_library(upper(p[0]), a.text, list_portion(a.list));
+      return 0;
+    }
+    if (p.empty()) return fail(command + " needs LIB/FILE");
+    std::string lib, file, member;
+    split_name(p[0], &lib, &file, &member);
+    if (command == "create-file") {
+      pg.create_file(lib, file, a.source != 0, a.text, command_fields(a));
+      return 0;
+    }
+    if (command == "create-member") {
+      if (member.empty()) return fail("create-member needs LIB/FILE(MEMBER)");
+      pg.create_member(lib, file, member, a.text);
+      return 0;
+    }
+    if (command == "load") {
+      if (p.size() != 2) return fail("load needs LIB/FILE[(MEMBER)] CSVFILE");
+      std::ifstream in(p[1], std::ios::binary);
+      if (!in) return fail("cannot read " + p[1]);
+      const long n = pg.load(lib, file, member, in);
+      std::fprintf(stderr, "tarnhost: %ld records loaded into %s/%s\n", n, lib.c_str(), file.c_str());
+      return 0;
+    }
+    if (command == "dump") {
+      if (p.size() > 2) return fail("dump needs LIB/FILE[(MEMBER)] [CSVFILE]");
+      if (p.size() == 2) {
+        std::ofstream out(p[1], std::ios::binary);
+        if (!out) return fail("cannot write " + p[1]);
+        pg.dump(lib, file, member, out);
+        return out.good() ? 0 : fail("cannot write " + p[1]);
+      }
+      pg.dump(lib, file, member, std::cout);
+      return 0;
+    }
+  } catch (const pg::PgError &e) {
+    return fail("database error: " + e.message);
+  }
+  return fail("unknown command " + command);
+}
+
 int run(const std::string &command, const Args &a) {
+  if (a.pg.empty() && a.db.empty() && std::getenv("TARNHOST_PG")) {
+    Args with = a;
+    with.pg = std::getenv("TARNHOST_PG");
+    return run(command, with);
+  }
+  if (!a.pg.empty()) {
+    if (!a.db.empty()) return fail(command + " takes one of --db and --pg");
+    return run_on_pg(command, a);
+  }
   if (command == "demo-db") {
     if (a.positional.size() != 1) return fail("demo-db needs one FILE");
     const long records = a.records.empty() ? 10000 : std::atol(a.records.c_str());
@@ -162,11 +253,8 @@ int run(const std::string &command, const Args &a) {
   const std::vector<std::string> &p = a.positional;
   if (command == "create-library") {
     if (p.size() != 1) return fail("create-library needs one LIB");
-    const ListPortion portion = a.list == "system" ? ListPortion::kSystem
-                                : a.list == "none" ? ListPortion::kNone
-                                                   : ListPortion::kUser;
     if (a.list != "system" && a.list != "none" && a.list != "user") return fail("--list is user, system or none");
-    c.create_library(upper(p[0]), a.text, portion);
+    c.create_library(upper(p[0]), a.text, list_portion(a.list));
     return 0;
   }
   if (command == "grant" || command == "revoke") {
@@ -185,14 +273,7 @@ int run(const std::string &command, const Args &a) {
   std::string lib, file, member;
   split_name(p[0], &lib, &file, &member);
   if (command == "create-file") {
-    std::vector<FieldDef> fields;
-    if (a.source) {
-      if (p.size() != 1) return fail("a source file takes no field list");
-      if (a.source < 13) return fail("--source needs a record length of 13 or more");
-      fields = source_fields(a.source);
-    } else {
-      for (size_t i = 1; i < p.size(); ++i) fields.push_back(parse_field(p[i]));
-    }
+    const std::vector<FieldDef> fields = command_fields(a);
     Transaction tx(db);
     c.create_file(lib, file, a.source != 0, a.text, "*CHANGE", fields);
     tx.commit();

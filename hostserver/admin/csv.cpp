@@ -130,55 +130,87 @@ SqlValue parse_cell(const Cell &cell, const FieldDef &f, const std::string &wher
 
 }  // namespace
 
+std::string csv_heading(const std::vector<FieldDef> &fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i].name;
+  return out + "\r\n";
+}
+
+std::string csv_line(const std::vector<SqlValue> &values, const std::vector<FieldDef> &fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef &f = fields[i];
+    const SqlValue &v = values[i];
+    if (i) out += ',';
+    if (v.kind == SqlValue::kNull) continue;
+    const std::string text = v.kind == SqlValue::kInt ? std::to_string(v.i) : v.s;
+    switch (f.type) {
+      case kChar: {
+        std::string t = text;
+        if (!f.varying) t.erase(t.find_last_not_of(' ') + 1);  // npos + 1 == 0: all blanks
+        out += quote(t);
+        break;
+      }
+      case kHex:
+        out += quote(hex_text(v.s));
+        break;
+      case kBinary:
+      case kZoned:
+      case kPacked: {
+        Decimal d = Decimal::from_int(v.i);
+        if (v.kind != SqlValue::kInt) Decimal::parse_integer(v.s, &d);
+        out += format_fixed(d, f.scale);
+        break;
+      }
+      default:
+        out += quote(text);
+    }
+  }
+  return out + "\r\n";
+}
+
 void dump_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::ostream &out) {
-  for (size_t i = 0; i < file.fields.size(); ++i) out << (i ? "," : "") << file.fields[i].name;
-  out << "\r\n";
+  out << csv_heading(file.fields);
   Stmt s(db, "SELECT * FROM " + file.table() + " WHERE m = ? ORDER BY rowid");
   s.bind(1, member.id);
+  std::vector<SqlValue> values;
   while (s.step()) {
-    for (size_t i = 0; i < file.fields.size(); ++i) {
-      const FieldDef &f = file.fields[i];
-      const int col = static_cast<int>(i + 1);
-      if (i) out << ',';
-      if (s.is_null(col)) continue;
-      switch (f.type) {
-        case kChar: {
-          std::string t = s.text(col);
-          if (!f.varying) t.erase(t.find_last_not_of(' ') + 1);  // npos + 1 == 0: all blanks
-          out << quote(t);
-          break;
-        }
-        case kHex: {
-          const void *b = sqlite3_column_blob(s.handle(), col);
-          std::string bytes(static_cast<const char *>(b), sqlite3_column_bytes(s.handle(), col));
-          out << quote(hex_text(bytes));
-          break;
-        }
-        case kBinary:
-        case kZoned:
-        case kPacked:
-          out << format_fixed(column_decimal(s.handle(), col), f.scale);
-          break;
-        default:
-          out << quote(s.text(col));
-      }
-    }
-    out << "\r\n";
+    values.clear();
+    for (size_t i = 0; i < file.fields.size(); ++i) values.push_back(column_value(s.handle(), static_cast<int>(i + 1)));
+    out << csv_line(values, file.fields);
   }
 }
 
-long load_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::istream &in) {
+CsvReader::CsvReader(std::istream &in, const FileInfo &file) : in_(in), file_(file) {
   std::vector<Cell> cells;
-  long line = 0;
-  if (!read_record(in, &cells, &line)) throw HostError("the CSV text is empty");
-  std::vector<int> order;  // field of each column
+  if (!read_record(in_, &cells, &line_)) throw HostError("the CSV text is empty");
   for (const Cell &c : cells) {
     int k = -1;
     for (size_t i = 0; i < file.fields.size(); ++i)
       if (file.fields[i].name == upper(c.text)) k = static_cast<int>(i);
     if (k < 0) throw HostError("line 1: " + c.text + " is not a field of " + file.qualified());
-    order.push_back(k);
+    order_.push_back(k);
   }
+}
+
+bool CsvReader::next(std::vector<SqlValue> *values) {
+  std::vector<Cell> cells;
+  for (;;) {
+    if (!read_record(in_, &cells, &line_)) return false;
+    if (!(cells.size() == 1 && cells[0].text.empty() && !cells[0].quoted)) break;  // empty line
+  }
+  const std::string where = "line " + std::to_string(line_);
+  if (cells.size() != order_.size())
+    throw HostError(where + ": " + std::to_string(cells.size()) + " values, " + std::to_string(order_.size()) +
+                    " expected");
+  values->clear();
+  for (const FieldDef &f : file_.fields) values->push_back(f.nullable ? SqlValue() : default_value(f));
+  for (size_t i = 0; i < cells.size(); ++i) (*values)[order_[i]] = parse_cell(cells[i], file_.fields[order_[i]], where);
+  return true;
+}
+
+long load_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::istream &in) {
+  CsvReader reader(in, file);
   Transaction tx(db);
   Stmt clear(db, "DELETE FROM " + file.table() + " WHERE m = ?");
   clear.bind(1, member.id).run();
@@ -186,15 +218,8 @@ long load_csv(Db &db, const FileInfo &file, const MemberInfo &member, std::istre
   for (size_t i = 0; i < file.fields.size(); ++i) sql += ", ?" + std::to_string(i + 2);
   Stmt insert(db, sql + ")");
   long records = 0;
-  while (read_record(in, &cells, &line)) {
-    if (cells.size() == 1 && cells[0].text.empty() && !cells[0].quoted) continue;  // empty line
-    const std::string where = "line " + std::to_string(line);
-    if (cells.size() != order.size())
-      throw HostError(where + ": " + std::to_string(cells.size()) + " values, " + std::to_string(order.size()) +
-                      " expected");
-    std::vector<SqlValue> values;
-    for (const FieldDef &f : file.fields) values.push_back(f.nullable ? SqlValue() : default_value(f));
-    for (size_t i = 0; i < cells.size(); ++i) values[order[i]] = parse_cell(cells[i], file.fields[order[i]], where);
+  std::vector<SqlValue> values;
+  while (reader.next(&values)) {
     insert.bind(1, member.id);
     for (size_t i = 0; i < values.size(); ++i) bind_value(insert.handle(), static_cast<int>(i + 2), values[i]);
     insert.run();

@@ -11,9 +11,31 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "record_codec.h"
 #include "sql.h"
 
 namespace tarn::host::admin {
+
+// The heading line, and the line of one record of stored values.
+std::string csv_heading(const std::vector<db::FieldDef> &fields);
+std::string csv_line(const std::vector<db::SqlValue> &values, const std::vector<db::FieldDef> &fields);
+
+// Reads the records of CSV text for the fields of a file: its heading
+// names the fields of its columns, the others take their defaults.
+class CsvReader {
+ public:
+  // Reads the heading; throws HostError when it is not valid.
+  CsvReader(std::istream &in, const db::FileInfo &file);
+  // The next record's stored values, false at the end; throws HostError
+  // naming the line that is not valid.
+  bool next(std::vector<db::SqlValue> *values);
+
+ private:
+  std::istream &in_;
+  const db::FileInfo &file_;
+  std::vector<int> order_;  // field of each column
+  long line_ = 0;
+};
 
 // Writes the member's records. Throws on database errors.
 void dump_csv(db::Db &db, const db::FileInfo &file, const db::MemberInfo &member, std::ostream &out);

@@ -14,6 +14,7 @@
 #include "database_engine.h"
 #include "host_server.h"
 #include "metrics_endpoint.h"
+#include "pg_engine.h"
 #include "serve_options.h"
 #include "sign_on.h"
 
@@ -87,13 +88,15 @@ int serve_command(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<StatementEngine> engine;
-  if (settings.create_db && access(db.c_str(), F_OK) != 0 && !prepare_database(db, true, &error)) {
+  if (settings.create_db && !db.empty() && access(db.c_str(), F_OK) != 0 && !prepare_database(db, true, &error)) {
     log.write(0, "cannot create the database " + db + ": " + error);
     return 1;
   }
-  engine = open_database_engine(db, db_options, &error);
+  const std::string &pg = settings.pg;
+  engine = pg.empty() ? open_database_engine(db, db_options, &error) : open_pg_engine(pg, db_options, &error);
   if (!engine) {
-    log.write(0, "cannot open the database " + db + ": " + error);
+    log.write(0, pg.empty() ? "cannot open the database " + db + ": " + error
+                            : "cannot connect to the PostgreSQL database: " + error);
     return 1;
   }
 

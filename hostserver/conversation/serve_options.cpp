@@ -96,8 +96,13 @@ const char kCount[] = "needs a number from 1 to 100000";
 // Every option of "tarnhost serve": a new option is one more row here (and
 // one more case in tests/serve_options_test.cpp, which holds them all).
 const ServeOption kOptions[] = {
-    {"db", "FILE", "the host database (required)", kFile,
+    {"db", "FILE", "the host database: an SQLite file", kFile,
      [](const std::string &v, ServeSettings *s) { return set_path(v, &s->db); }},
+    {"pg", "CONNINFO",
+     "or a PostgreSQL database: a libpq connection string or URI\n"
+     "(also TARNHOST_PG in the environment, which keeps a password\n"
+     "off the command line)",
+     "needs a connection string", [](const std::string &v, ServeSettings *s) { return set_path(v, &s->pg); }},
     {"create-db", nullptr, "create an empty database when FILE does not exist", "takes yes or no",
      [](const std::string &v, ServeSettings *s) { return parse_switch(v, &s->create_db); }},
     {"listen", "HOST:PORT", "address to accept conversations on (default 127.0.0.1:5150; port 0: any)",
@@ -274,8 +279,10 @@ ServeParse parse_serve_settings(int argc, char **argv, ServeSettings *settings, 
       return ServeParse::kBadCommand;
     }
   }
-  if (settings->db.empty()) {
-    *error = "--db is required";
+  const char *pg_from_environment = std::getenv("TARNHOST_PG");
+  if (settings->db.empty() && settings->pg.empty() && pg_from_environment) settings->pg = pg_from_environment;
+  if (settings->db.empty() == settings->pg.empty()) {
+    *error = "one of --db and --pg (or TARNHOST_PG) is required";
     return ServeParse::kBadCommand;
   }
   if (settings->tls_cert.empty() != settings->tls_key.empty()) {

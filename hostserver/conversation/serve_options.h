@@ -17,6 +17,9 @@ constexpr uint16_t kDefaultServePort = 5150;
 struct ServeSettings {
   ServeSettings() { server.port = kDefaultServePort; }
   std::string db;
+  // Or a PostgreSQL database: a libpq connection string or URI (also
+  // TARNHOST_PG in the environment, which keeps a password off the command line).
+  std::string pg;
   bool create_db = false;  // an empty database when db does not exist yet
   std::string users_path, log_path, port_file, tls_cert, tls_key;
   // The metrics endpoint, when asked for, and its address (port 0: any).

@@ -168,8 +168,7 @@ FileInfo Catalogue::resolve_file(const std::string &library, const std::string &
   throw HostError("IWS9812 File " + name + " in library " + library + " not found.", offset);
 }
 
-std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, const std::string &name,
-                                                 const std::vector<FieldDef> &given) {
+std::vector<FieldDef> normalized_fields(const std::string &name, const std::vector<FieldDef> &given) {
   // The byte length of numbers and date forms follows from their type.
   std::vector<FieldDef> fields = given;
   for (FieldDef &f : fields) {
@@ -179,10 +178,6 @@ std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, con
     if (f.type == kTime) f.length = 8;
     if (f.type == kTimestamp) f.length = 26;
   }
-  const auto lib = this->library(library);
-  if (!lib) throw HostError("IWS9811 Library " + library + " not found.");
-  if (!valid_name(name)) throw HostError("IWS9801 File name " + name + " is not valid.");
-  if (file(library, name)) throw HostError("IWS9815 File " + name + " in library " + library + " already exists.");
   if (fields.empty()) throw HostError("IWS9816 File " + name + " needs at least one field.");
   std::string why;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -191,6 +186,15 @@ std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, con
       if (fields[k].name == fields[i].name) throw HostError("IWS9816 Field " + fields[i].name + " is defined twice.");
   }
   return fields;
+}
+
+std::vector<FieldDef> Catalogue::new_file_fields(const std::string &library, const std::string &name,
+                                                 const std::vector<FieldDef> &given) {
+  const auto lib = this->library(library);
+  if (!lib) throw HostError("IWS9811 Library " + library + " not found.");
+  if (!valid_name(name)) throw HostError("IWS9801 File name " + name + " is not valid.");
+  if (file(library, name)) throw HostError("IWS9815 File " + name + " in library " + library + " already exists.");
+  return normalized_fields(name, given);
 }
 
 FileInfo Catalogue::create_file(const std::string &library, const std::string &name, bool source,

@@ -24,8 +24,6 @@ namespace db {
 constexpr uint16_t kErrorWithOffset = 12288;
 constexpr uint16_t kErrorWithoutOffset = 12544;
 
-// The status report of an error: its message (UTF-8) and, when the error is
-// at a place in the statement, that 0-based offset.
 std::vector<uint8_t> error_report(const std::string &utf8_message, int offset) {
   metrics::registry().count_message(utf8_message);
   std::string ansi;
@@ -469,7 +467,6 @@ void HostSession::abandon_upload() { upload_.reset(); }
 
 namespace {
 
-// Stands in for a session whose database could not be opened.
 class UnavailableSession : public Session {
  public:
   void statement(const uint8_t *, size_t, ReplyChannel &reply) override {
@@ -481,6 +478,12 @@ class UnavailableSession : public Session {
   std::vector<uint8_t> end_statement() override { return {}; }
   void end_conversation() override {}
 };
+
+}  // namespace
+
+std::unique_ptr<Session> unavailable_session() { return std::make_unique<UnavailableSession>(); }
+
+namespace {
 
 class HostEngine : public StatementEngine {
  public:
@@ -507,7 +510,7 @@ class HostEngine : public StatementEngine {
     std::string error;
     if (!s->open(&error)) {
       std::fprintf(stderr, "tarnhost: cannot open %s: %s\n", path_.c_str(), error.c_str());
-      return std::make_unique<UnavailableSession>();
+      return unavailable_session();
     }
     return s;
   }

@@ -36,7 +36,7 @@ void check_name(const std::string &n, bool may_be_generic, bool special, int off
 
 }  // namespace
 
-Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms) {
+Listing extract_listing(const ExtractStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms) {
   Listing out;
   if (s.columns) {
     out.fields = {column("FIELD", kChar, 10, "Field name"),

@@ -160,6 +160,24 @@ Decimal value_decimal(sqlite3_value *value) {
   }
 }
 
+SqlValue column_value(sqlite3_stmt *stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+      return SqlValue();
+    case SQLITE_INTEGER:
+      return SqlValue::integer(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT:
+      return SqlValue::text(column_decimal(stmt, col).to_string());
+    case SQLITE_BLOB: {
+      const auto *b = static_cast<const char *>(sqlite3_column_blob(stmt, col));
+      return SqlValue::blob(std::string(b ? b : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col))));
+    }
+    default:
+      return SqlValue::text(std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)),
+                                        static_cast<size_t>(sqlite3_column_bytes(stmt, col))));
+  }
+}
+
 bool encode_field(sqlite3_stmt *stmt, int col, const FieldDef &f, const DateTimeForms &forms,
                   std::vector<uint8_t> *out) {
   const int stored_type = sqlite3_column_type(stmt, col);

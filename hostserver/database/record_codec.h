@@ -29,6 +29,9 @@ void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destru
 SqlValue number_value(const Decimal &d);
 // The stored value of a field without data (blanks, zero, 0001-01-01...).
 SqlValue default_value(const FieldDef &f);
+// Column col of the current row as a stored value (a REAL number as the
+// digits of its integer).
+SqlValue column_value(sqlite3_stmt *stmt, int col);
 // A number read back from SQLite (INTEGER, exact TEXT, or REAL).
 Decimal column_decimal(sqlite3_stmt *stmt, int col);
 // The same for a function argument.

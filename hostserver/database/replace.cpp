@@ -8,8 +8,9 @@ namespace {
 
 bool list_name(const std::string &library) { return library.empty() || library == "*LIBL" || library == "*USRLIBL"; }
 
-// The fields a new file gets from the statement.
-std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue) {
+}  // namespace
+
+std::vector<FieldDef> new_upload_fields(const ReplaceStatement &s, HostCatalogue &catalogue) {
   if (s.source) {
     if (s.reference) throw HostError("IWS9830 A source file is created with RCDLEN, not REFFILE.", s.reference->offset);
     if (s.record_length < 13 || s.record_length > 4012)
@@ -40,6 +41,8 @@ std::vector<FieldDef> new_fields(const ReplaceStatement &s, Catalogue &catalogue
   f.length = s.record_length;
   return {f};
 }
+
+namespace {
 
 std::string column_list(size_t count) {
   std::string columns;
@@ -79,6 +82,45 @@ void open_staging(Db &db, Upload *up) {
 
 }  // namespace
 
+void choose_upload_fields(const ReplaceStatement &s, const std::vector<FieldDef> &fields, bool source,
+                          std::vector<FieldDef> *described, std::vector<int> *columns) {
+  if (source) {
+    // A source file takes its text, with or without sequence and date.
+    if (s.star) {
+      *described = {fields[2]};
+      *columns = {2};
+    } else {
+      for (size_t i = 0; i < s.fields.size(); ++i) {
+        int k = -1;
+        for (int c = 0; c < 3; ++c)
+          if (fields[c].name == s.fields[i]) k = c;
+        if (k < 0)
+          throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
+        described->push_back(fields[k]);
+        columns->push_back(k);
+      }
+    }
+  } else if (s.star) {
+    *described = fields;
+    for (size_t c = 0; c < fields.size(); ++c) columns->push_back(static_cast<int>(c));
+  } else {
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+      int k = -1;
+      for (size_t c = 0; c < fields.size(); ++c)
+        if (fields[c].name == s.fields[i]) k = static_cast<int>(c);
+      if (k < 0)
+        throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + s.into.file + ".", s.field_offsets[i]);
+      described->push_back(fields[k]);
+      columns->push_back(k);
+    }
+  }
+  for (size_t i = 0; i < columns->size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if ((*columns)[k] == (*columns)[i])
+        throw HostError("IWS9809 Field " + (*described)[i].name + " is named twice.", s.field_offsets[i]);
+  if (described->size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
+}
+
 std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue &catalogue, MemberLocks &locks,
                                     int wait_ms, const std::string &owner) {
   const FileRef &into = s.into;
@@ -101,45 +143,11 @@ std::unique_ptr<Upload> open_upload(const ReplaceStatement &s, Db &db, Catalogue
   else
     catalogue.require_library(into.library, Authority::kChange, into.offset);
 
-  const std::vector<FieldDef> fields = existing ? existing->fields : new_fields(s, catalogue);
+  const std::vector<FieldDef> fields = existing ? existing->fields : new_upload_fields(s, catalogue);
   const bool source = existing ? existing->source : s.source;
 
   auto up = std::make_unique<Upload>();
-  if (source) {
-    // A source file takes its text, with or without sequence and date.
-    if (s.star) {
-      up->described = {fields[2]};
-      up->columns = {2};
-    } else {
-      for (size_t i = 0; i < s.fields.size(); ++i) {
-        int k = -1;
-        for (int c = 0; c < 3; ++c)
-          if (fields[c].name == s.fields[i]) k = c;
-        if (k < 0)
-          throw HostError("IWS9809 Field " + s.fields[i] + " is not a field of a source file.", s.field_offsets[i]);
-        up->described.push_back(fields[k]);
-        up->columns.push_back(k);
-      }
-    }
-  } else if (s.star) {
-    up->described = fields;
-    for (size_t c = 0; c < fields.size(); ++c) up->columns.push_back(static_cast<int>(c));
-  } else {
-    for (size_t i = 0; i < s.fields.size(); ++i) {
-      int k = -1;
-      for (size_t c = 0; c < fields.size(); ++c)
-        if (fields[c].name == s.fields[i]) k = static_cast<int>(c);
-      if (k < 0)
-        throw HostError("IWS9809 Field " + s.fields[i] + " not found in file " + into.file + ".", s.field_offsets[i]);
-      up->described.push_back(fields[k]);
-      up->columns.push_back(k);
-    }
-  }
-  for (size_t i = 0; i < up->columns.size(); ++i)
-    for (size_t k = 0; k < i; ++k)
-      if (up->columns[k] == up->columns[i])
-        throw HostError("IWS9809 Field " + up->described[i].name + " is named twice.", s.field_offsets[i]);
-  if (up->described.size() > 255) throw HostError("IWS9807 A statement can send at most 255 fields.");
+  choose_upload_fields(s, fields, source, &up->described, &up->columns);
 
   // Checked: what is to be created is only planned until the data end.
   up->file = existing ? *existing

@@ -96,6 +96,13 @@ class HostSession : public Session {
   std::unique_ptr<KeptReply> kept_;  // for the next statement alone
 };
 
+// Stands in for a session whose database could not be reached: every
+// statement answers that the host database is not available.
+std::unique_ptr<Session> unavailable_session();
+
+// The status report of an error: its message (UTF-8) and, when the error is
+// at a place in the statement, that 0-based offset.
+std::vector<uint8_t> error_report(const std::string &utf8_message, int offset);
 // Sends a status report for err; 12288 when it has an offset, else 12544.
 void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset);
 // A database failure in the host's own words (SQLite's text goes to the log only).
@@ -106,7 +113,16 @@ struct Listing {
   std::vector<FieldDef> fields;
   std::vector<std::vector<SqlValue>> rows;
 };
-Listing extract_listing(const ExtractStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
+Listing extract_listing(const ExtractStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms);
+
+// The fields a new file gets from a REPLACE with CRTFILE(YES) (a source
+// file's, those of its REFFILE, or one of RCDLEN).
+std::vector<FieldDef> new_upload_fields(const ReplaceStatement &s, HostCatalogue &catalogue);
+
+// The fields a REPLACE has the PC send, of a file with these fields, and the
+// file column (0-based) of each. Throws IWS9809 / IWS9807.
+void choose_upload_fields(const ReplaceStatement &s, const std::vector<FieldDef> &fields, bool source,
+                          std::vector<FieldDef> *described, std::vector<int> *columns);
 
 // REPLACE: checks the statement (the user's authority included), takes the
 // member's hold (waiting up to wait_ms for it), and opens the staging of its

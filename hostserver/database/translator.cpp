@@ -114,7 +114,11 @@ bool same_expr(const Expr &a, const Expr &b) {
 
 class Translator {
  public:
-  Translator(Catalogue &catalogue, const DateTimeForms &forms) : catalogue_(catalogue), forms_(forms) {
+  Translator(HostCatalogue &catalogue, const DateTimeForms &forms, SqlDialect dialect)
+      : catalogue_(catalogue),
+        forms_(forms),
+        pg_(dialect == SqlDialect::kPostgres),
+        native_digits_(pg_ ? 0 : kNativeDigits) {
     std::time_t t = std::time(nullptr);
     localtime_r(&t, &now_);
   }
@@ -180,12 +184,12 @@ class Translator {
     sql += " FROM " + sources_[0].file.table() + " t1";
     for (size_t k = 1; k < sources_.size(); ++k) {
       sql += (sources_[k].outer ? " LEFT JOIN " : " JOIN ") + sources_[k].file.table() + " " + sources_[k].alias +
-             " ON " + sources_[k].alias + ".m = " + bind(SqlValue::integer(sources_[k].member.id));
+             " ON " + member_condition(sources_[k]);
       raw_ = true;
       for (const Expr *c : on[k]) sql += " AND " + condition(*c).sql;
       raw_ = false;
     }
-    sql += " WHERE t1.m = " + bind(SqlValue::integer(sources_[0].member.id));
+    sql += " WHERE " + member_condition(sources_[0]);
     for (const Expr *c : where) {
       Typed t = condition(*c);
       if (t.aggregate)
@@ -198,7 +202,7 @@ class Translator {
         Typed t = value(*s.group_by[i]);
         if (t.aggregate)
           throw HostError("IWS9805 Summary functions are not allowed in GROUP BY.", s.group_by[i]->offset);
-        sql += (i ? ", " : "") + t.sql + (t.cls == Cls::kChar ? " COLLATE HOST" : "");
+        sql += (i ? ", " : "") + t.sql + (t.cls == Cls::kChar && !pg_ ? " COLLATE HOST" : "");
       }
     }
     if (s.having) {
@@ -227,15 +231,17 @@ class Translator {
             throw HostError("IWS9803 ABS needs a numeric value" + pos_text(o.expr->offset) + ".", o.expr->offset);
           key = wide(t) ? "dec_key(dec_abs(" + t.sql + "))" : "abs(" + t.sql + ")";
         } else if (t.cls == Cls::kChar) {
-          key += " COLLATE HOST";
+          key = host_order(key);
         } else if (t.cls == Cls::kNum && wide(t)) {
           key = "dec_key(" + t.sql + ")";
         }
         sql += (i ? ", " : "") + key + (o.descending ? " DESC NULLS FIRST" : " ASC NULLS LAST");
       }
     } else if (!grouped_) {
-      sql += " ORDER BY ";
-      for (size_t k = 0; k < sources_.size(); ++k) sql += (k ? ", " : "") + sources_[k].alias + ".rowid";
+      std::string keys;
+      for (const Source &src : sources_)
+        if (!src.file.view) keys += (keys.empty() ? "" : ", ") + src.alias + "." + row_order(src.file);
+      if (!keys.empty()) sql += " ORDER BY " + keys;
     }
     plan.sql = sql;
     plan.params = std::move(params_);
@@ -245,16 +251,35 @@ class Translator {
  private:
   std::string bind(SqlValue v) {
     params_.push_back(std::move(v));
-    return "?" + std::to_string(params_.size());
+    return (pg_ ? "$" : "?") + std::to_string(params_.size());
   }
 
-  static bool wide(const Typed &t) { return t.def.digits > kNativeDigits; }
+  // The records of the member a source reads: a file of the SQLite
+  // catalogue keeps its members in one table, a table of another database
+  // is a file of one member.
+  std::string member_condition(const Source &src) {
+    if (!src.file.relation.empty())
+      return src.file.member_column.empty()
+                 ? "TRUE"
+                 : src.alias + "." + src.file.member_column + " = " + bind(SqlValue::text(src.member.name));
+    return src.alias + ".m = " + bind(SqlValue::integer(src.member.id));
+  }
+
+  // The column that keeps a file's records in their order.
+  std::string row_order(const FileInfo &f) const {
+    return !pg_ ? "rowid" : f.order_column.empty() ? "ctid" : f.order_column;
+  }
+
+  // Character values in the host's order, blank padded.
+  std::string host_order(const std::string &sql) const { return pg_ ? "host_key(" + sql + ")" : sql + " COLLATE HOST"; }
+
+  bool wide(const Typed &t) const { return t.def.digits > native_digits_; }
 
   // A number's SQL at another scale (truncated when it loses decimals).
-  static std::string scaled(const Typed &t, int to) {
+  std::string scaled(const Typed &t, int to) const {
     const int from = t.def.scale;
     if (to == from) return t.sql;
-    if (wide(t) || t.def.digits + (to - from) > kNativeDigits)
+    if (wide(t) || t.def.digits + (to - from) > native_digits_)
       return "dec_shift(" + t.sql + ", " + std::to_string(to - from) + ")";
     if (to > from) return "(" + t.sql + " * " + pow10(to - from) + ")";
     return "(" + t.sql + " / " + pow10(from - to) + ")";
@@ -327,14 +352,40 @@ class Translator {
     Typed t;
     t.cls = cls_of(f);
     t.def = f;
-    const std::string col = s.alias + ".c" + std::to_string(c + 1);
+    const std::string col = s.file.relation.empty() ? s.alias + ".c" + std::to_string(c + 1)
+                                                    : foreign_column(s.alias + "." + s.file.columns[c], f);
     if (s.outer && !raw) {
       // A record missing from a joined file shows its fields' defaults.
-      t.sql = "(CASE WHEN " + s.alias + ".rowid IS NULL THEN " + bind(default_value(f)) + " ELSE " + col + " END)";
+      const std::string missing = !pg_          ? s.alias + ".rowid IS NULL"
+                                  : s.file.view ? s.alias + " IS NULL"
+                                                : s.alias + ".ctid IS NULL";
+      t.sql = "(CASE WHEN " + missing + " THEN " + bind(default_value(f)) + " ELSE " + col + " END)";
     } else {
       t.sql = col;
     }
     return t;
+  }
+
+  // A column of another database's table in the stored forms of the SQLite
+  // catalogue: numbers unscaled, fixed-length text blank padded, dates and
+  // times as ISO text.
+  static std::string foreign_column(const std::string &col, const FieldDef &f) {
+    switch (f.type) {
+      case kChar:
+        return f.varying ? col + "::text" : "rpad(" + col + "::text, " + std::to_string(f.length) + ")";
+      case kBinary:
+      case kZoned:
+      case kPacked:
+        return f.scale == 0 ? col + "::numeric" : "trunc(" + col + " * " + pow10(f.scale) + ")";
+      case kDate:
+        return "to_char(" + col + ", 'YYYY-MM-DD')";
+      case kTime:
+        return "to_char(" + col + ", 'HH24:MI:SS')";
+      case kTimestamp:
+        return "to_char(" + col + ", 'YYYY-MM-DD HH24:MI:SS.US')";
+      default:
+        return col;
+    }
   }
 
   // Binds a pending constant as the class the other operand wants.
@@ -418,10 +469,10 @@ class Translator {
       const int s = std::max(a->def.scale, b->def.scale);
       *sa = scaled(*a, s);
       *sb = scaled(*b, s);
-      *exact = std::max(a->def.digits - a->def.scale, b->def.digits - b->def.scale) + s > kNativeDigits;
+      *exact = std::max(a->def.digits - a->def.scale, b->def.digits - b->def.scale) + s > native_digits_;
     } else if (a->cls == Cls::kChar) {
-      *sa = a->sql + " COLLATE HOST";
-      *sb = b->sql;
+      *sa = host_order(a->sql);
+      *sb = pg_ ? host_order(b->sql) : b->sql;
     } else {
       *sa = a->sql;
       *sb = b->sql;
@@ -593,11 +644,11 @@ class Translator {
       const int s = std::max(s1, s2), digits = std::max(p1 - s1, p2 - s2) + s + 1;
       t.def = number_def(kPacked, digits, s, nullable);
       const std::string sa = scaled(a, s), sb = scaled(b, s);
-      t.sql = digits > kNativeDigits ? std::string(e.op == "+" ? "dec_add(" : "dec_sub(") + sa + ", " + sb + ")"
-                                     : "(" + sa + " " + e.op + " " + sb + ")";
+      t.sql = digits > native_digits_ ? std::string(e.op == "+" ? "dec_add(" : "dec_sub(") + sa + ", " + sb + ")"
+                                      : "(" + sa + " " + e.op + " " + sb + ")";
     } else if (e.op == "*") {
       t.def = number_def(kPacked, p1 + p2, s1 + s2, nullable);
-      if (p1 + p2 > kNativeDigits) {
+      if (p1 + p2 > native_digits_) {
         t.sql = "dec_mul(" + a.sql + ", " + b.sql + ")";
         if (t.def.scale != s1 + s2) t.sql = "dec_shift(" + t.sql + ", " + std::to_string(t.def.scale - (s1 + s2)) + ")";
       } else {
@@ -606,7 +657,7 @@ class Translator {
     } else {
       const int s = std::max(s1, s2), shift = s - s1 + s2;
       t.def = number_def(kPacked, (p1 - s1) + s2 + s, s, true);
-      t.sql = p1 + shift > kNativeDigits || wide(b)
+      t.sql = p1 + shift > native_digits_ || wide(b)
                   ? "dec_div(" + a.sql + ", " + b.sql + ", " + std::to_string(shift) + ")"
                   : "(" + (shift ? "(" + a.sql + " * " + pow10(shift) + ")" : a.sql) + " / " + b.sql + ")";
     }
@@ -654,8 +705,13 @@ class Translator {
         t.def = a.def;
         t.def.name = n;
         t.def.nullable = true;
-        t.sql = a.cls == Cls::kNum && wide(a) ? (n == "MAX" ? "dec_max(" : "dec_min(") + a.sql + ")"
-                                              : n + "(" + (a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
+        if (a.cls == Cls::kNum && wide(a))
+          t.sql = (n == "MAX" ? "dec_max(" : "dec_min(") + a.sql + ")";
+        else if (a.cls == Cls::kChar && pg_)
+          t.sql = "(array_agg(" + a.sql + " ORDER BY " + host_order(a.sql) + (n == "MAX" ? " DESC" : " ASC") +
+                  " NULLS LAST))[1]";
+        else
+          t.sql = n + "(" + (a.cls == Cls::kChar ? a.sql + " COLLATE HOST" : a.sql) + ")";
         return t;
       }
       if (a.cls != Cls::kNum)
@@ -663,7 +719,7 @@ class Translator {
       t.cls = Cls::kNum;
       if (n == "SUM") {
         t.def = number_def(kPacked, a.def.digits + 9, a.def.scale, true);
-        t.sql = (a.def.digits + 9 > kNativeDigits ? "dec_sum(" : "SUM(") + a.sql + ")";
+        t.sql = (a.def.digits + 9 > native_digits_ ? "dec_sum(" : "SUM(") + a.sql + ")";
       } else {
         // Two more decimal positions, as far as the integer digits leave room.
         const int digits = std::min(a.def.digits + 2, kMaxDigits);
@@ -845,7 +901,12 @@ class Translator {
     else if (want == Cls::kTimestamp && x.cls == Cls::kDate)
       sql = "(" + x.sql + " || ' 00:00:00.000000')";
     else if (want == Cls::kDate && x.cls == Cls::kNum)
-      sql = "date('0001-01-01', '+' || (" + scaled(x, 0) + " - 1) || ' days')";
+      sql = pg_ ? "host_date_of_days(" + scaled(x, 0) + ")"
+                : "date('0001-01-01', '+' || (" + scaled(x, 0) + " - 1) || ' days')";
+    else if (x.cls == Cls::kChar && pg_)
+      sql = want == Cls::kDate   ? "host_date(" + x.sql + ")"
+            : want == Cls::kTime ? "host_time(" + x.sql + ")"
+                                 : "host_timestamp(" + x.sql + ")";
     else if (x.cls == Cls::kChar)
       sql = want == Cls::kDate   ? "date(" + x.sql + ")"
             : want == Cls::kTime ? "time(" + x.sql + ")"
@@ -893,7 +954,8 @@ class Translator {
     if (c.a[0].cls != Cls::kDate && c.a[0].cls != Cls::kTimestamp)
       throw HostError("IWS9803 DAYS needs a date" + pos_text(e.offset) + ".", e.offset);
     return finish(c, Cls::kNum, number_def(kBinary, 9, 0, false),
-                  "(CAST(julianday(substr(" + c.a[0].sql + ", 1, 10)) - 1721425.5 AS INTEGER) + 1)");
+                  pg_ ? "host_days(" + c.a[0].sql + ")"
+                      : "(CAST(julianday(substr(" + c.a[0].sql + ", 1, 10)) - 1721425.5 AS INTEGER) + 1)");
   }
 
   Typed current(const Expr &e) {
@@ -953,8 +1015,10 @@ class Translator {
         length = 8;
         if (w == "USA") {
           const std::string h = "CAST(substr(" + v + ", 1, 2) AS INTEGER)";
-          sql = "printf('%02d:%s %s', CASE WHEN " + h + " % 12 = 0 THEN 12 ELSE " + h + " % 12 END, substr(" + v +
-                ", 4, 2), CASE WHEN " + h + " >= 12 AND " + h + " < 24 THEN 'PM' ELSE 'AM' END)";
+          const std::string hour = "CASE WHEN " + h + " % 12 = 0 THEN 12 ELSE " + h + " % 12 END";
+          const std::string noon = "CASE WHEN " + h + " >= 12 AND " + h + " < 24 THEN 'PM' ELSE 'AM' END";
+          sql = pg_ ? "(lpad((" + hour + ")::text, 2, '0') || ':' || substr(" + v + ", 4, 2) || ' ' || " + noon + ")"
+                    : "printf('%02d:%s %s', " + hour + ", substr(" + v + ", 4, 2), " + noon + ")";
         } else if (w == "JIS") {
           sql = v;
         } else {
@@ -989,8 +1053,10 @@ class Translator {
     return t;
   }
 
-  Catalogue &catalogue_;
+  HostCatalogue &catalogue_;
   const DateTimeForms &forms_;
+  const bool pg_;
+  const int native_digits_;  // numbers up to this many digits take the SQL operators
   std::tm now_{};
   std::vector<Source> sources_;
   std::vector<SqlValue> params_;
@@ -1056,8 +1122,9 @@ void host_like(sqlite3_context *ctx, int, sqlite3_value **argv) {
 
 }  // namespace
 
-SelectPlan translate_select(const SelectStatement &s, Catalogue &catalogue, const DateTimeForms &forms) {
-  return Translator(catalogue, forms).run(s);
+SelectPlan translate_select(const SelectStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms,
+                            SqlDialect dialect) {
+  return Translator(catalogue, forms, dialect).run(s);
 }
 
 void register_host_functions(sqlite3 *db) {

@@ -20,7 +20,13 @@ struct SelectPlan {
   std::vector<FieldDef> fields;  // one per result column
 };
 
-SelectPlan translate_select(const SelectStatement &s, Catalogue &catalogue, const DateTimeForms &forms);
+// The SQL a plan is written in: SQLite's with this program's functions, or
+// PostgreSQL's with the functions of the server's own schema on the search
+// path (numbers, as on SQLite, are unscaled; NUMERIC keeps them exact).
+enum class SqlDialect { kSqlite, kPostgres };
+
+SelectPlan translate_select(const SelectStatement &s, HostCatalogue &catalogue, const DateTimeForms &forms,
+                            SqlDialect dialect = SqlDialect::kSqlite);
 
 // Registers the host collation "HOST" (EBCDIC order, blank padded) and the
 // function host_like(value, pattern) on a connection.

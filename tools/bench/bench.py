@@ -12,7 +12,9 @@ Wine, through HOSTXFR and the router stand-in, to the optimised tarnhost
 over loopback, then the same request file through the native tarnxfr of
 build/release (its own columns). The baselines are sqlite3 on the same rows: "sqlite3 -csv" of
 the member for a download, ".import --csv" of that CSV file into a new
-table for an upload.
+table for an upload. The PostgreSQL rows (--no-postgres leaves them out)
+serve DEMO/BIG, built in a private cluster of their own, through tarnhost
+--pg, beside psql's \\copy of the same rows out to CSV and back in.
 
 The transfer table gives the medians and the spread (slowest minus fastest
 run), records and MB per second (PC file bytes), the ratio to the baseline,
@@ -215,14 +217,15 @@ def cpu_seconds(pid):
 
 
 class Host:
-    """The optimised tarnhost serving the database on a free loopback port."""
+    """The optimised tarnhost serving the database on a free loopback port
+    (an SQLite file, or serve_args such as --pg CONNINFO)."""
 
-    def __init__(self, db):
+    def __init__(self, db, serve_args=None):
         self.port_file = os.path.join(WORK, "port")
         if os.path.exists(self.port_file):
             os.remove(self.port_file)
         self.log = open(os.path.join(WORK, "tarnhost.log"), "ab")
-        self.process = subprocess.Popen([TARNHOST, "serve", "--db", db, "--listen", "127.0.0.1:0",
+        self.process = subprocess.Popen([TARNHOST, "serve"] + (serve_args or ["--db", db]) + ["--listen", "127.0.0.1:0",
                                          "--port-file", self.port_file],
                                         stdout=self.log, stderr=self.log)
         for _ in range(200):
@@ -367,6 +370,7 @@ class Item:
         self.native = []  # the same runs through the native tarnxfr
         self.failed = False
         self.source = None  # (file, code, records) of a download an upload may send
+        self.baseline_name = ""  # "" for sqlite3's
 
 
 def median(values):
@@ -487,6 +491,117 @@ def run_plan(db, db_records, runs, plan, windir, report):
         finally:
             host.stop()
         report.row(item_row(item))
+    return items
+
+
+# ---- PostgreSQL ---------------------------------------------------------------
+
+def pg_bin():
+    """The newest PostgreSQL's server programs, or None."""
+    root = "/usr/lib/postgresql"
+    versions = sorted((d for d in os.listdir(root) if d.isdigit()), key=int) if os.path.isdir(root) else []
+    return os.path.join(root, versions[-1], "bin") if versions else None
+
+
+class PgCluster:
+    """A private PostgreSQL cluster in WORK/pg: its own Unix socket, no TCP,
+    the server programs run as the unprivileged postgres user under root."""
+
+    def __init__(self, folder, bin_dir):
+        self.folder, self.bin = folder, bin_dir
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "sock"))
+        if os.getuid() == 0:
+            import pwd
+            user = pwd.getpwnam("postgres")
+            for path in (folder, os.path.join(folder, "sock")):
+                os.chown(path, user.pw_uid, user.pw_gid)
+        self.tool("initdb", "-D", self.data(), "-A", "trust", "-U", "postgres", "--no-sync", "-E", "UTF8",
+                  "--locale=C")
+        self.tool("pg_ctl", "-D", self.data(), "-o",
+                  "-k %s -p 5432 -c listen_addresses= -c fsync=off" % os.path.join(folder, "sock"),
+                  "-l", os.path.join(folder, "server.log"), "-w", "start")
+        self.conninfo = "host=%s port=5432 user=postgres dbname=postgres" % os.path.join(folder, "sock")
+
+    def data(self):
+        return os.path.join(self.folder, "data")
+
+    def tool(self, name, *args):
+        command = [os.path.join(self.bin, name)] + list(args)
+        if os.getuid() == 0:
+            command = ["runuser", "-u", "postgres", "--"] + command
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def psql_command(self, sql):
+        return [os.path.join(self.bin, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", self.conninfo, "-c", sql]
+
+    def psql(self, sql):
+        return subprocess.run(self.psql_command(sql), check=True, stdout=subprocess.PIPE).stdout.decode()
+
+    def stop(self):
+        self.tool("pg_ctl", "-D", self.data(), "-m", "fast", "-w", "stop")
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def run_postgres(records, runs, windir, report):
+    """DEMO/BIG built in a private PostgreSQL cluster and served by tarnhost
+    --pg: downloads and an upload, beside psql's \\copy of the same rows."""
+    bin_dir = pg_bin()
+    if not bin_dir:
+        say("no PostgreSQL installed: its rows are left out")
+        return []
+    cluster = PgCluster(os.path.join(WORK, "pg"), bin_dir)
+    items = []
+    try:
+        say("building DEMO/BIG of %d records in PostgreSQL" % records)
+        tarnhost("demo-db", "--pg", cluster.conninfo, "--records", str(records))
+        tarnhost("create-member", "--pg", cluster.conninfo, "DEMO/BIG(UP1)")
+        cluster.psql("CREATE TABLE public.big_copy (LIKE demo.big)")
+        csv_path = os.path.join(WORK, "pg-big.csv")
+        export = "\\copy (SELECT * FROM demo.big WHERE tarn_member = 'BIG' ORDER BY tarn_rrn) TO '%s' CSV" % csv_path
+        for kind, code, type_name, ext in (("download", "1", "ASCII text", "TXT"),
+                                           ("download", "3", "BASIC sequential", "BAS"),
+                                           ("upload", "3", "BASIC sequential", "BAS")):
+            item = Item("%s DEMO/BIG %s %s (PostgreSQL)" % (kind, "to" if kind == "download" else "from", type_name),
+                        records)
+            item.baseline_name = "`psql \\copy TO`" if kind == "download" else "`psql \\copy FROM`"
+            items.append(item)
+            say("%s, %d runs" % (item.name, runs))
+            host = Host(None, ["--pg", cluster.conninfo])
+            try:
+                windir.point_at(host.port)
+                for _ in range(runs):
+                    if kind == "download":
+                        request, pc_path = download_request("BIG", code, ext)
+                        m = run_tarnxfr(windir, request, records)
+                        if m and os.path.exists(pc_path):
+                            item.pc_bytes = os.path.getsize(pc_path)
+                        native = run_native(request, records, host.port)
+                        base, rc = timed(cluster.psql_command(export))
+                    else:
+                        request = upload_request("BIG", "UP1", code, ext)
+                        item.pc_bytes = os.path.getsize(os.path.join(PC_DIR, "BIG.%s" % ext))
+                        count = "SELECT count(*) FROM demo.big WHERE tarn_member = 'UP1'"
+                        m = run_tarnxfr(windir, request, records)
+                        if m and int(cluster.psql(count + ";").split()[2]) != records:
+                            say("DEMO/BIG(UP1) does not hold %d records" % records)
+                            m = None
+                        native = run_native(request, records, host.port)
+                        cluster.psql("TRUNCATE public.big_copy")
+                        base, rc = timed(cluster.psql_command("\\copy public.big_copy FROM '%s' CSV" % csv_path))
+                    if m is None or rc != 0:
+                        item.failed = True
+                        break
+                    item.suite.append(m)
+                    item.baseline.append(base)
+                    if native:
+                        item.native.append(native)
+                item.host_peak_kb = host.peak_kb()
+            finally:
+                host.stop()
+            report.row(item_row(item))
+    finally:
+        cluster.stop()
     return items
 
 
@@ -637,7 +752,7 @@ def item_row(i):
     suite = [m.seconds for m in i.suite]
     base = [m.seconds for m in i.baseline]
     s, b = median(suite), median(base)
-    baseline = "`sqlite3 -csv`" if i.name.startswith("download") else "`sqlite3 .import --csv`"
+    baseline = i.baseline_name or ("`sqlite3 -csv`" if i.name.startswith("download") else "`sqlite3 .import --csv`")
     return "| %s | %d | %.2f (%.2f) | %.0f | %.1f | %s | %.2f (%.2f) | %.2f | %.1f | %.1f | %s |" % (
         i.name, i.records, s, spread(suite), i.records / s, i.pc_bytes / s / 1e6, baseline, b, spread(base),
         s / b, max(m.peak_kb for m in i.suite) / 1024, i.host_peak_kb / 1024, native_cells)
@@ -701,6 +816,8 @@ def main():
     parser.add_argument("--scaling", default="10000,100000,1000000,10000000",
                         help="record counts of the scaling rows (default 10000,100000,1000000,10000000; "
                              "empty for none)")
+    parser.add_argument("--no-postgres", action="store_true",
+                        help="no rows of tarnhost in front of PostgreSQL beside psql's \\copy")
     parser.add_argument("--micro", default="", help="filter of the micro-benchmarks to run")
     parser.add_argument("--no-micro", action="store_true", help="no micro-benchmarks")
     args = parser.parse_args()
@@ -730,6 +847,9 @@ def main():
         if scale_counts and not args.only:
             report.section("Scaling", ITEM_HEAD)
             items += run_scaling(scale_counts, args.runs, windir, report)
+        if not args.no_postgres and (not args.only or args.only in "PostgreSQL"):
+            report.section("tarnhost in front of PostgreSQL (DEMO/BIG)", ITEM_HEAD)
+            items += run_postgres(args.records, args.runs, windir, report)
     finally:
         windir.restore()
     say("written to %s" % out)

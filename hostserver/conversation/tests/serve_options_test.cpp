@@ -48,6 +48,7 @@ struct OptionCase {
 const std::vector<OptionCase> &option_cases() {
   static const std::vector<OptionCase> cases = {
       {"db", "/srv/host.db", [](const ServeSettings &s) { return s.db == "/srv/host.db"; }},
+      {"pg", "host=/run/pg dbname=lib", [](const ServeSettings &s) { return s.pg == "host=/run/pg dbname=lib"; }},
       {"create-db", "yes", [](const ServeSettings &s) { return s.create_db; }},
       {"listen", "0.0.0.0:6000",
        [](const ServeSettings &s) { return s.server.host == "0.0.0.0" && s.server.port == 6000; }},
@@ -89,8 +90,10 @@ TEST_F(ServeOptions, EveryOptionIsTakenFromTheFileAndFromTheCommandLine) {
 
   for (const OptionCase &c : option_cases()) {
     SCOPED_TRACE(c.name);
-    // db and both TLS files are needed for any settings to be whole.
-    const std::string base = "db = /x.db\ntls-cert = /c.pem\ntls-key = /k.pem\n";
+    // A database (db, or the pg case's own) and both TLS files are needed for
+    // any settings to be whole.
+    const std::string base =
+        std::string(c.name == std::string("pg") ? "" : "db = /x.db\n") + "tls-cert = /c.pem\ntls-key = /k.pem\n";
     ServeSettings from_file;
     std::string error;
     ASSERT_EQ(parse({"--config", config("# a comment\n\n" + base + "  " + c.name + "\t=  " + c.value + "  \n")},
@@ -175,7 +178,8 @@ TEST_F(ServeOptions, AWrongCommandLineIsRefused) {
       {{"--config", path, "--level", "xyz"}, "--level needs a hexadecimal level from 1 to 7FFF"},
       {{"--config", path, "--frobnicate"}, "unknown argument --frobnicate"},
       {{"--config", path, "level"}, "unknown argument level"},
-      {{"--listen", "127.0.0.1:5150"}, "--db is required"},
+      {{"--listen", "127.0.0.1:5150"}, "one of --db and --pg (or TARNHOST_PG) is required"},
+      {{"--db", "/x.db", "--pg", "dbname=x"}, "one of --db and --pg (or TARNHOST_PG) is required"},
       {{"--config", path, "--tls-cert", "/c.pem"}, "--tls-cert and --tls-key go together"},
   };
   for (const auto &[args, expected] : cases) {

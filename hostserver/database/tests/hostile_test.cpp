@@ -5,16 +5,11 @@
 
 #include "decimal.h"
 #include "host_fixture.h"
+#include "hostile_statements.h"
 #include "session.h"
 
 namespace tarn::host::db::test {
 namespace {
-
-std::string repeated(const std::string &piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 class Hostile : public HostDb {
  protected:
@@ -40,31 +35,9 @@ class Hostile : public HostDb {
 constexpr auto kGuard = std::chrono::seconds(20);
 
 TEST_F(Hostile, EveryStatementIsAnsweredInBoundedTime) {
-  const std::string where = "SELECT CUSTNO FROM SALES/CUST WHERE ";
-  std::string groups = "(CUSTNO = 1)";
-  for (int i = 0; i < 24; ++i) groups = "(" + groups + " AND CUSTNO > 0)";
-  struct Case {
-    std::string statement;
-    const char *id;  // of the status report; "" for a reply with records
-    size_t records;
-  };
-  const Case cases[] = {
-      {where + "CUSTNO = " + std::string(1500, '-') + "1", "IWS9840", 0},
-      {where + std::string(1800, '(') + "CUSTNO = 1" + std::string(1800, ')'), "IWS9840", 0},
-      {"SELECT " + repeated("ABS(", 500) + "CUSTNO" + std::string(500, ')') + " FROM SALES/CUST", "IWS9840", 0},
-      {"SELECT CUSTNO" + repeated(" + CUSTNO", 1999) + " FROM SALES/CUST", "IWS9840", 0},
-      {where + repeated("NOT ", 4000) + "CUSTNO = 1", "IWS9840", 0},
-      {where + std::string(32000, '('), "IWS9840", 0},
-      {where + "CUSTNO IN (" + repeated("1, ", 4999) + "2)", "", 2},
-      {where + groups, "", 1},
-      {where + "'" + std::string(40, 'a') + "' LIKE '%a%a%a%a%a%a%a%a%b'", "", 0},
-      {where + "NAME LIKE '" + repeated("%a", 40) + "'", "", 1},
-      {"SELECT " + repeated("CHAR(TIME(", 12) + "'10:00:00'" + repeated(") USA)", 12) + " FROM SALES/CUST", "IWS9840",
-       0},
-      {"SELECT " + std::string(30000, 'X') + " FROM SALES/CUST", "IWS9804", 0},
-  };
+  const std::vector<HostileCase> cases = hostile_statements();
   Session &s = session();
-  for (const Case &c : cases) {
+  for (const HostileCase &c : cases) {
     const auto start = std::chrono::steady_clock::now();
     const auto messages = run(s, c.statement);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kGuard) << c.statement.substr(0, 80);
