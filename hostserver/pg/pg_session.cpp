@@ -6,6 +6,7 @@
 #include "charset.h"
 #include "hex_digits.h"
 #include "host_error.h"
+#include "metrics.h"
 #include "parser.h"
 #include "reply_stream.h"
 #include "result_spool.h"
@@ -99,14 +100,19 @@ void PgSession::statement(const uint8_t *text, size_t length, ReplyChannel &repl
 void PgSession::run(const std::string &ansi, ReplyChannel &reply) {
   switch (db::statement_kind(ansi)) {
     case db::StatementKind::kSelect:
+      metrics::registry().statements.add(metrics::Statement::Select);
       return select(ansi, reply);
     case db::StatementKind::kExtract:
+      metrics::registry().statements.add(metrics::Statement::Extract);
       return extract(ansi, reply);
     case db::StatementKind::kReplace:
+      metrics::registry().statements.add(metrics::Statement::Replace);
       return replace(ansi, reply);
     case db::StatementKind::kOptions:
+      metrics::registry().statements.add(metrics::Statement::Options);
       return options(ansi, reply);
     case db::StatementKind::kUnknown:
+      metrics::registry().statements.add(metrics::Statement::Unrecognized);
       break;
   }
   const size_t at = ansi.find_first_not_of(' ');
@@ -124,7 +130,7 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
   std::string failure;
   int64_t number = 0;
   const bool null_map = level_has_null_map(info_.host_level);
-  std::vector<uint8_t> record, runs, nulls;
+  std::vector<uint8_t> record, nulls;
   conn_.start_rows(plan.sql, plan.params);
   auto stop = [&reply] { return reply.stop_requested(); };
   for (PgResult row = conn_.next_row(stop); row.rows() == 1; row = conn_.next_row(stop)) {
@@ -151,15 +157,16 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
       continue;
     }
     if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
-    runs.clear();
-    db::append_runs(record.data(), record.size(), &runs);
-    spool.write(runs);
+    spool.write(record);
   }
   if (!failure.empty() && number == 1) throw HostError(failure);
   db::ReplyWriter writer(reply);
   if (!writer.put(db::open_reply(db::kSelectAccepted, plan.fields, forms_))) return;
+  db::SpoolSender sender(spool, db::record_length(plan.fields, forms_, null_map), writer, reply);
   try {
-    if (!spool.send(writer)) return;
+    if (!sender.finish()) return;
+    metrics::registry().records.add(metrics::Direction::ToPc,
+                                    static_cast<uint64_t>(failure.empty() ? number : number - 1));
   } catch (const HostError &e) {
     return fail_reply(writer, reply, e.what());
   }
@@ -373,6 +380,7 @@ std::vector<uint8_t> PgSession::end_statement() {
     if (!up->rows.empty()) conn_.copy_put(up->rows);
     conn_.copy_end();
     conn_.exec("COMMIT");
+    metrics::registry().records.add(metrics::Direction::FromPc, static_cast<uint64_t>(up->records));
     return {};
   } catch (const PgError &e) {
     std::fprintf(stderr, "tarnhost: database error: %s\n", e.what());
