@@ -30,7 +30,6 @@ bool SuppressHostMessage = false;
 bool TransferCancelled = false;
 bool UploadCommitting = false;
 char HostMessage[512];
-bool TransferFunctionBusy = false;
 DWORD ConversationId = 0;
 std::string LastSystemName;
 

@@ -76,7 +76,8 @@ extern DWORD HelpContext;
 // templates, records and host message texts come back in it.
 extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
 
-// The state of the Transfer Function client.
+// The conversation the Transfer Function client holds, which the statements
+// and the runs read as well.
 extern SentOptionsRecord SentOptions;
 extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
 extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
@@ -85,8 +86,7 @@ extern bool TransferCancelled;    // program-wide cancel mark; cleared by every 
 // the host, which stores them, so Cancel and interrupts no longer stop the
 // run; it waits for the host's verdict.
 extern bool UploadCommitting;
-extern char HostMessage[512];      // last host message text, at most 511 characters
-extern bool TransferFunctionBusy;  // a call is in progress
+extern char HostMessage[512];  // last host message text, at most 511 characters
 // The router conversation and the system it was started for.
 extern DWORD ConversationId;
 extern std::string LastSystemName;

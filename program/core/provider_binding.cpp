@@ -188,10 +188,10 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) 
   return false;
 }
 
-void LoadTranslationTable(int selector, uint8_t *destination) {
+void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *destination) {
   std::string text;
   if (BridgeMode) {
-    const WORD result = Provider.GetXlat ? Provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
+    const WORD result = provider.GetXlat ? provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
     if ((result & 0xFF) == 0) {
       RouterReady = true;
       return;
@@ -205,7 +205,7 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
     else
       text = Text(IDS_PCS_ROUTER_UNREACHABLE);
   } else {
-    PFN_EHNDT_GETTABLE get = selector == 8 ? Provider.GetAsciiToEbcdic : Provider.GetEbcdicToAscii;
+    PFN_EHNDT_GETTABLE get = selector == 8 ? provider.GetAsciiToEbcdic : provider.GetEbcdicToAscii;
     const BYTE *table = get ? get(MainWindow) : nullptr;
     if (table) {
       RouterReady = true;
@@ -217,20 +217,21 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
   PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
 }
 
-bool StartProvider() {
+bool StartProvider(TransferFunctionClient &client) {
+  const BoundProvider &provider = client.Provider;
   if (!BridgeMode) {
-    if (!Provider.IsRouterLoaded(MainWindow)) {
+    if (!provider.IsRouterLoaded(MainWindow)) {
       PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
       return false;
     }
     RouterReady = true;
   }
-  LoadTranslationTable(9, EbcdicToAsciiTable);
+  LoadTranslationTable(provider, 9, EbcdicToAsciiTable);
   if (!RouterReady) return false;
-  LoadTranslationTable(8, AsciiToEbcdicTable);
+  LoadTranslationTable(provider, 8, AsciiToEbcdicTable);
 
   CallBlock probe;
-  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
+  const WORD rc = client.Call(nullptr, TF_END_ALL, &probe);
   if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
   EndAllAtExit = true;
   return true;

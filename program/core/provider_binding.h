@@ -13,6 +13,8 @@
 
 namespace tarn::program {
 
+class TransferFunctionClient;
+
 // KVAPPC's translation table and system list services.
 typedef WORD(WINAPI *PFN_FAPPCGETXLAT)(WORD type, BYTE *table);
 typedef WORD(WINAPI *PFN_FAPPCSYSLIST)(BYTE *systems);
@@ -72,15 +74,15 @@ int RouterModeOf(const std::string &routerType);
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 
 // Loads one translation table (selector 9 EBCDIC to ASCII, 8 ASCII to
-// EBCDIC) from the bound provider; sets RouterReady on success and shows a
-// stop box on failure. `owner` owns the box.
-void LoadTranslationTable(int selector, uint8_t *destination);
+// EBCDIC) from `provider`; sets RouterReady on success and shows a stop box,
+// owned by the main window, on failure.
+void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *destination);
 
-// The bound provider's start: the router must run (unless the DOS bridge is
-// bound), both translation tables load, and the start-up probe TF_END_ALL
-// succeeds; then EndAllAtExit is set. False after the message of what
-// failed (the client reports a failing probe).
-bool StartProvider();
+// The start of the provider bound to `client`: the router must run (unless
+// the DOS bridge is bound), both translation tables load, and the start-up
+// probe TF_END_ALL succeeds; then EndAllAtExit is set. False after the
+// message of what failed (the client reports a failing probe).
+bool StartProvider(TransferFunctionClient &client);
 
 }  // namespace tarn::program
 

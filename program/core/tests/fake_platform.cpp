@@ -72,7 +72,7 @@ void ResetFakePlatform() {
   LastSystemName.clear();
   SentOptions = SentOptionsRecord();
   OptionsSupported = true;
-  SuppressHostMessage = TransferCancelled = TransferFunctionBusy = UploadCommitting = false;
+  SuppressHostMessage = TransferCancelled = UploadCommitting = false;
   Settings.HostTimeout = kDefaultHostTimeout;
   HostMessage[0] = '\0';
   CurrentRequest = TransferRequest();

@@ -290,7 +290,7 @@ TEST(TranslationTables, FromTheBridge) {
     Provider.GetXlat = FakeXlat;
     XlatResult = c.result;
     uint8_t table[256] = {};
-    LoadTranslationTable(8, table);
+    LoadTranslationTable(Provider, 8, table);
     EXPECT_EQ(c.ready, RouterReady) << c.result;
     EXPECT_EQ(8, table[0]);
     if (*c.box) {
@@ -318,13 +318,13 @@ TEST(TranslationTables, FromTheRouterLibrary) {
   Provider.GetEbcdicToAscii = NoTable;
   Provider.GetAsciiToEbcdic = AsciiTable;
   uint8_t table[256] = {};
-  LoadTranslationTable(9, table);
+  LoadTranslationTable(Provider, 9, table);
   EXPECT_FALSE(RouterReady);
   ASSERT_EQ(1u, Fake.Messages.size());
   EXPECT_EQ("KV/Router has not been started.", Fake.Messages[0].Text);
   EXPECT_EQ(0, table[0]);
 
-  LoadTranslationTable(8, table);
+  LoadTranslationTable(Provider, 8, table);
   EXPECT_TRUE(RouterReady);
   EXPECT_EQ(255, table[0]);
   EXPECT_EQ(0, table[255]);

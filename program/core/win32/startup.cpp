@@ -166,7 +166,7 @@ void ReadTransferOptions() {
   OptionsSupported = true;
 }
 
-bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
+bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
   ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
   ProgramInstance = instance;
 
@@ -211,7 +211,7 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
   if (settings.RouterMode == 0) return false;
 
   Win32Loader loader;
-  if (!BindProvider(settings.RouterMode, loader, Provider)) return false;
+  if (!BindProvider(settings.RouterMode, loader, client.Provider)) return false;
   SetErrorMode(previousErrorMode);
 
   ReadRunSwitches(ProgramProfile, settings);
@@ -224,7 +224,7 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
     }
   }
 
-  if (!StartProvider()) return false;
+  if (!StartProvider(client)) return false;
 
   FilterHook = SetWindowsHookExA(WH_MSGFILTER, FILTERFUNC, nullptr, GetCurrentThreadId());
   if (!FilterHook) return false;
@@ -272,8 +272,8 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
 
 }  // namespace
 
-bool Startup(HINSTANCE instance, ProgramSettings &settings) {
-  if (StartupSteps(instance, settings)) return true;
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
+  if (StartupSteps(instance, settings, client)) return true;
   Shutdown();
   return false;
 }

@@ -39,10 +39,12 @@ extern char PcFileBuffer[kPathBufferSize];
 extern char FdfFileBuffer[kPathBufferSize];
 
 struct ProgramSettings;
+class TransferFunctionClient;
 
 // Start-up and shutdown of the program. Startup fills `settings` from the
-// command line's request and TARN.INI.
-bool Startup(HINSTANCE instance, ProgramSettings &settings);
+// command line's request and TARN.INI, and binds and starts the provider of
+// `client`.
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client);
 int Shutdown();
 
 // The current document (the main window's commands and the dialogs).

@@ -54,7 +54,7 @@ std::vector<ListingColumn> ReadColumns(TransferRun &run, HWND dialog, CallBlock 
   std::vector<int> widths;
   std::string heading;
   for (int i = 0; i < count; ++i) {
-    result.LastCode = CallTransferFunction(dialog, TF_GET_TEMPLATE, &calls);
+    result.LastCode = run.Host->Call(dialog, TF_GET_TEMPLATE, &calls);
     if (result.LastCode != TF_RC_OK) return {};
     FieldTemplate &field = run.Fields[i];
     TakeTemplate(field, calls.ReturnAddress);
@@ -93,15 +93,16 @@ bool AddRow(HWND dialog, int listId, const std::string &row) {
 
 namespace {
 
-void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vector<ListingColumn> &columns,
-              const ListingLists &lists, const ListingShape &shape, ListingResult &result) {
+void ReadRows(HostLink &host, HWND dialog, CallBlock &calls, ListingStyle style,
+              const std::vector<ListingColumn> &columns, const ListingLists &lists, const ListingShape &shape,
+              ListingResult &result) {
   HWND rows = GetDlgItem(dialog, lists.Rows);
   SendMessageA(rows, WM_SETREDRAW, FALSE, 0);
   calls.Conversion = TF_CONV_NONE;
   size_t recordLength = 0;
   for (const ListingColumn &column : columns) recordLength += static_cast<size_t>(column.Bytes);
   for (;;) {
-    result.LastCode = CallTransferFunction(dialog, TF_GET_RECORDS, &calls);
+    result.LastCode = host.Call(dialog, TF_GET_RECORDS, &calls);
     if (result.LastCode != TF_RC_OK && result.LastCode != TF_RC_UNTRANSLATABLE_IN) break;
     if (calls.ReturnLength < recordLength) continue;
     const auto *record = reinterpret_cast<const uint8_t *>(calls.ReturnAddress);
@@ -180,16 +181,16 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
   SetCursor(BusyCursor);
   EnableWindow(dialog, FALSE);
   SuppressHostMessage = quiet;
-  result.LastCode = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &calls);
+  result.LastCode = CurrentRun.Host->Call(dialog, TF_OPEN_TRANSFER, &calls);
   SuppressHostMessage = false;
   if (result.LastCode == TF_RC_OK) {
     const std::vector<ListingColumn> columns = ReadColumns(CurrentRun, dialog, calls, style, lists, shape, result);
-    if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, shape, result);
+    if (!columns.empty()) ReadRows(*CurrentRun.Host, dialog, calls, style, columns, lists, shape, result);
   } else {
     for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
   }
   CallBlock close;
-  CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &close);
+  CurrentRun.Host->Call(dialog, TF_CLOSE_TRANSFER, &close);
   BusyCursor = nullptr;
   EnableWindow(dialog, TRUE);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));

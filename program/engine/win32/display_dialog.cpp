@@ -152,7 +152,7 @@ void Finish(HWND dialog) {
   EnableWindow(Item(dialog, IDC_DISP_MORE), TRUE);
   EnableWindow(Item(dialog, IDCANCEL), FALSE);
   MakeDefault(dialog, IDC_DISP_MORE);
-  if (State.TransferOpen) CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls);
+  if (State.TransferOpen) CurrentRun.Host->Call(dialog, TF_CLOSE_TRANSFER, &CurrentRun.Calls);
   State.TransferOpen = false;
   State.Running = false;
   const bool received = !TransferCancelled && Screen.LastCode() == TF_RC_END_OF_DATA;
