@@ -39,6 +39,9 @@ struct TransferRun {
   // The settings read at start-up; a trace switch turns off when its box is
   // refused.
   ProgramSettings &Settings;
+  // The main window (0 until it exists): the owner of the boxes a run shows
+  // outside its dialog.
+  HWND &MainWindow;
   // The link of the run's Transfer Function calls: the program's client,
   // which the entry that starts the program sets.
   HostLink *Host = nullptr;

@@ -106,7 +106,7 @@ void Command(HWND window, WORD command, const ProgramSettings &settings) {
       OpenRequestDialog(window);
       return;
     case IDM_START_TRANSFER:
-      StartTransfer(window);
+      StartTransfer(CurrentRun, window);
       if (settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:

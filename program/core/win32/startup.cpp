@@ -153,7 +153,7 @@ void DescribeFileDialogs() {
 }
 
 // The transfer options: defaults, the Windows settings, then TARN.INI.
-void ReadTransferOptions() {
+TransferOptions ReadTransferOptions() {
   IntlSettings intl;
   intl.iTime = Intl("iTime");
   intl.sTime = Intl("sTime");
@@ -162,8 +162,9 @@ void ReadTransferOptions() {
   intl.sShortDate = Intl("sShortDate");
   intl.sLongDate = Intl("sLongDate");
   intl.sDecimal = Intl("sDecimal");
-  LoadTransferOptions(ProgramProfile, intl, CurrentOptions);
-  OptionsSupported = true;
+  TransferOptions options;
+  LoadTransferOptions(ProgramProfile, intl, options);
+  return options;
 }
 
 bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
@@ -254,7 +255,8 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctio
   UpdateWindow(MainWindow);
 
   DescribeFileDialogs();
-  ReadTransferOptions();
+  CurrentOptions = ReadTransferOptions();
+  OptionsSupported = true;
   NewDocument();
 
   if (settings.BatchMode && settings.CommandLine.size() > kMaxPathLength) {

@@ -13,6 +13,7 @@
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "dialog_commands.h"
 #include "win32_program.h"
 
@@ -143,7 +144,7 @@ void Run(HWND dialog) {
     return Refuse(dialog, LoadText(IDS_NEED_JOIN_BY), IDC_DL_JOINBY);
   if (r.OutputDevice == kOutputDisk && r.PcFile.empty())
     return Refuse(dialog, LoadText(IDS_NEED_TO_PC_FILE), IDC_PCFILE);
-  StartTransfer(dialog);
+  StartTransfer(CurrentRun, dialog);
 }
 
 void Close(HWND dialog) {

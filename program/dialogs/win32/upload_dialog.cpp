@@ -182,7 +182,7 @@ void Run(HWND dialog) {
       return Refuse(dialog, LoadText(IDS_NEED_REFERENCE_FILE), IDC_UL_REFFILE);
     if (r.UseFdf != kYes && !CheckRecordLength(dialog)) return;
   }
-  StartTransfer(dialog);
+  StartTransfer(CurrentRun, dialog);
 }
 
 void Close(HWND dialog) {
