@@ -120,8 +120,8 @@ void BrowseFrom(HWND dialog) {
 void BrowsePcFile(HWND dialog) {
   FocusControl(dialog, IDC_DL_OPTIONS);
   std::string path = ControlText(dialog, IDC_PCFILE);
-  if (!AskPath(PcFileDialog, dialog, IDS_TO_PC_FILE_TITLE, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Save,
-               path))
+  if (!AskPath(PcFileDialog.Description, dialog, IDS_TO_PC_FILE_TITLE, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+               PathDialog::Save, path))
     return;
   SetDlgItemTextA(dialog, IDC_PCFILE, path.c_str());
   CurrentRequest.PcFile = path;
