@@ -7,7 +7,6 @@ namespace tarn::program {
 ProgramSettings Settings;
 
 bool RouterReady = false;
-bool BridgeMode = false;
 bool EndAllAtExit = false;
 
 uint8_t *IoBuffer = nullptr;

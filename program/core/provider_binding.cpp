@@ -115,7 +115,7 @@ bool BindBridge(ProviderLoader &loader, BoundProvider &b) {
     return false;
   }
   b.TransferFunction = EntryAs<PFN_EHNTF_STF>(stf);
-  BridgeMode = true;
+  b.Bridge = true;
 
   void *entries[2];
   if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries)) return false;
@@ -176,7 +176,7 @@ int RouterModeOf(const std::string &routerType) {
 }
 
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) {
-  BridgeMode = false;
+  bound.Bridge = false;
   switch (BindTransferLibrary(routerMode, loader, bound)) {
     case FirstLibrary::Bound:
       return BindRouterLibraries(loader, bound);
@@ -190,7 +190,7 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) 
 
 void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *destination) {
   std::string text;
-  if (BridgeMode) {
+  if (provider.Bridge) {
     const WORD result = provider.GetXlat ? provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
     if ((result & 0xFF) == 0) {
       RouterReady = true;
@@ -219,7 +219,7 @@ void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *
 
 bool StartProvider(TransferFunctionClient &client) {
   const BoundProvider &provider = client.Provider;
-  if (!BridgeMode) {
+  if (!provider.Bridge) {
     if (!provider.IsRouterLoaded(MainWindow)) {
       PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
       return false;

@@ -53,6 +53,8 @@ struct BoundProvider {
   PFN_EHNAPPC_DEALLOCATE Deallocate = nullptr;
   PFN_EHNDT_GETTABLE GetEbcdicToAscii = nullptr;
   PFN_EHNDT_GETTABLE GetAsciiToEbcdic = nullptr;
+  // The DOS bridge library DOSXFR.DLL is the transfer library.
+  bool Bridge = false;
 };
 
 extern BoundProvider Provider;
@@ -70,7 +72,7 @@ int RouterModeOf(const std::string &routerType);
 
 // Binds the provider for the router mode, with every message of its failures.
 // True when bound; on false every library loaded here has been freed or is
-// left in `bound` for the shutdown to free. Sets BridgeMode.
+// left in `bound` for the shutdown to free. Sets `bound.Bridge`.
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 
 // Loads one translation table (selector 9 EBCDIC to ASCII, 8 ASCII to

@@ -64,7 +64,6 @@ void ResetFakePlatform() {
   Fake = FakePlatform();
   Settings.BatchMode = false;
   RouterReady = true;
-  BridgeMode = false;
   Settings.RouterMode = 1;
   Settings.TraceRecords = Settings.TraceHOSTXFR = false;
   MainWindow = reinterpret_cast<HWND>(0x1234);

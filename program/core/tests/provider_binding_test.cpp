@@ -210,7 +210,7 @@ TEST(ProviderBinding, EveryRowOfTheTable) {
     loader.libraries = c.libraries;
     BoundProvider bound;
     EXPECT_EQ(c.bound, BindProvider(c.mode, loader, bound));
-    EXPECT_EQ(c.bridge, BridgeMode);
+    EXPECT_EQ(c.bridge, bound.Bridge);
     EXPECT_EQ(c.loaded, loader.loaded);
     EXPECT_EQ(c.freed, loader.freed);
     EXPECT_EQ(c.boxes, loader.boxes);
@@ -286,7 +286,7 @@ TEST(TranslationTables, FromTheBridge) {
   for (const auto &c : cases) {
     ResetFakePlatform();
     RouterReady = false;
-    BridgeMode = true;
+    Provider.Bridge = true;
     Provider.GetXlat = FakeXlat;
     XlatResult = c.result;
     uint8_t table[256] = {};
