@@ -6,7 +6,6 @@ namespace tarn::program {
 
 ProgramSettings Settings;
 
-bool RouterReady = false;
 bool EndAllAtExit = false;
 
 uint8_t *IoBuffer = nullptr;

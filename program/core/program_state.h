@@ -43,9 +43,6 @@ struct ProgramSettings {
 };
 extern ProgramSettings Settings;
 
-// The router runs and a translation table was obtained; the Transfer Function
-// client refuses every call while this is false. Only ever turns on.
-extern bool RouterReady;
 // The start-up probe succeeded: the main window's end calls TF_END_ALL.
 extern bool EndAllAtExit;
 

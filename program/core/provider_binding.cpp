@@ -188,12 +188,12 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) 
   return false;
 }
 
-void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *destination) {
+void LoadTranslationTable(BoundProvider &provider, int selector, uint8_t *destination) {
   std::string text;
   if (provider.Bridge) {
     const WORD result = provider.GetXlat ? provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
     if ((result & 0xFF) == 0) {
-      RouterReady = true;
+      provider.Ready = true;
       return;
     }
     if ((result & 0xFF) == 101)
@@ -208,7 +208,7 @@ void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *
     PFN_EHNDT_GETTABLE get = selector == 8 ? provider.GetAsciiToEbcdic : provider.GetEbcdicToAscii;
     const BYTE *table = get ? get(MainWindow) : nullptr;
     if (table) {
-      RouterReady = true;
+      provider.Ready = true;
       std::memcpy(destination, table, 256);
       return;
     }
@@ -218,16 +218,16 @@ void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *
 }
 
 bool StartProvider(TransferFunctionClient &client) {
-  const BoundProvider &provider = client.Provider;
+  BoundProvider &provider = client.Provider;
   if (!provider.Bridge) {
     if (!provider.IsRouterLoaded(MainWindow)) {
       PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
       return false;
     }
-    RouterReady = true;
+    provider.Ready = true;
   }
   LoadTranslationTable(provider, 9, EbcdicToAsciiTable);
-  if (!RouterReady) return false;
+  if (!provider.Ready) return false;
   LoadTranslationTable(provider, 8, AsciiToEbcdicTable);
 
   CallBlock probe;

@@ -55,6 +55,9 @@ struct BoundProvider {
   PFN_EHNDT_GETTABLE GetAsciiToEbcdic = nullptr;
   // The DOS bridge library DOSXFR.DLL is the transfer library.
   bool Bridge = false;
+  // The router runs and a translation table was obtained; the Transfer
+  // Function client refuses every call while this is false.
+  bool Ready = false;
 };
 
 extern BoundProvider Provider;
@@ -76,9 +79,9 @@ int RouterModeOf(const std::string &routerType);
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 
 // Loads one translation table (selector 9 EBCDIC to ASCII, 8 ASCII to
-// EBCDIC) from `provider`; sets RouterReady on success and shows a stop box,
+// EBCDIC) from `provider`; sets `provider.Ready` on success and shows a stop box,
 // owned by the main window, on failure.
-void LoadTranslationTable(const BoundProvider &provider, int selector, uint8_t *destination);
+void LoadTranslationTable(BoundProvider &provider, int selector, uint8_t *destination);
 
 // The start of the provider bound to `client`: the router must run (unless
 // the DOS bridge is bound), both translation tables load, and the start-up

@@ -32,7 +32,6 @@ TransferFunctionClient::TransferFunctionClient(ProgramSettings &settings, BoundP
       Provider(provider),
       Request(CurrentRequest),
       RequestBuffer(program::RequestBuffer),
-      RouterReady(program::RouterReady),
       MainWindow(program::MainWindow),
       Cancelled(TransferCancelled),
       UploadCommitting(program::UploadCommitting),
@@ -292,7 +291,7 @@ void TransferFunctionClient::FollowUp(HWND window, BYTE function) {
 }
 
 WORD TransferFunctionClient::Call(HWND window, BYTE function, CallBlock *callBlock) {
-  if (!RouterReady || !Provider.TransferFunction) return TF_RC_ROUTER_NOT_RUNNING;
+  if (!Provider.Ready || !Provider.TransferFunction) return TF_RC_ROUTER_NOT_RUNNING;
   CallBlock &block = *callBlock;
   block.ReturnAddress = nullptr;
   block.ReturnLength = 0;

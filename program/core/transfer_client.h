@@ -102,7 +102,6 @@ class TransferFunctionClient final : public HostLink {
   // The program's state the client works on (program_state.h).
   TransferRequest &Request;  // the system of the conversation, the direction
   char (&RequestBuffer)[TF_REQUEST_BUFFER_SIZE];
-  bool &RouterReady;
   HWND &MainWindow;  // the window every provider call names
   bool &Cancelled;
   bool &UploadCommitting;

@@ -63,7 +63,6 @@ char TextBuffer[255];
 void ResetFakePlatform() {
   Fake = FakePlatform();
   Settings.BatchMode = false;
-  RouterReady = true;
   Settings.RouterMode = 1;
   Settings.TraceRecords = Settings.TraceHOSTXFR = false;
   MainWindow = reinterpret_cast<HWND>(0x1234);
@@ -76,6 +75,7 @@ void ResetFakePlatform() {
   HostMessage[0] = '\0';
   CurrentRequest = TransferRequest();
   Provider = BoundProvider();
+  Provider.Ready = true;
   Language = "US";
   HelpFile = "TARNXFRH.US";
 }

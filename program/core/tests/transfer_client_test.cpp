@@ -67,6 +67,7 @@ class TransferClient : public ::testing::Test {
     TestSettings = ProgramSettings();
     TestSettings.RouterMode = 1;
     TestProvider = BoundProvider();
+    TestProvider.Ready = true;
     Calls.clear();
     Script = nullptr;
     Client.Provider.TransferFunction = FakeStf;
@@ -98,7 +99,7 @@ class TransferClient : public ::testing::Test {
 };
 
 TEST_F(TransferClient, NotReadyMakesNoCall) {
-  RouterReady = false;
+  Client.Provider.Ready = false;
   CallBlock block;
   block.ReturnLength = 99;
   EXPECT_EQ(20546, Client.Call(nullptr, TF_OPEN_TRANSFER, &block));

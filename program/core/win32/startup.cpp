@@ -291,7 +291,6 @@ int Shutdown() {
     *module = 0;
   }
   Provider = BoundProvider();
-  RouterReady = false;
   if (LanguageLibrary) FreeLibrary(LanguageLibrary);
   LanguageLibrary = nullptr;
   if (IoBufferBlock) {

@@ -173,7 +173,6 @@ void ResetFakeProgram(size_t ioBufferSize) {
   CurrentRequest = TransferRequest();
   CurrentOptions = TransferOptions();
   Settings.BatchMode = false;
-  RouterReady = true;
   Settings.GetRecordCount = false;
   Settings.TraceTemplates = false;
   Settings.TraceFDF = false;
