@@ -6,8 +6,6 @@ namespace tarn::program {
 
 ProgramSettings Settings;
 
-bool RouterReady = false;
-bool BridgeMode = false;
 bool EndAllAtExit = false;
 
 uint8_t *IoBuffer = nullptr;
@@ -30,7 +28,6 @@ bool SuppressHostMessage = false;
 bool TransferCancelled = false;
 bool UploadCommitting = false;
 char HostMessage[512];
-bool TransferFunctionBusy = false;
 DWORD ConversationId = 0;
 std::string LastSystemName;
 

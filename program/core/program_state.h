@@ -43,11 +43,6 @@ struct ProgramSettings {
 };
 extern ProgramSettings Settings;
 
-// The router runs and a translation table was obtained; the Transfer Function
-// client refuses every call while this is false. Only ever turns on.
-extern bool RouterReady;
-// The DOS bridge library DOSXFR.DLL is the bound provider.
-extern bool BridgeMode;
 // The start-up probe succeeded: the main window's end calls TF_END_ALL.
 extern bool EndAllAtExit;
 
@@ -76,7 +71,8 @@ extern DWORD HelpContext;
 // templates, records and host message texts come back in it.
 extern char RequestBuffer[TF_REQUEST_BUFFER_SIZE];
 
-// The state of the Transfer Function client.
+// The conversation the Transfer Function client holds, which the statements
+// and the runs read as well.
 extern SentOptionsRecord SentOptions;
 extern bool OptionsSupported;     // the host accepts OPTIONS; set on every new conversation
 extern bool SuppressHostMessage;  // keep the host's message in HostMessage without showing it
@@ -85,8 +81,7 @@ extern bool TransferCancelled;    // program-wide cancel mark; cleared by every 
 // the host, which stores them, so Cancel and interrupts no longer stop the
 // run; it waits for the host's verdict.
 extern bool UploadCommitting;
-extern char HostMessage[512];      // last host message text, at most 511 characters
-extern bool TransferFunctionBusy;  // a call is in progress
+extern char HostMessage[512];  // last host message text, at most 511 characters
 // The router conversation and the system it was started for.
 extern DWORD ConversationId;
 extern std::string LastSystemName;

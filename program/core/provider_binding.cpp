@@ -115,7 +115,7 @@ bool BindBridge(ProviderLoader &loader, BoundProvider &b) {
     return false;
   }
   b.TransferFunction = EntryAs<PFN_EHNTF_STF>(stf);
-  BridgeMode = true;
+  b.Bridge = true;
 
   void *entries[2];
   if (!LoadSupportLibrary(loader, "KVAPPC.DLL", b.KvAppc, {"fAPPCGETXLAT", "fAPPCSYSLIST"}, entries)) return false;
@@ -176,7 +176,7 @@ int RouterModeOf(const std::string &routerType) {
 }
 
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) {
-  BridgeMode = false;
+  bound.Bridge = false;
   switch (BindTransferLibrary(routerMode, loader, bound)) {
     case FirstLibrary::Bound:
       return BindRouterLibraries(loader, bound);
@@ -188,12 +188,12 @@ bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound) 
   return false;
 }
 
-void LoadTranslationTable(int selector, uint8_t *destination) {
+void LoadTranslationTable(BoundProvider &provider, int selector, uint8_t *destination) {
   std::string text;
-  if (BridgeMode) {
-    const WORD result = Provider.GetXlat ? Provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
+  if (provider.Bridge) {
+    const WORD result = provider.GetXlat ? provider.GetXlat(static_cast<WORD>(selector), destination) : 0xFFFF;
     if ((result & 0xFF) == 0) {
-      RouterReady = true;
+      provider.Ready = true;
       return;
     }
     if ((result & 0xFF) == 101)
@@ -205,10 +205,10 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
     else
       text = Text(IDS_PCS_ROUTER_UNREACHABLE);
   } else {
-    PFN_EHNDT_GETTABLE get = selector == 8 ? Provider.GetAsciiToEbcdic : Provider.GetEbcdicToAscii;
+    PFN_EHNDT_GETTABLE get = selector == 8 ? provider.GetAsciiToEbcdic : provider.GetEbcdicToAscii;
     const BYTE *table = get ? get(MainWindow) : nullptr;
     if (table) {
-      RouterReady = true;
+      provider.Ready = true;
       std::memcpy(destination, table, 256);
       return;
     }
@@ -217,20 +217,21 @@ void LoadTranslationTable(int selector, uint8_t *destination) {
   PlainMessageBox(MainWindow, text.c_str(), kProgramTitle, MB_ICONSTOP);
 }
 
-bool StartProvider() {
-  if (!BridgeMode) {
-    if (!Provider.IsRouterLoaded(MainWindow)) {
+bool StartProvider(TransferFunctionClient &client) {
+  BoundProvider &provider = client.Provider;
+  if (!provider.Bridge) {
+    if (!provider.IsRouterLoaded(MainWindow)) {
       PlainMessageBox(nullptr, LoadText(IDS_ROUTER_NOT_STARTED), nullptr, MB_ICONSTOP);
       return false;
     }
-    RouterReady = true;
+    provider.Ready = true;
   }
-  LoadTranslationTable(9, EbcdicToAsciiTable);
-  if (!RouterReady) return false;
-  LoadTranslationTable(8, AsciiToEbcdicTable);
+  LoadTranslationTable(provider, 9, EbcdicToAsciiTable);
+  if (!provider.Ready) return false;
+  LoadTranslationTable(provider, 8, AsciiToEbcdicTable);
 
   CallBlock probe;
-  const WORD rc = CallTransferFunction(nullptr, TF_END_ALL, &probe);
+  const WORD rc = client.Call(nullptr, TF_END_ALL, &probe);
   if (rc != TF_RC_OK && rc != TF_RC_NO_STATEMENT) return false;
   EndAllAtExit = true;
   return true;

@@ -13,6 +13,8 @@
 
 namespace tarn::program {
 
+class TransferFunctionClient;
+
 // KVAPPC's translation table and system list services.
 typedef WORD(WINAPI *PFN_FAPPCGETXLAT)(WORD type, BYTE *table);
 typedef WORD(WINAPI *PFN_FAPPCSYSLIST)(BYTE *systems);
@@ -51,6 +53,11 @@ struct BoundProvider {
   PFN_EHNAPPC_DEALLOCATE Deallocate = nullptr;
   PFN_EHNDT_GETTABLE GetEbcdicToAscii = nullptr;
   PFN_EHNDT_GETTABLE GetAsciiToEbcdic = nullptr;
+  // The DOS bridge library DOSXFR.DLL is the transfer library.
+  bool Bridge = false;
+  // The router runs and a translation table was obtained; the Transfer
+  // Function client refuses every call while this is false.
+  bool Ready = false;
 };
 
 extern BoundProvider Provider;
@@ -68,19 +75,19 @@ int RouterModeOf(const std::string &routerType);
 
 // Binds the provider for the router mode, with every message of its failures.
 // True when bound; on false every library loaded here has been freed or is
-// left in `bound` for the shutdown to free. Sets BridgeMode.
+// left in `bound` for the shutdown to free. Sets `bound.Bridge`.
 bool BindProvider(int routerMode, ProviderLoader &loader, BoundProvider &bound);
 
 // Loads one translation table (selector 9 EBCDIC to ASCII, 8 ASCII to
-// EBCDIC) from the bound provider; sets RouterReady on success and shows a
-// stop box on failure. `owner` owns the box.
-void LoadTranslationTable(int selector, uint8_t *destination);
+// EBCDIC) from `provider`; sets `provider.Ready` on success and shows a stop box,
+// owned by the main window, on failure.
+void LoadTranslationTable(BoundProvider &provider, int selector, uint8_t *destination);
 
-// The bound provider's start: the router must run (unless the DOS bridge is
-// bound), both translation tables load, and the start-up probe TF_END_ALL
-// succeeds; then EndAllAtExit is set. False after the message of what
-// failed (the client reports a failing probe).
-bool StartProvider();
+// The start of the provider bound to `client`: the router must run (unless
+// the DOS bridge is bound), both translation tables load, and the start-up
+// probe TF_END_ALL succeeds; then EndAllAtExit is set. False after the
+// message of what failed (the client reports a failing probe).
+bool StartProvider(TransferFunctionClient &client);
 
 }  // namespace tarn::program
 

@@ -46,7 +46,7 @@ WORD FromRouter(HWND owner, std::vector<std::string> &systems) {
 
 WORD ListHostSystems(HWND owner, std::vector<std::string> &systems) {
   systems.clear();
-  const WORD rc = BridgeMode ? FromBridge(systems) : FromRouter(owner, systems);
+  const WORD rc = Provider.Bridge ? FromBridge(systems) : FromRouter(owner, systems);
   if (rc != 0) {
     systems.clear();
     char text[TARN_TEXT_BUFFER_SIZE + 16];

@@ -11,8 +11,8 @@
 namespace tarn::program {
 
 // The systems of the bound router support library: with the DOS bridge
-// (BridgeMode) the 8-character EBCDIC names of fAPPCSYSLIST, translated with
-// EbcdicToAsciiTable, up to the first zero byte; otherwise the entries of
+// (Provider.Bridge) the 8-character EBCDIC names of fAPPCSYSLIST, translated
+// with EbcdicToAsciiTable, up to the first zero byte; otherwise the entries of
 // EHNAPPC_QuerySystems asked with `owner`. A nonzero return code is shown
 // ("Unable to list host systems.\r\nReturn code = %u.", stop icon, the
 // program title), leaves the list empty and is returned.

@@ -18,46 +18,53 @@ namespace tarn::program {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Why the program ended the conversation of the call in progress.
-enum class WaitEnd { None, Cancelled, HostSilent };
-
-// The call in progress, as its waits see it.
-struct CallWatch {
-  bool Active = false;
-  Clock::time_point Start;
-  WaitEnd Ended = WaitEnd::None;
-};
-CallWatch Watch;
-
 // A deallocation type above 2 ends the conversation as abnormal: the host
 // drops what the statement was doing (an upload's member stays as it was).
 constexpr WORD kDeallocateAbend = 3;
 
-// A provider waiting for the host calls the hook again and again. A call that
-// has waited longer than HostTimeout, or that Cancel (or an interrupt) stops
-// before an upload's data are complete, has its conversation ended through
-// the router: the provider's next look at it fails, and the call returns.
-void WatchTheWait() {
-  if (!Watch.Active || Watch.Ended != WaitEnd::None || ConversationId == 0 || !Provider.Deallocate) return;
-  WaitEnd end = WaitEnd::None;
-  if (TransferCancelled && !UploadCommitting)
-    end = WaitEnd::Cancelled;
-  else if (Settings.HostTimeout > 0 && Clock::now() - Watch.Start >= std::chrono::seconds(Settings.HostTimeout))
-    end = WaitEnd::HostSilent;
-  if (end == WaitEnd::None) return;
-  Watch.Ended = end;
-  Provider.Deallocate(MainWindow, ConversationId, kDeallocateAbend);
-}
+// The client whose call the provider is in: the wait hook takes no argument.
+TransferFunctionClient *Calling = nullptr;
 
 }  // namespace
+
+TransferFunctionClient::TransferFunctionClient(ProgramSettings &settings, BoundProvider &provider)
+    : Settings(settings),
+      Provider(provider),
+      Request(CurrentRequest),
+      RequestBuffer(program::RequestBuffer),
+      MainWindow(program::MainWindow),
+      Cancelled(TransferCancelled),
+      UploadCommitting(program::UploadCommitting),
+      ConversationId(program::ConversationId),
+      LastSystemName(program::LastSystemName),
+      SentOptions(program::SentOptions),
+      OptionsSupported(program::OptionsSupported),
+      HostMessage(program::HostMessage),
+      SuppressHostMessage(program::SuppressHostMessage),
+      EbcdicToAscii(EbcdicToAsciiTable),
+      AsciiToEbcdic(AsciiToEbcdicTable) {}
+
+// A call that has waited longer than HostTimeout, or that Cancel (or an
+// interrupt) stops before an upload's data are complete, has its
+// conversation ended through the router: the provider's next look at it
+// fails, and the call returns.
+void TransferFunctionClient::WatchTheWait() {
+  if (!Watching || Ended != WaitEnd::None || ConversationId == 0 || !Provider.Deallocate) return;
+  WaitEnd end = WaitEnd::None;
+  if (Cancelled && !UploadCommitting)
+    end = WaitEnd::Cancelled;
+  else if (Settings.HostTimeout > 0 && Clock::now() - WatchStart >= std::chrono::seconds(Settings.HostTimeout))
+    end = WaitEnd::HostSilent;
+  if (end == WaitEnd::None) return;
+  Ended = end;
+  Provider.Deallocate(MainWindow, ConversationId, kDeallocateAbend);
+}
 
 // The wait hook handed to the provider: lets the program's windows work while
 // the provider waits for the host, and ends a wait that may go on no longer.
 extern "C" void WINAPI CALLBACKFUNCTION(void) {
   DispatchPendingMessages();
-  WatchTheWait();
+  if (Calling) Calling->WatchTheWait();
 }
 
 namespace {
@@ -65,10 +72,6 @@ namespace {
 const char kTraceCaption[] = "Transfer Request Buffer Before Call (OPEN TRANSFER)";
 const char kTemplateTraceCaption[] = "Transfer Request Buffer: On Return";
 const char kApiFailureCaption[] = "Transfer Function API Failure";
-
-// "SYSTEM(%-8s)" for the system of the conversation, or no parameter.
-char SystemParameterText[32];
-const char *SystemParameter = nullptr;
 
 std::string Hex(unsigned value, int digits) {
   char buffer[16];
@@ -93,7 +96,10 @@ std::string BoundedText(const char *data, size_t limit) {
   return std::string(data, strnlen(data, limit));
 }
 
-std::string CallTrace(HWND window, TF_WAIT_HOOK callback, BYTE function, const CallBlock &block) {
+}  // namespace
+
+std::string TransferFunctionClient::CallTrace(HWND window, TF_WAIT_HOOK callback, BYTE function,
+                                              const CallBlock &block) const {
   std::string t;
   t += "hWindowHandle\t\t= " + Hex(static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)) & 0xFFFFu, 4);
   t += "\r\nlpProcCallBack\t\t= " + Address(reinterpret_cast<const void *>(callback));
@@ -115,6 +121,8 @@ std::string CallTrace(HWND window, TF_WAIT_HOOK callback, BYTE function, const C
   return t;
 }
 
+namespace {
+
 void GeneralReport(HWND window, BYTE function, WORD rc, const CallBlock &block) {
   char head[200];
   std::snprintf(head, sizeof head,
@@ -129,7 +137,9 @@ void GeneralReport(HWND window, BYTE function, WORD rc, const CallBlock &block) 
   ShowMessage(window, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION);
 }
 
-void HostMessageReport(HWND window, const CallBlock &block) {
+}  // namespace
+
+void TransferFunctionClient::HostMessageReport(HWND window, const CallBlock &block) {
   if (block.ReturnLength == 0) return;
   if (block.ReturnLength > TF_REQUEST_BUFFER_SIZE) {
     char text[64];
@@ -143,13 +153,12 @@ void HostMessageReport(HWND window, const CallBlock &block) {
   const size_t length = std::min(message.size(), sizeof HostMessage - 1);
   std::memcpy(HostMessage, message.data(), length);
   HostMessage[length] = '\0';
-  if (SuppressHostMessage || TransferCancelled) return;
+  if (SuppressHostMessage || Cancelled) return;
   const std::string caption = LoadText(IDS_WARNING);
-  if (ShowMessage(window, HostMessage, caption.c_str(), MB_ICONEXCLAMATION | MB_OKCANCEL) == IDCANCEL)
-    TransferCancelled = true;
+  if (ShowMessage(window, HostMessage, caption.c_str(), MB_ICONEXCLAMATION | MB_OKCANCEL) == IDCANCEL) Cancelled = true;
 }
 
-void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &block) {
+void TransferFunctionClient::ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &block) {
   switch (rc) {
     case TF_RC_OK:
     case TF_RC_END_OF_DATA:
@@ -167,7 +176,7 @@ void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &bloc
       return;
     case TF_RC_CONNECT_FAILED: {
       std::string text = LoadText(TF_RC_CONNECT_FAILED);
-      const std::string &system = CurrentRequest.SystemName;
+      const std::string &system = Request.SystemName;
       if (!system.empty() && system.size() <= 8) text += " " + system;
       text += ".";
       ShowMessage(window, text.c_str(), kProgramTitle, MB_ICONEXCLAMATION);
@@ -183,7 +192,7 @@ void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &bloc
       SentOptions.SystemName.clear();
       // A download's close after its data is no news; an upload's close
       // that fails means its records were not stored, and the user is told.
-      if (function == TF_CLOSE_TRANSFER && CurrentRequest.Direction != Direction::Upload) return;
+      if (function == TF_CLOSE_TRANSFER && Request.Direction != Direction::Upload) return;
       GeneralReport(window, function, rc, block);
       return;
     case TF_RC_HOST_WARNING:
@@ -197,6 +206,8 @@ void ReportReturnCode(HWND window, BYTE function, WORD rc, const CallBlock &bloc
   }
 }
 
+namespace {
+
 // A request that does not fit RequestBuffer: a statement needs room for its
 // NUL, a record must fit the buffer.
 bool RequestTooLong(BYTE function, WORD length) {
@@ -205,14 +216,16 @@ bool RequestTooLong(BYTE function, WORD length) {
   return false;
 }
 
-void PrepareOpen(HWND window, CallBlock &block) {
+}  // namespace
+
+void TransferFunctionClient::PrepareOpen(HWND window, CallBlock &block) {
   HostMessage[0] = '\0';
-  TransferCancelled = false;
-  const std::string &system = CurrentRequest.SystemName;
+  Cancelled = false;
+  const std::string &system = Request.SystemName;
   if (ConversationId == 0 || system != LastSystemName) {
     if (ConversationId != 0) {
       CallBlock end;
-      CallTransferFunction(window, TF_END_CONVERSATION, &end);
+      Call(window, TF_END_CONVERSATION, &end);
     }
     LastSystemName = system;
     if (!system.empty() && system.size() <= 8) {
@@ -228,7 +241,7 @@ void PrepareOpen(HWND window, CallBlock &block) {
     TraceBox(window, BoundedText(RequestBuffer, block.RequestLength), kTraceCaption, Settings.TraceHOSTXFR);
 }
 
-void Prepare(HWND window, BYTE function, CallBlock &block) {
+void TransferFunctionClient::Prepare(HWND window, BYTE function, CallBlock &block) {
   switch (function) {
     case TF_OPEN_TRANSFER:
       PrepareOpen(window, block);
@@ -252,11 +265,11 @@ void Prepare(HWND window, BYTE function, CallBlock &block) {
   }
 }
 
-void FollowUp(HWND window, BYTE function) {
+void TransferFunctionClient::FollowUp(HWND window, BYTE function) {
   switch (function) {
     case TF_OPEN_TRANSFER:
-      LoadTranslationTable(9, EbcdicToAsciiTable);
-      LoadTranslationTable(8, AsciiToEbcdicTable);
+      LoadTranslationTable(Provider, 9, EbcdicToAscii);
+      LoadTranslationTable(Provider, 8, AsciiToEbcdic);
       break;
     case TF_GET_TEMPLATE:
       if (Settings.TraceHOSTXFR)
@@ -277,10 +290,8 @@ void FollowUp(HWND window, BYTE function) {
   }
 }
 
-}  // namespace
-
-WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
-  if (!RouterReady || !Provider.TransferFunction) return TF_RC_ROUTER_NOT_RUNNING;
+WORD TransferFunctionClient::Call(HWND window, BYTE function, CallBlock *callBlock) {
+  if (!Provider.Ready || !Provider.TransferFunction) return TF_RC_ROUTER_NOT_RUNNING;
   CallBlock &block = *callBlock;
   block.ReturnAddress = nullptr;
   block.ReturnLength = 0;
@@ -289,25 +300,29 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
   // Calls come from one thread; a call while another is in progress can only
   // come from a window procedure run by the wait hook, and waiting for the
   // outer call would never end. It is refused with the provider's own code.
-  if (TransferFunctionBusy || RequestTooLong(function, block.RequestLength)) {
-    const WORD rc = TransferFunctionBusy ? TF_RC_BUSY : 8193;
+  if (CallInProgress || RequestTooLong(function, block.RequestLength)) {
+    const WORD rc = CallInProgress ? TF_RC_BUSY : 8193;
     GeneralReport(window, function, rc, block);
     return rc;
   }
 
   Prepare(window, function, block);
-  TransferFunctionBusy = true;
+  CallInProgress = true;
 
   TF_WAIT_HOOK callback = CALLBACKFUNCTION;
   const std::string traceCaption = Settings.TraceHOSTXFR ? LoadText(IDS_TRACE_CAPTION) : std::string();
   if (Settings.TraceHOSTXFR)
     TraceBox(window, CallTrace(window, callback, function, block), traceCaption, Settings.TraceHOSTXFR);
-  Watch = CallWatch{true, Clock::now(), WaitEnd::None};
+  Watching = true;
+  WatchStart = Clock::now();
+  Ended = WaitEnd::None;
+  Calling = this;
   WORD rc = Provider.TransferFunction(MainWindow, callback, &ConversationId, function, RequestBuffer,
                                       TF_REQUEST_BUFFER_SIZE, block.RequestLength, SystemParameter, block.Conversion,
                                       &block.ReturnAddress, &block.ReturnLength, &block.ReturnCodeSecond);
-  const WaitEnd ended = Watch.Ended;
-  Watch.Active = false;
+  const WaitEnd ended = Ended;
+  Watching = false;
+  Calling = nullptr;
   if (Settings.TraceHOSTXFR) {
     const std::string text = CallTrace(window, callback, function, block) + "\r\n\r\nReturn Code\t\t= " + Hex(rc, 4);
     TraceBox(window, text, traceCaption, Settings.TraceHOSTXFR);
@@ -333,7 +348,7 @@ WORD CallTransferFunction(HWND window, BYTE function, CallBlock *callBlock) {
     }
   }
   FollowUp(window, function);
-  TransferFunctionBusy = false;
+  CallInProgress = false;
   return rc;
 }
 

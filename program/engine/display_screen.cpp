@@ -103,7 +103,7 @@ ScreenEnd DisplayScreen::Fill(TransferRun &run, HWND window) {
       break;
     }
     if (length_ >= kDisplayChunk) break;
-    lastCode_ = CallTransferFunction(window, TF_GET_RECORDS, &run.Calls);
+    lastCode_ = run.Host->Call(window, TF_GET_RECORDS, &run.Calls);
     if (lastCode_ != 0) {
       end = ScreenEnd::Finished;
       break;

@@ -41,7 +41,7 @@ namespace {
 
 void Caption(char *out, size_t size, unsigned number) { std::snprintf(out, size, "%s", LoadText(number)); }
 
-void CloseTransfer(TransferRun &run, HWND dialog) { CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &run.Calls); }
+void CloseTransfer(TransferRun &run, HWND dialog) { run.Host->Call(dialog, TF_CLOSE_TRANSFER, &run.Calls); }
 
 // One piece of the header committed, and written out when asked.
 bool HeaderPart(TransferRun &run, const char *text, bool flush) {
@@ -56,7 +56,7 @@ void CountRecords(TransferRun &run, HWND dialog) {
   run.Calls.Conversion = TF_CONV_NONE;
   int64_t count = 0;
   bool known = true;
-  while (CallTransferFunction(dialog, TF_GET_RECORDS, &run.Calls) == 0) {
+  while (run.Host->Call(dialog, TF_GET_RECORDS, &run.Calls) == 0) {
     if (run.Calls.ReturnLength < 4) {
       known = false;
       break;

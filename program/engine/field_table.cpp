@@ -85,7 +85,7 @@ WORD BuildFieldTable(TransferRun &run, HWND window, CallBlock *callBlock, char p
   run.HostRecordLength = 0;
   run.PcRecordLength = 0;
   for (int n = 0; n < run.FieldCount; ++n) {
-    const WORD rc = CallTransferFunction(window, TF_GET_TEMPLATE, callBlock);
+    const WORD rc = run.Host->Call(window, TF_GET_TEMPLATE, callBlock);
     if (rc != 0) return rc;
     FieldTemplate &entry = run.Fields[n];
     const WORD described = entry.PcLength;

@@ -116,7 +116,7 @@ bool SendOptions(TransferRun &run, HWND window) {
   if (!PlaceStatement(run, window, BuildOptionsStatement(options), &callBlock)) return false;
   ShowStatusText(window, LoadText(IDS_SETTING_OPTIONS));
   SuppressHostMessage = true;
-  WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, &callBlock);
+  WORD rc = run.Host->Call(window, TF_OPEN_TRANSFER, &callBlock);
   SuppressHostMessage = false;
 
   if (rc == TF_RC_HOST_ERROR_OFFSET)
@@ -163,26 +163,26 @@ bool OpenSelect(TransferRun &run, HWND window, char pcFileType, StatementKind ki
   // The count only helps the progress display: the host's refusal of it is
   // not shown, and the download goes on without it.
   SuppressHostMessage = kind == StatementKind::Count;
-  WORD rc = CallTransferFunction(window, TF_OPEN_TRANSFER, callBlock);
+  WORD rc = run.Host->Call(window, TF_OPEN_TRANSFER, callBlock);
   SuppressHostMessage = false;
   if (openCode) *openCode = rc;
   if (rc != 0) {
-    CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
+    run.Host->Call(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
   const int fields = callBlock->ReturnLength;
   DispatchPendingMessages();
   if (run.Cancelled) {
-    CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
+    run.Host->Call(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
   run.LengthsFromDescription = false;
   if (!AllocateFieldTable(run, fields)) {
-    CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
+    run.Host->Call(window, TF_CLOSE_TRANSFER, callBlock);
     return false;
   }
   rc = BuildFieldTable(run, window, callBlock, pcFileType);
-  if (rc != 0) CallTransferFunction(window, TF_CLOSE_TRANSFER, callBlock);
+  if (rc != 0) run.Host->Call(window, TF_CLOSE_TRANSFER, callBlock);
   return rc == 0;
 }
 

@@ -17,13 +17,13 @@ constexpr BYTE kCr = 13;
 constexpr BYTE kLf = 10;
 constexpr BYTE kCtrlZ = 26;
 
-// With TraceFileIO on, the line in a box of the main window; Cancel turns
-// the trace off.
-void TraceLine(TransferRun &run, const char *line, int length) {
+// With TraceFileIO on, the line in a box of `owner`; Cancel turns the trace
+// off.
+void TraceLine(HWND owner, TransferRun &run, const char *line, int length) {
   char caption[80];
   std::snprintf(caption, sizeof caption, "Record Number %" PRId64 ", Record Length %u", run.RecordsTransferred + 1,
                 static_cast<unsigned>(length));
-  if (ShowMessage(MainWindow, line, caption, MB_OKCANCEL) == IDCANCEL) run.Settings.TraceFileIO = false;
+  if (ShowMessage(owner, line, caption, MB_OKCANCEL) == IDCANCEL) run.Settings.TraceFileIO = false;
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum)
   }
   buffer[stored] = '\0';
   const int length = static_cast<int>(stored);
-  if (run.Settings.TraceFileIO) TraceLine(run, buffer, length);
+  if (run.Settings.TraceFileIO) TraceLine(run.MainWindow, run, buffer, length);
   return length;
 }
 

@@ -95,7 +95,7 @@ WORD ReceiveRecords(TransferRun &run, HWND window, RecordFormat format) {
     if (run.IoStatus == -1) return 0;
     DispatchPendingMessages();
     if (run.Cancelled) return 0;
-    const WORD rc = CallTransferFunction(window, TF_GET_RECORDS, &run.Calls);
+    const WORD rc = run.Host->Call(window, TF_GET_RECORDS, &run.Calls);
     if (rc != 0) return rc;
     if (run.BytesSinceUpdate >= kStatsRefreshBytes) {
       run.BytesSinceUpdate = 0;

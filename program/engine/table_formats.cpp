@@ -301,7 +301,7 @@ class WorkbookTableFormat : public TableFormat {
     if (rows <= static_cast<int64_t>(run.SheetRowLimit)) return true;
     char text[2 * TARN_TEXT_BUFFER_SIZE + 64];
     FormatText<IDS_TABLE_TOO_MANY_ROWS>(text, sizeof text, run.Request.PcFile.c_str(), run.SheetRowLimit);
-    ShowMessage(MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    ShowMessage(run.MainWindow, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return Failed(run);
   }
 

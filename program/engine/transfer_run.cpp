@@ -9,6 +9,7 @@ TransferRun::TransferRun(TransferRequest &request, TransferOptions &options)
     : Request(request),
       Options(options),
       Settings(program::Settings),
+      MainWindow(program::MainWindow),
       IoBuffer(program::IoBuffer),
       IoBufferSize(program::IoBufferSize),
       RequestBuffer(program::RequestBuffer),

@@ -47,6 +47,12 @@ struct TransferRun {
   // The settings read at start-up; a trace switch turns off when its box is
   // refused.
   ProgramSettings &Settings;
+  // The main window (0 until it exists): the owner of the boxes a run shows
+  // outside its dialog.
+  HWND &MainWindow;
+  // The link of the run's Transfer Function calls: the program's client,
+  // which the entry that starts the program sets.
+  HostLink *Host = nullptr;
 
   // The PC file buffer of IoBufferSize bytes (null when it could not be
   // had), and the request buffer of the Transfer Function calls.

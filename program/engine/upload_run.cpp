@@ -32,7 +32,7 @@ namespace {
 // Ends an open upload that is not to take effect: the conversation ends
 // without the close that tells the host the data are complete, so the
 // member stays as it was.
-void AbandonTransfer(TransferRun &run, HWND dialog) { CallTransferFunction(dialog, TF_END_CONVERSATION, &run.Calls); }
+void AbandonTransfer(TransferRun &run, HWND dialog) { run.Host->Call(dialog, TF_END_CONVERSATION, &run.Calls); }
 
 // Records of a fixed length: the PC file types that are not text.
 bool FixedLength(char type) { return !PcFileFormatOf(type).Layout().Text; }
@@ -152,7 +152,7 @@ WORD SendUploadRecord(TransferRun &run, HWND dialog, RecordFormat format, size_t
   if (send) {
     run.Calls.Conversion = format == RecordFormat::NullMap ? TF_CONV_NULL_MAP : TF_CONV_NONE;
     run.Calls.RequestLength = static_cast<WORD>(length);
-    const WORD rc = CallTransferFunction(dialog, TF_SEND_RECORDS, &run.Calls);
+    const WORD rc = run.Host->Call(dialog, TF_SEND_RECORDS, &run.Calls);
     if (rc != 0) return rc;
   }
   if (run.BytesSinceUpdate >= kStatsRefreshBytes) {
@@ -184,7 +184,7 @@ long RunUpload(TransferRun &run, HWND dialog) {
 
   const std::string statement = BuildReplaceStatement(request, run.Fields, described ? run.FieldCount : 0, described);
   if (!PlaceStatement(run, dialog, statement, &run.Calls)) return kRunNotCompleted;
-  const WORD opened = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &run.Calls);
+  const WORD opened = run.Host->Call(dialog, TF_OPEN_TRANSFER, &run.Calls);
   int hostFields = 0;
   if (opened == TF_RC_OK) {
     hostFields = run.Calls.ReturnLength;
@@ -257,7 +257,7 @@ long RunUpload(TransferRun &run, HWND dialog) {
   if (complete) {
     run.UploadCommitting = true;
     Ui().EnableItem(dialog, IDC_ST_BUTTON, false);
-    closed = CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &run.Calls);
+    closed = run.Host->Call(dialog, TF_CLOSE_TRANSFER, &run.Calls);
     run.UploadCommitting = false;
   } else {
     AbandonTransfer(run, dialog);

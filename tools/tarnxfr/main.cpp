@@ -69,7 +69,7 @@ struct ParkedConversation {
 std::map<std::string, ParkedConversation> Parked;  // by system name as the requests give it
 
 // Makes the conversation of `system` (if the run has one) the client's.
-void TakeConversationOf(const std::string &system) {
+void TakeConversationOf(HostLink &client, const std::string &system) {
   static std::string handed;  // the system of the conversation the client holds
   // The client forgets the system of a conversation that broke.
   const bool intact = LastSystemName == handed;
@@ -78,7 +78,7 @@ void TakeConversationOf(const std::string &system) {
     Parked[handed] = {ConversationId, SentOptions, OptionsSupported};
   } else if (ConversationId != 0) {
     CallBlock end;
-    CallTransferFunction(nullptr, TF_END_CONVERSATION, &end);
+    client.Call(nullptr, TF_END_CONVERSATION, &end);
   }
   ConversationId = 0;
   LastSystemName.clear();
@@ -157,7 +157,7 @@ bool LoadSettings(const Arguments &line) {
 // The program's start as TARNXFR's: settings, I/O buffer, router mode,
 // provider, translation tables and the start-up probe. False after the
 // message that says why not.
-bool Start(const Arguments &line) {
+bool Start(const Arguments &line, TransferFunctionClient &client) {
   if (!LoadSettings(line)) return false;
   const ProfileReader profile = Settings.Reader();
   IoBufferSize = IoBufferSizeSetting(profile);
@@ -170,7 +170,7 @@ bool Start(const Arguments &line) {
   // One way to a host, the router linked in: RouterType means nothing here.
   program::Settings.RouterMode = RouterModeOf("Tarnview");
   LinkedLoader loader;
-  if (!BindProvider(program::Settings.RouterMode, loader, Provider)) return false;
+  if (!BindProvider(program::Settings.RouterMode, loader, client.Provider)) return false;
   ReadRunSwitches(profile, program::Settings);
   hostxfr::WriteStepTraces(IsYes(profile("FTS", "TraceSteps", "No", 8)));
   if (program::Settings.TraceRecords && !OpenRecordTrace()) {
@@ -183,7 +183,7 @@ bool Start(const Arguments &line) {
     Usage(error);
     return false;
   }
-  return StartProvider();
+  return StartProvider(client);
 }
 
 void ReportFormatError(const std::string &path, unsigned code) {
@@ -231,7 +231,7 @@ bool ReadRequest(const std::string &path) {
 // run that warned about its data or uploaded no record says so.
 int RunRequest(RunProgress &progress, const std::string &path, bool strict) {
   if (!CheckTransferStart(CurrentRun, nullptr)) return kExitRequestFile;
-  TakeConversationOf(CurrentRequest.SystemName);
+  TakeConversationOf(*CurrentRun.Host, CurrentRequest.SystemName);
   const bool download = CurrentRequest.Direction == Direction::Download;
   const unsigned failuresBefore = PcFileFailures();
   ForgetFailures();
@@ -277,16 +277,16 @@ const char *OutcomeText(int status) {
   }
 }
 
-void Finish() {
+void Finish(HostLink &client) {
   if (EndAllAtExit) {
     CallBlock end;
-    CallTransferFunction(nullptr, TF_END_ALL, &end);
+    client.Call(nullptr, TF_END_ALL, &end);
   }
   CloseRecordTrace();
   CloseLog();
 }
 
-int Run(const Arguments &line) {
+int Run(const Arguments &line, TransferFunctionClient &client) {
   program::Settings.BatchMode = true;
   EchoMessages(true);
   for (size_t i = 0; i < line.RequestFiles.size(); ++i)
@@ -298,8 +298,8 @@ int Run(const Arguments &line) {
   for (const auto &[letter, folder] : line.Drives) MapDrive(letter, folder);
   CatchInterrupts();
   if (!line.LogFile.empty() && !OpenLog(line.LogFile.c_str(), program::Settings)) return kExitUsage;
-  if (!Start(line)) {
-    Finish();
+  if (!Start(line, client)) {
+    Finish(client);
     return kExitUsage;
   }
   static RunProgress progress(line.Quiet ? nullptr : stderr);
@@ -323,7 +323,7 @@ int Run(const Arguments &line) {
   }
   InstallRunUi(nullptr);
   BeforeEachEcho(nullptr);
-  Finish();
+  Finish(client);
   return status;
 }
 
@@ -344,5 +344,8 @@ int main(int argc, char **argv) {
     std::puts("tarnxfr " TARN_VERSION_STRING);
     return kExitCompleted;
   }
-  return Run(line);
+  // The program's one road to the host, for the runs through the run.
+  tarn::program::TransferFunctionClient client(tarn::program::Settings, tarn::program::Provider);
+  tarn::program::CurrentRun.Host = &client;
+  return Run(line, client);
 }

@@ -63,8 +63,6 @@ char TextBuffer[255];
 void ResetFakePlatform() {
   Fake = FakePlatform();
   Settings.BatchMode = false;
-  RouterReady = true;
-  BridgeMode = false;
   Settings.RouterMode = 1;
   Settings.TraceRecords = Settings.TraceHOSTXFR = false;
   MainWindow = reinterpret_cast<HWND>(0x1234);
@@ -72,11 +70,12 @@ void ResetFakePlatform() {
   LastSystemName.clear();
   SentOptions = SentOptionsRecord();
   OptionsSupported = true;
-  SuppressHostMessage = TransferCancelled = TransferFunctionBusy = UploadCommitting = false;
+  SuppressHostMessage = TransferCancelled = UploadCommitting = false;
   Settings.HostTimeout = kDefaultHostTimeout;
   HostMessage[0] = '\0';
   CurrentRequest = TransferRequest();
   Provider = BoundProvider();
+  Provider.Ready = true;
   Language = "US";
   HelpFile = "TARNXFRH.US";
 }

@@ -210,7 +210,7 @@ TEST(ProviderBinding, EveryRowOfTheTable) {
     loader.libraries = c.libraries;
     BoundProvider bound;
     EXPECT_EQ(c.bound, BindProvider(c.mode, loader, bound));
-    EXPECT_EQ(c.bridge, BridgeMode);
+    EXPECT_EQ(c.bridge, bound.Bridge);
     EXPECT_EQ(c.loaded, loader.loaded);
     EXPECT_EQ(c.freed, loader.freed);
     EXPECT_EQ(c.boxes, loader.boxes);
@@ -285,13 +285,13 @@ TEST(TranslationTables, FromTheBridge) {
   };
   for (const auto &c : cases) {
     ResetFakePlatform();
-    RouterReady = false;
-    BridgeMode = true;
+    Provider.Ready = false;
+    Provider.Bridge = true;
     Provider.GetXlat = FakeXlat;
     XlatResult = c.result;
     uint8_t table[256] = {};
-    LoadTranslationTable(8, table);
-    EXPECT_EQ(c.ready, RouterReady) << c.result;
+    LoadTranslationTable(Provider, 8, table);
+    EXPECT_EQ(c.ready, Provider.Ready) << c.result;
     EXPECT_EQ(8, table[0]);
     if (*c.box) {
       ASSERT_EQ(1u, Fake.Messages.size());
@@ -314,18 +314,18 @@ const BYTE *WINAPI NoTable(HWND) { return nullptr; }
 
 TEST(TranslationTables, FromTheRouterLibrary) {
   ResetFakePlatform();
-  RouterReady = false;
+  Provider.Ready = false;
   Provider.GetEbcdicToAscii = NoTable;
   Provider.GetAsciiToEbcdic = AsciiTable;
   uint8_t table[256] = {};
-  LoadTranslationTable(9, table);
-  EXPECT_FALSE(RouterReady);
+  LoadTranslationTable(Provider, 9, table);
+  EXPECT_FALSE(Provider.Ready);
   ASSERT_EQ(1u, Fake.Messages.size());
   EXPECT_EQ("KV/Router has not been started.", Fake.Messages[0].Text);
   EXPECT_EQ(0, table[0]);
 
-  LoadTranslationTable(8, table);
-  EXPECT_TRUE(RouterReady);
+  LoadTranslationTable(Provider, 8, table);
+  EXPECT_TRUE(Provider.Ready);
   EXPECT_EQ(255, table[0]);
   EXPECT_EQ(0, table[255]);
   EXPECT_EQ(1u, Fake.Messages.size());

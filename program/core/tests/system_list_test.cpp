@@ -50,7 +50,7 @@ void LoadEbcdicTable() {
 TEST(HostSystemList, FromTheDosBridge) {
   ResetFakePlatform();
   LoadEbcdicTable();
-  BridgeMode = true;
+  Provider.Bridge = true;
   Provider.SysList = FakeSysList;
   SysListResult = 0;
   FullList = false;
@@ -75,7 +75,7 @@ TEST(HostSystemList, FromTheDosBridge) {
 
 TEST(HostSystemList, FromTheRouterLibrary) {
   ResetFakePlatform();
-  BridgeMode = false;
+  Provider.Bridge = false;
   Provider.QuerySystems = FakeQuerySystems;
   QueryResult = 0;
   std::vector<std::string> systems;

@@ -64,17 +64,21 @@ class TransferClient : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFakePlatform();
+    TestSettings = ProgramSettings();
+    TestSettings.RouterMode = 1;
+    TestProvider = BoundProvider();
+    TestProvider.Ready = true;
     Calls.clear();
     Script = nullptr;
-    Provider.TransferFunction = FakeStf;
-    Provider.GetEbcdicToAscii = Provider.GetAsciiToEbcdic = FakeTable;
+    Client.Provider.TransferFunction = FakeStf;
+    Client.Provider.GetEbcdicToAscii = Client.Provider.GetAsciiToEbcdic = FakeTable;
   }
 
   WORD Call(BYTE function, WORD requestLength = 0, BYTE conversion = 0) {
     CallBlock block;
     block.RequestLength = requestLength;
     block.Conversion = conversion;
-    return CallTransferFunction(nullptr, function, &block);
+    return Client.Call(nullptr, function, &block);
   }
 
   WORD Open(const std::string &system, const char *statement = "SELECT * FROM QGPL/CUSTOMER") {
@@ -88,13 +92,17 @@ class TransferClient : public ::testing::Test {
     for (const auto &c : Calls) f.push_back(c.Function);
     return f;
   }
+
+  ProgramSettings TestSettings;
+  BoundProvider TestProvider;
+  TransferFunctionClient Client{TestSettings, TestProvider};
 };
 
 TEST_F(TransferClient, NotReadyMakesNoCall) {
-  RouterReady = false;
+  Client.Provider.Ready = false;
   CallBlock block;
   block.ReturnLength = 99;
-  EXPECT_EQ(20546, CallTransferFunction(nullptr, TF_OPEN_TRANSFER, &block));
+  EXPECT_EQ(20546, Client.Call(nullptr, TF_OPEN_TRANSFER, &block));
   EXPECT_TRUE(Calls.empty());
   EXPECT_TRUE(Fake.Messages.empty());
   EXPECT_EQ(99, block.ReturnLength);
@@ -106,7 +114,7 @@ TEST_F(TransferClient, PassesTheCallToTheProvider) {
   block.Conversion = 0x81;
   block.ReturnCodeSecond = 55;
   Script = [](const ProviderCall &) { return Reply{0, "", 0}; };
-  ASSERT_EQ(0, CallTransferFunction(nullptr, TF_GET_RECORDS, &block));
+  ASSERT_EQ(0, Client.Call(nullptr, TF_GET_RECORDS, &block));
   ASSERT_EQ(1u, Calls.size());
   EXPECT_EQ(MainWindow, Calls[0].Window);  // always the main window
   EXPECT_EQ(0, Calls[0].RequestLength);    // GET_RECORDS sends no request
@@ -116,7 +124,7 @@ TEST_F(TransferClient, PassesTheCallToTheProvider) {
   // The wait hook lets window messages run.
   Calls[0].Hook();
   EXPECT_EQ(1, Fake.Dispatches);
-  EXPECT_FALSE(TransferFunctionBusy);
+  EXPECT_FALSE(Client.Busy());
 }
 
 TEST_F(TransferClient, PreparesEachFunction) {
@@ -185,7 +193,7 @@ TEST_F(TransferClient, EndingForgetsTheConversation) {
 }
 
 TEST_F(TransferClient, OpenReloadsTheTranslationTables) {
-  Provider.GetAsciiToEbcdic = [](HWND) -> const BYTE * { return nullptr; };
+  Client.Provider.GetAsciiToEbcdic = [](HWND) -> const BYTE * { return nullptr; };
   Script = [](const ProviderCall &) { return Reply{8232, "", 0}; };
   Open("S1");
   // The general report of 8232, then the box of the missing table.
@@ -234,8 +242,8 @@ TEST_F(TransferClient, ReportsEachReturnCodeOnce) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ResetFakePlatform();
-    Provider.TransferFunction = FakeStf;
-    Settings.RouterMode = c.routerMode;
+    Client.Provider.TransferFunction = FakeStf;
+    Client.Settings.RouterMode = c.routerMode;
     CurrentRequest.SystemName = c.system;
     LastSystemName = "S1";
     SentOptions.SystemName = "S1";
@@ -334,7 +342,7 @@ TEST_F(TransferClient, ReturnedLengthBeyondTheBufferIsAnApiFailure) {
 }
 
 TEST_F(TransferClient, RecordTrace) {
-  Settings.TraceRecords = true;
+  Client.Settings.TraceRecords = true;
   for (int i = 0; i < 10; ++i) Call(TF_GET_RECORDS);
   Script = [](const ProviderCall &) { return Reply{8191, "", 0}; };
   Call(TF_GET_RECORDS);
@@ -347,12 +355,12 @@ TEST_F(TransferClient, RecordTrace) {
 
   Fake.RecordTraceFails = true;
   Call(TF_GET_RECORDS);
-  EXPECT_FALSE(Settings.TraceRecords);
+  EXPECT_FALSE(Client.Settings.TraceRecords);
   EXPECT_TRUE(Fake.Messages.empty());
 }
 
 TEST_F(TransferClient, CallTraceBoxesUntilCancelled) {
-  Settings.TraceHOSTXFR = true;
+  Client.Settings.TraceHOSTXFR = true;
   Call(TF_CLOSE_TRANSFER);
   ASSERT_EQ(2u, Fake.Messages.size());  // before and after the call
   EXPECT_EQ("PC Support/400 Transfer Function Windows API Trace", Fake.Messages[0].Caption);
@@ -367,7 +375,7 @@ TEST_F(TransferClient, CallTraceBoxesUntilCancelled) {
   ASSERT_EQ(1u, Fake.Messages.size());  // the statement box, cancelled
   EXPECT_EQ("Transfer Request Buffer Before Call (OPEN TRANSFER)", Fake.Messages[0].Caption);
   EXPECT_EQ("SELECT A FROM B", Fake.Messages[0].Text);
-  EXPECT_FALSE(Settings.TraceHOSTXFR);
+  EXPECT_FALSE(Client.Settings.TraceHOSTXFR);
   Call(TF_GET_TEMPLATE);
   EXPECT_EQ(1u, Fake.Messages.size());
 }
@@ -387,7 +395,7 @@ TEST_F(TransferClient, ACallDuringACallIsRefused) {
   EXPECT_EQ((std::vector<BYTE>{TF_GET_RECORDS}), Functions());
   ASSERT_EQ(1u, Fake.Messages.size());
   EXPECT_NE(std::string::npos, Fake.Messages[0].Text.find("A previous request to the DLL has not finished"));
-  EXPECT_FALSE(TransferFunctionBusy);
+  EXPECT_FALSE(Client.Busy());
 }
 
 TEST_F(TransferClient, RequestsThatDoNotFitAreRefusedBeforeTheCall) {
@@ -454,7 +462,7 @@ class WaitingCall : public TransferClient {
   void SetUp() override {
     TransferClient::SetUp();
     Deallocations.clear();
-    Provider.Deallocate = FakeDeallocate;
+    Client.Provider.Deallocate = FakeDeallocate;
     ConversationId = 0x42;
     LastSystemName = "S1";
     SentOptions.SystemName = "S1";
@@ -503,7 +511,7 @@ TEST_F(WaitingCall, CancelEndsTheConversationUnlessAnUploadIsCommitting) {
 }
 
 TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
-  Settings.HostTimeout = 1;
+  Client.Settings.HostTimeout = 1;
   Wait wait;
   Script = [&](const ProviderCall &call) { return Waiting(call, wait); };
   const auto start = std::chrono::steady_clock::now();
@@ -517,7 +525,7 @@ TEST_F(WaitingCall, AWaitLongerThanHostTimeoutEndsTheConversation) {
 
   // An upload's close waits for its verdict no longer than any other call.
   SetUp();
-  Settings.HostTimeout = 1;
+  Client.Settings.HostTimeout = 1;
   UploadCommitting = true;
   TransferCancelled = true;
   Wait verdict;
@@ -547,8 +555,8 @@ TEST_F(WaitingCall, WaitsWithoutLimitOrWithoutARouterToEndThem) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Settings.HostTimeout = c.timeout;
-    if (!c.router) Provider.Deallocate = nullptr;
+    Client.Settings.HostTimeout = c.timeout;
+    if (!c.router) Client.Provider.Deallocate = nullptr;
     ConversationId = c.conversation;
     if (c.cancel) Fake.OnDispatch = [] { TransferCancelled = true; };
     Wait wait;

@@ -47,11 +47,11 @@ void SetInitialDirectory(OPENFILENAMEA &dialog) {
 // The request-file dialog for the current direction, in the folder of the
 // current path; `title` must live while the dialog is shown.
 void PrepareRequestDialog(HWND window, const std::string &title, DWORD flags) {
-  RequestFileDialog.hwndOwner = window;
-  RequestFileDialog.lpstrTitle = title.c_str();
-  RequestFileDialog.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
-  RequestFileDialog.Flags = flags;
-  SetInitialDirectory(RequestFileDialog);
+  RequestFileDialog.Description.hwndOwner = window;
+  RequestFileDialog.Description.lpstrTitle = title.c_str();
+  RequestFileDialog.Description.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  RequestFileDialog.Description.Flags = flags;
+  SetInitialDirectory(RequestFileDialog.Description);
 }
 
 // The Save As dialog on CurrentRequestPath; false when cancelled or failed
@@ -62,12 +62,12 @@ bool AskSaveName(HWND window) {
   const std::string title = LoadText(IDS_SAVE_REQUEST_TITLE);
   PrepareRequestDialog(window, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
   lstrcpynA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentRequestPath);
-  bool chosen = GetSaveFileNameA(&RequestFileDialog) != FALSE;
+  bool chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
   if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
     CurrentRequestPath[0] = '\0';
-    chosen = GetSaveFileNameA(&RequestFileDialog) != FALSE;
+    chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
   }
-  RequestFileDialog.lpstrTitle = nullptr;
+  RequestFileDialog.Description.lpstrTitle = nullptr;
   if (!chosen) lstrcpyA(CurrentRequestPath, previous);
   return chosen;
 }
@@ -114,7 +114,7 @@ void SetDirectionMenu(Direction direction) {
   const bool download = direction == Direction::Download;
   CheckMenuItem(MainMenu, IDM_OPTIONS_DOWNLOAD, MF_BYCOMMAND | (download ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(MainMenu, IDM_OPTIONS_UPLOAD, MF_BYCOMMAND | (download ? MF_UNCHECKED : MF_CHECKED));
-  RequestFileDialog.lpstrDefExt = download ? "tto" : "tfr";
+  RequestFileDialog.Description.lpstrDefExt = download ? "tto" : "tfr";
 }
 
 void NewDocument() {
@@ -161,8 +161,8 @@ void OpenRequestFile(HWND window, bool batchMode) {
   const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
   PrepareRequestDialog(window, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
   CurrentRequestPath[0] = '\0';
-  const bool chosen = GetOpenFileNameA(&RequestFileDialog) != FALSE;
-  RequestFileDialog.lpstrTitle = nullptr;
+  const bool chosen = GetOpenFileNameA(&RequestFileDialog.Description) != FALSE;
+  RequestFileDialog.Description.lpstrTitle = nullptr;
   if (!chosen) {
     lstrcpyA(CurrentRequestPath, kept);
     if (answer == Discard::Dropped) CurrentRequest.Modified = true;

@@ -9,20 +9,24 @@ namespace {
 constexpr int kHeadingControl = 901;
 constexpr WPARAM kPainted = 0xFFFF;
 
-// One display dialog is open at a time: one edit is watched.
-WNDPROC PreviousEditProc;
+// The window property of a watched edit that holds its own procedure.
+const char kPreviousProcedure[] = "TarnEditProcedure";
+
+WNDPROC PreviousProcedure(HWND edit) { return reinterpret_cast<WNDPROC>(GetPropA(edit, kPreviousProcedure)); }
 
 }  // namespace
 
 void WatchEditScrolling(HWND edit) {
-  PreviousEditProc =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC)));
+  // The property first: the subclass needs it from its first message on.
+  SetPropA(edit, kPreviousProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrA(edit, GWLP_WNDPROC)));
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC));
 }
 
 void StopWatchingEditScrolling(HWND edit) {
-  if (!PreviousEditProc) return;
-  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousEditProc));
-  PreviousEditProc = nullptr;
+  const WNDPROC previous = PreviousProcedure(edit);
+  if (!previous) return;
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  RemovePropA(edit, kPreviousProcedure);
 }
 
 LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -33,7 +37,7 @@ LRESULT CALLBACK WNDEDITCTLPROC(HWND window, UINT message, WPARAM wParam, LPARAM
     SendDlgItemMessageA(parent, kHeadingControl, WM_HSCROLL, wParam, lParam);
     SendMessageA(parent, ScrollNotificationMessage, wParam, lParam);
   }
-  return CallWindowProcA(PreviousEditProc, window, message, wParam, lParam);
+  return CallWindowProcA(PreviousProcedure(window), window, message, wParam, lParam);
 }
 
 }  // namespace tarn::program

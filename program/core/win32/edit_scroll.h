@@ -8,7 +8,8 @@
 
 namespace tarn::program {
 
-// Installs WNDEDITCTLPROC on the edit, remembering its procedure.
+// Installs WNDEDITCTLPROC on the edit, keeping its own procedure in a
+// property of the edit.
 void WatchEditScrolling(HWND edit);
 // Puts the edit's own procedure back.
 void StopWatchingEditScrolling(HWND edit);

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "program_state.h"
+#include "provider_binding.h"
 #include "resource_ids.h"
+#include "transfer_client.h"
+#include "transfer_run.h"
 #include "win32_program.h"
 
 namespace tarn::program {
@@ -53,7 +56,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   windowClass.lpszClassName = "TARNXFR";
   if (!RegisterClassA(&windowClass)) return 0;
 
-  if (!Startup(instance, Settings)) return 0;
+  // The program's one road to the host, for its windows through the run.
+  TransferFunctionClient client(Settings, Provider);
+  CurrentRun.Host = &client;
+  if (!Startup(instance, Settings, client)) return 0;
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

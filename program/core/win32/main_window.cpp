@@ -11,6 +11,7 @@
 #include "resource_ids.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "dialog_commands.h"
 #include "win32_program.h"
 
@@ -105,7 +106,7 @@ void Command(HWND window, WORD command, const ProgramSettings &settings) {
       OpenRequestDialog(window);
       return;
     case IDM_START_TRANSFER:
-      StartTransfer(window);
+      StartTransfer(CurrentRun, window);
       if (settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
@@ -152,7 +153,7 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY: {
       if (EndAllAtExit) {
         CallBlock block;
-        CallTransferFunction(window, TF_END_ALL, &block);
+        CurrentRun.Host->Call(window, TF_END_ALL, &block);
       }
       ShowHelp(window, HELP_QUIT, 0);
       SaveProgramSettings(window, Settings);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core_platform.h"
 #include "gauge.h"
@@ -40,11 +41,9 @@ HCURSOR BusyCursor;
 UINT ScrollNotificationMessage;
 HHOOK FilterHook;
 
-OPENFILENAMEA RequestFileDialog;
-OPENFILENAMEA PcFileDialog;
-OPENFILENAMEA FdfFileDialog;
-char PcFileBuffer[kPathBufferSize];
-char FdfFileBuffer[kPathBufferSize];
+FileDialog RequestFileDialog;
+FileDialog PcFileDialog;
+FileDialog FdfFileDialog;
 
 namespace {
 
@@ -116,44 +115,45 @@ std::string FilterList(std::initializer_list<std::pair<const char *, unsigned>> 
   return list + '\0';
 }
 
-void DescribeFileDialog(OPENFILENAMEA &dialog, const std::string &filter, char *file, const char *extension,
-                        DWORD filterIndex) {
-  static char titles[3][kPathBufferSize];
-  static char directories[3][MAX_PATH];
-  static int used = 0;
-  dialog = OPENFILENAMEA();
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = MainWindow;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = filterIndex;
-  dialog.lpstrFile = file;
-  dialog.nMaxFile = kPathBufferSize - 1;
-  dialog.lpstrFileTitle = titles[used];
-  dialog.nMaxFileTitle = kPathBufferSize - 1;
-  dialog.lpstrInitialDir = directories[used];
-  dialog.lpstrDefExt = extension;
-  dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  used = (used + 1) % 3;
+// Describes `dialog` with its filter list, on `file` (its own buffer
+// unless another is given).
+void DescribeFileDialog(FileDialog &dialog, std::string filter, char *file, const char *extension, DWORD filterIndex) {
+  dialog.Filter = std::move(filter);
+  OPENFILENAMEA &d = dialog.Description;
+  d = OPENFILENAMEA();
+  d.lStructSize = sizeof d;
+  d.hwndOwner = MainWindow;
+  d.lpstrFilter = dialog.Filter.c_str();
+  d.nFilterIndex = filterIndex;
+  d.lpstrFile = file ? file : dialog.File;
+  d.nMaxFile = kPathBufferSize - 1;
+  d.lpstrFileTitle = dialog.Title;
+  d.nMaxFileTitle = kPathBufferSize - 1;
+  d.lpstrInitialDir = dialog.Directory;
+  d.lpstrDefExt = extension;
+  d.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
 }
 
 void DescribeFileDialogs() {
-  static std::string requestFilter, pcFilter, fdfFilter;
-  requestFilter = FilterList({{"%s (*.tto)%c*.tto%c", IDS_HOST_TO_PC},
-                              {"%s (*.tfr)%c*.tfr%c", IDS_PC_TO_HOST},
-                              {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
-  pcFilter = FilterList({{"%s (*.txt)%c*.txt%c", IDS_FILTER_ASCII_TEXT},
-                         {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
-                         {"%s (*.dif)%c*.dif%c", IDS_FILTER_DIF},
-                         {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
-  fdfFilter =
-      FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION}, {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}});
-  DescribeFileDialog(RequestFileDialog, requestFilter, CurrentRequestPath, "tto", 1);
-  DescribeFileDialog(PcFileDialog, pcFilter, PcFileBuffer, nullptr, 4);
-  DescribeFileDialog(FdfFileDialog, fdfFilter, FdfFileBuffer, "fdf", 1);
+  DescribeFileDialog(RequestFileDialog,
+                     FilterList({{"%s (*.tto)%c*.tto%c", IDS_HOST_TO_PC},
+                                 {"%s (*.tfr)%c*.tfr%c", IDS_PC_TO_HOST},
+                                 {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}}),
+                     CurrentRequestPath, "tto", 1);
+  DescribeFileDialog(PcFileDialog,
+                     FilterList({{"%s (*.txt)%c*.txt%c", IDS_FILTER_ASCII_TEXT},
+                                 {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
+                                 {"%s (*.dif)%c*.dif%c", IDS_FILTER_DIF},
+                                 {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}}),
+                     nullptr, nullptr, 4);
+  DescribeFileDialog(
+      FdfFileDialog,
+      FilterList({{"%s (*.fdf)%c*.fdf%c", IDS_FILTER_FILE_DESCRIPTION}, {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}}),
+      nullptr, "fdf", 1);
 }
 
 // The transfer options: defaults, the Windows settings, then TARN.INI.
-void ReadTransferOptions() {
+TransferOptions ReadTransferOptions() {
   IntlSettings intl;
   intl.iTime = Intl("iTime");
   intl.sTime = Intl("sTime");
@@ -162,11 +162,12 @@ void ReadTransferOptions() {
   intl.sShortDate = Intl("sShortDate");
   intl.sLongDate = Intl("sLongDate");
   intl.sDecimal = Intl("sDecimal");
-  LoadTransferOptions(ProgramProfile, intl, CurrentOptions);
-  OptionsSupported = true;
+  TransferOptions options;
+  LoadTransferOptions(ProgramProfile, intl, options);
+  return options;
 }
 
-bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
+bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
   ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
   ProgramInstance = instance;
 
@@ -211,7 +212,7 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
   if (settings.RouterMode == 0) return false;
 
   Win32Loader loader;
-  if (!BindProvider(settings.RouterMode, loader, Provider)) return false;
+  if (!BindProvider(settings.RouterMode, loader, client.Provider)) return false;
   SetErrorMode(previousErrorMode);
 
   ReadRunSwitches(ProgramProfile, settings);
@@ -224,7 +225,7 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
     }
   }
 
-  if (!StartProvider()) return false;
+  if (!StartProvider(client)) return false;
 
   FilterHook = SetWindowsHookExA(WH_MSGFILTER, FILTERFUNC, nullptr, GetCurrentThreadId());
   if (!FilterHook) return false;
@@ -254,7 +255,8 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
   UpdateWindow(MainWindow);
 
   DescribeFileDialogs();
-  ReadTransferOptions();
+  CurrentOptions = ReadTransferOptions();
+  OptionsSupported = true;
   NewDocument();
 
   if (settings.BatchMode && settings.CommandLine.size() > kMaxPathLength) {
@@ -272,8 +274,8 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings) {
 
 }  // namespace
 
-bool Startup(HINSTANCE instance, ProgramSettings &settings) {
-  if (StartupSteps(instance, settings)) return true;
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
+  if (StartupSteps(instance, settings, client)) return true;
   Shutdown();
   return false;
 }
@@ -289,7 +291,6 @@ int Shutdown() {
     *module = 0;
   }
   Provider = BoundProvider();
-  RouterReady = false;
   if (LanguageLibrary) FreeLibrary(LanguageLibrary);
   LanguageLibrary = nullptr;
   if (IoBufferBlock) {

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <string>
+
 #include "options_rules.h"
 #include "transfer_request.h"
 
@@ -29,20 +31,30 @@ extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
 extern char CurrentRequestPath[kPathBufferSize];
 extern char CurrentFileTitle[kPathBufferSize];
 
-// The common dialog descriptions: request files, PC data files and PC file
-// descriptions. The PC file and description dialogs use the buffers below;
-// their callers copy them to and from the document.
-extern OPENFILENAMEA RequestFileDialog;
-extern OPENFILENAMEA PcFileDialog;
-extern OPENFILENAMEA FdfFileDialog;
-extern char PcFileBuffer[kPathBufferSize];
-extern char FdfFileBuffer[kPathBufferSize];
+// A common file dialog's description and the buffers it points into: the
+// file, its title, the folder it starts in and the filter list.
+struct FileDialog {
+  OPENFILENAMEA Description{};
+  char File[kPathBufferSize] = {};
+  char Title[kPathBufferSize] = {};
+  char Directory[MAX_PATH] = {};
+  std::string Filter;
+};
+
+// The common dialogs: request files (whose file is CurrentRequestPath, not
+// its own), PC data files and PC file descriptions. The callers of the last
+// two copy their file to and from the document.
+extern FileDialog RequestFileDialog;
+extern FileDialog PcFileDialog;
+extern FileDialog FdfFileDialog;
 
 struct ProgramSettings;
+class TransferFunctionClient;
 
 // Start-up and shutdown of the program. Startup fills `settings` from the
-// command line's request and TARN.INI.
-bool Startup(HINSTANCE instance, ProgramSettings &settings);
+// command line's request and TARN.INI, and binds and starts the provider of
+// `client`.
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client);
 int Shutdown();
 
 // The current document (the main window's commands and the dialogs).

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "path_parts.h"
 #include "program_state.h"
+#include "provider_binding.h"
 #include "resource_ids.h"
 #include "system_list.h"
 #include "win32_program.h"
@@ -106,7 +107,7 @@ void Refuse(HWND dialog, const char *text, int focusId) {
 void FillSystemList(HWND dialog, const std::string &systemName) {
   HWND combo = GetDlgItem(dialog, IDC_SYSTEM_NAME);
   SendMessageA(combo, CB_LIMITTEXT, kSystemNameLimit, 0);
-  if (!RouterReady) return;
+  if (!Provider.Ready) return;
   // The combo's text survives the refill: it may be a name the user typed.
   const std::string shown = systemName.empty() ? ControlText(dialog, IDC_SYSTEM_NAME) : systemName;
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);

@@ -43,7 +43,8 @@ void Browse(HWND dialog) {
   SetFocus(GetDlgItem(dialog, IDOK));
   r.FdfFile = ControlText(dialog, IDC_FDF_FILE);
   std::string path = r.FdfFile;
-  if (AskPath(FdfFileDialog, dialog, IDS_SAVE_FDF_TITLE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, PathDialog::Save, path))
+  if (AskPath(FdfFileDialog.Description, dialog, IDS_SAVE_FDF_TITLE, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+              PathDialog::Save, path))
     SetDlgItemTextA(dialog, IDC_FDF_FILE, path.c_str());
 }
 

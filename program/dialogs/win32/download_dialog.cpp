@@ -13,6 +13,7 @@
 #include "request_rules.h"
 #include "resource_ids.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "dialog_commands.h"
 #include "win32_program.h"
 
@@ -119,8 +120,8 @@ void BrowseFrom(HWND dialog) {
 void BrowsePcFile(HWND dialog) {
   FocusControl(dialog, IDC_DL_OPTIONS);
   std::string path = ControlText(dialog, IDC_PCFILE);
-  if (!AskPath(PcFileDialog, dialog, IDS_TO_PC_FILE_TITLE, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Save,
-               path))
+  if (!AskPath(PcFileDialog.Description, dialog, IDS_TO_PC_FILE_TITLE, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+               PathDialog::Save, path))
     return;
   SetDlgItemTextA(dialog, IDC_PCFILE, path.c_str());
   CurrentRequest.PcFile = path;
@@ -143,7 +144,7 @@ void Run(HWND dialog) {
     return Refuse(dialog, LoadText(IDS_NEED_JOIN_BY), IDC_DL_JOINBY);
   if (r.OutputDevice == kOutputDisk && r.PcFile.empty())
     return Refuse(dialog, LoadText(IDS_NEED_TO_PC_FILE), IDC_PCFILE);
-  StartTransfer(dialog);
+  StartTransfer(CurrentRun, dialog);
 }
 
 void Close(HWND dialog) {

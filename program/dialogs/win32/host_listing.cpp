@@ -23,23 +23,44 @@ constexpr int kItemHeightWithoutContext = 15;
 constexpr size_t kFileStopsDrawn = 3;
 constexpr int kColumnGapCharacters = 2;  // between measured columns
 
-// The listing state of the browsers (only one is open at a time): the
-// average character width of the measured list, the tab stops of the last
-// listing in pixels, and, with measured columns, the heading that follows
-// the rows' horizontal scrolling and the position it was drawn at.
-int AverageCharWidth = 0;
-std::vector<int> PixelStops;
-HWND LeadingRows = nullptr, FollowingHeading = nullptr;
-int HeadingShift = 0;
+// What an open browser keeps in its window data: its own record, and the
+// state of its listing: the tab stops of the last listing in pixels, and,
+// with measured columns, the heading that follows the rows' horizontal
+// scrolling and the position it was drawn at.
+struct BrowserWindow {
+  void *State = nullptr;
+  std::vector<int> PixelStops;
+  HWND LeadingRows = nullptr, FollowingHeading = nullptr;
+  int HeadingShift = 0;
+};
 
-// The file browser's stops, in dialog units from its column widths.
+// The browser window of `dialog`; null before its WM_INITDIALOG.
+BrowserWindow *WindowOf(HWND dialog) { return reinterpret_cast<BrowserWindow *>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+// The text metrics of the dialog's font, which its owner-drawn lists use.
+bool DialogFontMetrics(HWND dialog, TEXTMETRICA &metrics) {
+  HDC context = GetDC(dialog);
+  if (!context) return false;
+  HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  const bool got = GetTextMetricsA(context, &metrics) != FALSE;
+  SelectObject(context, old);
+  ReleaseDC(dialog, context);
+  return got;
+}
+
+// The file browser's stops, in dialog units from its column widths; drawn
+// in pixels of the dialog font's average character width.
 void SetFileTabStops(HWND dialog, const ListingLists &lists, std::vector<int> stops) {
   for (int id : {lists.Headings, lists.Rows})
     SendDlgItemMessageA(dialog, id, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
-  PixelStops.clear();
+  BrowserWindow *window = WindowOf(dialog);
+  if (!window) return;
+  TEXTMETRICA metrics = {};
+  const int averageCharWidth = DialogFontMetrics(dialog, metrics) ? metrics.tmAveCharWidth : 0;
+  window->PixelStops.clear();
   for (size_t i = 0; i < stops.size() && i < kFileStopsDrawn; ++i)
-    PixelStops.push_back(stops[i] * AverageCharWidth / 4);
-  LeadingRows = FollowingHeading = nullptr;
+    window->PixelStops.push_back(stops[i] * averageCharWidth / 4);
+  window->LeadingRows = window->FollowingHeading = nullptr;
 }
 
 bool IsOwnerDrawn(HWND list) { return (GetWindowLongA(list, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0; }
@@ -54,7 +75,7 @@ std::vector<ListingColumn> ReadColumns(TransferRun &run, HWND dialog, CallBlock 
   std::vector<int> widths;
   std::string heading;
   for (int i = 0; i < count; ++i) {
-    result.LastCode = CallTransferFunction(dialog, TF_GET_TEMPLATE, &calls);
+    result.LastCode = run.Host->Call(dialog, TF_GET_TEMPLATE, &calls);
     if (result.LastCode != TF_RC_OK) return {};
     FieldTemplate &field = run.Fields[i];
     TakeTemplate(field, calls.ReturnAddress);
@@ -93,15 +114,16 @@ bool AddRow(HWND dialog, int listId, const std::string &row) {
 
 namespace {
 
-void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vector<ListingColumn> &columns,
-              const ListingLists &lists, const ListingShape &shape, ListingResult &result) {
+void ReadRows(HostLink &host, HWND dialog, CallBlock &calls, ListingStyle style,
+              const std::vector<ListingColumn> &columns, const ListingLists &lists, const ListingShape &shape,
+              ListingResult &result) {
   HWND rows = GetDlgItem(dialog, lists.Rows);
   SendMessageA(rows, WM_SETREDRAW, FALSE, 0);
   calls.Conversion = TF_CONV_NONE;
   size_t recordLength = 0;
   for (const ListingColumn &column : columns) recordLength += static_cast<size_t>(column.Bytes);
   for (;;) {
-    result.LastCode = CallTransferFunction(dialog, TF_GET_RECORDS, &calls);
+    result.LastCode = host.Call(dialog, TF_GET_RECORDS, &calls);
     if (result.LastCode != TF_RC_OK && result.LastCode != TF_RC_UNTRANSLATABLE_IN) break;
     if (calls.ReturnLength < recordLength) continue;
     const auto *record = reinterpret_cast<const uint8_t *>(calls.ReturnAddress);
@@ -116,45 +138,40 @@ void ReadRows(HWND dialog, CallBlock &calls, ListingStyle style, const std::vect
 
 const char *ItemText(ULONG_PTR data) { return data ? reinterpret_cast<const char *>(data) : ""; }
 
+// Comes before WM_INITDIALOG, with the dialog's font already set.
 void MeasureRow(HWND dialog, MEASUREITEMSTRUCT &measure) {
   measure.itemHeight = kItemHeightWithoutContext;
-  HDC context = GetDC(dialog);
-  if (!context) return;
-  HGDIOBJ old = SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
   TEXTMETRICA metrics;
-  if (GetTextMetricsA(context, &metrics)) {
+  if (DialogFontMetrics(dialog, metrics))
     measure.itemHeight = static_cast<UINT>(metrics.tmHeight - metrics.tmInternalLeading);
-    AverageCharWidth = metrics.tmAveCharWidth;
-  }
-  SelectObject(context, old);
-  ReleaseDC(dialog, context);
 }
 
 // Where a row's text starts. The rows list scrolls its own items; with
 // measured columns the heading is drawn from the rows' horizontal scroll
 // position, and drawn again when the rows have moved.
-int RowOrigin(const DRAWITEMSTRUCT &draw) {
-  if (!LeadingRows || (draw.hwndItem != LeadingRows && draw.hwndItem != FollowingHeading)) return draw.rcItem.left;
-  const int shift = GetScrollPos(LeadingRows, SB_HORZ);
-  if (draw.hwndItem == FollowingHeading) return draw.rcItem.left - shift;
-  if (shift != HeadingShift) {
-    HeadingShift = shift;
-    InvalidateRect(FollowingHeading, nullptr, TRUE);
+int RowOrigin(BrowserWindow &window, const DRAWITEMSTRUCT &draw) {
+  HWND rows = window.LeadingRows, heading = window.FollowingHeading;
+  if (!rows || (draw.hwndItem != rows && draw.hwndItem != heading)) return draw.rcItem.left;
+  const int shift = GetScrollPos(rows, SB_HORZ);
+  if (draw.hwndItem == heading) return draw.rcItem.left - shift;
+  if (shift != window.HeadingShift) {
+    window.HeadingShift = shift;
+    InvalidateRect(heading, nullptr, TRUE);
   }
   return draw.rcItem.left;
 }
 
-void DrawRow(const DRAWITEMSTRUCT &draw) {
+void DrawRow(BrowserWindow &window, const DRAWITEMSTRUCT &draw) {
   if (static_cast<int>(draw.itemID) < 0 || !(draw.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
   const RECT &r = draw.rcItem;
   FillRect(draw.hDC, &r, GetSysColorBrush(COLOR_WINDOW));
   const char *text = ItemText(draw.itemData);
   SetBkMode(draw.hDC, TRANSPARENT);
   SetTextColor(draw.hDC, GetSysColor(COLOR_WINDOWTEXT));
-  const int origin = RowOrigin(draw);
-  if (!PixelStops.empty())
-    TabbedTextOutA(draw.hDC, origin, r.top, text, lstrlenA(text), static_cast<int>(PixelStops.size()),
-                   PixelStops.data(), origin);
+  const int origin = RowOrigin(window, draw);
+  const std::vector<int> &stops = window.PixelStops;
+  if (!stops.empty())
+    TabbedTextOutA(draw.hDC, origin, r.top, text, lstrlenA(text), static_cast<int>(stops.size()), stops.data(), origin);
   else
     TextOutA(draw.hDC, origin, r.top, text, lstrlenA(text));
   if (!(draw.itemState & ODS_SELECTED)) return;
@@ -180,16 +197,16 @@ ListingResult ListFromHost(HWND dialog, const std::string &statement, ListingSty
   SetCursor(BusyCursor);
   EnableWindow(dialog, FALSE);
   SuppressHostMessage = quiet;
-  result.LastCode = CallTransferFunction(dialog, TF_OPEN_TRANSFER, &calls);
+  result.LastCode = CurrentRun.Host->Call(dialog, TF_OPEN_TRANSFER, &calls);
   SuppressHostMessage = false;
   if (result.LastCode == TF_RC_OK) {
     const std::vector<ListingColumn> columns = ReadColumns(CurrentRun, dialog, calls, style, lists, shape, result);
-    if (!columns.empty()) ReadRows(dialog, calls, style, columns, lists, shape, result);
+    if (!columns.empty()) ReadRows(*CurrentRun.Host, dialog, calls, style, columns, lists, shape, result);
   } else {
     for (int id : {lists.Headings, lists.Rows}) SendDlgItemMessageA(dialog, id, LB_RESETCONTENT, 0, 0);
   }
   CallBlock close;
-  CallTransferFunction(dialog, TF_CLOSE_TRANSFER, &close);
+  CurrentRun.Host->Call(dialog, TF_CLOSE_TRANSFER, &close);
   BusyCursor = nullptr;
   EnableWindow(dialog, TRUE);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -219,12 +236,14 @@ void FitColumnsToContent(HWND dialog, const ListingLists &lists) {
   SelectObject(context, old);
   ReleaseDC(rows, context);
   const ColumnLayout layout = MeasuredColumns(cells, kColumnGapCharacters * metrics.tmAveCharWidth);
-  PixelStops = layout.Stops;
-  LeadingRows = rows;
-  FollowingHeading = heading;
+  BrowserWindow *window = WindowOf(dialog);
+  if (!window) return;
+  window->PixelStops = layout.Stops;
+  window->LeadingRows = rows;
+  window->FollowingHeading = heading;
   // The rows scroll over their widest text and a character more.
   SendMessageA(rows, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(layout.Extent + metrics.tmAveCharWidth), 0);
-  HeadingShift = GetScrollPos(rows, SB_HORZ);
+  window->HeadingShift = GetScrollPos(rows, SB_HORZ);
   InvalidateRect(rows, nullptr, TRUE);
   InvalidateRect(heading, nullptr, TRUE);
 }
@@ -235,10 +254,13 @@ bool RowListMessage(HWND dialog, UINT message, LPARAM lParam, INT_PTR *result) {
       MeasureRow(dialog, *reinterpret_cast<MEASUREITEMSTRUCT *>(lParam));
       *result = TRUE;
       return true;
-    case WM_DRAWITEM:
-      DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+    case WM_DRAWITEM: {
+      BrowserWindow none;
+      BrowserWindow *window = WindowOf(dialog);
+      DrawRow(window ? *window : none, *reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
       *result = TRUE;
       return true;
+    }
     case WM_DELETEITEM:
       std::free(reinterpret_cast<void *>(reinterpret_cast<const DELETEITEMSTRUCT *>(lParam)->itemData));
       *result = TRUE;
@@ -271,10 +293,10 @@ bool HeadingListNotification(HWND dialog, const ListingLists &lists, int id, WOR
 }
 
 INT_PTR RunBrowser(HWND caller, const char *templateName, DLGPROC procedure, int button, void *state) {
-  const INT_PTR result =
-      RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button), reinterpret_cast<LPARAM>(state));
-  LeadingRows = FollowingHeading = nullptr;
-  return result;
+  BrowserWindow window;
+  window.State = state;
+  return RunLanguageDialog(caller, templateName, procedure, static_cast<DWORD>(button),
+                           reinterpret_cast<LPARAM>(&window));
 }
 
 void ShowCallerLabel(HWND dialog, int labelId, const std::string &label) {
@@ -290,7 +312,10 @@ void ShowCallerLabel(HWND dialog, int labelId, const std::string &label) {
   SetDlgItemTextA(dialog, labelId, (taken ? WithoutMnemonic(label) : label).c_str());
 }
 
-void *BrowserState(HWND dialog) { return reinterpret_cast<void *>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+void *BrowserState(HWND dialog) {
+  const BrowserWindow *window = WindowOf(dialog);
+  return window ? window->State : nullptr;
+}
 
 INT_PTR BrowserMessage(const BrowserSteps &steps, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {

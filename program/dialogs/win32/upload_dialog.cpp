@@ -131,8 +131,8 @@ void Initialise(HWND dialog) {
 void BrowsePcFile(HWND dialog) {
   FocusControl(dialog, IDC_UL_USE_FDF);
   std::string path = ControlText(dialog, IDC_PCFILE);
-  if (!AskPath(PcFileDialog, dialog, IDS_FROM_PC_FILE_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Open,
-               path))
+  if (!AskPath(PcFileDialog.Description, dialog, IDS_FROM_PC_FILE_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+               PathDialog::Open, path))
     return;
   SetDlgItemTextA(dialog, IDC_PCFILE, path.c_str());
   SendDlgItemMessageA(dialog, IDC_PCFILE, EM_SETMODIFY, TRUE, 0);
@@ -144,7 +144,8 @@ void BrowseDescription(HWND dialog) {
   ApplyEnablingRules(dialog);
   FocusControl(dialog, IDC_HOSTFILE);
   std::string path = ControlText(dialog, IDC_FDF_FILE);
-  if (!AskPath(FdfFileDialog, dialog, IDS_USE_FDF_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, PathDialog::Open, path))
+  if (!AskPath(FdfFileDialog.Description, dialog, IDS_USE_FDF_TITLE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+               PathDialog::Open, path))
     return;
   SetDlgItemTextA(dialog, IDC_FDF_FILE, path.c_str());
   SendDlgItemMessageA(dialog, IDC_FDF_FILE, EM_SETMODIFY, TRUE, 0);
@@ -182,7 +183,7 @@ void Run(HWND dialog) {
       return Refuse(dialog, LoadText(IDS_NEED_REFERENCE_FILE), IDC_UL_REFFILE);
     if (r.UseFdf != kYes && !CheckRecordLength(dialog)) return;
   }
-  StartTransfer(dialog);
+  StartTransfer(CurrentRun, dialog);
 }
 
 void Close(HWND dialog) {

@@ -93,6 +93,54 @@ WORD Record(CallBlock *block) {
   return 0;
 }
 
+// The host link of the runs: the host's side of each call, and the
+// conversation state the program's client keeps.
+class FakeHostLink final : public HostLink {
+ public:
+  WORD Call(HWND, BYTE function, CallBlock *block) override {
+    FakeHost &h = TheHost;
+    h.Functions.push_back(function);
+    block->ReturnAddress = nullptr;
+    block->ReturnLength = 0;
+    block->ReturnCodeSecond = 0;
+    switch (function) {
+      case TF_OPEN_TRANSFER:
+        HostMessage[0] = '\0';
+        TransferCancelled = false;
+        if (ConversationId == 0 || CurrentRequest.SystemName != LastSystemName) {
+          ConversationId = ++NextConversation;
+          LastSystemName = CurrentRequest.SystemName;
+          OptionsSupported = true;
+        }
+        block->Conversion = 0;
+        return Open(block);
+      case TF_GET_TEMPLATE:
+        return Template(block);
+      case TF_GET_RECORDS:
+        return Record(block);
+      case TF_SEND_RECORDS:
+        return Send(block);
+      case TF_CLOSE_TRANSFER:
+        ++h.Closes;
+        if (h.DuringClose) h.DuringClose();
+        if (h.OpenStatements > 0) --h.OpenStatements;
+        h.Playing = nullptr;
+        return h.CloseRc;
+      case TF_END_ALL:
+      case TF_END_CONVERSATION:
+        if (h.OpenStatements > 0) ++h.Abandoned;
+        h.OpenStatements = 0;
+        h.Playing = nullptr;
+        SentOptions.SystemName.clear();
+        ConversationId = 0;
+        return 0;
+      default:
+        return TF_RC_UNKNOWN_FUNCTION;
+    }
+  }
+};
+FakeHostLink TheLink;
+
 }  // namespace
 
 TemplateRecord MakeTemplate(BYTE hostType, const char *name, WORD length, BYTE scale, BYTE flags) {
@@ -125,7 +173,6 @@ void ResetFakeProgram(size_t ioBufferSize) {
   CurrentRequest = TransferRequest();
   CurrentOptions = TransferOptions();
   Settings.BatchMode = false;
-  RouterReady = true;
   Settings.GetRecordCount = false;
   Settings.TraceTemplates = false;
   Settings.TraceFDF = false;
@@ -166,6 +213,7 @@ void ResetFakeProgram(size_t ioBufferSize) {
   CurrentRun.LengthsFromDescription = false;
   Printer = nullptr;
   CurrentRun.Calls = CallBlock();
+  CurrentRun.Host = &TheLink;
 }
 
 const char *FakeText(unsigned number) {
@@ -292,48 +340,6 @@ void WriteLog(const char *text) { TheProgram.Log += text; }
 void DispatchPendingMessages() {
   ++TheProgram.Dispatches;
   if (TheProgram.OnDispatch) TheProgram.OnDispatch();
-}
-
-WORD CallTransferFunction(HWND, BYTE function, CallBlock *block) {
-  FakeHost &h = TheHost;
-  h.Functions.push_back(function);
-  block->ReturnAddress = nullptr;
-  block->ReturnLength = 0;
-  block->ReturnCodeSecond = 0;
-  switch (function) {
-    case TF_OPEN_TRANSFER:
-      HostMessage[0] = '\0';
-      TransferCancelled = false;
-      if (ConversationId == 0 || CurrentRequest.SystemName != LastSystemName) {
-        ConversationId = ++NextConversation;
-        LastSystemName = CurrentRequest.SystemName;
-        OptionsSupported = true;
-      }
-      block->Conversion = 0;
-      return Open(block);
-    case TF_GET_TEMPLATE:
-      return Template(block);
-    case TF_GET_RECORDS:
-      return Record(block);
-    case TF_SEND_RECORDS:
-      return Send(block);
-    case TF_CLOSE_TRANSFER:
-      ++h.Closes;
-      if (h.DuringClose) h.DuringClose();
-      if (h.OpenStatements > 0) --h.OpenStatements;
-      h.Playing = nullptr;
-      return h.CloseRc;
-    case TF_END_ALL:
-    case TF_END_CONVERSATION:
-      if (h.OpenStatements > 0) ++h.Abandoned;
-      h.OpenStatements = 0;
-      h.Playing = nullptr;
-      SentOptions.SystemName.clear();
-      ConversationId = 0;
-      return 0;
-    default:
-      return TF_RC_UNKNOWN_FUNCTION;
-  }
 }
 
 }  // namespace tarn::program

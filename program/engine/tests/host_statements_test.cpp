@@ -108,7 +108,7 @@ class OptionsTest : public ::testing::Test {
   bool Open() {
     CallBlock block;
     const bool open = OpenSelect(CurrentRun, nullptr, kPcFileAsciiText, StatementKind::Data, &block);
-    if (open) CallTransferFunction(nullptr, TF_CLOSE_TRANSFER, &block);
+    if (open) CurrentRun.Host->Call(nullptr, TF_CLOSE_TRANSFER, &block);
     return open;
   }
 
@@ -140,7 +140,7 @@ TEST_F(OptionsTest, SentAgainOnANewConversationOfTheDefaultSystem) {
   ASSERT_TRUE(Open());
   EXPECT_EQ(OptionsSent(), 1);
   CallBlock block;
-  CallTransferFunction(nullptr, TF_END_ALL, &block);  // the conversation ends
+  CurrentRun.Host->Call(nullptr, TF_END_ALL, &block);  // the conversation ends
   ASSERT_TRUE(Open());
   EXPECT_EQ(OptionsSent(), 2);
 }

@@ -1,5 +1,5 @@
 // StartTransfer and the progress dialog: the run starts once the dialog is
-// shown, Cancel asks and sets TransferCancelled, and at the end the button
+// shown, Cancel asks and sets the run's cancel mark, and at the end the button
 // becomes OK. A successful interactive transfer stays on screen with its
 // final figures; any other ends the dialog by itself.
 #include "progress_dialog.h"
@@ -21,6 +21,7 @@
 #include "start_checks.h"
 #include "transfer_client.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "upload_run.h"
 #include "win32_program.h"
 
@@ -30,10 +31,14 @@ TransferRuns Runs = {RunUpload, DISPLAYOUTPUTDLG};
 
 namespace {
 
-// The dialog's marks: the run has been started (the start message is
-// one-shot), and it is still running.
-bool Started = false;
-bool Running = false;
+// The dialog's record, in its window data: the run it carries out, and its
+// marks: the run has been started (the start message is one-shot), and it
+// is still running.
+struct ProgressDialog {
+  TransferRun &Run;
+  bool Started = false;
+  bool Running = true;
+};
 
 struct LabelText {
   int Control;
@@ -62,16 +67,14 @@ const LabelText kLabels[] = {
     {IDC_ST_BUTTON, IDS_ST_CANCEL},
 };
 
-bool Download() { return CurrentRequest.Direction == Direction::Download; }
+bool Download(const TransferRun &run) { return run.Request.Direction == Direction::Download; }
 
-void Initialise(HWND dialog) {
-  Started = false;
-  Running = true;
+void Initialise(HWND dialog, const ProgressDialog &progress) {
   char caption[2 * TARN_TEXT_BUFFER_SIZE];
   std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_PROGRESS_CAPTION));
   const size_t n = std::strlen(caption);
   std::snprintf(caption + n, sizeof caption - n, "%s",
-                LoadText(Download() ? IDS_PROGRESS_DOWNLOAD : IDS_PROGRESS_UPLOAD));
+                LoadText(Download(progress.Run) ? IDS_PROGRESS_DOWNLOAD : IDS_PROGRESS_UPLOAD));
   SetWindowTextA(dialog, caption);
   for (const LabelText &label : kLabels) SetDlgItemTextA(dialog, label.Control, LoadText(label.Text));
   SendDlgItemMessageA(dialog, IDC_ST_GAUGE, GAUGE_SETBARCOLOR, 0, RGB(192, 192, 192));
@@ -79,11 +82,11 @@ void Initialise(HWND dialog) {
   SetFocus(GetDlgItem(dialog, IDC_ST_BUTTON));
 }
 
-void Run(HWND dialog) {
-  if (Started) return;
-  Started = true;
-  TransferRun &run = CurrentRun;
-  const bool download = Download();
+void Run(HWND dialog, ProgressDialog &progress) {
+  if (progress.Started) return;
+  progress.Started = true;
+  TransferRun &run = progress.Run;
+  const bool download = Download(run);
   long result = kRunNotCompleted;
   if (download)
     result = RunDownload(run, dialog, Printer);
@@ -92,48 +95,53 @@ void Run(HWND dialog) {
   ReportRunEnd(run, dialog, download, result);
   SetDlgItemTextA(dialog, IDC_ST_BUTTON, LoadText(IDS_OK_BUTTON));
   EnableWindow(GetDlgItem(dialog, IDC_ST_BUTTON), TRUE);
-  Running = false;
+  progress.Running = false;
   if (result != kRunCompleted || run.Cancelled || run.Settings.BatchMode)
     EndDialog(dialog, result == kRunCompleted ? 1 : 0);
 }
 
-void Button(HWND dialog) {
-  if (!Running) {
+void Button(HWND dialog, ProgressDialog &progress) {
+  if (!progress.Running) {
     EndDialog(dialog, 0);
     return;
   }
   // An upload whose data have gone to the host is no longer cancelled.
-  if (!TransferCancelled && !UploadCommitting) ConfirmCancel(dialog, IDC_ST_BUTTON);
+  TransferRun &run = progress.Run;
+  if (!run.Cancelled && !run.UploadCommitting) ConfirmCancel(run, dialog, IDC_ST_BUTTON);
 }
 
 }  // namespace
 
-bool ConfirmCancel(HWND dialog, int button) {
+bool ConfirmCancel(TransferRun &run, HWND dialog, int button) {
   char caption[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(caption, sizeof caption, "%s", LoadText(IDS_TRANSFER_IN_PROGRESS));
   char text[TARN_TEXT_BUFFER_SIZE + 1];
   std::snprintf(text, sizeof text, "%s", LoadText(IDS_CANCEL_TRANSFER_QUERY));
   if (AskUser(dialog, text, caption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
   EnableWindow(GetDlgItem(dialog, button), FALSE);
-  TransferCancelled = true;
+  run.Cancelled = true;
   ShowStatusText(dialog, LoadText(IDS_CANCELLING_TRANSFER));
   return true;
 }
 
-INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    Initialise(dialog, *reinterpret_cast<ProgressDialog *>(lParam));
+    return FALSE;  // the focus is set
+  }
+  auto *progress = reinterpret_cast<ProgressDialog *>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (!progress) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      Initialise(dialog);
-      return FALSE;  // the focus is set
     case WM_TARN_START_TRANSFER:
-      Run(dialog);
+      Run(dialog, *progress);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_ST_BUTTON) Button(dialog);
+      if (LOWORD(wParam) == IDC_ST_BUTTON) Button(dialog, *progress);
       return TRUE;
     case WM_CLOSE:
-      if (Running)
-        Button(dialog);
+      if (progress->Running)
+        Button(dialog, *progress);
       else
         EndDialog(dialog, 0);
       return TRUE;
@@ -142,17 +150,19 @@ INT_PTR CALLBACK PROGRESSDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-void StartTransfer(HWND owner) {
+void StartTransfer(TransferRun &run, HWND owner) {
   InstallWindowsRunUi();
   InstallWindowsPrinter();
-  if (!CheckTransferStart(CurrentRun, owner)) return;
-  TransferCancelled = false;
+  if (!CheckTransferStart(run, owner)) return;
+  run.Cancelled = false;
   INT_PTR result;
-  if (Download() && CurrentRequest.OutputDevice == kOutputDisplay) {
-    result =
-        Runs.DisplayOutput ? DialogBoxParamA(LanguageLibrary, IDDT_DISPLAY_OUTPUT, owner, Runs.DisplayOutput, 0) : -1;
+  if (Download(run) && run.Request.OutputDevice == kOutputDisplay) {
+    result = Runs.DisplayOutput ? DialogBoxParamA(LanguageLibrary, IDDT_DISPLAY_OUTPUT, owner, Runs.DisplayOutput,
+                                                  reinterpret_cast<LPARAM>(&run))
+                                : -1;
   } else {
-    result = DialogBoxParamA(ProgramInstance, IDDT_STATS, owner, PROGRESSDLG, 0);
+    ProgressDialog progress{run};
+    result = DialogBoxParamA(ProgramInstance, IDDT_STATS, owner, PROGRESSDLG, reinterpret_cast<LPARAM>(&progress));
   }
   if (result == -1) MessageBeep(0);
 }

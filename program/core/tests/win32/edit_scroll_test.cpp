@@ -64,6 +64,49 @@ TEST(EditScrollTest, PaintAndScrollingReachTheDialogAndTheHeading) {
   DestroyWindow(dialog);
 }
 
+// Each watched control keeps its own procedure: the subclass calls it, and
+// the end of one watch gives back that control's procedure alone.
+int OwnProcedureCalls = 0;
+LRESULT CALLBACK OwnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HSCROLL) ++OwnProcedureCalls;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(EditScrollTest, EachWatchedControlKeepsItsOwnProcedure) {
+  ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
+  WNDCLASSA kind = {};
+  kind.lpfnWndProc = OwnProcedure;
+  kind.hInstance = GetModuleHandleA(nullptr);
+  kind.lpszClassName = "EditScrollOwnProcedure";
+  RegisterClassA(&kind);
+  HWND parent = CreateWindowA("EditScrollOwnProcedure", "", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr,
+                              kind.hInstance, nullptr);
+  HWND edit = CreateWindowA("Edit", "data", WS_CHILD | ES_MULTILINE | WS_HSCROLL, 0, 20, 280, 100, parent,
+                            reinterpret_cast<HMENU>(902), kind.hInstance, nullptr);
+  HWND other = CreateWindowA("EditScrollOwnProcedure", "", WS_CHILD, 0, 0, 280, 20, parent,
+                             reinterpret_cast<HMENU>(903), kind.hInstance, nullptr);
+  const LONG_PTR editProcedure = GetWindowLongPtrA(edit, GWLP_WNDPROC);
+  WatchEditScrolling(edit);
+  WatchEditScrolling(other);
+
+  OwnProcedureCalls = 0;
+  SendMessageA(other, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+  EXPECT_EQ(1, OwnProcedureCalls);
+  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("kept"));
+  char text[16] = "";
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ("kept", text);  // the edit's own procedure answered
+
+  StopWatchingEditScrolling(edit);
+  EXPECT_EQ(editProcedure, GetWindowLongPtrA(edit, GWLP_WNDPROC));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(WNDEDITCTLPROC), GetWindowLongPtrA(other, GWLP_WNDPROC));
+  SendMessageA(other, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+  EXPECT_EQ(2, OwnProcedureCalls);
+  StopWatchingEditScrolling(other);
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(OwnProcedure), GetWindowLongPtrA(other, GWLP_WNDPROC));
+  DestroyWindow(parent);
+}
+
 }  // namespace
 
 }  // namespace tarn::program

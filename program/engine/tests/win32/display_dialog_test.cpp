@@ -116,7 +116,7 @@ class DisplayDialogTest : public DownloadTest {
   void Run(const std::function<void(HWND, const Shown &)> &step) {
     Step = step;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, RunScript);
-    StartTransfer(nullptr);
+    StartTransfer(CurrentRun, nullptr);
     KillTimer(nullptr, timer);
     EXPECT_EQ(nullptr, FindThreadDialog());
   }

@@ -15,6 +15,7 @@
 #include "resource_ids.h"
 #include "thread_dialog.h"
 #include "transfer_request.h"
+#include "transfer_run.h"
 #include "win32_program.h"
 
 namespace tarn::program {
@@ -119,7 +120,7 @@ class ProgressDialogTest : public ::testing::Test {
 
 TEST_F(ProgressDialogTest, CompletedRunWaitsForOk) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadAndPressOk);
-  StartTransfer(nullptr);
+  StartTransfer(CurrentRun, nullptr);
   KillTimer(nullptr, timer);
   ASSERT_TRUE(Final.Seen);
   EXPECT_EQ(Final.Caption, "File Transfer Progress - AS/400 to PC (Download)");
@@ -136,7 +137,7 @@ TEST_F(ProgressDialogTest, CancelAsksAndStopsTheRun) {
   Host().BeforeRecord = [](size_t i) {
     if (i == 1) SendMessageA(FindThreadDialog(), WM_COMMAND, IDC_ST_BUTTON, 0);
   };
-  StartTransfer(nullptr);  // closes by itself
+  StartTransfer(CurrentRun, nullptr);  // closes by itself
   EXPECT_TRUE(TransferCancelled);
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, "Cancel file transfer?");
@@ -168,7 +169,7 @@ TEST_P(FileInUseTest, IsKeptAndReported) {
   Host().BeforeRecord = [this, before](size_t i) {
     if (!before && i == 1) Hold();
   };
-  StartTransfer(nullptr);  // closes by itself
+  StartTransfer(CurrentRun, nullptr);  // closes by itself
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ASSERT_EQ(Program().FileErrors.size(), 1u);
   EXPECT_EQ(Program().FileErrors[0].Number, 97u);
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(BeforeOrDuringTheRun, FileInUseTest, ::testing::Bool())
 
 TEST_F(ProgressDialogTest, FileErrorIsReportedAndTheDialogCloses) {
   CurrentRequest.PcFile = "Z:\\nonexistent-folder\\out.txt";
-  StartTransfer(nullptr);
+  StartTransfer(CurrentRun, nullptr);
   ASSERT_EQ(Program().FileErrors.size(), 1u);
   EXPECT_EQ(Program().FileErrors[0].Number, 97u);
   EXPECT_EQ(Program().FileErrors[0].Path, "Z:\\nonexistent-folder\\out.txt");
@@ -194,13 +195,13 @@ TEST_F(ProgressDialogTest, FileErrorIsReportedAndTheDialogCloses) {
 
 TEST_F(ProgressDialogTest, BatchRunClosesWhenDone) {
   Settings.BatchMode = true;
-  StartTransfer(nullptr);
+  StartTransfer(CurrentRun, nullptr);
   EXPECT_EQ(Output().substr(0, 8), "ABC\r\nABC");
 }
 
 TEST_F(ProgressDialogTest, RequestWithoutFilesDoesNotStart) {
   CurrentRequest.HostFile = "";
-  StartTransfer(nullptr);
+  StartTransfer(CurrentRun, nullptr);
   ASSERT_EQ(Program().Messages.size(), 1u);
   EXPECT_EQ(Program().Messages[0].Text, FakeText(IDS_NEED_FROM_HOST_FILE));
   EXPECT_TRUE(Host().Functions.empty());
@@ -223,7 +224,7 @@ TEST_F(ProgressDialogTest, UploadWhoseDataAreCompleteIsNotCancelled) {
     SendMessageA(dialog, WM_COMMAND, IDC_ST_BUTTON, 0);
     SendMessageA(dialog, WM_CLOSE, 0, 0);
   };
-  StartTransfer(nullptr);
+  StartTransfer(CurrentRun, nullptr);
   EXPECT_FALSE(enabled);
   EXPECT_TRUE(Program().Messages.empty());  // no "Cancel file transfer?"
   EXPECT_FALSE(TransferCancelled);
