@@ -36,15 +36,18 @@ void StartReading(PcReader &reader, PcFileHandle file) {
   reader.EndOfFile = false;
 }
 
-int ReadPcByte(PcReader &reader, BYTE *byte) {
+long ReadPcBytes(PcReader &reader, BYTE *bytes, size_t n) {
   if (reader.Position >= reader.Fill) {
-    const long n = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
-    if (n <= 0) return n < 0 ? -1 : 0;
-    reader.Fill = static_cast<size_t>(n);
+    const long got = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
+    if (got <= 0) return got < 0 ? -1 : 0;
+    reader.Fill = static_cast<size_t>(got);
     reader.Position = 0;
   }
-  *byte = reader.Buffer[reader.Position++];
-  return 1;
+  const size_t available = reader.Fill - reader.Position;
+  const size_t taken = n < available ? n : available;
+  std::memcpy(bytes, reader.Buffer + reader.Position, taken);
+  reader.Position += taken;
+  return static_cast<long>(taken);
 }
 
 int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum) {

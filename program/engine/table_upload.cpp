@@ -254,13 +254,9 @@ void ReportReaderError(TransferRun &run, HWND dialog, TableError error) {
   run.ReadStatus = -1;
 }
 
-int ReadCounted(TransferRun &run, BYTE *byte) {
-  const int got = ReadPcByte(run.Reader, byte);
-  if (got > 0) {
-    ++run.BytesTransferred;
-    ++run.BytesSinceUpdate;
-  }
-  return got;
+void CountRead(TransferRun &run, size_t n) {
+  run.BytesTransferred += static_cast<int64_t>(n);
+  run.BytesSinceUpdate += static_cast<int64_t>(n);
 }
 
 // The workbook as its reader asks for it: pieces of the file at their offsets.
@@ -305,7 +301,8 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
         [&run](uint64_t offset, void *bytes, size_t n) { return ReadWorkbookPiece(run, offset, bytes, n); },
         size < 0 ? 0 : static_cast<uint64_t>(size));
   } else {
-    reader = CsvReader([&run](BYTE *byte) { return ReadCounted(run, byte); }, options);
+    reader = CsvReader([&run](BYTE *bytes, size_t n) { return ReadPcBytes(run.Reader, bytes, n); },
+                       [&run](size_t n) { CountRead(run, n); }, options);
   }
   PrepareUploadConversion(run);
   std::vector<int> columns(static_cast<size_t>(run.FieldCount));

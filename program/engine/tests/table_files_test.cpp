@@ -177,6 +177,35 @@ TEST_F(TableFilesTest, BadCsvFilesWarnOrStop) {
   }
 }
 
+TEST_F(TableFilesTest, CsvBytesCountAsFarAsTheFileWasRead) {
+  // The bytes read are those up to where the reader stopped: the whole file,
+  // or the byte that showed the fault, wherever the read pieces end.
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += "1,A,2\r\n";
+  const std::string heading = "CUST,NAME,AMT\r\n";
+  const struct {
+    std::string Text;
+    int64_t Bytes;
+  } cases[] = {
+      {heading + rows, static_cast<int64_t>(heading.size() + rows.size())},
+      {heading + rows + "\x1A", static_cast<int64_t>(heading.size() + rows.size() + 1)},
+      {heading + "1,\"A\"B,2\r\n" + rows, static_cast<int64_t>(heading.size() + 6)},
+      {heading + rows + "1,\"A\"B,2\r\n" + rows, static_cast<int64_t>(heading.size() + rows.size() + 6)},
+      {heading + rows + "1,\"A,2\r\n" + rows, static_cast<int64_t>(heading.size() + 2 * rows.size() + 8)},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Text.size());
+    CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+    if (UploadCsv(c.Text) == kRunCompleted)  // the summary has the count
+      EXPECT_NE(Program().Log.find("Number of bytes transferred: " + std::to_string(c.Bytes) + "\r\n"),
+                std::string::npos)
+          << Program().Log;
+    else
+      EXPECT_EQ(CurrentRun.BytesTransferred, c.Bytes);
+  }
+}
+
 TEST_F(TableFilesTest, WorkbookThatIsNoZipIsRefused) {
   Host().Templates = {MakeTemplate(TF_HOST_ZONED, "CUST", 5)};
   PcFile("CUST\r\n1\r\n");
