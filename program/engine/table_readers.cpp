@@ -1,6 +1,7 @@
 // The CSV and workbook readers of the upload run.
 #include "table_readers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -51,6 +52,19 @@ class Csv : public TableReader {
       quoted = afterQuote = false;
     };
     for (;;) {
+      if (!afterQuote) {
+        // A run of plain text characters at once; what may end it or needs
+        // a look is left to the byte at a time below.
+        const size_t run = PlainRun(inQuotes, kCsvRowLimit - rowBytes);
+        if (run > 0) {
+          cell.append(reinterpret_cast<const char *>(piece_ + at_), run);
+          at_ += run;
+          pulled_ += run;
+          position_ += run;
+          rowBytes += run;
+          any = true;
+        }
+      }
       BYTE b;
       const int got = Take(&b);
       if (got < 0) return Fail(TableError::ReadError);
@@ -99,6 +113,22 @@ class Csv : public TableReader {
   bool Fail(TableError error) {
     error_ = error;
     return false;
+  }
+
+  // The bytes at the start of the piece's rest, at most `most`, that are
+  // text to a cell as they stand: none of quote, separator, CR, LF, Ctrl-Z
+  // and the first byte of a byte order mark (inside quotes only the quote,
+  // Ctrl-Z and that byte). None while bytes wait in the look-ahead.
+  size_t PlainRun(bool inQuotes, size_t most) const {
+    if (!ahead_.empty()) return 0;
+    const size_t end = at_ + std::min(most, fill_ - at_);
+    size_t i = at_;
+    for (; i < end; ++i) {
+      const BYTE b = piece_[i];
+      if (b == '"' || b == kCtrlZ || (utf8_ && b == 0xEF)) break;
+      if (!inQuotes && (b == static_cast<BYTE>(separator_) || b == '\r' || b == '\n')) break;
+    }
+    return i - at_;
   }
 
   // The next byte of the file, from the piece read last: 1, 0 at the end,
