@@ -54,7 +54,12 @@ ScannedNumber Scan(const char *text, size_t n, char decimalChar) {
       break;
     }
   }
-  if (!digits) return ScannedNumber();
+  if (!digits) {
+    // The value 0; s itself is returned so that it is built in place.
+    s.Negative = false;
+    s.Count = s.Point = 0;
+    return s;
+  }
   // Exponent: E or D (BASIC's double precision), a sign and digits.
   if (i + 1 < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
     size_t j = i + 1;

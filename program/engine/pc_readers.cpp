@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "hex_digits.h"
 #include "messages.h"
@@ -35,47 +36,75 @@ void StartReading(PcReader &reader, PcFileHandle file) {
   reader.EndOfFile = false;
 }
 
-int ReadPcByte(PcReader &reader, BYTE *byte) {
+long ReadPcBytes(PcReader &reader, BYTE *bytes, size_t n) {
   if (reader.Position >= reader.Fill) {
-    const long n = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
-    if (n <= 0) return n < 0 ? -1 : 0;
-    reader.Fill = static_cast<size_t>(n);
+    const long got = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
+    if (got <= 0) return got < 0 ? -1 : 0;
+    reader.Fill = static_cast<size_t>(got);
     reader.Position = 0;
   }
-  *byte = reader.Buffer[reader.Position++];
-  return 1;
+  const size_t available = reader.Fill - reader.Position;
+  const size_t taken = n < available ? n : available;
+  std::memcpy(bytes, reader.Buffer + reader.Position, taken);
+  reader.Position += taken;
+  return static_cast<long>(taken);
 }
 
 int ReadPcLine(TransferRun &run, PcReader &reader, char *buffer, size_t maximum) {
   size_t stored = 0;
+  size_t read = 0;           // bytes taken from the file, CR and LF included
   bool storedCtrlZ = false;  // the last byte stored is the Ctrl-Z last read
-  for (;;) {
-    BYTE b;
-    const int got = ReadPcByte(reader, &b);
-    if (got < 0) {
-      buffer[stored] = '\0';
-      return -1;
+  bool ended = false;        // the line's CR was read
+  int result = 0;
+  while (!ended) {
+    if (reader.Position >= reader.Fill) {
+      const long n = PcFileRead(reader.File, reader.Buffer, sizeof reader.Buffer);
+      if (n < 0) {
+        result = -1;
+        break;
+      }
+      if (n == 0) {
+        // A final Ctrl-Z ends the file, it is not data. Only a stored one is
+        // taken back: when the line was cut, it was never stored.
+        if (reader.Previous == kCtrlZ && storedCtrlZ) --stored;
+        reader.EndOfFile = true;
+        break;
+      }
+      reader.Fill = static_cast<size_t>(n);
+      reader.Position = 0;
     }
-    if (got == 0) {
-      // A final Ctrl-Z ends the file, it is not data. Only a stored one is
-      // taken back: when the line was cut, it was never stored.
-      if (reader.Previous == kCtrlZ && storedCtrlZ) --stored;
-      reader.EndOfFile = true;
-      break;
+    const BYTE *at = reader.Buffer + reader.Position;
+    const size_t available = reader.Fill - reader.Position;
+    // The LF of a CR LF pair that the previous line's CR ended.
+    if (reader.Previous == kCr && at[0] == kLf) {
+      reader.Previous = kLf;
+      ++reader.Position;
+      ++read;
+      continue;
     }
-    ++run.BytesTransferred;
-    ++run.BytesSinceUpdate;
-    const int previous = reader.Previous;
-    reader.Previous = b;
-    if (b == kCr) break;
-    if (b == kLf && previous == kCr) continue;
-    storedCtrlZ = false;
-    if (stored < maximum) {
-      buffer[stored++] = static_cast<char>(b);
-      storedCtrlZ = b == kCtrlZ;
+    // The data up to the CR, or to the end of the buffer: a lone LF is data.
+    const void *cr = std::memchr(at, kCr, available);
+    const size_t data = cr ? static_cast<size_t>(static_cast<const BYTE *>(cr) - at) : available;
+    if (data > 0) {
+      const size_t room = maximum - stored;
+      const size_t kept = data < room ? data : room;
+      std::memcpy(buffer + stored, at, kept);
+      stored += kept;
+      storedCtrlZ = kept == data && at[data - 1] == kCtrlZ;
+      reader.Previous = at[data - 1];
     }
+    const size_t taken = cr ? data + 1 : data;
+    if (cr) {
+      reader.Previous = kCr;
+      ended = true;
+    }
+    reader.Position += taken;
+    read += taken;
   }
+  run.BytesTransferred += static_cast<int64_t>(read);
+  run.BytesSinceUpdate += static_cast<int64_t>(read);
   buffer[stored] = '\0';
+  if (result < 0) return -1;
   const int length = static_cast<int>(stored);
   if (run.Settings.TraceFileIO) TraceLine(run.MainWindow, run, buffer, length);
   return length;

@@ -27,8 +27,9 @@ struct PcReader {
 // Starts reading `file` from its beginning.
 void StartReading(PcReader &reader, PcFileHandle file);
 
-// The next byte of the file: 1 delivered, 0 end of file, -1 read error.
-int ReadPcByte(PcReader &reader, BYTE *byte);
+// Up to `n` bytes of the file into `bytes`, the buffered ones first: the
+// bytes delivered, 0 at the end of the file, -1 on a read error.
+long ReadPcBytes(PcReader &reader, BYTE *bytes, size_t n);
 
 // One line into `buffer` (room for maximum + 1 characters), without its CR
 // and LF, NUL-terminated after at most `maximum` characters; the rest of a

@@ -37,7 +37,8 @@ void StoreLittleEndian16(BYTE *at, size_t value) {
 // its line (plain format).
 class RecordBuilder {
  public:
-  RecordBuilder(TransferRun &run, HWND window, UploadInput &input) : Run(run), Window(window), In(&input) {}
+  RecordBuilder(TransferRun &run, HWND window, UploadInput &input)
+      : Run(run), Window(window), In(&input), FileFormat(PcFileFormatOf(input.PcFileType)) {}
 
   BuiltRecord Build(BYTE *record) {
     HWND window = Window;
@@ -107,6 +108,7 @@ class RecordBuilder {
   TransferRun &Run;
   HWND Window;
   UploadInput *In;
+  const PcFileFormat &FileFormat;  // of In->PcFileType, looked up once a record
   size_t Cursor = 0;
   bool LineEnded = false;
   // Hexadecimal text of a plain-format field, NUL-terminated for the
@@ -118,12 +120,12 @@ class RecordBuilder {
 
   bool NullMap() { return In->Format == RecordFormat::NullMap; }
   // How the PC file lays out its records and fields.
-  const PcFileLayout &Layout() { return PcFileFormatOf(In->PcFileType).Layout(); }
+  const PcFileLayout &Layout() { return FileFormat.Layout(); }
   // Text files, and the two of them that hold one record per line.
   bool TextFile() { return Layout().Text; }
   bool LineFile() { return Layout().LinePerRecord; }
   // Fields in fixed columns or at fixed offsets: each takes its PC length.
-  bool FixedLayout() { return PcFileFormatOf(In->PcFileType).FixedLayout(); }
+  bool FixedLayout() { return FileFormat.FixedLayout(); }
   // BASIC sequential: fields separated by commas, strings in quotes.
   bool CommaSeparated() { return Layout().CommaSeparated; }
   // DIF: one cell per field.
@@ -162,20 +164,25 @@ class RecordBuilder {
     const size_t start = Cursor;
     if (quoted && At(Cursor) == '"') ++Cursor;
     const size_t first = Cursor;
-    size_t taken = 0;
-    bool ended = false;  // at the end of the line, or at the closing quote
-    while (taken < hostLength && Cursor - first < pcLength) {
-      const char c = At(Cursor);
-      if (c == '\0' || (quoted && c == '"')) {
-        ended = true;
-        if (c == '\0' && LineFile() && !NullMap()) LineEnded = true;
-        break;
-      }
-      const BYTE e = Run.CharTable[static_cast<BYTE>(c)];
-      if (e == 0) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
-      area[taken++] = e;
-      ++Cursor;
+    // The characters that may be copied, read through locals: the stores
+    // into the record would otherwise reload the line at every character.
+    const char *line = In->Line;
+    const size_t end = std::min(In->Length, first + std::min(hostLength, pcLength));
+    const BYTE *table = Run.CharTable;
+    size_t at = first;
+    bool untranslatable = false;
+    while (at < end && line[at] != '\0' && !(quoted && line[at] == '"')) {
+      const BYTE e = table[static_cast<BYTE>(line[at])];
+      untranslatable = untranslatable || e == 0;
+      area[at - first] = e;
+      ++at;
     }
+    const size_t taken = at - first;
+    Cursor = at;
+    if (untranslatable) Warn(field, kWarnedUntranslatable, IDS_UNTRANSLATABLE_DATA);
+    // Stopped by the end of the line or by the closing quote.
+    const bool ended = taken < hostLength && taken < pcLength;
+    if (ended && At(Cursor) == '\0' && LineFile() && !NullMap()) LineEnded = true;
     std::memset(area + taken, Run.EbcdicBlank, hostLength - taken);
     if (!ended) {
       // What follows the host length: blanks are passed over, anything else
@@ -258,13 +265,12 @@ class RecordBuilder {
   size_t NumberText(const FieldTemplate &field, const char **text) {
     const bool columns = Layout().Columns;
     const bool commas = CommaSeparated();
+    const char *at = In->Line + Cursor;
+    const size_t available = Cursor < In->Length ? In->Length - Cursor : 0;
+    const size_t limit = columns ? std::min<size_t>(available, field.PcLength) : available;
     size_t n = 0;
-    while (At(Cursor + n) != '\0') {
-      if (columns && n >= field.PcLength) break;
-      if (commas && At(Cursor + n) == ',') break;
-      ++n;
-    }
-    *text = In->Line + Cursor;
+    while (n < limit && at[n] != '\0' && !(commas && at[n] == ',')) ++n;
+    *text = at;
     Cursor += n;
     return n;
   }

@@ -1,6 +1,7 @@
 // The CSV and workbook readers of the upload run.
 #include "table_readers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -18,24 +19,52 @@ constexpr BYTE kCtrlZ = 26;
 
 class Csv : public TableReader {
  public:
-  Csv(ByteSource source, const TableOptions &options)
+  Csv(ByteSource source, ByteCounter counter, const TableOptions &options)
       : source_(std::move(source)),
+        counter_(std::move(counter)),
         separator_(CsvSeparatorChar(options.Separator)),
         encoding_(options.Encoding),
         utf8_(options.Encoding == kCsvUtf8 || options.Encoding == kCsvUtf8Bom) {}
 
   bool Next(TableRow *row) override {
-    row->clear();
+    // The row's cells are kept from row to row, with the room of their texts.
+    size_t cells = 0;
+    const bool got = NextRow(row, &cells);
+    row->resize(cells);
+    if (pulled_ > 0) counter_(pulled_);
+    pulled_ = 0;
+    return got;
+  }
+
+ private:
+  bool NextRow(TableRow *row, size_t *cells) {
     if (error_ != TableError::None || ended_) return false;
-    std::string cell;
+    std::string &cell = cell_;
+    cell.clear();
     size_t rowBytes = 0;
     bool quoted = false, inQuotes = false, afterQuote = false, any = false;
     auto finishCell = [&] {
-      row->push_back({DecodeToOem(cell.data(), cell.size(), encoding_), false});
+      if (*cells == row->size()) row->emplace_back();
+      TableCell &out = (*row)[(*cells)++];
+      DecodeToOem(cell.data(), cell.size(), encoding_, &out.Text);
+      out.Number = out.Boolean = out.NoValue = false;
       cell.clear();
       quoted = afterQuote = false;
     };
     for (;;) {
+      if (!afterQuote) {
+        // A run of plain text characters at once; what may end it or needs
+        // a look is left to the byte at a time below.
+        const size_t run = PlainRun(inQuotes, kCsvRowLimit - rowBytes);
+        if (run > 0) {
+          cell.append(reinterpret_cast<const char *>(piece_ + at_), run);
+          at_ += run;
+          pulled_ += run;
+          position_ += run;
+          rowBytes += run;
+          any = true;
+        }
+      }
       BYTE b;
       const int got = Take(&b);
       if (got < 0) return Fail(TableError::ReadError);
@@ -81,12 +110,40 @@ class Csv : public TableReader {
     }
   }
 
- private:
   bool Fail(TableError error) {
     error_ = error;
     return false;
   }
 
+  // The bytes at the start of the piece's rest, at most `most`, that are
+  // text to a cell as they stand: none of quote, separator, CR, LF, Ctrl-Z
+  // and the first byte of a byte order mark (inside quotes only the quote,
+  // Ctrl-Z and that byte). None while bytes wait in the look-ahead.
+  size_t PlainRun(bool inQuotes, size_t most) const {
+    if (!ahead_.empty()) return 0;
+    const size_t end = at_ + std::min(most, fill_ - at_);
+    size_t i = at_;
+    for (; i < end; ++i) {
+      const BYTE b = piece_[i];
+      if (b == '"' || b == kCtrlZ || (utf8_ && b == 0xEF)) break;
+      if (!inQuotes && (b == static_cast<BYTE>(separator_) || b == '\r' || b == '\n')) break;
+    }
+    return i - at_;
+  }
+
+  // The next byte of the file, from the piece read last: 1, 0 at the end,
+  // -1 on a read error.
+  int Pull(BYTE *b) {
+    if (at_ == fill_) {
+      const long n = source_(piece_, sizeof piece_);
+      if (n <= 0) return n < 0 ? -1 : 0;
+      fill_ = static_cast<size_t>(n);
+      at_ = 0;
+    }
+    *b = piece_[at_++];
+    ++pulled_;
+    return 1;
+  }
   // The next byte, from the look-ahead first.
   int Take(BYTE *b) {
     if (!ahead_.empty()) {
@@ -95,7 +152,7 @@ class Csv : public TableReader {
       ++position_;
       return 1;
     }
-    const int got = source_(b);
+    const int got = Pull(b);
     if (got > 0) ++position_;
     return got;
   }
@@ -103,7 +160,7 @@ class Csv : public TableReader {
   int Peek(size_t k = 0) {
     while (ahead_.size() <= k) {
       BYTE b;
-      if (source_(&b) <= 0) return -1;
+      if (Pull(&b) <= 0) return -1;
       ahead_.push_back(b);
     }
     return ahead_[k];
@@ -119,10 +176,15 @@ class Csv : public TableReader {
   }
 
   ByteSource source_;
+  ByteCounter counter_;
   const char separator_;
   const char encoding_;
   const bool utf8_;
+  BYTE piece_[4096];
+  size_t fill_ = 0, at_ = 0;  // bytes in piece_, and the next to take
+  size_t pulled_ = 0;         // bytes taken from the pieces since the counter was told
   std::vector<BYTE> ahead_;
+  std::string cell_;
   size_t position_ = 0;  // bytes taken from the file
   bool ended_ = false;
 };
@@ -458,8 +520,8 @@ class Workbook : public TableReader {
 
 }  // namespace
 
-std::unique_ptr<TableReader> CsvReader(ByteSource source, const TableOptions &options) {
-  return std::make_unique<Csv>(std::move(source), options);
+std::unique_ptr<TableReader> CsvReader(ByteSource source, ByteCounter counter, const TableOptions &options) {
+  return std::make_unique<Csv>(std::move(source), std::move(counter), options);
 }
 
 std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size) {

@@ -51,15 +51,20 @@ class TableReader {
   TableError error_ = TableError::None;
 };
 
-// The next byte of a file: 1 delivered, 0 at the end, -1 read error.
-using ByteSource = std::function<int(BYTE *)>;
+// The next piece of a file: up to `n` bytes into `bytes`; the bytes
+// delivered, 0 at the end, -1 on a read error.
+using ByteSource = std::function<long(BYTE *bytes, size_t n)>;
+// Told the bytes of the file a reader took since it last told.
+using ByteCounter = std::function<void(size_t n)>;
 
 // Most bytes of one CSV row, and of a workbook's shared strings (its
 // sheet is read row by row as it inflates).
 constexpr size_t kCsvRowLimit = 1 << 20;
 constexpr size_t kWorkbookPartLimit = 128u << 20;
 
-std::unique_ptr<TableReader> CsvReader(ByteSource source, const TableOptions &options);
+// A CSV file read through `source`; each row's bytes are told to `counter`
+// when the row is read (or the reading fails), as if read one at a time.
+std::unique_ptr<TableReader> CsvReader(ByteSource source, ByteCounter counter, const TableOptions &options);
 // A workbook of `size` bytes read through `source`; or one in memory, which
 // must outlive the reader.
 std::unique_ptr<TableReader> WorkbookReader(ZipSource source, uint64_t size);

@@ -106,19 +106,23 @@ void AppendEncoded(std::string &out, const char *oem, size_t n, char encoding) {
   out.resize(start + EncodeText(&out[start], oem, n, encoding));
 }
 
-std::string DecodeToOem(const char *text, size_t n, char encoding) {
-  std::string out;
+void DecodeToOem(const char *text, size_t n, char encoding, std::string *out) {
   if (!Utf8(encoding)) {
-    out.assign(text, n);
-    if (encoding == kCsvAnsi && n > 0) AnsiToOemBytes(reinterpret_cast<uint8_t *>(&out[0]), n);
-    return out;
+    out->assign(text, n);
+    if (encoding == kCsvAnsi && n > 0) AnsiToOemBytes(reinterpret_cast<uint8_t *>(&(*out)[0]), n);
+    return;
   }
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   // ASCII, the bulk of most texts, is the same in both.
   size_t at = 0;
   while (at < n && bytes[at] < 0x80) ++at;
-  out.assign(text, at);
-  while (at < n) out += OemOf(NextUtf8(bytes, n, &at));
+  out->assign(text, at);
+  while (at < n) *out += OemOf(NextUtf8(bytes, n, &at));
+}
+
+std::string DecodeToOem(const char *text, size_t n, char encoding) {
+  std::string out;
+  DecodeToOem(text, n, encoding, &out);
   return out;
 }
 

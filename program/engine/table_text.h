@@ -23,6 +23,8 @@ size_t EncodeText(char *out, const char *oem, size_t n, char encoding);
 // Text in `encoding` as code page 437 characters; a character that set
 // lacks, and a malformed UTF-8 sequence, give '\0'.
 std::string DecodeToOem(const char *text, size_t n, char encoding);
+// The same into `out`, whose room is kept from one text to the next.
+void DecodeToOem(const char *text, size_t n, char encoding, std::string *out);
 
 // One Unicode character in UTF-8.
 void AppendUtf8(std::string &out, unsigned long code);

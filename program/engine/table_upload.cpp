@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "field_table.h"
 #include "host_dates.h"
@@ -30,16 +31,16 @@ void StoreLittleEndian16(BYTE *at, size_t value) {
   at[1] = static_cast<BYTE>((value >> 8) & 0xFF);
 }
 
-std::string Trimmed(const std::string &text) {
+std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
+  if (first == std::string_view::npos) return std::string_view();
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // A decimal number: a sign, digits with at most one point (`point` or '.'),
 // an exponent; blanks around it.
 bool IsNumberText(const std::string &text, char point) {
-  const std::string t = Trimmed(text);
+  const std::string_view t = Trimmed(text);
   size_t i = 0, digits = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   bool pointSeen = false;
@@ -158,14 +159,15 @@ class TableRecordBuilder {
       WrongKind(field, area);
       return field.HostLength;
     }
-    const std::string text = Trimmed(cell.Text);
+    const std::string_view text = Trimmed(cell.Text);
     bool fits;
     if (type == TF_HOST_BINARY) {
       fits = StoreBinaryNumber(field, area, NumberTextValue(text.data(), text.size(), point));
     } else {
-      std::vector<char> decimal(kMaxIntegerDigits + 260 + text.size());
-      DecimalText(text.data(), text.size(), point, field.Scale, decimal.data(), decimal.size());
-      fits = StoreDecimalNumber(field, area, decimal.data());
+      // Room for the decimal text of any value a field can get.
+      char decimal[kMaxIntegerDigits + 260];
+      DecimalText(text.data(), text.size(), point, field.Scale, decimal, sizeof decimal);
+      fits = StoreDecimalNumber(field, area, decimal);
     }
     if (!fits) Warn(field, kWarnedTooManyDigits, IDS_TOO_MANY_DIGITS);
     return field.HostLength;
@@ -195,7 +197,7 @@ class TableRecordBuilder {
   // Pairs of hexadecimal digits by the rule of every PC file type; a digit
   // without its partner is an invalid pair. Returns the bytes up to the
   // last valid pair.
-  size_t Hex(FieldTemplate &field, const std::string &text, BYTE *area) {
+  size_t Hex(FieldTemplate &field, std::string_view text, BYTE *area) {
     const size_t hostLength = field.HostLength;
     std::memset(area, 0, hostLength);
     size_t done = 0, valid = 0;
@@ -212,7 +214,7 @@ class TableRecordBuilder {
   // A day number, an ISO text or the host's own form, in the host's form.
   size_t Temporal(FieldTemplate &field, const TableCell &cell, BYTE *area) {
     const BYTE type = field.HostDataType;
-    const std::string text = Trimmed(cell.Text);
+    const std::string text(Trimmed(cell.Text));
     DateTimeValue value;
     const bool read = cell.Number ? FromSpreadsheetSerial(type, std::strtod(text.c_str(), nullptr), &value)
                                   : ReadIsoTemporal(type, text.data(), text.size(), &value) ||
@@ -254,13 +256,9 @@ void ReportReaderError(TransferRun &run, HWND dialog, TableError error) {
   run.ReadStatus = -1;
 }
 
-int ReadCounted(TransferRun &run, BYTE *byte) {
-  const int got = ReadPcByte(run.Reader, byte);
-  if (got > 0) {
-    ++run.BytesTransferred;
-    ++run.BytesSinceUpdate;
-  }
-  return got;
+void CountRead(TransferRun &run, size_t n) {
+  run.BytesTransferred += static_cast<int64_t>(n);
+  run.BytesSinceUpdate += static_cast<int64_t>(n);
 }
 
 // The workbook as its reader asks for it: pieces of the file at their offsets.
@@ -278,7 +276,7 @@ bool ReadWorkbookPiece(TransferRun &run, uint64_t offset, void *bytes, size_t n)
 unsigned MatchHeadings(TransferRun &run, const TableRow &headings, std::vector<int> *columns, std::string *heading) {
   columns->assign(static_cast<size_t>(run.FieldCount), -1);
   for (size_t k = 0; k < headings.size(); ++k) {
-    const std::string name = Trimmed(headings[k].Text);
+    const std::string name(Trimmed(headings[k].Text));
     if (name.empty()) continue;
     int field = 0;
     while (field < run.FieldCount && !EqualsIgnoreCase(name, run.Fields[field].Name)) ++field;
@@ -305,7 +303,8 @@ WORD SendTableRecords(TransferRun &run, HWND dialog, RecordFormat format) {
         [&run](uint64_t offset, void *bytes, size_t n) { return ReadWorkbookPiece(run, offset, bytes, n); },
         size < 0 ? 0 : static_cast<uint64_t>(size));
   } else {
-    reader = CsvReader([&run](BYTE *byte) { return ReadCounted(run, byte); }, options);
+    reader = CsvReader([&run](BYTE *bytes, size_t n) { return ReadPcBytes(run.Reader, bytes, n); },
+                       [&run](size_t n) { CountRead(run, n); }, options);
   }
   PrepareUploadConversion(run);
   std::vector<int> columns(static_cast<size_t>(run.FieldCount));

@@ -764,8 +764,6 @@ class Report:
 
     def __init__(self, path, lines):
         self.path = path
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        open(path, "w").close()
         self.write(lines)
 
     def write(self, lines):
@@ -779,6 +777,21 @@ class Report:
 
     def row(self, line):
         self.write([line])
+
+
+def new_results_file(folder, started, host):
+    """Creates and names the results file of a run started at `started`: by
+    its second, with -2, -3, ... after it when another run took that name."""
+    os.makedirs(folder, exist_ok=True)
+    stem = os.path.join(folder, "%s-%s" % (started.strftime("%Y%m%d-%H%M%S"), host))
+    suffix = 1
+    while True:
+        path = stem + (".md" if suffix == 1 else "-%d.md" % suffix)
+        try:
+            open(path, "x").close()
+            return path
+        except FileExistsError:
+            suffix += 1
 
 
 def run_micro(micro_filter):
@@ -830,7 +843,7 @@ def main():
 
     started = datetime.datetime.now(datetime.timezone.utc)
     db = prepare_database(args.records)
-    out = os.path.join(RESULTS, "%s-%s.md" % (started.strftime("%Y%m%d-%H%M"), socket.gethostname()))
+    out = new_results_file(RESULTS, started, socket.gethostname())
     report = Report(out, ["# Benchmark run of %s UTC" % started.strftime("%Y-%m-%d %H:%M"), ""] + machine_lines() + [
         "- %d records per file, %d runs per work item; medians, spread = slowest minus fastest run; "
         "MB/s of the PC file; ratio = this suite / baseline; peak MB = the program's own peak resident "

@@ -92,6 +92,104 @@ TEST_F(ReaderTest, TraceShowsEachLineUntilCancelled) {
   EXPECT_FALSE(Settings.TraceFileIO);
 }
 
+// What one call of ReadPcLine gives: the line, its length or -1, and
+// whether the end of the file was met.
+struct LineRead {
+  std::string Line;
+  int Result = 0;
+  bool EndOfFile = false;
+  bool operator==(const LineRead &o) const { return Line == o.Line && Result == o.Result && EndOfFile == o.EndOfFile; }
+};
+
+// The lines of `bytes` read one byte at a time: CR ends a line, an LF right
+// after a CR is passed over, a lone LF is data, at most `maximum` characters
+// are kept, and a Ctrl-Z stored last before the end of the file is dropped.
+std::vector<LineRead> LinesByteByByte(const std::string &bytes, size_t maximum, int64_t *count) {
+  std::vector<LineRead> reads;
+  size_t at = 0;
+  int previous = -1;
+  for (;;) {
+    LineRead r;
+    bool storedCtrlZ = false;
+    for (;;) {
+      if (at == bytes.size()) {
+        if (previous == 0x1A && storedCtrlZ) r.Line.pop_back();
+        r.EndOfFile = true;
+        break;
+      }
+      const int b = static_cast<unsigned char>(bytes[at++]);
+      ++*count;
+      const int before = previous;
+      previous = b;
+      if (b == '\r') break;
+      if (b == '\n' && before == '\r') continue;
+      storedCtrlZ = false;
+      if (r.Line.size() < maximum) {
+        r.Line += static_cast<char>(b);
+        storedCtrlZ = b == 0x1A;
+      }
+    }
+    r.Result = static_cast<int>(r.Line.size());
+    reads.push_back(r);
+    if (r.EndOfFile) return reads;
+  }
+}
+
+TEST_F(ReaderTest, LinesAsReadByteByByte) {
+  // Files of CR, LF, Ctrl-Z and data in runs that end on, before and after
+  // the read buffer's edges, read with short, exact and long maxima.
+  const char pieces[] = {'\r', '\n', '\x1A', 'A', 'B'};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::string> files = {
+      std::string(kPcReadBufferSize - 1, 'A') + "\r\nB\r\n",     // CR LF at the buffer's last byte
+      std::string(kPcReadBufferSize - 1, 'A') + "\r\r\nB",       // CR, then CR LF across the edge
+      std::string(kPcReadBufferSize - 1, 'A') + "\x1A",          // Ctrl-Z last of a full buffer
+      std::string(kPcReadBufferSize, 'A') + "\n\r\n\x1A",        // lone LF first of the next buffer
+      std::string(2 * kPcReadBufferSize + 7, 'A') + "\x1A\x1A",  // one line over three buffers
+      "\r\n\r\n\x1A",
+      "\x1A",
+      "\n",
+  };
+  for (int f = 0; f < 40; ++f) {
+    std::string bytes;
+    const size_t size = kPcReadBufferSize - 64 + next(3 * kPcReadBufferSize);
+    while (bytes.size() < size) bytes.append(1 + next(90), pieces[next(sizeof pieces)]);
+    files.push_back(bytes);
+  }
+  for (const std::string &bytes : files) {
+    for (size_t maximum : {size_t{0}, size_t{1}, size_t{3}, size_t{80}, 3 * kPcReadBufferSize}) {
+      int64_t count = 0;
+      const std::vector<LineRead> expected = LinesByteByByte(bytes, maximum, &count);
+      PcFile(bytes);
+      StartRun(CurrentRun);
+      int error = 0;
+      const PcFileHandle file = PcFileOpenRead(path.c_str(), &error);
+      ASSERT_NE(file, kNoFile);
+      PcReader reader;
+      StartReading(reader, file);
+      std::vector<LineRead> got;
+      std::vector<char> line(maximum + 1);
+      do {
+        LineRead r;
+        r.Result = ReadPcLine(CurrentRun, reader, line.data(), maximum);
+        ASSERT_GE(r.Result, 0);
+        r.Line.assign(line.data(), static_cast<size_t>(r.Result));
+        EXPECT_EQ(line[static_cast<size_t>(r.Result)], '\0');
+        r.EndOfFile = reader.EndOfFile;
+        got.push_back(r);
+      } while (!reader.EndOfFile && got.size() <= expected.size());
+      PcFileClose(file);
+      EXPECT_TRUE(got == expected) << "file of " << bytes.size() << " bytes, maximum " << maximum;
+      EXPECT_EQ(CurrentRun.BytesTransferred, count);
+      EXPECT_EQ(CurrentRun.BytesSinceUpdate, count);
+    }
+  }
+}
+
 struct HeaderCase {
   std::string header;
   int code;

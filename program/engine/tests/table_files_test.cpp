@@ -15,6 +15,7 @@
 #include "pc_file_format.h"
 #include "table_formats.h"
 #include "table_readers.h"
+#include "table_text.h"
 #include "upload_fixture.h"
 #include "workbook_parts.h"
 #include "xml_check.h"
@@ -174,6 +175,215 @@ TEST_F(TableFilesTest, BadCsvFilesWarnOrStop) {
     if (!c.Completed) {
       EXPECT_EQ(Host().Abandoned, 1);
     }
+  }
+}
+
+// CSV rows read one byte at a time, each byte asked of the file when it is
+// needed: what the reader that takes pieces of the file must give.
+class CsvByteAtATime {
+ public:
+  CsvByteAtATime(const std::string &bytes, const TableOptions &options)
+      : bytes_(bytes),
+        separator_(CsvSeparatorChar(options.Separator)),
+        encoding_(options.Encoding),
+        utf8_(options.Encoding == kCsvUtf8 || options.Encoding == kCsvUtf8Bom) {}
+
+  TableError Error = TableError::None;
+  size_t Asked = 0;  // bytes asked of the file
+
+  bool Next(TableRow *row) {
+    row->clear();
+    if (Error != TableError::None || ended_) return false;
+    std::string cell;
+    size_t rowBytes = 0;
+    bool quoted = false, inQuotes = false, afterQuote = false, any = false;
+    auto finishCell = [&] {
+      row->push_back({DecodeToOem(cell.data(), cell.size(), encoding_), false});
+      cell.clear();
+      quoted = afterQuote = false;
+    };
+    for (;;) {
+      BYTE b;
+      if (Take(&b) == 0 || (b == 26 && !inQuotes && Peek() < 0)) {
+        ended_ = true;
+        if (inQuotes) return Fail(TableError::OpenQuote);
+        if (!any) return false;
+        finishCell();
+        return true;
+      }
+      if (++rowBytes > kCsvRowLimit) return Fail(TableError::RowTooLong);
+      if (utf8_ && b == 0xEF && Peek(0) == 0xBB && Peek(1) == 0xBF) {
+        Take(&b);
+        Take(&b);
+        if (position_ > 3) return Fail(TableError::BomInside);
+        continue;
+      }
+      any = true;
+      const char c = static_cast<char>(b);
+      if (inQuotes) {
+        if (c != '"') {
+          cell += c;
+        } else if (Peek() == '"') {
+          Take(&b);
+          cell += '"';
+        } else {
+          inQuotes = false;
+          afterQuote = true;
+        }
+        continue;
+      }
+      if (c == separator_) {
+        finishCell();
+      } else if (c == '\r' || c == '\n') {
+        if (c == '\r' && Peek() == '\n') Take(&b);
+        finishCell();
+        return true;
+      } else if (afterQuote) {
+        return Fail(TableError::OpenQuote);
+      } else if (c == '"' && cell.empty() && !quoted) {
+        quoted = inQuotes = true;
+      } else {
+        cell += c;
+      }
+    }
+  }
+
+ private:
+  bool Fail(TableError error) {
+    Error = error;
+    return false;
+  }
+  int Ask(BYTE *b) {
+    if (next_ == bytes_.size()) return 0;
+    *b = static_cast<BYTE>(bytes_[next_++]);
+    ++Asked;
+    return 1;
+  }
+  int Take(BYTE *b) {
+    if (!ahead_.empty()) {
+      *b = ahead_.front();
+      ahead_.erase(ahead_.begin());
+      ++position_;
+      return 1;
+    }
+    const int got = Ask(b);
+    position_ += static_cast<size_t>(got);
+    return got;
+  }
+  int Peek(size_t k = 0) {
+    while (ahead_.size() <= k) {
+      BYTE b;
+      if (Ask(&b) == 0) return -1;
+      ahead_.push_back(b);
+    }
+    return ahead_[k];
+  }
+
+  const std::string &bytes_;
+  const char separator_, encoding_;
+  const bool utf8_;
+  size_t next_ = 0, position_ = 0;
+  std::vector<BYTE> ahead_;
+  bool ended_ = false;
+};
+
+// One row as read: its cells, the error after it, and the bytes read so far.
+std::string RowText(const TableRow &row, bool got, TableError error, size_t bytes) {
+  std::string text = got ? "row" : "end";
+  for (const TableCell &cell : row)
+    text += " [" + cell.Text + (cell.Number || cell.Boolean || cell.NoValue ? "*" : "") + "]";
+  return text + " error " + std::to_string(static_cast<int>(error)) + " bytes " + std::to_string(bytes);
+}
+
+TEST(CsvReaderTest, PiecesOfTheFileReadAsBytesOneAtATime) {
+  const std::string longCell(kCsvRowLimit - 3, 'x');
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::string> texts = {
+      "A,B,C\r\n1,2,3\r\n",
+      "A,B\n\"x,y\",\"he said \"\"hi\"\"\"\r\n",
+      "\"open",
+      "\"a\"b,c\r\n",
+      "\"a\" ,c\r\n",
+      "a\"b\"c,\"\"\r\n",
+      ",,\r\n\r\n\n,\r",
+      bom + "A;B\tC\r\n" + bom + "x\r\n",
+      bom + bom + "A\r\n",
+      "\xEF\xBB"
+      "A\xEF"
+      "B\r\n",
+      "A,B\x1A",
+      "A\x1A"
+      "B\r\n\x1A\x1A",
+      "\"A\x1A\"\r\n\"\x1A",
+      "caf\xC3\xA9,\xE2\x82\xAC,\xFF\xC3\r\n",
+      "\x1A",
+      "",
+      longCell + ",ab\r\nnext\r\n",
+      longCell + ",abcd\r\nnext\r\n",
+      "\"" + longCell + "\"\"\"\r\n",
+  };
+  std::vector<TableOptions> options = {{kYes, kCsvComma, kCsvUtf8Bom},
+                                       {kYes, kCsvSemicolon, kCsvUtf8},
+                                       {kYes, kCsvTab, kCsvAnsi},
+                                       {kYes, kCsvComma, kCsvOem}};
+  for (const std::string &text : texts) {
+    for (const TableOptions &option : options) {
+      std::vector<std::string> expected;
+      CsvByteAtATime reference(text, option);
+      for (bool got = true; got;) {
+        TableRow row;
+        got = reference.Next(&row);
+        expected.push_back(RowText(row, got, reference.Error, reference.Asked));
+      }
+      for (size_t piece : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+        size_t next = 0, counted = 0;
+        auto reader = CsvReader(
+            [&](BYTE *bytes, size_t n) {
+              const size_t k = std::min({n, piece, text.size() - next});
+              std::memcpy(bytes, text.data() + next, k);
+              next += k;
+              return static_cast<long>(k);
+            },
+            [&](size_t n) { counted += n; }, option);
+        std::vector<std::string> rows;
+        TableRow row;
+        for (bool got = true; got;) {
+          got = reader->Next(&row);
+          rows.push_back(RowText(row, got, reader->Error(), counted));
+        }
+        EXPECT_EQ(rows, expected) << "text of " << text.size() << " bytes, " << option.Separator << option.Encoding
+                                  << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST_F(TableFilesTest, CsvBytesCountAsFarAsTheFileWasRead) {
+  // The bytes read are those up to where the reader stopped: the whole file,
+  // or the byte that showed the fault, wherever the read pieces end.
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += "1,A,2\r\n";
+  const std::string heading = "CUST,NAME,AMT\r\n";
+  const struct {
+    std::string Text;
+    int64_t Bytes;
+  } cases[] = {
+      {heading + rows, static_cast<int64_t>(heading.size() + rows.size())},
+      {heading + rows + "\x1A", static_cast<int64_t>(heading.size() + rows.size() + 1)},
+      {heading + "1,\"A\"B,2\r\n" + rows, static_cast<int64_t>(heading.size() + 6)},
+      {heading + rows + "1,\"A\"B,2\r\n" + rows, static_cast<int64_t>(heading.size() + rows.size() + 6)},
+      {heading + rows + "1,\"A,2\r\n" + rows, static_cast<int64_t>(heading.size() + 2 * rows.size() + 8)},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.Text.size());
+    CurrentRequest.Table = {kYes, kCsvComma, kCsvUtf8};
+    if (UploadCsv(c.Text) == kRunCompleted)  // the summary has the count
+      EXPECT_NE(Program().Log.find("Number of bytes transferred: " + std::to_string(c.Bytes) + "\r\n"),
+                std::string::npos)
+          << Program().Log;
+    else
+      EXPECT_EQ(CurrentRun.BytesTransferred, c.Bytes);
   }
 }
 
