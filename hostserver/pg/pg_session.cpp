@@ -124,7 +124,7 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
   std::string failure;
   int64_t number = 0;
   const bool null_map = level_has_null_map(info_.host_level);
-  std::vector<uint8_t> record, runs, nulls;
+  std::vector<uint8_t> record, nulls;
   conn_.start_rows(plan.sql, plan.params);
   auto stop = [&reply] { return reply.stop_requested(); };
   for (PgResult row = conn_.next_row(stop); row.rows() == 1; row = conn_.next_row(stop)) {
@@ -151,15 +151,14 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
       continue;
     }
     if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
-    runs.clear();
-    db::append_runs(record.data(), record.size(), &runs);
-    spool.write(runs);
+    spool.write(record);
   }
   if (!failure.empty() && number == 1) throw HostError(failure);
   db::ReplyWriter writer(reply);
+  db::SpoolSender sender(spool, db::record_length(plan.fields, forms_, null_map), writer, reply);
   if (!writer.put(db::open_reply(db::kSelectAccepted, plan.fields, forms_))) return;
   try {
-    if (!spool.send(writer)) return;
+    if (!sender.finish()) return;
   } catch (const HostError &e) {
     return fail_reply(writer, reply, e.what());
   }
