@@ -663,32 +663,33 @@ TEST_F(Tarnhost, AMetricsPortInUseServesNothing) {
       << log;
   EXPECT_EQ(log.find("listening on"), std::string::npos) << log;
   EXPECT_FALSE(std::ifstream(dir + "/port").good());
-  // A PostgreSQL database that cannot be reached: the reason, exit status 1,
-  // nothing listening, and the password nowhere in what the server wrote.
-  TEST_F(Tarnhost, APostgresDatabaseThatCannotBeReachedStopsTheStart) {
-    const std::string unreachable = "host=" + dir + " port=1 user=someone password=s3cr3t-word";
-    struct Case {
-      std::vector<std::string> args;
-      const char *environment;  // TARNHOST_PG, or nullptr
-    };
-    const Case cases[] = {
-        {{"--pg", unreachable}, nullptr},
-        {{}, "postgresql://someone:s3cr3t-word@127.0.0.1:1/db"},
-    };
-    for (const Case &c : cases) {
-      std::vector<std::string> args = {"serve", "--listen", "127.0.0.1:0", "--port-file", dir + "/port"};
-      args.insert(args.end(), c.args.begin(), c.args.end());
-      if (c.environment) setenv("TARNHOST_PG", c.environment, 1);
-      const int code = wait_exit(spawn(args, dir + "/stderr"));
-      unsetenv("TARNHOST_PG");
-      EXPECT_EQ(code, 1);
-      const std::string said = read_file(dir + "/stderr");
-      EXPECT_NE(said.find("cannot connect to the PostgreSQL database: connection to server"), std::string::npos)
-          << said;
-      EXPECT_EQ(said.find("s3cr3t"), std::string::npos) << said;
-      EXPECT_TRUE(read_file(dir + "/port").empty());
-    }
+}
+
+// A PostgreSQL database that cannot be reached: the reason, exit status 1,
+// nothing listening, and the password nowhere in what the server wrote.
+TEST_F(Tarnhost, APostgresDatabaseThatCannotBeReachedStopsTheStart) {
+  const std::string unreachable = "host=" + dir + " port=1 user=someone password=s3cr3t-word";
+  struct Case {
+    std::vector<std::string> args;
+    const char *environment;  // TARNHOST_PG, or nullptr
+  };
+  const Case cases[] = {
+      {{"--pg", unreachable}, nullptr},
+      {{}, "postgresql://someone:s3cr3t-word@127.0.0.1:1/db"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"serve", "--listen", "127.0.0.1:0", "--port-file", dir + "/port"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.environment) setenv("TARNHOST_PG", c.environment, 1);
+    const int code = wait_exit(spawn(args, dir + "/stderr"));
+    unsetenv("TARNHOST_PG");
+    EXPECT_EQ(code, 1);
+    const std::string said = read_file(dir + "/stderr");
+    EXPECT_NE(said.find("cannot connect to the PostgreSQL database: connection to server"), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cr3t"), std::string::npos) << said;
+    EXPECT_TRUE(read_file(dir + "/port").empty());
   }
+}
 
 }  // namespace
 }  // namespace tarn::host
