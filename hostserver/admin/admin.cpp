@@ -39,8 +39,8 @@ const char kUsage[] =
     "           OBJECT is LIB or LIB/FILE, USER a user id or *PUBLIC (the public authority),\n"
     "           AUTHORITY *ALL, *CHANGE, *USE or *EXCLUDE; revoke takes AUTHORITY and those above it\n"
     "       tarnhost demo-db FILE [--records N]\n"
-    "  The commands but passwd, grant and revoke also take --pg CONNINFO (or TARNHOST_PG in the\n"
-    "  environment) in place of --db FILE, and demo-db --pg CONNINFO builds the demonstration there.\n";
+    "  The commands but passwd also take --pg CONNINFO (or TARNHOST_PG in the environment) in\n"
+    "  place of --db FILE, and demo-db --pg CONNINFO builds the demonstration there.\n";
 
 struct Args {
   std::string db, pg, text, list = "user", records;
@@ -168,6 +168,21 @@ std::vector<FieldDef> command_fields(const Args &a) {
   return fields;
 }
 
+// OBJECT USER AUTHORITY of grant and revoke.
+struct Grant {
+  std::string object, user;
+  Authority authority = Authority::kExclude;
+};
+// What is wrong with them, "" when nothing.
+std::string parse_grant(const std::string &command, const std::vector<std::string> &p, Grant *g) {
+  if (p.size() != 3) return command + " needs OBJECT USER AUTHORITY";
+  if (!parse_authority(p[2], &g->authority)) return "AUTHORITY is *ALL, *CHANGE, *USE or *EXCLUDE";
+  g->object = upper(p[0]);
+  g->user = upper(p[1]);
+  if (g->user != kPublicUser && !valid_user_id(g->user)) return p[1] + " is not a user id";
+  return "";
+}
+
 int run_on_pg(const std::string &command, const Args &a) {
   admin::PgAdmin pg;
   std::string error;
@@ -181,8 +196,15 @@ int run_on_pg(const std::string &command, const Args &a) {
       pg.demo(records);
       return 0;
     }
-    if (command == "grant" || command == "revoke")
-      return fail(command + " is the database's own on PostgreSQL: GRANT and REVOKE to the server's role");
+    if (command == "grant" || command == "revoke") {
+      Grant g;
+      if (const std::string why = parse_grant(command, p, &g); !why.empty()) return fail(why);
+      if (command == "grant")
+        pg.grant(g.object, g.user, g.authority);
+      else
+        pg.revoke(g.object, g.user, g.authority);
+      return 0;
+    }
     if (command == "create-library") {
       if (p.size() != 1) return fail("create-library needs one LIB");
       if (a.list != "system" && a.list != "none" && a.list != "user") return fail("--list is user, system or none");
@@ -258,15 +280,12 @@ int run(const std::string &command, const Args &a) {
     return 0;
   }
   if (command == "grant" || command == "revoke") {
-    Authority authority = Authority::kExclude;
-    if (p.size() != 3) return fail(command + " needs OBJECT USER AUTHORITY");
-    if (!parse_authority(p[2], &authority)) return fail("AUTHORITY is *ALL, *CHANGE, *USE or *EXCLUDE");
-    const std::string user = upper(p[1]);
-    if (user != kPublicUser && !valid_user_id(user)) return fail(p[1] + " is not a user id");
+    Grant g;
+    if (const std::string why = parse_grant(command, p, &g); !why.empty()) return fail(why);
     if (command == "grant")
-      c.grant(upper(p[0]), user, authority);
+      c.grant(g.object, g.user, g.authority);
     else
-      c.revoke(upper(p[0]), user, authority);
+      c.revoke(g.object, g.user, g.authority);
     return 0;
   }
   if (p.empty()) return fail(command + " needs LIB/FILE");

@@ -40,13 +40,21 @@ void PgAdmin::transaction(F f) {
   }
 }
 
+void PgAdmin::grant(const std::string &object, const std::string &user, db::Authority a) {
+  transaction([&] { catalogue_->grant(object, user, a); });
+}
+
+void PgAdmin::revoke(const std::string &object, const std::string &user, db::Authority a) {
+  transaction([&] { catalogue_->revoke(object, user, a); });
+}
+
 void PgAdmin::create_library(const std::string &name, const std::string &text, db::ListPortion portion) {
   transaction([&] { catalogue_->create_library(name, text, portion); });
 }
 
 void PgAdmin::create_file(const std::string &library, const std::string &file, bool source, const std::string &text,
                           const std::vector<db::FieldDef> &fields) {
-  transaction([&] { catalogue_->create_file(library, file, source, text, fields); });
+  transaction([&] { catalogue_->create_file(library, file, source, text, "*CHANGE", fields); });
 }
 
 void PgAdmin::create_member(const std::string &library, const std::string &file, const std::string &member,

@@ -19,6 +19,9 @@ class PgAdmin {
   // Connects and prepares the server's schema; false with *error.
   bool open(const std::string &conninfo, std::string *error);
   void create_library(const std::string &name, const std::string &text, db::ListPortion portion);
+  // The host's authorities, as AuthorityStore's grant and revoke.
+  void grant(const std::string &object, const std::string &user, db::Authority a);
+  void revoke(const std::string &object, const std::string &user, db::Authority a);
   void create_file(const std::string &library, const std::string &file, bool source, const std::string &text,
                    const std::vector<db::FieldDef> &fields);
   void create_member(const std::string &library, const std::string &file, const std::string &member,

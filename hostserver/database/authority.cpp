@@ -23,14 +23,13 @@ const Named kNames[] = {{Authority::kExclude, "*EXCLUDE"},
 
 Authority lower(Authority a) { return static_cast<Authority>(static_cast<int>(a) - 1); }
 
-// "LIB" or "LIB/FILE" split; file "" for a library.
+}  // namespace
+
 void split_object(const std::string &object, std::string *library, std::string *file) {
   const size_t slash = object.find('/');
   *library = object.substr(0, slash);
   *file = slash == std::string::npos ? "" : object.substr(slash + 1);
 }
-
-}  // namespace
 
 bool valid_user_id(const std::string &id) {
   constexpr size_t kMaxUserId = 10;
@@ -56,6 +55,51 @@ const char *authority_name(Authority a) {
   return "*EXCLUDE";
 }
 
+Authority held_authority(const std::string &user, const std::string &owner, const std::optional<Authority> &granted,
+                         const std::string &pubaut) {
+  if (!owner.empty() && owner == user) return Authority::kAll;
+  if (granted) return *granted;
+  Authority a = Authority::kExclude;
+  return parse_authority(pubaut, &a) ? a : Authority::kExclude;
+}
+
+void refuse_library(const std::string &library, Authority need, int offset) {
+  throw HostError("IWS9819 Not authorized to library " + library + ": " + authority_name(need) + " authority needed.",
+                  offset);
+}
+
+void refuse_file(const std::string &qualified, Authority need, int offset) {
+  throw HostError("IWS9818 Not authorized to file " + qualified + ": " + authority_name(need) + " authority needed.",
+                  offset);
+}
+
+void AuthorityStore::grant(const std::string &object, const std::string &user, Authority a) {
+  const Facts facts = authority_facts(object);
+  if (user == kPublicUser) return set_public_authority(object, a);
+  if (user == facts.owner) throw HostError(user + " owns " + object + " and holds *ALL");
+  set_private_authority(object, user, a);
+}
+
+void AuthorityStore::revoke(const std::string &object, const std::string &user, Authority a) {
+  const Facts facts = authority_facts(object);
+  const bool is_public = user == kPublicUser;
+  Authority held = Authority::kExclude;
+  if (is_public) {
+    parse_authority(facts.pubaut, &held);
+  } else {
+    if (user == facts.owner) throw HostError(user + " owns " + object + " and holds *ALL");
+    const std::optional<Authority> granted = private_authority(object, user);
+    if (!granted) return;  // nothing to take
+    held = *granted;
+  }
+  if (held < a) return;
+  const Authority left = a == Authority::kExclude ? Authority::kExclude : lower(a);
+  if (is_public)
+    set_public_authority(object, left);
+  else
+    set_private_authority(object, user, left < Authority::kUse ? std::nullopt : std::optional<Authority>(left));
+}
+
 void Catalogue::check_authority_of(const std::string &user) {
   checking_ = true;
   user_ = upper(user);
@@ -63,12 +107,7 @@ void Catalogue::check_authority_of(const std::string &user) {
 
 Authority Catalogue::authority_of(const std::string &object, const std::string &owner, const std::string &pubaut) {
   if (!checking_) return Authority::kAll;
-  if (!owner.empty() && owner == user_) return Authority::kAll;
-  Authority a = Authority::kExclude;
-  Stmt s(db_, "SELECT authority FROM tarn_authority WHERE object = ? AND user = ?");
-  s.bind(1, object).bind(2, user_);
-  if (s.step() && parse_authority(s.text(0), &a)) return a;
-  return parse_authority(pubaut, &a) ? a : Authority::kExclude;
+  return held_authority(user_, owner, private_authority(object, user_), pubaut);
 }
 
 Authority Catalogue::authority(const Library &library) {
@@ -81,63 +120,52 @@ void Catalogue::require_library(const std::string &name, Authority need, int off
   if (!checking_) return;
   const std::optional<Library> lib = library(name);
   if (lib && authority(*lib) >= need) return;
-  throw HostError("IWS9819 Not authorized to library " + name + ": " + authority_name(need) + " authority needed.",
-                  offset);
+  refuse_library(name, need, offset);
 }
 
 void Catalogue::require(const FileInfo &file, Authority need, int offset) {
   if (!checking_) return;
   require_library(file.library, Authority::kUse, offset);
   if (authority(file) >= need) return;
-  throw HostError(
-      "IWS9818 Not authorized to file " + file.qualified() + ": " + authority_name(need) + " authority needed.",
-      offset);
+  refuse_file(file.qualified(), need, offset);
 }
 
-void Catalogue::grant(const std::string &object, const std::string &user, Authority a) {
+AuthorityStore::Facts Catalogue::authority_facts(const std::string &object) {
   std::string lib, name;
   split_object(object, &lib, &name);
   const std::optional<Library> l = library(lib);
   if (!l) throw HostError("library " + lib + " not found");
-  const std::optional<FileInfo> f = name.empty() ? std::nullopt : file(lib, name);
-  if (!name.empty() && !f) throw HostError("file " + object + " not found");
-  if (user == kPublicUser) {
-    Stmt s(db_, name.empty() ? "UPDATE tarn_library SET pubaut = ? WHERE id = ?"
-                             : "UPDATE tarn_file SET pubaut = ? WHERE id = ?");
-    s.bind(1, std::string(authority_name(a))).bind(2, name.empty() ? l->id : f->id).run();
+  if (name.empty()) return {l->owner, l->pubaut};
+  const std::optional<FileInfo> f = file(lib, name);
+  if (!f) throw HostError("file " + object + " not found");
+  return {f->owner, f->pubaut};
+}
+
+std::optional<Authority> Catalogue::private_authority(const std::string &object, const std::string &user) {
+  Authority a = Authority::kExclude;
+  Stmt s(db_, "SELECT authority FROM tarn_authority WHERE object = ? AND user = ?");
+  s.bind(1, object).bind(2, user);
+  if (s.step() && parse_authority(s.text(0), &a)) return a;
+  return std::nullopt;
+}
+
+void Catalogue::set_public_authority(const std::string &object, Authority a) {
+  std::string lib, name;
+  split_object(object, &lib, &name);
+  const int64_t id = name.empty() ? library(lib)->id : file(lib, name)->id;
+  Stmt s(db_, name.empty() ? "UPDATE tarn_library SET pubaut = ? WHERE id = ?"
+                           : "UPDATE tarn_file SET pubaut = ? WHERE id = ?");
+  s.bind(1, std::string(authority_name(a))).bind(2, id).run();
+}
+
+void Catalogue::set_private_authority(const std::string &object, const std::string &user,
+                                      const std::optional<Authority> &a) {
+  if (!a) {
+    Stmt(db_, "DELETE FROM tarn_authority WHERE object = ? AND user = ?").bind(1, object).bind(2, user).run();
     return;
   }
-  if (user == (name.empty() ? l->owner : f->owner)) throw HostError(user + " owns " + object + " and holds *ALL");
   Stmt s(db_, "INSERT OR REPLACE INTO tarn_authority(object, user, authority) VALUES(?, ?, ?)");
-  s.bind(1, object).bind(2, user).bind(3, std::string(authority_name(a))).run();
-}
-
-void Catalogue::revoke(const std::string &object, const std::string &user, Authority a) {
-  std::string lib, name;
-  split_object(object, &lib, &name);
-  const std::optional<Library> l = library(lib);
-  if (!l) throw HostError("library " + lib + " not found");
-  const std::optional<FileInfo> f = name.empty() ? std::nullopt : file(lib, name);
-  if (!name.empty() && !f) throw HostError("file " + object + " not found");
-  const bool is_public = user == kPublicUser;
-  Authority held = Authority::kExclude;
-  if (is_public) {
-    parse_authority(name.empty() ? l->pubaut : f->pubaut, &held);
-  } else {
-    if (user == (name.empty() ? l->owner : f->owner)) throw HostError(user + " owns " + object + " and holds *ALL");
-    Stmt s(db_, "SELECT authority FROM tarn_authority WHERE object = ? AND user = ?");
-    s.bind(1, object).bind(2, user);
-    if (!s.step() || !parse_authority(s.text(0), &held)) return;  // nothing to take
-  }
-  if (held < a) return;
-  const Authority left = a == Authority::kExclude ? Authority::kExclude : lower(a);
-  if (is_public) {
-    grant(object, user, left);
-  } else if (left < Authority::kUse) {
-    Stmt(db_, "DELETE FROM tarn_authority WHERE object = ? AND user = ?").bind(1, object).bind(2, user).run();
-  } else {
-    grant(object, user, left);
-  }
+  s.bind(1, object).bind(2, user).bind(3, std::string(authority_name(*a))).run();
 }
 
 }  // namespace tarn::host::db

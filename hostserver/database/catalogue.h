@@ -27,7 +27,7 @@ std::vector<FieldDef> normalized_fields(const std::string &name, const std::vect
 extern const char kSourceSequence[], kSourceDate[], kSourceData[];
 std::vector<FieldDef> source_fields(int record_length);
 
-class Catalogue : public HostCatalogue {
+class Catalogue : public HostCatalogue, public AuthorityStore {
  public:
   explicit Catalogue(Db &db) : db_(db) {}
   // Creates the catalogue tables when missing.
@@ -67,14 +67,14 @@ class Catalogue : public HostCatalogue {
   // file also needs *USE of its library.
   void require(const FileInfo &file, Authority need, int offset = -1) override;
   void require_library(const std::string &library, Authority need, int offset = -1) override;
-  // The administrator's private authorities: object "LIB" or "LIB/FILE",
-  // user a user id or kPublicUser (the object's public authority). Throw
-  // HostError when the object does not exist or the change cannot be made.
-  void grant(const std::string &object, const std::string &user, Authority a);
-  // Takes a and every authority above it from the user: *USE or *EXCLUDE
-  // leaves no private authority (the public one holds again); for
-  // kPublicUser the public authority drops below a (*EXCLUDE at least).
-  void revoke(const std::string &object, const std::string &user, Authority a);
+
+ protected:
+  // The authorities kept in tarn_library, tarn_file and tarn_authority.
+  Facts authority_facts(const std::string &object) override;
+  std::optional<Authority> private_authority(const std::string &object, const std::string &user) override;
+  void set_public_authority(const std::string &object, Authority a) override;
+  void set_private_authority(const std::string &object, const std::string &user,
+                             const std::optional<Authority> &a) override;
 
  private:
   std::vector<FieldDef> load_fields(int64_t file_id);

@@ -19,6 +19,8 @@ struct Library {
   int64_t id = 0;
   std::string name, text;
   std::string owner, pubaut;  // owner "" when made by the administrator
+  // What the database lets the server itself do with it, whoever the user.
+  Authority reach{Authority::kAll};
 };
 
 struct FileInfo {
@@ -36,7 +38,8 @@ struct FileInfo {
   // member, and the one that keeps the records' order ("": one member, in
   // the order the table keeps).
   std::string member_column{}, order_column{};
-  bool view = false;  // a logical file: read, never replaced
+  bool view = false;                 // a logical file: read, never replaced
+  Authority reach{Authority::kAll};  // as a library's
   std::string table() const { return relation.empty() ? "data_" + std::to_string(id) : relation; }
   std::string qualified() const { return library + "/" + name; }
 };

@@ -1,5 +1,6 @@
 #include "pg_catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -50,12 +51,17 @@ bool is_name_character(char c) {
 // COPY text gathered before it goes to the server.
 constexpr size_t kCopyChunk = 1 << 16;
 
-const char *authority_text(bool read, bool change) { return change ? "*CHANGE" : read ? "*USE" : "*EXCLUDE"; }
+Authority reach_of(bool read, bool change) {
+  return change ? Authority::kChange : read ? Authority::kUse : Authority::kExclude;
+}
 
-Authority authority_from(const std::string &text) {
-  Authority a = Authority::kExclude;
-  db::parse_authority(text, &a);
-  return a;
+// The public authority of an object the administrator granted none: what a
+// table listed to every user suggests. *CHANGE must be granted.
+constexpr char kDefaultPublicAuthority[] = "*USE";
+
+std::string public_authority(const std::map<std::string, std::string> &granted, const std::string &object) {
+  const auto g = granted.find(object);
+  return g == granted.end() ? kDefaultPublicAuthority : g->second;
 }
 
 }  // namespace
@@ -149,6 +155,7 @@ std::vector<PgCatalogue::Schema> PgCatalogue::schemas() {
   std::vector<std::string> sql_names;
   for (int i = 0; i < r.rows(); ++i) sql_names.push_back(r.text(i, 0));
   const std::vector<std::string> names = host_names('L', "", sql_names);
+  const std::map<std::string, std::string> granted = public_authorities();
   std::vector<Schema> out;
   for (int i = 0; i < r.rows(); ++i) {
     Schema s;
@@ -156,7 +163,8 @@ std::vector<PgCatalogue::Schema> PgCatalogue::schemas() {
     s.library.id = std::stoll(r.text(i, 4));
     s.library.name = names[i];
     s.library.text = db::upper(sql_names[i]) == names[i] ? r.text(i, 3) : sql_names[i];
-    s.library.pubaut = authority_text(r.text(i, 1) == "t", r.text(i, 2) == "t");
+    s.library.pubaut = public_authority(granted, names[i]);
+    s.library.reach = reach_of(r.text(i, 1) == "t", r.text(i, 2) == "t");
     out.push_back(s);
   }
   return out;
@@ -225,6 +233,7 @@ std::vector<FileInfo> PgCatalogue::files(const std::string &library) {
   std::vector<std::string> sql_names;
   for (int i = 0; i < rel.rows(); ++i) sql_names.push_back(rel.text(i, 1));
   const std::vector<std::string> names = host_names('F', s->sql_name, sql_names);
+  const std::map<std::string, std::string> granted = public_authorities();
   std::vector<FileInfo> out;
   for (int i = 0; i < rel.rows(); ++i) {
     FileInfo f;
@@ -233,7 +242,8 @@ std::vector<FileInfo> PgCatalogue::files(const std::string &library) {
     f.name = names[i];
     f.view = rel.text(i, 2) == "t";
     f.text = db::upper(sql_names[i]) == names[i] ? rel.text(i, 3) : sql_names[i];
-    f.pubaut = authority_text(rel.text(i, 4) == "t", !f.view && rel.text(i, 5) == "t");
+    f.pubaut = public_authority(granted, f.qualified());
+    f.reach = reach_of(rel.text(i, 4) == "t", !f.view && rel.text(i, 5) == "t");
     f.relation = quote_ident(s->sql_name) + "." + quote_ident(sql_names[i]);
     for (int k = 0; k < own.rows(); ++k) {
       if (own.text(k, 0) != sql_names[i]) continue;
@@ -371,11 +381,14 @@ void PgCatalogue::create_library(const std::string &name, const std::string &tex
   if (!text.empty()) conn_.exec("COMMENT ON SCHEMA " + quote_ident(schema) + " IS " + quote_literal(text));
   conn_.exec("INSERT INTO tarnhost.libraries(schema_name, portion) VALUES($1, $2)",
              {SqlValue::text(schema), SqlValue::integer(static_cast<int64_t>(portion))});
+  set_public_authority(name, Authority::kChange);
 }
 
 FileInfo PgCatalogue::create_file(const std::string &library, const std::string &name, bool source,
-                                  const std::string &text, const std::vector<FieldDef> &given,
-                                  const std::string &owner) {
+                                  const std::string &text, const std::string &pubaut,
+                                  const std::vector<FieldDef> &given, const std::string &owner) {
+  Authority public_authority = Authority::kChange;
+  if (!db::parse_authority(pubaut, &public_authority)) throw HostError("public authority " + pubaut + " is not valid");
   const std::optional<Schema> s = schema(library);
   if (!s) throw HostError("IWS9811 Library " + library + " not found.");
   if (!db::valid_name(name)) throw HostError("IWS9801 File name " + name + " is not valid.");
@@ -404,6 +417,7 @@ FileInfo PgCatalogue::create_file(const std::string &library, const std::string 
   conn_.exec("INSERT INTO tarnhost.files VALUES($1, $2, $3, $4, $5)",
              {SqlValue::text(s->sql_name), SqlValue::text(table), SqlValue::text(source ? "t" : "f"),
               SqlValue::text(text), SqlValue::text(owner)});
+  set_public_authority(library + "/" + name, public_authority);
   return resolve_file(library, name);
 }
 
@@ -444,22 +458,79 @@ void PgCatalogue::append_records(const FileInfo &file, const MemberInfo &member,
   conn_.copy_end();
 }
 
-Authority PgCatalogue::authority(const Library &library) { return authority_from(library.pubaut); }
-Authority PgCatalogue::authority(const FileInfo &file) { return authority_from(file.pubaut); }
+void PgCatalogue::check_authority_of(const std::string &user) {
+  checking_ = true;
+  user_ = db::upper(user);
+}
+
+Authority PgCatalogue::authority_of(const std::string &object, const std::string &owner, const std::string &pubaut,
+                                    Authority reach) {
+  if (!checking_) return reach;
+  return std::min(reach, db::held_authority(user_, owner, private_authority(object, user_), pubaut));
+}
+
+Authority PgCatalogue::authority(const Library &library) {
+  return authority_of(library.name, library.owner, library.pubaut, library.reach);
+}
+
+Authority PgCatalogue::authority(const FileInfo &file) {
+  return authority_of(file.qualified(), file.owner, file.pubaut, file.reach);
+}
 
 void PgCatalogue::require_library(const std::string &library, Authority need, int offset) {
   const std::optional<Library> l = this->library(library);
   if (l && authority(*l) >= need) return;
-  throw HostError(
-      "IWS9819 Not authorized to library " + library + ": " + db::authority_name(need) + " authority needed.", offset);
+  db::refuse_library(library, need, offset);
 }
 
 void PgCatalogue::require(const FileInfo &file, Authority need, int offset) {
   require_library(file.library, Authority::kUse, offset);
   if (authority(file) >= need) return;
-  throw HostError(
-      "IWS9818 Not authorized to file " + file.qualified() + ": " + db::authority_name(need) + " authority needed.",
-      offset);
+  db::refuse_file(file.qualified(), need, offset);
+}
+
+std::map<std::string, std::string> PgCatalogue::public_authorities() {
+  std::map<std::string, std::string> out;
+  const PgResult r = conn_.exec("SELECT object, authority FROM tarnhost.authorities WHERE usr = $1",
+                                {SqlValue::text(db::kPublicUser)});
+  for (int i = 0; i < r.rows(); ++i) out[r.text(i, 0)] = r.text(i, 1);
+  return out;
+}
+
+db::AuthorityStore::Facts PgCatalogue::authority_facts(const std::string &object) {
+  std::string lib, name;
+  db::split_object(object, &lib, &name);
+  const std::optional<Library> l = library(lib);
+  if (!l) throw HostError("library " + lib + " not found");
+  if (name.empty()) return {l->owner, l->pubaut};
+  for (const FileInfo &f : files(lib))
+    if (f.name == name) return {f.owner, f.pubaut};
+  throw HostError("file " + object + " not found");
+}
+
+std::optional<Authority> PgCatalogue::private_authority(const std::string &object, const std::string &user) {
+  const PgResult r = conn_.exec("SELECT authority FROM tarnhost.authorities WHERE object = $1 AND usr = $2",
+                                {SqlValue::text(object), SqlValue::text(user)});
+  Authority a = Authority::kExclude;
+  if (r.rows() == 1 && db::parse_authority(r.text(0, 0), &a)) return a;
+  return std::nullopt;
+}
+
+void PgCatalogue::set_public_authority(const std::string &object, Authority a) {
+  set_private_authority(object, db::kPublicUser, a);
+}
+
+void PgCatalogue::set_private_authority(const std::string &object, const std::string &user,
+                                        const std::optional<Authority> &a) {
+  if (!a) {
+    conn_.exec("DELETE FROM tarnhost.authorities WHERE object = $1 AND usr = $2",
+               {SqlValue::text(object), SqlValue::text(user)});
+    return;
+  }
+  conn_.exec(
+      "INSERT INTO tarnhost.authorities(object, usr, authority) VALUES($1, $2, $3)"
+      " ON CONFLICT (object, usr) DO UPDATE SET authority = excluded.authority",
+      {SqlValue::text(object), SqlValue::text(user), SqlValue::text(db::authority_name(*a))});
 }
 
 }  // namespace tarn::host::pg

@@ -15,9 +15,14 @@ void copy_host_database(const std::string &path, PgConn &conn) {
     db::Stmt libraries(from, "SELECT name, text, portion FROM tarn_library ORDER BY portion, position, id");
     while (libraries.step())
       to.create_library(libraries.text(0), libraries.text(1), static_cast<db::ListPortion>(libraries.integer(2)));
+    // The authorities as granted: public ones, then private ones.
+    for (const db::Library &l : source.libraries()) {
+      db::Authority a = db::Authority::kExclude;
+      if (db::parse_authority(l.pubaut, &a)) to.grant(l.name, db::kPublicUser, a);
+    }
     for (const db::Library &l : source.libraries())
       for (const db::FileInfo &f : source.files(l.name)) {
-        const db::FileInfo copy = to.create_file(l.name, f.name, f.source, f.text, f.fields, f.owner);
+        const db::FileInfo copy = to.create_file(l.name, f.name, f.source, f.text, f.pubaut, f.fields, f.owner);
         db::Stmt members(from, "SELECT id, name, text FROM tarn_member WHERE file_id = ? ORDER BY id");
         members.bind(1, f.id);
         while (members.step()) {
@@ -33,6 +38,11 @@ void copy_host_database(const std::string &path, PgConn &conn) {
           to.append_records(copy, m, rows);
         }
       }
+    db::Stmt granted(from, "SELECT object, user, authority FROM tarn_authority ORDER BY object, user");
+    while (granted.step()) {
+      db::Authority a = db::Authority::kExclude;
+      if (db::parse_authority(granted.text(2), &a)) to.grant(granted.text(0), granted.text(1), a);
+    }
     conn.exec("COMMIT");
   } catch (...) {
     try {

@@ -27,6 +27,8 @@ CREATE TABLE IF NOT EXISTS tarnhost.fields(
 CREATE TABLE IF NOT EXISTS tarnhost.members(
   id bigserial PRIMARY KEY, schema_name text NOT NULL, table_name text NOT NULL, name text NOT NULL,
   text text NOT NULL, created text NOT NULL, UNIQUE (schema_name, table_name, name));
+CREATE TABLE IF NOT EXISTS tarnhost.authorities(
+  object text NOT NULL, usr text NOT NULL, authority text NOT NULL, PRIMARY KEY (object, usr));
 CREATE TABLE IF NOT EXISTS tarnhost.names(
   kind text NOT NULL, parent text NOT NULL, sql_name text NOT NULL, host_name text NOT NULL,
   PRIMARY KEY (kind, parent, sql_name), UNIQUE (kind, parent, host_name));

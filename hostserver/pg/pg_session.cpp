@@ -73,6 +73,7 @@ bool PgSession::open(const std::string &conninfo, std::string *error) {
         "SET search_path = tarnhost, pg_catalog; SET datestyle = ISO; SET bytea_output = hex;"
         " SET client_encoding = UTF8; SET extra_float_digits = 3");
     catalogue_ = std::make_unique<PgCatalogue>(conn_, schemas);
+    if (info_.check_authority) catalogue_->check_authority_of(info_.user);
   } catch (const PgError &e) {
     *error = e.message;
     return false;
@@ -241,6 +242,7 @@ void PgSession::replace(const std::string &ansi, ReplyChannel &reply) {
     up->file.name = into.file;
     up->file.source = s.source;
     up->file.text = s.file_text;
+    up->file.pubaut = s.pubaut;
     up->file.fields = db::normalized_fields(into.file, db::new_upload_fields(s, *catalogue_));
     up->create_file = true;
   }
@@ -301,8 +303,8 @@ void PgSession::open_copy(PgUpload &up) {
   conn_.exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
              {SqlValue::text(up.file.qualified() + "(" + up.member_name + ")")});
   if (up.create_file)
-    up.file = catalogue_->create_file(up.file.library, up.file.name, up.file.source, up.file.text, up.file.fields,
-                                      db::upper(info_.user));
+    up.file = catalogue_->create_file(up.file.library, up.file.name, up.file.source, up.file.text, up.file.pubaut,
+                                      up.file.fields, db::upper(info_.user));
   if (up.create_member) catalogue_->create_member(up.file, up.member_name, up.member_text);
   const db::FileInfo &f = up.file;
   const auto sent = [&up](size_t c) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "authority_cases.h"
 #include "catalogue.h"
 #include "database_engine.h"
 #include "host_server.h"
@@ -21,11 +22,7 @@ namespace {
 using namespace testing;
 using Bytes = std::vector<uint8_t>;
 
-// SALES (public *CHANGE) holds four files owned by OWNER, each public
-// authority once, each with one member of one record; LOCKED (public *USE)
-// and HIDDEN (public *EXCLUDE) hold one file open to all. GRANTED holds
-// private authorities: *EXCLUDE to PUBALL, *CHANGE to PUBEXC, *USE to
-// HIDDEN.
+// The objects of authority_cases.h on SQLite.
 class AccessHost {
  public:
   explicit AccessHost(bool check_users = true, const DatabaseOptions &db_options = DatabaseOptions())
@@ -67,29 +64,9 @@ class AccessHost {
     if (!d.open(db_path_, false, error)) return false;
     db::Catalogue c(d);
     db::Transaction tx(d);
-    c.create_library("SALES", "", db::ListPortion::kUser);
-    c.create_library("LOCKED", "", db::ListPortion::kUser);
-    c.create_library("HIDDEN", "", db::ListPortion::kUser);
-    c.grant("LOCKED", db::kPublicUser, db::Authority::kUse);
-    c.grant("HIDDEN", db::kPublicUser, db::Authority::kExclude);
-    auto file = [&](const char *library, const char *name, const char *pubaut, const char *owner) {
-      db::FieldDef f;
-      f.name = "TEXT";
-      f.type = db::kChar;
-      f.length = 10;
-      const db::FileInfo info = c.create_file(library, name, false, "", pubaut, {f}, owner);
-      const db::MemberInfo m = c.create_member(info, name, "");
+    db::test::build_access_objects(c, [&](const db::FileInfo &info, const db::MemberInfo &m) {
       db::Stmt(d, "INSERT INTO " + info.table() + "(m, c1) VALUES(?, 'one')").bind(1, m.id).run();
-    };
-    file("SALES", "PUBALL", "*ALL", "OWNER");
-    file("SALES", "PUBCHG", "*CHANGE", "OWNER");
-    file("SALES", "PUBUSE", "*USE", "OWNER");
-    file("SALES", "PUBEXC", "*EXCLUDE", "OWNER");
-    file("LOCKED", "OPEN", "*ALL", "");
-    file("HIDDEN", "OPEN", "*ALL", "");
-    c.grant("SALES/PUBALL", "GRANTED", db::Authority::kExclude);
-    c.grant("SALES/PUBEXC", "GRANTED", db::Authority::kChange);
-    c.grant("HIDDEN", "GRANTED", db::Authority::kUse);
+    });
     tx.commit();
     return true;
   }
@@ -146,49 +123,25 @@ std::vector<std::string> listed(const std::vector<Bytes> &reply, size_t record, 
   return rows;
 }
 
-constexpr int kUse = 1, kChange = 2, kAll = 3;
 // A record of the one-field files: ten characters, then the null map
 // ("0" is 0xF0 in EBCDIC: not null).
 const char kRecord[] = "ABCDEFGHIJ0";
 
 TEST(Authority, EachStatementNeedsItsAuthority) {
-  struct Statement {
-    const char *text;  // %s: the file
-    int needs;
-  };
-  const Statement statements[] = {
-      {"SELECT * FROM SALES/%s", kUse},
-      {"EXTRACT COLUMNS SALES/%s", kUse},
-      {"EXTRACT TABLES SALES/%s(*)", kUse},
-      {"REPLACE * INTO SALES/%s(%s) CRTFILE(NO)  CRTMBR(NO) ", kChange},
-      {"REPLACE * INTO SALES/%s(NEWMBR) CRTFILE(NO)  CRTMBR(YES) ", kChange},
-  };
-  struct Holds {
-    const char *user;
-    const char *file;
-    int authority;  // 0: *EXCLUDE
-  };
-  const Holds table[] = {
-      {"OWNER", "PUBALL", kAll},      {"OWNER", "PUBCHG", kAll},   {"OWNER", "PUBUSE", kAll},
-      {"OWNER", "PUBEXC", kAll},      {"OTHER", "PUBALL", kAll},   {"OTHER", "PUBCHG", kChange},
-      {"OTHER", "PUBUSE", kUse},      {"OTHER", "PUBEXC", 0},      {"GRANTED", "PUBALL", 0},
-      {"GRANTED", "PUBCHG", kChange}, {"GRANTED", "PUBUSE", kUse}, {"GRANTED", "PUBEXC", kChange},
-  };
   AccessHost host;
-  for (const Holds &h : table) {
+  for (const db::test::HeldAuthority &h : db::test::kHeldAuthorities) {
     auto pc = signed_on(host.port(), h.user);
-    for (const Statement &s : statements) {
+    for (const db::test::AuthorityStatement &s : db::test::kAuthorityStatements) {
       char text[160];
       std::snprintf(text, sizeof text, s.text, h.file, h.file);
       SCOPED_TRACE(std::string(h.user) + ": " + text);
       const std::string got = verdict(pc->statement(text));
-      if (h.authority >= s.needs) {
+      if (h.held >= s.needs) {
         EXPECT_EQ(got, "ok");
         // An upload opened is abandoned by the next statement, storing nothing.
       } else {
-        const char *needed = s.needs == kUse ? "*USE" : "*CHANGE";
-        EXPECT_EQ(got,
-                  std::string("IWS9818 Not authorized to file SALES/") + h.file + ": " + needed + " authority needed.");
+        EXPECT_EQ(got, std::string("IWS9818 Not authorized to file SALES/") + h.file + ": " +
+                           db::authority_name(s.needs) + " authority needed.");
       }
     }
     EXPECT_EQ(pc->c->deallocate(0), APPC_OK);
@@ -201,25 +154,9 @@ TEST(Authority, EachStatementNeedsItsAuthority) {
 }
 
 TEST(Authority, LibrariesGuardTheirFilesAndTheFilesMadeInThem) {
-  struct Case {
-    const char *user;
-    const char *statement;
-    const char *expected;
-  };
-  const char kNewFile[] = " CRTFILE(YES) FILETYPE(DATA) RCDLEN(10) PUBAUT(NONE)  CRTMBR(YES) ";
-  const std::string in_locked = std::string("REPLACE * INTO LOCKED/NEW") + kNewFile;
-  const std::string member_in_locked = "REPLACE * INTO LOCKED/OPEN(NEWMBR) CRTFILE(NO)  CRTMBR(YES) ";
-  const Case cases[] = {
-      {"OTHER", "SELECT * FROM LOCKED/OPEN", "ok"},
-      {"OTHER", "REPLACE * INTO LOCKED/OPEN(OPEN) CRTFILE(NO)  CRTMBR(NO) ", "ok"},
-      {"OTHER", member_in_locked.c_str(), "IWS9819 Not authorized to library LOCKED: *CHANGE authority needed."},
-      {"OTHER", in_locked.c_str(), "IWS9819 Not authorized to library LOCKED: *CHANGE authority needed."},
-      {"OTHER", "SELECT * FROM HIDDEN/OPEN", "IWS9819 Not authorized to library HIDDEN: *USE authority needed."},
-      {"OTHER", "EXTRACT TABLES HIDDEN/*", "IWS9819 Not authorized to library HIDDEN: *USE authority needed."},
-      {"GRANTED", "SELECT * FROM HIDDEN/OPEN", "ok"},
-  };
+  using db::test::kNewFile;
   AccessHost host;
-  for (const Case &c : cases) {
+  for (const db::test::LibraryCase &c : db::test::kLibraryCases) {
     SCOPED_TRACE(std::string(c.user) + ": " + c.statement);
     auto pc = signed_on(host.port(), c.user);
     EXPECT_EQ(verdict(pc->statement(c.statement)), c.expected);

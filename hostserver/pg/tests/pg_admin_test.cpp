@@ -64,5 +64,42 @@ TEST_F(PgAdminCommands, TheDemonstrationDatabaseIsBuiltThere) {
   EXPECT_EQ(command({"demo-db", "--pg", "host=" + dir_ + " port=1 password=x"}), 1);
 }
 
+TEST_F(PgAdminCommands, GrantAndRevokeChangeWhatAUserMaySee) {
+  const std::string pg = cluster_.conninfo();
+  std::string error;
+  const auto engine = open_pg_engine(pg, DatabaseOptions(), &error);
+  ASSERT_TRUE(engine) << error;
+  SessionInfo info{"S1", "OTHER", 0x1414, 0x1414};
+  info.check_authority = true;
+  const auto other = engine->open_session(info);
+  const char kRefused[] = "IWS9818 Not authorized to file PUBLIC/INVOICE: *USE authority needed.";
+  struct Step {
+    std::vector<std::string> command;  // empty: none
+    int status;
+    const char *select;  // what OTHER's SELECT then answers: "ok" or the refusal
+  };
+  const Step steps[] = {
+      {{}, 0, "ok"},  // a table the server did not create: *USE to all
+      {{"grant", "--pg", pg, "public/invoice", "*public", "*exclude"}, 0, kRefused},
+      {{"grant", "--pg", pg, "PUBLIC/INVOICE", "other", "*USE"}, 0, "ok"},
+      {{"revoke", "--pg", pg, "PUBLIC/INVOICE", "OTHER", "*USE"}, 0, kRefused},
+      {{"grant", "--pg", pg, "PUBLIC/NOSUCH", "OTHER", "*USE"}, 1, kRefused},
+      {{"grant", "--pg", pg, "PUBLIC/INVOICE", "OTHER", "*MOST"}, 1, kRefused},
+      {{"grant", "--pg", pg, "PUBLIC/INVOICE", "NOT A USER", "*USE"}, 1, kRefused},
+      {{"grant", "--pg", pg, "PUBLIC/INVOICE", "OTHER"}, 1, kRefused},
+  };
+  for (const Step &st : steps) {
+    std::string line;
+    for (const std::string &a : st.command) line += a + " ";
+    SCOPED_TRACE(line);
+    if (!st.command.empty()) {
+      EXPECT_EQ(command(st.command), st.status);
+    }
+    const std::vector<Bytes> m = run(*other, "SELECT * FROM PUBLIC/INVOICE");
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m[0][4] == 0x01 || m[0][4] == 0x41 ? "ok" : report_of(m[0]).text, st.select);
+  }
+}
+
 }  // namespace
 }  // namespace tarn::host::pg::test
