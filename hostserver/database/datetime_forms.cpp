@@ -1,5 +1,6 @@
 #include "datetime_forms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +55,25 @@ bool match(const std::string &text, const char *pattern, char sep, std::string *
   return i == text.size();
 }
 
-int num(const std::string &s, size_t at, size_t n) { return std::atoi(s.substr(at, n).c_str()); }
+int num(const std::string &s, size_t at, size_t n) {
+  char b[32] = {};
+  s.copy(b, std::min(n, sizeof b - 1), at);  // throws past the end, as substr does
+  return std::atoi(b);
+}
 
+// Writes v in n decimal digits (v from 0 to 10^n - 1, as the callers' digit
+// matches give) at out.
+void put_digits(int v, int n, char *out) {
+  for (int i = n - 1; i >= 0; --i, v /= 10) out[i] = static_cast<char>('0' + v % 10);
+}
+
+// y from 0 to 9999, m and d of a valid date.
 std::string iso_date(int y, int m, int d) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
-  return b;
+  char b[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+  put_digits(y, 4, b);
+  put_digits(m, 2, b + 5);
+  put_digits(d, 2, b + 8);
+  return std::string(b, sizeof b);
 }
 
 bool finish_date(int y, int m, int d, std::string *iso) {
@@ -99,9 +113,11 @@ bool parse_date_as(const std::string &t, DateFormat fmt, char sep, std::string *
 
 bool finish_time(int h, int m, int s, std::string *iso) {
   if (h < 0 || h > 24 || m > 59 || s > 59 || (h == 24 && (m || s))) return false;
-  char b[48];
-  std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, m, s);
-  *iso = b;
+  char b[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+  put_digits(h, 2, b);
+  put_digits(m, 2, b + 3);
+  put_digits(s, 2, b + 6);
+  iso->assign(b, sizeof b);
   return true;
 }
 
