@@ -56,6 +56,13 @@ bool match(const std::string &text, const char *pattern, char sep, std::string *
 }
 
 int num(const std::string &s, size_t at, size_t n) {
+  // Digits alone, as matched and as stored, are read here; anything else as atoi reads it.
+  if (at <= s.size() && n <= 9 && s.size() - at >= n && n > 0) {
+    int v = 0;
+    size_t i = at;
+    for (; i < at + n && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (i == at + n) return v;
+  }
   char b[32] = {};
   s.copy(b, std::min(n, sizeof b - 1), at);  // throws past the end, as substr does
   return std::atoi(b);

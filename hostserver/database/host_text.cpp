@@ -120,7 +120,13 @@ size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok) {
 size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, size_t room, bool *ok) {
   uint8_t *const start = out;
   uint8_t *const end = out + room;
-  for (size_t i = 0; i < n && out < end;) {
+  // ASCII takes one byte each way: it runs without the checks of the rest.
+  const size_t plain = std::min(n, room);
+  size_t i = 0;
+  for (; i < plain && static_cast<uint8_t>(text[i]) < 0x80; ++i)
+    out[i] = charset::kAnsiToEbcdic[static_cast<uint8_t>(text[i])];
+  out += i;
+  while (i < n && out < end) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (c < 0x80) {
       *out++ = charset::kAnsiToEbcdic[c];
