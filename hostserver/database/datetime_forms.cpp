@@ -200,6 +200,7 @@ const char *date_format_name(DateFormat f) {
 
 std::string format_date(const std::string &iso, const DateTimeForms &f) {
   if (iso.size() < 10) return std::string(date_length(f), ' ');
+  if (f.date == DateFormat::kIso || f.date == DateFormat::kJis) return iso.substr(0, 10);  // as stored
   const std::string y = iso.substr(0, 4), yy = iso.substr(2, 2), m = iso.substr(5, 2), d = iso.substr(8, 2);
   const std::string s = f.date_sep ? std::string(1, f.date_sep) : std::string();
   switch (f.date) {
