@@ -1,5 +1,6 @@
 #include "datetime_forms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +55,32 @@ bool match(const std::string &text, const char *pattern, char sep, std::string *
   return i == text.size();
 }
 
-int num(const std::string &s, size_t at, size_t n) { return std::atoi(s.substr(at, n).c_str()); }
+int num(const std::string &s, size_t at, size_t n) {
+  // Digits alone, as matched and as stored, are read here; anything else as atoi reads it.
+  if (at <= s.size() && n <= 9 && s.size() - at >= n && n > 0) {
+    int v = 0;
+    size_t i = at;
+    for (; i < at + n && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (i == at + n) return v;
+  }
+  char b[32] = {};
+  s.copy(b, std::min(n, sizeof b - 1), at);  // throws past the end, as substr does
+  return std::atoi(b);
+}
 
+// Writes v in n decimal digits (v from 0 to 10^n - 1, as the callers' digit
+// matches give) at out.
+void put_digits(int v, int n, char *out) {
+  for (int i = n - 1; i >= 0; --i, v /= 10) out[i] = static_cast<char>('0' + v % 10);
+}
+
+// y from 0 to 9999, m and d of a valid date.
 std::string iso_date(int y, int m, int d) {
-  char b[48];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
-  return b;
+  char b[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+  put_digits(y, 4, b);
+  put_digits(m, 2, b + 5);
+  put_digits(d, 2, b + 8);
+  return std::string(b, sizeof b);
 }
 
 bool finish_date(int y, int m, int d, std::string *iso) {
@@ -99,9 +120,11 @@ bool parse_date_as(const std::string &t, DateFormat fmt, char sep, std::string *
 
 bool finish_time(int h, int m, int s, std::string *iso) {
   if (h < 0 || h > 24 || m > 59 || s > 59 || (h == 24 && (m || s))) return false;
-  char b[48];
-  std::snprintf(b, sizeof b, "%02d:%02d:%02d", h, m, s);
-  *iso = b;
+  char b[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+  put_digits(h, 2, b);
+  put_digits(m, 2, b + 3);
+  put_digits(s, 2, b + 6);
+  iso->assign(b, sizeof b);
   return true;
 }
 
@@ -177,6 +200,7 @@ const char *date_format_name(DateFormat f) {
 
 std::string format_date(const std::string &iso, const DateTimeForms &f) {
   if (iso.size() < 10) return std::string(date_length(f), ' ');
+  if (f.date == DateFormat::kIso || f.date == DateFormat::kJis) return iso.substr(0, 10);  // as stored
   const std::string y = iso.substr(0, 4), yy = iso.substr(2, 2), m = iso.substr(5, 2), d = iso.substr(8, 2);
   const std::string s = f.date_sep ? std::string(1, f.date_sep) : std::string();
   switch (f.date) {

@@ -318,10 +318,55 @@ int decode_packed(const uint8_t *in, int digits, Decimal *out) {
   return -1;
 }
 
-void decode_binary(const uint8_t *in, int bytes, Decimal *out) {
+void decode_binary(const uint8_t *in, int bytes, Decimal *out) { *out = Decimal::from_int(decode_binary(in, bytes)); }
+
+int decode_zoned(const uint8_t *in, int digits, int64_t *out) {
+  uint64_t u = 0;
+  bool neg = false;
+  for (int i = 0; i < digits; ++i) {
+    const int zone = in[i] >> 4, digit = in[i] & 0x0F;
+    if (digit > 9) return i;
+    if (i == digits - 1) {
+      if (zone == 0xD || zone == 0xB)
+        neg = true;
+      else if (zone < 0xA)
+        return i;
+    } else if (zone != 0xF) {
+      return i;
+    }
+    u = u * 10 + static_cast<uint64_t>(digit);
+  }
+  *out = static_cast<int64_t>(neg ? 0 - u : u);
+  return -1;
+}
+
+int decode_packed(const uint8_t *in, int digits, int64_t *out) {
+  const int bytes = packed_bytes(digits);
+  uint64_t u = 0;
+  bool neg = false;
+  for (int i = 0; i < bytes; ++i) {
+    const int hi = in[i] >> 4, lo = in[i] & 0x0F;
+    if (hi > 9) return i;
+    u = u * 10 + static_cast<uint64_t>(hi);
+    if (i == bytes - 1) {
+      if (lo == 0xD || lo == 0xB)
+        neg = true;
+      else if (lo < 0xA)
+        return i;
+    } else {
+      if (lo > 9) return i;
+      u = u * 10 + static_cast<uint64_t>(lo);
+    }
+  }
+  *out = static_cast<int64_t>(neg ? 0 - u : u);
+  if (bytes * 2 - 1 > digits && in[0] >> 4 != 0) return 0;  // the unused first nibble holds a digit
+  return -1;
+}
+
+int64_t decode_binary(const uint8_t *in, int bytes) {
   int64_t v = static_cast<int8_t>(in[0]);
   for (int i = 1; i < bytes; ++i) v = v * 256 + in[i];
-  *out = Decimal::from_int(v);
+  return v;
 }
 
 }  // namespace tarn::host::db

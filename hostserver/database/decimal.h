@@ -51,6 +51,10 @@ bool encode_binary(int64_t v, int bytes, uint8_t *out);
 int decode_zoned(const uint8_t *in, int digits, Decimal *out);
 int decode_packed(const uint8_t *in, int digits, Decimal *out);
 void decode_binary(const uint8_t *in, int bytes, Decimal *out);
+// The same for fields of at most 18 digits, without a Decimal.
+int decode_zoned(const uint8_t *in, int digits, int64_t *out);
+int decode_packed(const uint8_t *in, int digits, int64_t *out);
+int64_t decode_binary(const uint8_t *in, int bytes);
 
 }  // namespace tarn::host::db
 

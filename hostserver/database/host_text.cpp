@@ -18,16 +18,37 @@ uint32_t ansi_code_point(uint8_t c) { return (c >= 0x80 && c < 0xA0) ? kAnsiHigh
 
 // Code points of the ANSI set: those below 256 by table, the others (the
 // 1252 characters of 0x80-0x9F) by the short list above.
+// The UTF-8 bytes of a character, at most three.
+struct Utf8 {
+  uint8_t length = 0;
+  char bytes[3] = {};
+};
+
+Utf8 utf8_of(uint32_t cp) {
+  Utf8 u;
+  if (cp < 0x80) {
+    u.bytes[u.length++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    u.bytes[u.length++] = static_cast<char>(0xC0 | (cp >> 6));
+    u.bytes[u.length++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    u.bytes[u.length++] = static_cast<char>(0xE0 | (cp >> 12));
+    u.bytes[u.length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    u.bytes[u.length++] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return u;
+}
+
 struct Tables {
   std::array<int16_t, 256> latin_ansi;  // ANSI code of a code point below 256, -1 when none
-  std::array<uint32_t, 256> ebcdic_cp{};
+  std::array<Utf8, 256> ebcdic_utf8{};  // the UTF-8 text of each EBCDIC byte
   Tables() {
     latin_ansi.fill(-1);
     for (int c = 0; c < 256; ++c) {
       const uint32_t cp = ansi_code_point(static_cast<uint8_t>(c));
       if (cp < 256) latin_ansi[cp] = static_cast<int16_t>(c);
     }
-    for (int e = 0; e < 256; ++e) ebcdic_cp[e] = ansi_code_point(charset::kEbcdicToAnsi[e]);
+    for (int e = 0; e < 256; ++e) ebcdic_utf8[e] = utf8_of(ansi_code_point(charset::kEbcdicToAnsi[e]));
   }
 };
 
@@ -37,16 +58,8 @@ const Tables &tables() {
 }
 
 void put_utf8(uint32_t cp, std::string *out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  const Utf8 u = utf8_of(cp);
+  out->append(u.bytes, u.length);
 }
 
 // Decodes one UTF-8 character at *i; malformed bytes decode as themselves.
@@ -83,16 +96,37 @@ std::string ebcdic_to_utf8(const uint8_t *bytes, size_t n) {
   return out;
 }
 
+// Each byte writes its three table bytes and moves on by its length, into
+// room for the longest text.
 void ebcdic_to_utf8(const uint8_t *bytes, size_t n, std::string *out) {
-  const auto &cp = tables().ebcdic_cp;
-  out->clear();
-  out->reserve(n);
-  for (size_t i = 0; i < n; ++i) put_utf8(cp[bytes[i]], out);
+  const auto &utf8 = tables().ebcdic_utf8;
+  out->resize(3 * n);
+  char *const start = out->data();
+  char *w = start;
+  for (size_t i = 0; i < n; ++i) {
+    const Utf8 &u = utf8[bytes[i]];
+    w[0] = u.bytes[0];
+    w[1] = u.bytes[1];
+    w[2] = u.bytes[2];
+    w += u.length;
+  }
+  out->resize(static_cast<size_t>(w - start));
 }
 
 size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok) {
+  return utf8_to_ebcdic(text, n, out, n, ok);
+}
+
+size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, size_t room, bool *ok) {
   uint8_t *const start = out;
-  for (size_t i = 0; i < n;) {
+  uint8_t *const end = out + room;
+  // ASCII takes one byte each way: it runs without the checks of the rest.
+  const size_t plain = std::min(n, room);
+  size_t i = 0;
+  for (; i < plain && static_cast<uint8_t>(text[i]) < 0x80; ++i)
+    out[i] = charset::kAnsiToEbcdic[static_cast<uint8_t>(text[i])];
+  out += i;
+  while (i < n && out < end) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (c < 0x80) {
       *out++ = charset::kAnsiToEbcdic[c];

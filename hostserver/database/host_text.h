@@ -21,6 +21,8 @@ bool utf8_to_ebcdic(const std::string &text, std::string *out);
 // The same into out, which has room for n bytes (a character takes at most
 // one); returns the bytes written and sets *ok to false as above.
 size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, bool *ok);
+// The same, stopping once room bytes are written: the rest of the text is cut.
+size_t utf8_to_ebcdic(const char *text, size_t n, uint8_t *out, size_t room, bool *ok);
 // ANSI 1252 bytes (statement texts) <-> UTF-8.
 std::string ansi_to_utf8(const std::string &ansi);
 // Returns false when a character has no ANSI code ('?' stands for it).

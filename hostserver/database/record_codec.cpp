@@ -1,5 +1,6 @@
 #include "record_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,12 @@
 #include "reply_stream.h"
 
 namespace tarn::host::db {
+namespace {
+
+// Numbers of up to this many digits are stored as INTEGER, longer ones as text.
+constexpr int kInt64Digits = 18;
+
+}  // namespace
 
 void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destructor_type keep) {
   switch (v.kind) {
@@ -28,7 +35,7 @@ void bind_value(sqlite3_stmt *stmt, int index, const SqlValue &v, sqlite3_destru
 }
 
 SqlValue number_value(const Decimal &d) {
-  if (d.digits.size() <= 18) return SqlValue::integer(d.to_int64());
+  if (static_cast<int>(d.digits.size()) <= kInt64Digits) return SqlValue::integer(d.to_int64());
   return SqlValue::text(d.to_string());
 }
 
@@ -89,12 +96,13 @@ void put_number(const Number &v, const FieldDef &f, std::vector<uint8_t> *out) {
 
 void put_bytes(const uint8_t *data, size_t n, const FieldDef &f, uint8_t pad, std::vector<uint8_t> *out) {
   const size_t keep = std::min(n, static_cast<size_t>(f.length));
+  uint8_t *at = grow(out, (f.varying ? 2 : 0) + f.length);
   if (f.varying) {
-    out->push_back(static_cast<uint8_t>(keep >> 8));
-    out->push_back(static_cast<uint8_t>(keep));
+    *at++ = static_cast<uint8_t>(keep >> 8);
+    *at++ = static_cast<uint8_t>(keep);
   }
-  out->insert(out->end(), data, data + keep);
-  out->insert(out->end(), f.length - keep, pad);
+  if (keep) std::memcpy(at, data, keep);
+  std::memset(at + keep, pad, f.length - keep);
 }
 
 // UTF-8 text as EBCDIC bytes, converted straight into out.
@@ -126,15 +134,14 @@ void put_form(const std::string &stored, const FieldDef &f, const DateTimeForms 
 // A character field: the text's EBCDIC bytes cut to the field and padded
 // with blanks, behind their length when the field is varying.
 void put_text(const char *utf8, size_t n, const FieldDef &f, std::vector<uint8_t> *out) {
-  const size_t at = out->size() + (f.varying ? 2 : 0);
-  out->resize(at);
-  put_utf8(utf8, n, out);
-  const size_t keep = std::min(out->size() - at, static_cast<size_t>(f.length));
-  out->resize(at + keep);
-  out->resize(at + f.length, 0x40);
+  uint8_t *at = grow(out, (f.varying ? 2 : 0) + f.length);
+  uint8_t *const text = at + (f.varying ? 2 : 0);
+  bool ok = true;
+  const size_t keep = utf8_to_ebcdic(utf8, n, text, f.length, &ok);
+  std::memset(text + keep, 0x40, f.length - keep);
   if (f.varying) {
-    (*out)[at - 2] = static_cast<uint8_t>(keep >> 8);
-    (*out)[at - 1] = static_cast<uint8_t>(keep);
+    at[0] = static_cast<uint8_t>(keep >> 8);
+    at[1] = static_cast<uint8_t>(keep);
   }
 }
 
@@ -249,6 +256,12 @@ void set_text(const uint8_t *p, size_t n, SqlValue *v) {
   ebcdic_to_utf8(p, n, &v->s);
 }
 
+// An INTEGER, keeping the value's text storage for the next record.
+void set_integer(int64_t i, SqlValue *v) {
+  v->kind = SqlValue::kInt;
+  v->i = i;
+}
+
 }  // namespace
 
 void decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, const UploadForm &form,
@@ -276,14 +289,21 @@ void decode_record(const uint8_t *record, const std::vector<FieldDef> &fields, c
         value.kind = SqlValue::kBlob;
         value.s.assign(reinterpret_cast<const char *>(p), used);
         break;
-      case kBinary: {
-        Decimal d;
-        decode_binary(p, f.length, &d);
-        value = number_value(d);
+      case kBinary:
+        set_integer(decode_binary(p, f.length), &value);
         break;
-      }
       case kZoned:
       case kPacked: {
+        if (f.digits <= kInt64Digits) {
+          int64_t v = 0;
+          const int bad = f.type == kZoned ? decode_zoned(p, f.digits, &v) : decode_packed(p, f.digits, &v);
+          if (bad >= 0) {
+            if (!form.ignore_decimal_errors) throw HostError("IWS9820 Decimal data error in field " + f.name + where());
+            v = 0;
+          }
+          set_integer(v, &value);
+          break;
+        }
         Decimal d;
         const int bad = f.type == kZoned ? decode_zoned(p, f.digits, &d) : decode_packed(p, f.digits, &d);
         if (bad >= 0) {

@@ -1,5 +1,6 @@
 // REPLACE: open replies, decoding of data messages, the atomic replace of a
 // member's records, and creation of files and members.
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -94,6 +95,26 @@ TEST_F(Uploads, ReplaceIsAtomicWhenTheStatementEnds) {
   EXPECT_TRUE(s.end_statement().empty());
   EXPECT_EQ(rows(item_, "ITEM"), (std::vector<std::string>{"7|pen|250|2024-03-01", "8|NULL|-1000|0001-01-01",
                                                            "9|M\xC3\xBChle|0|1999-12-31"}));
+}
+
+// More records than the host reads back from its staging at a time, in
+// messages as the PC sends them: every record is stored once, in order.
+TEST_F(Uploads, ManyMessagesStoreEveryRecordInOrder) {
+  Session &s = session();
+  ASSERT_EQ(open(s, "REPLACE * INTO SALES/ITEM(ITEM) CRTFILE(NO)  CRTMBR(NO) ")[4], 0x80);
+  constexpr int kRecords = 5000, kPerMessage = 146;  // 28-byte records: 4,092-byte messages
+  std::vector<std::string> expected;
+  for (int first = 0; first < kRecords; first += kPerMessage) {
+    std::vector<Bytes> records;
+    for (int i = first; i < std::min(kRecords, first + kPerMessage); ++i) {
+      records.push_back(record(i % 1000, std::to_string(i), {0x00, 0x01, 0x0F}, "2024-03-01"));
+      expected.push_back(std::to_string(i % 1000) + "|" + std::to_string(i) + "|10|2024-03-01");
+    }
+    const Bytes m = message(records);
+    ASSERT_TRUE(s.data(m.data(), m.size()).empty());
+  }
+  EXPECT_TRUE(s.end_statement().empty());
+  EXPECT_EQ(rows(item_, "ITEM"), expected);
 }
 
 TEST_F(Uploads, AnUploadLargerThanTheLimitIsRefusedAndDropped) {

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "charset.h"
 #include "datetime_forms.h"
 #include "decimal.h"
 #include "host_text.h"
+#include "record_codec.h"
 #include "reply_stream.h"
 
 namespace tarn::host::db {
@@ -124,6 +130,51 @@ TEST(Decimal, InvalidNibblesAreFound) {
     EXPECT_EQ(c.packed ? decode_packed(c.bytes.data(), c.digits, &d) : decode_zoned(c.bytes.data(), c.digits, &d),
               c.bad);
   }
+}
+
+TEST(Decimal, IntegerDecodersMatchTheDecimalOnes) {
+  // Every field of 1 to 18 digits: the host forms of edge values, every
+  // sign nibble and zone, and bytes that are no number at all.
+  const int64_t values[] = {0, 1, -1, 9, -10, 99, 12345, -123456, 999999999, 999999999999999999LL, INT64_MAX};
+  std::vector<std::pair<Bytes, int>> inputs;  // bytes, digits
+  for (int digits = 1; digits <= 18; ++digits) {
+    for (const int64_t v : values) {
+      Bytes z(digits), p(packed_bytes(digits));
+      encode_zoned(v, digits, z.data());
+      encode_packed(v, digits, p.data());
+      inputs.emplace_back(z, digits);
+      inputs.emplace_back(p, digits);
+    }
+    for (const uint8_t fill : {0x00, 0x40, 0x99, 0xF9, 0xFF, 0x1F, 0x9D}) {
+      Bytes b(digits, fill);
+      for (const uint8_t last : {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x35}) {
+        b.back() = last;
+        inputs.emplace_back(b, digits);
+      }
+    }
+  }
+  for (const auto &[bytes, digits] : inputs) {
+    for (const bool packed : {false, true}) {
+      if (packed && static_cast<int>(bytes.size()) < packed_bytes(digits)) continue;
+      if (!packed && static_cast<int>(bytes.size()) < digits) continue;
+      Decimal d;
+      int64_t v = 0;
+      const int by_decimal = packed ? decode_packed(bytes.data(), digits, &d) : decode_zoned(bytes.data(), digits, &d);
+      const int by_integer = packed ? decode_packed(bytes.data(), digits, &v) : decode_zoned(bytes.data(), digits, &v);
+      ASSERT_EQ(by_integer, by_decimal) << (packed ? "packed " : "zoned ") << digits;
+      if (by_decimal < 0) {
+        EXPECT_EQ(std::to_string(v), d.to_string()) << (packed ? "packed " : "zoned ") << digits;
+      }
+    }
+  }
+  const Bytes binaries[] = {{0x00, 0x00, 0x00, 0x00}, {0x7F, 0xFF, 0xFF, 0xFF}, {0x80, 0x00, 0x00, 0x00},
+                            {0xFF, 0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56, 0x78}, {0xFE, 0xDC, 0xBA, 0x98}};
+  for (const Bytes &b : binaries)
+    for (int n : {2, 4}) {
+      Decimal d;
+      decode_binary(b.data(), n, &d);
+      EXPECT_EQ(std::to_string(decode_binary(b.data(), n)), d.to_string());
+    }
 }
 
 TEST(Decimal, BinaryAndFixedText) {
@@ -264,6 +315,42 @@ TEST(HostText, EveryEbcdicByteRoundTrips) {
   EXPECT_EQ(ebcdic_to_utf8(mueller.data(), mueller.size()), "M\xC3\xBCller");
 }
 
+TEST(HostText, EbcdicTextIsTheUtf8OfItsAnsiCharacters) {
+  std::string out = std::string(1000, 'x');  // storage of an earlier, longer value is reused
+  for (int e = 0; e < 256; ++e) {
+    const uint8_t bytes[3] = {0xC1, static_cast<uint8_t>(e), 0x40};  // A, the byte, a blank
+    uint8_t ansi[3];
+    charset::ebcdic_to_ansi(bytes, ansi, 3);
+    ebcdic_to_utf8(bytes, 3, &out);
+    EXPECT_EQ(out, ansi_to_utf8(std::string(ansi, ansi + 3))) << e;
+  }
+  ebcdic_to_utf8(nullptr, 0, &out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(HostText, ConversionStopsWhereTheRoomEnds) {
+  struct Case {
+    const char *utf8;
+    size_t room;
+    Bytes ebcdic;
+  };
+  const Case cases[] = {
+      {"ABC", 5, {0xC1, 0xC2, 0xC3}},
+      {"ABCDE", 3, {0xC1, 0xC2, 0xC3}},
+      {"M\xC3\xBChle", 2, {0xD4, 0xDC}},   // a two-byte character at the cut
+      {"a\xE2\x82\xAC", 2, {0x81, 0x04}},  // the euro sign: three bytes, one host byte
+      {"", 4, {}},
+      {"AB", 0, {}},
+  };
+  for (const Case &c : cases) {
+    Bytes out(8, 0xAA);
+    bool ok = true;
+    const size_t n = utf8_to_ebcdic(c.utf8, std::strlen(c.utf8), out.data(), c.room, &ok);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + n), c.ebcdic) << c.utf8 << " in " << c.room;
+    EXPECT_EQ(out[n], 0xAA) << "nothing written past the text";
+  }
+}
+
 TEST(HostText, CharactersOutsideTheHostSetBecomeQuestionMarks) {
   struct Case {
     const char *utf8;
@@ -280,6 +367,40 @@ TEST(HostText, CharactersOutsideTheHostSetBecomeQuestionMarks) {
     std::string out = "x";
     EXPECT_EQ(utf8_to_ebcdic(c.utf8, &out), c.ok) << c.utf8;
     EXPECT_EQ(Bytes(out.begin() + 1, out.end()), c.ebcdic) << c.utf8;
+  }
+}
+
+TEST(RecordCodec, CharacterAndHexFieldsAreCutAndPadded) {
+  struct Case {
+    HostType type;
+    int length;
+    bool varying;
+    std::string stored;
+    Bytes wire;
+  };
+  const Case cases[] = {
+      {kChar, 4, false, "AB", {0xC1, 0xC2, 0x40, 0x40}},
+      {kChar, 3, false, "ABCDE", {0xC1, 0xC2, 0xC3}},
+      {kChar, 3, false, "M\xC3\xBChle", {0xD4, 0xDC, 0x88}},
+      {kChar, 2, false, "", {0x40, 0x40}},
+      {kChar, 4, true, "AB", {0x00, 0x02, 0xC1, 0xC2, 0x40, 0x40}},
+      {kChar, 2, true, "\xC3\xBC\xC3\xBCx", {0x00, 0x02, 0xDC, 0xDC}},
+      {kChar, 3, true, "", {0x00, 0x00, 0x40, 0x40, 0x40}},
+      {kHex, 4, false, std::string("\x01\x00", 2), {0x01, 0x00, 0x40, 0x40}},
+      {kHex, 2, false, "\x01\x02\x03", {0x01, 0x02}},
+      {kHex, 3, true, "\xFF", {0x00, 0x01, 0xFF, 0x40, 0x40}},
+  };
+  for (const Case &c : cases) {
+    FieldDef f;
+    f.name = "F";
+    f.type = c.type;
+    f.length = c.length;
+    f.varying = c.varying;
+    std::vector<uint8_t> out{0xAA};  // a field goes after those before it
+    encode_value(c.type == kHex ? SqlValue::blob(c.stored) : SqlValue::text(c.stored), f, DateTimeForms(), &out);
+    Bytes expected{0xAA};
+    expected.insert(expected.end(), c.wire.begin(), c.wire.end());
+    EXPECT_EQ(out, expected) << c.stored << " in " << c.length << (c.varying ? " varying" : "");
   }
 }
 
