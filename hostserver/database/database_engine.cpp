@@ -32,6 +32,21 @@ std::vector<uint8_t> error_report(const std::string &utf8_message, int offset) {
                      : status_report(kErrorWithoutOffset, ansi);
 }
 
+void count_statement(StatementKind kind) {
+  switch (kind) {
+    case StatementKind::kSelect:
+      return metrics::registry().statements.add(metrics::Statement::Select);
+    case StatementKind::kExtract:
+      return metrics::registry().statements.add(metrics::Statement::Extract);
+    case StatementKind::kReplace:
+      return metrics::registry().statements.add(metrics::Statement::Replace);
+    case StatementKind::kOptions:
+      return metrics::registry().statements.add(metrics::Statement::Options);
+    case StatementKind::kUnknown:
+      return metrics::registry().statements.add(metrics::Statement::Unrecognized);
+  }
+}
+
 void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset) {
   metrics::registry().refusals.add(metrics::Refusal::Statement);
   const std::vector<uint8_t> report = error_report(utf8_message, offset);
@@ -175,21 +190,18 @@ void HostSession::statement(const uint8_t *text, size_t length, ReplyChannel &re
 }
 
 void HostSession::run(const std::string &ansi, ReplyChannel &reply) {
-  switch (statement_kind(ansi)) {
+  const StatementKind kind = statement_kind(ansi);
+  count_statement(kind);
+  switch (kind) {
     case StatementKind::kSelect:
-      metrics::registry().statements.add(metrics::Statement::Select);
       return select(ansi, reply);
     case StatementKind::kExtract:
-      metrics::registry().statements.add(metrics::Statement::Extract);
       return extract(ansi, reply);
     case StatementKind::kReplace:
-      metrics::registry().statements.add(metrics::Statement::Replace);
       return replace(ansi, reply);
     case StatementKind::kOptions:
-      metrics::registry().statements.add(metrics::Statement::Options);
       return options(ansi, reply);
     case StatementKind::kUnknown:
-      metrics::registry().statements.add(metrics::Statement::Unrecognized);
       break;
   }
   const size_t at = ansi.find_first_not_of(' ');

@@ -14,6 +14,7 @@
 #include "record_codec.h"
 #include "result_spool.h"
 #include "sql.h"
+#include "parser.h"
 #include "statement_ast.h"
 #include "translator.h"
 #include "write_turns.h"
@@ -105,6 +106,8 @@ std::unique_ptr<Session> unavailable_session();
 std::vector<uint8_t> error_report(const std::string &utf8_message, int offset);
 // Sends a status report for err; 12288 when it has an offset, else 12544.
 void send_error(ReplyChannel &reply, const std::string &utf8_message, int offset);
+// Counts a statement of this kind in the server's metrics.
+void count_statement(StatementKind kind);
 // A database failure in the host's own words (SQLite's text goes to the log only).
 std::string database_error_text(const SqlError &e);
 

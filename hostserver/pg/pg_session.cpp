@@ -99,21 +99,18 @@ void PgSession::statement(const uint8_t *text, size_t length, ReplyChannel &repl
 }
 
 void PgSession::run(const std::string &ansi, ReplyChannel &reply) {
-  switch (db::statement_kind(ansi)) {
+  const db::StatementKind kind = db::statement_kind(ansi);
+  db::count_statement(kind);
+  switch (kind) {
     case db::StatementKind::kSelect:
-      metrics::registry().statements.add(metrics::Statement::Select);
       return select(ansi, reply);
     case db::StatementKind::kExtract:
-      metrics::registry().statements.add(metrics::Statement::Extract);
       return extract(ansi, reply);
     case db::StatementKind::kReplace:
-      metrics::registry().statements.add(metrics::Statement::Replace);
       return replace(ansi, reply);
     case db::StatementKind::kOptions:
-      metrics::registry().statements.add(metrics::Statement::Options);
       return options(ansi, reply);
     case db::StatementKind::kUnknown:
-      metrics::registry().statements.add(metrics::Statement::Unrecognized);
       break;
   }
   const size_t at = ansi.find_first_not_of(' ');

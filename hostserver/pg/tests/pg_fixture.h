@@ -50,6 +50,19 @@ class PgDb : public HostDb {
   std::vector<std::unique_ptr<Session>> pg_sessions_;
 };
 
+// The messages of a reply in hexadecimal, one a line, for readable differences.
+inline std::string hex_lines(const std::vector<Bytes> &messages) {
+  std::string out;
+  for (const Bytes &m : messages) {
+    for (const uint8_t b : m) {
+      out += "0123456789ABCDEF"[b >> 4];
+      out += "0123456789ABCDEF"[b & 15];
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 }  // namespace tarn::host::pg::test
 
 #endif

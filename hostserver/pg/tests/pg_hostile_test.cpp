@@ -7,18 +7,6 @@
 namespace tarn::host::pg::test {
 namespace {
 
-std::string hex_lines(const std::vector<Bytes> &messages) {
-  std::string out;
-  for (const Bytes &m : messages) {
-    for (const uint8_t b : m) {
-      out += "0123456789ABCDEF"[b >> 4];
-      out += "0123456789ABCDEF"[b & 15];
-    }
-    out += "\n";
-  }
-  return out;
-}
-
 class PgHostile : public PgDb {
  protected:
   void SetUp() override {

@@ -11,19 +11,6 @@
 namespace tarn::host::pg::test {
 namespace {
 
-// The messages of a reply in hexadecimal, one a line, for readable differences.
-std::string hex_lines(const std::vector<Bytes> &messages) {
-  std::string out;
-  for (const Bytes &m : messages) {
-    for (const uint8_t b : m) {
-      out += "0123456789ABCDEF"[b >> 4];
-      out += "0123456789ABCDEF"[b & 15];
-    }
-    out += "\n";
-  }
-  return out;
-}
-
 // SALES/CUST and SALES/ORDERS in both databases, with the same records.
 class PgParity : public PgDb {
  protected:
