@@ -275,44 +275,68 @@ bool encode_binary(int64_t v, int bytes, uint8_t *out) {
   return fits;
 }
 
-int decode_zoned(const uint8_t *in, int digits, Decimal *out) {
-  std::string s;
-  bool neg = false;
+namespace {
+
+// The digits of a zoned field, first to last, each handed to take; the
+// sign in *negative. Returns the position of the first bad byte, or -1.
+template <typename TakeDigit>
+int walk_zoned(const uint8_t *in, int digits, bool *negative, TakeDigit take) {
+  *negative = false;
   for (int i = 0; i < digits; ++i) {
     const int zone = in[i] >> 4, digit = in[i] & 0x0F;
     if (digit > 9) return i;
     if (i == digits - 1) {
       if (zone == 0xD || zone == 0xB)
-        neg = true;
+        *negative = true;
       else if (zone < 0xA)
         return i;
     } else if (zone != 0xF) {
       return i;
     }
-    s += static_cast<char>('0' + digit);
+    take(digit);
   }
+  return -1;
+}
+
+// The same for a packed field of packed_bytes(digits) bytes, the unused
+// first nibble included.
+template <typename TakeDigit>
+int walk_packed(const uint8_t *in, int digits, bool *negative, TakeDigit take) {
+  const int bytes = packed_bytes(digits);
+  *negative = false;
+  for (int i = 0; i < bytes; ++i) {
+    const int hi = in[i] >> 4, lo = in[i] & 0x0F;
+    if (hi > 9) return i;
+    take(hi);
+    if (i == bytes - 1) {
+      if (lo == 0xD || lo == 0xB)
+        *negative = true;
+      else if (lo < 0xA)
+        return i;
+    } else {
+      if (lo > 9) return i;
+      take(lo);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int decode_zoned(const uint8_t *in, int digits, Decimal *out) {
+  std::string s;
+  bool neg = false;
+  const int bad = walk_zoned(in, digits, &neg, [&s](int digit) { s += static_cast<char>('0' + digit); });
+  if (bad >= 0) return bad;
   *out = make(neg, s);
   return -1;
 }
 
 int decode_packed(const uint8_t *in, int digits, Decimal *out) {
-  const int bytes = packed_bytes(digits);
   std::string s;
   bool neg = false;
-  for (int i = 0; i < bytes; ++i) {
-    const int hi = in[i] >> 4, lo = in[i] & 0x0F;
-    if (hi > 9) return i;
-    s += static_cast<char>('0' + hi);
-    if (i == bytes - 1) {
-      if (lo == 0xD || lo == 0xB)
-        neg = true;
-      else if (lo < 0xA)
-        return i;
-    } else {
-      if (lo > 9) return i;
-      s += static_cast<char>('0' + lo);
-    }
-  }
+  const int bad = walk_packed(in, digits, &neg, [&s](int digit) { s += static_cast<char>('0' + digit); });
+  if (bad >= 0) return bad;
   *out = make(neg, s);
   if (static_cast<int>(out->digits.size()) > digits) return 0;  // the unused first nibble holds a digit
   return -1;
@@ -323,43 +347,19 @@ void decode_binary(const uint8_t *in, int bytes, Decimal *out) { *out = Decimal:
 int decode_zoned(const uint8_t *in, int digits, int64_t *out) {
   uint64_t u = 0;
   bool neg = false;
-  for (int i = 0; i < digits; ++i) {
-    const int zone = in[i] >> 4, digit = in[i] & 0x0F;
-    if (digit > 9) return i;
-    if (i == digits - 1) {
-      if (zone == 0xD || zone == 0xB)
-        neg = true;
-      else if (zone < 0xA)
-        return i;
-    } else if (zone != 0xF) {
-      return i;
-    }
-    u = u * 10 + static_cast<uint64_t>(digit);
-  }
+  const int bad = walk_zoned(in, digits, &neg, [&u](int digit) { u = u * 10 + static_cast<uint64_t>(digit); });
+  if (bad >= 0) return bad;
   *out = static_cast<int64_t>(neg ? 0 - u : u);
   return -1;
 }
 
 int decode_packed(const uint8_t *in, int digits, int64_t *out) {
-  const int bytes = packed_bytes(digits);
   uint64_t u = 0;
   bool neg = false;
-  for (int i = 0; i < bytes; ++i) {
-    const int hi = in[i] >> 4, lo = in[i] & 0x0F;
-    if (hi > 9) return i;
-    u = u * 10 + static_cast<uint64_t>(hi);
-    if (i == bytes - 1) {
-      if (lo == 0xD || lo == 0xB)
-        neg = true;
-      else if (lo < 0xA)
-        return i;
-    } else {
-      if (lo > 9) return i;
-      u = u * 10 + static_cast<uint64_t>(lo);
-    }
-  }
+  const int bad = walk_packed(in, digits, &neg, [&u](int digit) { u = u * 10 + static_cast<uint64_t>(digit); });
+  if (bad >= 0) return bad;
   *out = static_cast<int64_t>(neg ? 0 - u : u);
-  if (bytes * 2 - 1 > digits && in[0] >> 4 != 0) return 0;  // the unused first nibble holds a digit
+  if (packed_bytes(digits) * 2 - 1 > digits && in[0] >> 4 != 0) return 0;  // the unused first nibble holds a digit
   return -1;
 }
 
