@@ -153,8 +153,8 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
           // A bytea has no length of its own: one longer than its field is
           // refused, never cut.
           if (f.type == db::kHex && v.s.size() > static_cast<size_t>(f.length))
-            throw HostError("IWS9841 Value of " + std::to_string(v.s.size()) + " bytes does not fit field " +
-                            f.name + " of " + std::to_string(f.length) + " bytes");
+            throw HostError("IWS9841 Value of " + std::to_string(v.s.size()) + " bytes does not fit field " + f.name +
+                            " of " + std::to_string(f.length) + " bytes");
           db::encode_value(v, f, forms_, &record);
           nulls.push_back(null ? 0xF1 : 0xF0);
         }
