@@ -53,10 +53,6 @@ PgError PgConn::failure(PGresult *r) const {
 namespace {
 
 constexpr Oid kNumericOid = 1700, kByteaOid = 17;
-// The cursor of start_rows, and the rows it fetches at a time: few enough
-// that memory stays flat, enough that a block costs little per row.
-constexpr char kRowsCursor[] = "tarn_rows";
-constexpr int kRowsBlock = 4096;
 
 // Parameter arrays for libpq, pointing into the values.
 struct Params {
@@ -116,50 +112,11 @@ void PgConn::exec_script(const std::string &sql) {
 }
 
 void PgConn::start_rows(const std::string &sql, const std::vector<SqlValue> &params) {
-  rows_own_begin_ = PQtransactionStatus(conn_) == PQTRANS_IDLE;
-  if (rows_own_begin_) exec("BEGIN");
-  rows_open_ = true;
-  try {
-    exec(std::string("DECLARE ") + kRowsCursor + " NO SCROLL CURSOR FOR " + sql, params);
-  } catch (const PgError &) {
-    end_rows();
-    throw;
-  }
-}
-
-void PgConn::send_fetch() {
-  const std::string fetch = "FETCH " + std::to_string(kRowsBlock) + " FROM " + kRowsCursor;
-  if (!PQsendQuery(conn_, fetch.c_str())) {
-    const PgError e = failure();
-    end_rows();
-    throw e;
-  }
-}
-
-PgResult PgConn::take_rows() {
-  PgResult r(PQgetResult(conn_));
-  while (PGresult *rest = PQgetResult(conn_)) PQclear(rest);
-  if (!r.handle() || PQresultStatus(r.handle()) != PGRES_TUPLES_OK) {
-    const PgError e = failure(r.handle());
-    end_rows();
-    throw e;
-  }
-  if (r.rows() == 0) {
-    rows_open_ = false;
-    exec(rows_own_begin_ ? "COMMIT" : std::string("CLOSE ") + kRowsCursor);
-  }
-  return r;
-}
-
-void PgConn::end_rows() {
-  if (!rows_open_) return;
-  rows_open_ = false;
-  while (PGresult *rest = PQgetResult(conn_)) PQclear(rest);
-  try {
-    exec(rows_own_begin_ ? "ROLLBACK" : std::string("CLOSE ") + kRowsCursor);
-  } catch (const PgError &) {
-    // The connection is gone, or the transaction failed: the cursor with it.
-  }
+  const Params p(params);
+  if (!PQsendQueryParams(conn_, sql.c_str(), p.count(), p.types.data(), p.pointers.data(), p.lengths.data(),
+                         p.formats.data(), 0) ||
+      !PQsetSingleRowMode(conn_))
+    throw failure();
 }
 
 void PgConn::copy_start(const std::string &sql) {
@@ -198,6 +155,26 @@ void PgConn::cancel() {
 void PgConn::wait_readable() {
   pollfd p{PQsocket(conn_), POLLIN, 0};
   while (poll(&p, 1, 100) < 0 && errno == EINTR) {
+  }
+}
+
+PgResult PgConn::take_row() {
+  PgResult r(PQgetResult(conn_));
+  if (!r.handle()) return r;
+  switch (PQresultStatus(r.handle())) {
+    case PGRES_SINGLE_TUPLE:
+      return r;
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK: {
+      // The end: take the final result so that the connection is idle again.
+      while (PGresult *rest = PQgetResult(conn_)) PQclear(rest);
+      return PgResult();
+    }
+    default: {
+      const PgError e = failure(r.handle());
+      while (PGresult *rest = PQgetResult(conn_)) PQclear(rest);
+      throw e;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // A thin layer over libpq: one connection, statements with their values
-// bound as parameters, results as text (large ones through a cursor).
+// bound as parameters, results as text.
 #ifndef TARN_HOSTSERVER_PG_PG_CONNECTION_H
 #define TARN_HOSTSERVER_PG_PG_CONNECTION_H
 
@@ -61,35 +61,20 @@ class PgConn {
   PgResult exec(const std::string &sql, const std::vector<SqlValue> &params = {});
   // Runs fixed SQL text of this program (several statements). Throws PgError.
   void exec_script(const std::string &sql);
-  // Opens a cursor on a statement whose rows are then taken a block at a
-  // time with next_rows (in a transaction of its own when none is open),
-  // planned as for all its rows.
+  // Sends a statement whose rows are then taken one by one with next_row.
   void start_rows(const std::string &sql, const std::vector<SqlValue> &params);
-  // The next block of rows of the statement started, or an empty result at
-  // its end, which closes the cursor. stop() is asked before each block and
-  // while the server works; when it answers true the statement is cancelled
-  // and next_rows throws PgError 57014. A PgError ends the cursor.
+  // The next row of the statement started (rows() == 1), or an empty result
+  // at its end. stop() is asked while the server works; when it answers
+  // true the statement is cancelled and next_row throws PgError 57014.
   template <typename Stop>
-  PgResult next_rows(Stop stop) {
-    if (stop()) {
-      end_rows();
-      throw PgError("canceling statement due to user request", "57014", false);
-    }
-    send_fetch();
+  PgResult next_row(Stop stop) {
     while (PQisBusy(conn_)) {
       if (stop()) cancel();
       wait_readable();
-      if (!PQconsumeInput(conn_)) {
-        const PgError e = failure();
-        end_rows();
-        throw e;
-      }
+      if (!PQconsumeInput(conn_)) throw failure();
     }
-    return take_rows();
+    return take_row();
   }
-  // Ends the cursor started, if it is still open: rolls back its
-  // transaction or closes it. Never throws.
-  void end_rows();
   // COPY ... FROM STDIN: starts it, sends rows in COPY's text form, and
   // ends it (error non-null: abandoned). Each throws PgError.
   void copy_start(const std::string &sql);
@@ -101,12 +86,9 @@ class PgConn {
 
  private:
   void wait_readable();
-  void send_fetch();
-  PgResult take_rows();
+  PgResult take_row();
   PgError failure(PGresult *r = nullptr) const;
   PGconn *conn_ = nullptr;
-  bool rows_open_ = false;       // a cursor of start_rows is open
-  bool rows_own_begin_ = false;  // ... in a transaction start_rows began
 };
 
 }  // namespace tarn::host::pg

@@ -65,14 +65,13 @@ bool PgSession::open(const std::string &conninfo, std::string *error) {
   if (!conn_.connect(conninfo, error)) return false;
   try {
     // The role's search path makes the library list; the translated
-    // statements then find the server's functions first. Downloads read
-    // through a cursor, planned as a statement that returns all its rows.
+    // statements then find the server's functions first.
     const PgResult list = conn_.exec("SELECT unnest(current_schemas(false))");
     std::vector<std::string> schemas;
     for (int i = 0; i < list.rows(); ++i) schemas.push_back(list.text(i, 0));
     conn_.exec_script(
         "SET search_path = tarnhost, pg_catalog; SET datestyle = ISO; SET bytea_output = hex;"
-        " SET client_encoding = UTF8; SET extra_float_digits = 3; SET cursor_tuple_fraction = 1");
+        " SET client_encoding = UTF8; SET extra_float_digits = 3");
     catalogue_ = std::make_unique<PgCatalogue>(conn_, schemas);
     if (info_.check_authority) catalogue_->check_authority_of(info_.user);
   } catch (const PgError &e) {
@@ -120,7 +119,7 @@ void PgSession::run(const std::string &ansi, ReplyChannel &reply) {
 }
 
 // As on SQLite: the records are coded into a spool while the statement
-// reads, a block of rows at a time, and sent once the read has ended; a record that
+// reads, one row at a time, and sent once the read has ended; a record that
 // its fields cannot hold ends the reply after the records before it.
 void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
   const db::SelectPlan plan =
@@ -131,40 +130,32 @@ void PgSession::select(const std::string &ansi, ReplyChannel &reply) {
   const bool null_map = level_has_null_map(info_.host_level);
   std::vector<uint8_t> record, nulls;
   conn_.start_rows(plan.sql, plan.params);
-  // Whatever ends the read, the cursor goes with it.
-  struct EndRows {
-    PgConn &conn;
-    ~EndRows() { conn.end_rows(); }
-  } end_rows{conn_};
   auto stop = [&reply] { return reply.stop_requested(); };
-  for (PgResult block = conn_.next_rows(stop); block.rows() > 0; block = conn_.next_rows(stop)) {
-    for (int row = 0; row < block.rows(); ++row) {
-      if (!failure.empty()) continue;
-      record.clear();
-      nulls.clear();
-      ++number;
-      try {
-        for (size_t i = 0; i < plan.fields.size(); ++i) {
-          const db::FieldDef &f = plan.fields[i];
-          const int col = static_cast<int>(i);
-          const bool null = block.is_null(row, col);
-          const SqlValue v =
-              null ? db::default_value(f) : stored_value(block.data(row, col), block.length(row, col), f);
-          // A bytea has no length of its own: one longer than its field is
-          // refused, never cut.
-          if (f.type == db::kHex && v.s.size() > static_cast<size_t>(f.length))
-            throw HostError("IWS9841 Value of " + std::to_string(v.s.size()) + " bytes does not fit field " + f.name +
-                            " of " + std::to_string(f.length) + " bytes");
-          db::encode_value(v, f, forms_, &record);
-          nulls.push_back(null ? 0xF1 : 0xF0);
-        }
-      } catch (const HostError &e) {
-        failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
-        continue;
+  for (PgResult row = conn_.next_row(stop); row.rows() == 1; row = conn_.next_row(stop)) {
+    if (!failure.empty()) continue;
+    record.clear();
+    nulls.clear();
+    ++number;
+    try {
+      for (size_t i = 0; i < plan.fields.size(); ++i) {
+        const db::FieldDef &f = plan.fields[i];
+        const int col = static_cast<int>(i);
+        const bool null = row.is_null(0, col);
+        const SqlValue v = null ? db::default_value(f) : stored_value(row.data(0, col), row.length(0, col), f);
+        // A bytea has no length of its own: one longer than its field is
+        // refused, never cut.
+        if (f.type == db::kHex && v.s.size() > static_cast<size_t>(f.length))
+          throw HostError("IWS9841 Value of " + std::to_string(v.s.size()) + " bytes does not fit field " + f.name +
+                          " of " + std::to_string(f.length) + " bytes");
+        db::encode_value(v, f, forms_, &record);
+        nulls.push_back(null ? 0xF1 : 0xF0);
       }
-      if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
-      spool.write(record);
+    } catch (const HostError &e) {
+      failure = std::string(e.what()) + " in record " + std::to_string(number) + ".";
+      continue;
     }
+    if (null_map) record.insert(record.end(), nulls.begin(), nulls.end());
+    spool.write(record);
   }
   if (!failure.empty() && number == 1) throw HostError(failure);
   db::ReplyWriter writer(reply);

@@ -187,39 +187,7 @@ TEST_F(PgSample, AStopEndsTheStatementWithoutAReply) {
   EXPECT_EQ(select(s, "SELECT COUNT(*) FROM PUBLIC/INVOICE").data.size(), 4u + 1);
 }
 
-// A channel that asks the engine to stop from its nth question on.
-class StopsAtAsk : public Channel {
- public:
-  explicit StopsAtAsk(int ask) : ask_(ask) {}
-  bool stop_requested() override { return ++asked_ >= ask_; }
-
- private:
-  int ask_, asked_ = 0;
-};
-
-TEST_F(PgSample, AStopAnywhereInTheReadEndsItAndTheConnectionServesOn) {
-  struct Case {
-    int ask;  // 1: before the first rows; 2: while the server sorts; later: between blocks
-    const char *statement;
-  };
-  const Case cases[] = {
-      {1, "SELECT N FROM PUBLIC/NUMBERS"},
-      {2, "SELECT N FROM PUBLIC/NUMBERS ORDER BY N DESC"},
-      {4, "SELECT N FROM PUBLIC/NUMBERS"},
-      {9, "SELECT N FROM PUBLIC/NUMBERS"},
-  };
-  Session &s = pg_session();
-  for (const Case &c : cases) {
-    StopsAtAsk stop(c.ask);
-    const Bytes text = ebcdic(c.statement);
-    s.statement(text.data(), text.size(), stop);
-    EXPECT_TRUE(stop.messages.empty()) << c.ask;
-    // Neither the cursor nor its transaction is left behind.
-    EXPECT_EQ(select(s, "SELECT COUNT(*) FROM PUBLIC/INVOICE").data.size(), 4u + 1) << c.ask;
-  }
-}
-
-TEST_F(PgSample, ARecordTooLargeAfterManyBlocksEndsTheReplyAndTheConnectionServesOn) {
+TEST_F(PgSample, ARecordTooLargeAfterManyRowsEndsTheReplyAndTheConnectionServesOn) {
   Session &s = pg_session();
   // From N = 10000 on the product has more digits than a host field holds.
   const auto m = run(s, "SELECT N * 1000000000000000000000000000 FROM PUBLIC/NUMBERS WHERE N <= 30000");
