@@ -187,6 +187,16 @@ TEST_F(PgSample, AStopEndsTheStatementWithoutAReply) {
   EXPECT_EQ(select(s, "SELECT COUNT(*) FROM PUBLIC/INVOICE").data.size(), 4u + 1);
 }
 
+TEST_F(PgSample, ARecordTooLargeAfterManyRowsEndsTheReplyAndTheConnectionServesOn) {
+  Session &s = pg_session();
+  // From N = 10000 on the product has more digits than a host field holds.
+  const auto m = run(s, "SELECT N * 1000000000000000000000000000 FROM PUBLIC/NUMBERS WHERE N <= 30000");
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(report_of(m.back()).text.compare(0, 3, "IWS"), 0);
+  EXPECT_NE(report_of(m.back()).text.find("in record 10000."), std::string::npos) << report_of(m.back()).text;
+  EXPECT_EQ(select(s, "SELECT COUNT(*) FROM PUBLIC/INVOICE").data.size(), 4u + 1);
+}
+
 TEST_F(PgSample, TheDatabaseGoingAwayAnswersTheHostsMessage) {
   Session &s = pg_session();
   Interrupting away([this] { cluster_.kill_server(); });
