@@ -48,12 +48,12 @@ void SetInitialDirectory(OPENFILENAMEA &dialog, const OpenDocument &document) {
 
 // The request-file dialog for the current direction, in the folder of the
 // document's path; `title` must live while the dialog is shown.
-void PrepareRequestDialog(HWND window, const OpenDocument &document, const std::string &title, DWORD flags) {
-  RequestFileDialog.Description.hwndOwner = window;
-  RequestFileDialog.Description.lpstrTitle = title.c_str();
-  RequestFileDialog.Description.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
-  RequestFileDialog.Description.Flags = flags;
-  SetInitialDirectory(RequestFileDialog.Description, document);
+void PrepareRequestDialog(HWND window, OpenDocument &document, const std::string &title, DWORD flags) {
+  document.RequestDialog.Description.hwndOwner = window;
+  document.RequestDialog.Description.lpstrTitle = title.c_str();
+  document.RequestDialog.Description.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  document.RequestDialog.Description.Flags = flags;
+  SetInitialDirectory(document.RequestDialog.Description, document);
 }
 
 // The Save As dialog on the document's path; false when cancelled or failed
@@ -64,12 +64,12 @@ bool AskSaveName(HWND window, OpenDocument &document) {
   const std::string title = LoadText(IDS_SAVE_REQUEST_TITLE);
   PrepareRequestDialog(window, document, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
   lstrcpynA(document.Path, document.Title, sizeof document.Path);
-  bool chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
+  bool chosen = GetSaveFileNameA(&document.RequestDialog.Description) != FALSE;
   if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
     document.Path[0] = '\0';
-    chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
+    chosen = GetSaveFileNameA(&document.RequestDialog.Description) != FALSE;
   }
-  RequestFileDialog.Description.lpstrTitle = nullptr;
+  document.RequestDialog.Description.lpstrTitle = nullptr;
   if (!chosen) lstrcpyA(document.Path, previous);
   return chosen;
 }
@@ -114,11 +114,11 @@ void SetWindowTitle(const char *fileTitle) {
   if (MainWindow) SetWindowTextA(MainWindow, title);
 }
 
-void SetDirectionMenu(Direction direction) {
+void SetDirectionMenu(OpenDocument &document, Direction direction) {
   const bool download = direction == Direction::Download;
   CheckMenuItem(MainMenu, IDM_OPTIONS_DOWNLOAD, MF_BYCOMMAND | (download ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(MainMenu, IDM_OPTIONS_UPLOAD, MF_BYCOMMAND | (download ? MF_UNCHECKED : MF_CHECKED));
-  RequestFileDialog.Description.lpstrDefExt = download ? "tto" : "tfr";
+  document.RequestDialog.Description.lpstrDefExt = download ? "tto" : "tfr";
 }
 
 void NewDocument() {
@@ -165,8 +165,8 @@ void OpenRequestFile(HWND window, OpenDocument &document, bool batchMode) {
   const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
   PrepareRequestDialog(window, document, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
   document.Path[0] = '\0';
-  const bool chosen = GetOpenFileNameA(&RequestFileDialog.Description) != FALSE;
-  RequestFileDialog.Description.lpstrTitle = nullptr;
+  const bool chosen = GetOpenFileNameA(&document.RequestDialog.Description) != FALSE;
+  document.RequestDialog.Description.lpstrTitle = nullptr;
   if (!chosen) {
     lstrcpyA(document.Path, kept);
     if (answer == Discard::Dropped) CurrentRequest.Modified = true;
@@ -194,7 +194,7 @@ void ReadRequestFile(HWND window, OpenDocument &document, bool batchMode) {
     if (batchMode) DestroyWindow(MainWindow);
     return;
   }
-  SetDirectionMenu(CurrentRequest.Direction);
+  SetDirectionMenu(document, CurrentRequest.Direction);
   TakeFileTitle(document);
   SetWindowTitle(document.Title);
   AddRecentFile(document.Path);

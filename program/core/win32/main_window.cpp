@@ -56,7 +56,7 @@ void SaveProgramSettings(HWND window, const ProgramSettings &settings) {
 void SwitchDirection(HWND window, OpenDocument &document, Direction direction) {
   if (CurrentRequest.Direction == direction || !ConfirmDiscard(window, document)) return;
   CurrentRequest.Direction = direction;
-  SetDirectionMenu(direction);
+  SetDirectionMenu(document, direction);
   document.MakeUntitled();
   NewDocument();
 }

@@ -41,7 +41,6 @@ HCURSOR BusyCursor;
 UINT ScrollNotificationMessage;
 HHOOK FilterHook;
 
-FileDialog RequestFileDialog;
 FileDialog PcFileDialog;
 FileDialog FdfFileDialog;
 
@@ -135,7 +134,7 @@ void DescribeFileDialog(FileDialog &dialog, std::string filter, char *file, cons
 }
 
 void DescribeFileDialogs(OpenDocument &document) {
-  DescribeFileDialog(RequestFileDialog,
+  DescribeFileDialog(document.RequestDialog,
                      FilterList({{"%s (*.tto)%c*.tto%c", IDS_HOST_TO_PC},
                                  {"%s (*.tfr)%c*.tfr%c", IDS_PC_TO_HOST},
                                  {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}}),

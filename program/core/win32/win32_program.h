@@ -27,17 +27,6 @@ extern HACCEL Accelerators;
 extern HCURSOR BusyCursor;              // shown by the main window while set
 extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
 
-// The open document's file: its path ("" when untitled) and its title.
-// WinMain owns it; the main window keeps it in its window data and passes it
-// to the document commands.
-struct OpenDocument {
-  char Path[kPathBufferSize] = {};
-  char Title[kPathBufferSize] = {};
-  void MakeUntitled() { Path[0] = Title[0] = '\0'; }
-  // Names the document `path`, or only keeps the path when it has no title.
-  void Name(const char *path);
-};
-
 // A common file dialog's description and the buffers it points into: the
 // file, its title, the folder it starts in and the filter list.
 struct FileDialog {
@@ -48,10 +37,20 @@ struct FileDialog {
   std::string Filter;
 };
 
-// The common dialogs: request files (whose file is the open document's path,
-// not its own), PC data files and PC file descriptions. The callers of the last
-// two copy their file to and from the document.
-extern FileDialog RequestFileDialog;
+// The open document's file: its path ("" when untitled) and its title, and
+// the request-file dialog, whose file is that path. WinMain owns it; the main
+// window keeps it in its window data and passes it to the document commands.
+struct OpenDocument {
+  char Path[kPathBufferSize] = {};
+  char Title[kPathBufferSize] = {};
+  FileDialog RequestDialog;
+  void MakeUntitled() { Path[0] = Title[0] = '\0'; }
+  // Names the document `path`, or only keeps the path when it has no title.
+  void Name(const char *path);
+};
+
+// The common dialogs of PC data files and PC file descriptions; their callers
+// copy their file to and from the request.
 extern FileDialog PcFileDialog;
 extern FileDialog FdfFileDialog;
 
@@ -77,7 +76,7 @@ void SaveRequestFileAs(HWND window, OpenDocument &document);
 void AddRecentFile(const char *path);
 void BuildRecentMenu();
 void SetWindowTitle(const char *fileTitle);
-void SetDirectionMenu(Direction direction);
+void SetDirectionMenu(OpenDocument &document, Direction direction);
 
 LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam);
