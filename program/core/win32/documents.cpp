@@ -22,8 +22,10 @@
 
 namespace tarn::program {
 
-char CurrentRequestPath[kPathBufferSize];
-char CurrentFileTitle[kPathBufferSize];
+void OpenDocument::Name(const char *path) {
+  lstrcpynA(Path, path, sizeof Path);
+  if (GetFileTitleA(Path, Title, sizeof Title) != 0) Title[0] = '\0';
+}
 
 namespace {
 
@@ -39,53 +41,55 @@ void ReportFormatError(HWND window, const char *path, unsigned code) {
   ShowMessage(window, text, kProgramTitle, MB_ICONEXCLAMATION);
 }
 
-// The folder of the current path, for the file dialogs.
-void SetInitialDirectory(OPENFILENAMEA &dialog) {
-  lstrcpynA(const_cast<char *>(dialog.lpstrInitialDir), DirectoryPart(CurrentRequestPath).c_str(), MAX_PATH);
+// The folder of the document's path, for the file dialogs.
+void SetInitialDirectory(OPENFILENAMEA &dialog, const OpenDocument &document) {
+  lstrcpynA(const_cast<char *>(dialog.lpstrInitialDir), DirectoryPart(document.Path).c_str(), MAX_PATH);
 }
 
 // The request-file dialog for the current direction, in the folder of the
-// current path; `title` must live while the dialog is shown.
-void PrepareRequestDialog(HWND window, const std::string &title, DWORD flags) {
-  RequestFileDialog.Description.hwndOwner = window;
-  RequestFileDialog.Description.lpstrTitle = title.c_str();
-  RequestFileDialog.Description.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
-  RequestFileDialog.Description.Flags = flags;
-  SetInitialDirectory(RequestFileDialog.Description);
+// document's path; `title` must live while the dialog is shown.
+void PrepareRequestDialog(HWND window, OpenDocument &document, const std::string &title, DWORD flags) {
+  document.RequestDialog.Description.hwndOwner = window;
+  document.RequestDialog.Description.lpstrTitle = title.c_str();
+  document.RequestDialog.Description.nFilterIndex = CurrentRequest.Direction == Direction::Download ? 1 : 2;
+  document.RequestDialog.Description.Flags = flags;
+  SetInitialDirectory(document.RequestDialog.Description, document);
 }
 
-// The Save As dialog on CurrentRequestPath; false when cancelled or failed
+// The Save As dialog on the document's path; false when cancelled or failed
 // (the previous path is then back).
-bool AskSaveName(HWND window) {
+bool AskSaveName(HWND window, OpenDocument &document) {
   char previous[kPathBufferSize];
-  lstrcpyA(previous, CurrentRequestPath);
+  lstrcpyA(previous, document.Path);
   const std::string title = LoadText(IDS_SAVE_REQUEST_TITLE);
-  PrepareRequestDialog(window, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
-  lstrcpynA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentRequestPath);
-  bool chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
+  PrepareRequestDialog(window, document, title, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+  lstrcpynA(document.Path, document.Title, sizeof document.Path);
+  bool chosen = GetSaveFileNameA(&document.RequestDialog.Description) != FALSE;
   if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
-    CurrentRequestPath[0] = '\0';
-    chosen = GetSaveFileNameA(&RequestFileDialog.Description) != FALSE;
+    document.Path[0] = '\0';
+    chosen = GetSaveFileNameA(&document.RequestDialog.Description) != FALSE;
   }
-  RequestFileDialog.Description.lpstrTitle = nullptr;
-  if (!chosen) lstrcpyA(CurrentRequestPath, previous);
+  document.RequestDialog.Description.lpstrTitle = nullptr;
+  if (!chosen) lstrcpyA(document.Path, previous);
   return chosen;
 }
 
-void TakeFileTitle() { lstrcpynA(CurrentFileTitle, FileTitleOf(CurrentRequestPath).c_str(), sizeof CurrentFileTitle); }
+void TakeFileTitle(OpenDocument &document) {
+  lstrcpynA(document.Title, FileTitleOf(document.Path).c_str(), sizeof document.Title);
+}
 
 // The file's whole text, or false after reporting why not.
-bool ReadFileText(HWND window, std::string &text) {
+bool ReadFileText(HWND window, const char *path, std::string &text) {
   OFSTRUCT of = {};
-  HFILE file = OpenFile(CurrentRequestPath, &of, OF_READ);
+  HFILE file = OpenFile(path, &of, OF_READ);
   if (file == HFILE_ERROR) {
-    ReportFileError(window, IDS_ERROR_READING_FILE, CurrentRequestPath, IDS_DOS_ERROR_BASE + of.nErrCode);
+    ReportFileError(window, IDS_ERROR_READING_FILE, path, IDS_DOS_ERROR_BASE + of.nErrCode);
     return false;
   }
   const LONG size = _llseek(file, 0, FILE_END);
   _llseek(file, 0, FILE_BEGIN);
   if (size < 0 || static_cast<size_t>(size) > kMaxRequestFileSize) {
-    ReportFormatError(window, CurrentRequestPath, kRequestFileTooLarge);
+    ReportFormatError(window, path, kRequestFileTooLarge);
     _lclose(file);
     return false;
   }
@@ -93,7 +97,7 @@ bool ReadFileText(HWND window, std::string &text) {
   const UINT read = size ? _lread(file, &text[0], static_cast<UINT>(size)) : 0;
   _lclose(file);
   if (read != static_cast<UINT>(size)) {
-    ReportFileError(window, IDS_ERROR_READING_FILE, CurrentRequestPath, IDS_DOS_ERROR_BASE);
+    ReportFileError(window, IDS_ERROR_READING_FILE, path, IDS_DOS_ERROR_BASE);
     return false;
   }
   for (char &c : text)
@@ -110,11 +114,11 @@ void SetWindowTitle(const char *fileTitle) {
   if (MainWindow) SetWindowTextA(MainWindow, title);
 }
 
-void SetDirectionMenu(Direction direction) {
+void SetDirectionMenu(OpenDocument &document, Direction direction) {
   const bool download = direction == Direction::Download;
   CheckMenuItem(MainMenu, IDM_OPTIONS_DOWNLOAD, MF_BYCOMMAND | (download ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(MainMenu, IDM_OPTIONS_UPLOAD, MF_BYCOMMAND | (download ? MF_UNCHECKED : MF_CHECKED));
-  RequestFileDialog.Description.lpstrDefExt = download ? "tto" : "tfr";
+  document.RequestDialog.Description.lpstrDefExt = download ? "tto" : "tfr";
 }
 
 void NewDocument() {
@@ -129,13 +133,13 @@ namespace {
 // (Cancel, or a cancelled Save As), or go on with it saved or dropped.
 enum class Discard { Kept, Saved, Dropped };
 
-Discard AskDiscard(HWND window) {
+Discard AskDiscard(HWND window, OpenDocument &document) {
   if (!CurrentRequest.Modified) return Discard::Saved;
   switch (MessageBoxA(window, LoadText(IDS_SAVE_CHANGES), kProgramTitle, MB_ICONQUESTION | MB_YESNOCANCEL)) {
     case IDYES:
-      if (!AskSaveName(window)) return Discard::Kept;
-      AddRecentFile(CurrentRequestPath);
-      SaveRequestFile(window);
+      if (!AskSaveName(window, document)) return Discard::Kept;
+      AddRecentFile(document.Path);
+      SaveRequestFile(window, document);
       CurrentRequest.Modified = false;
       return Discard::Saved;
     case IDNO:
@@ -148,59 +152,58 @@ Discard AskDiscard(HWND window) {
 
 }  // namespace
 
-bool ConfirmDiscard(HWND window) { return AskDiscard(window) != Discard::Kept; }
+bool ConfirmDiscard(HWND window, OpenDocument &document) { return AskDiscard(window, document) != Discard::Kept; }
 
-void OpenRequestFile(HWND window, bool batchMode) {
-  const Discard answer = AskDiscard(window);
+void OpenRequestFile(HWND window, OpenDocument &document, bool batchMode) {
+  const Discard answer = AskDiscard(window, document);
   if (answer == Discard::Kept) return;
   // The dialog's file buffer is the document's path; an Open that is
   // cancelled leaves the document as it was: its name, and its changes
   // still marked as not saved when the user had chosen to drop them.
   char kept[kPathBufferSize];
-  lstrcpyA(kept, CurrentRequestPath);
+  lstrcpyA(kept, document.Path);
   const std::string title = LoadText(IDS_OPEN_REQUEST_TITLE);
-  PrepareRequestDialog(window, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
-  CurrentRequestPath[0] = '\0';
-  const bool chosen = GetOpenFileNameA(&RequestFileDialog.Description) != FALSE;
-  RequestFileDialog.Description.lpstrTitle = nullptr;
+  PrepareRequestDialog(window, document, title, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  document.Path[0] = '\0';
+  const bool chosen = GetOpenFileNameA(&document.RequestDialog.Description) != FALSE;
+  document.RequestDialog.Description.lpstrTitle = nullptr;
   if (!chosen) {
-    lstrcpyA(CurrentRequestPath, kept);
+    lstrcpyA(document.Path, kept);
     if (answer == Discard::Dropped) CurrentRequest.Modified = true;
     return;
   }
-  TakeFileTitle();
-  ReadRequestFile(window, batchMode);
+  TakeFileTitle(document);
+  ReadRequestFile(window, document, batchMode);
 }
 
-void ReadRequestFile(HWND window, bool batchMode) {
+void ReadRequestFile(HWND window, OpenDocument &document, bool batchMode) {
   const Direction previous = CurrentRequest.Direction;
   NewDocument();
   std::string text;
   unsigned code = 1;
-  bool read = ReadFileText(window, text);
+  bool read = ReadFileText(window, document.Path, text);
   if (read) {
     code = ParseRequestText(text, CurrentRequest, CurrentOptions, IntlDecimalChar());
-    if (code != 0) ReportFormatError(window, CurrentRequestPath, code);
+    if (code != 0) ReportFormatError(window, document.Path, code);
   }
   if (!read || code != 0) {
     // The document stays untitled in the direction the menu shows, and a
     // later Save asks for a name rather than overwriting the file.
     CurrentRequest.Direction = previous;
-    CurrentRequestPath[0] = '\0';
-    CurrentFileTitle[0] = '\0';
+    document.MakeUntitled();
     if (batchMode) DestroyWindow(MainWindow);
     return;
   }
-  SetDirectionMenu(CurrentRequest.Direction);
-  TakeFileTitle();
-  SetWindowTitle(CurrentFileTitle);
-  AddRecentFile(CurrentRequestPath);
+  SetDirectionMenu(document, CurrentRequest.Direction);
+  TakeFileTitle(document);
+  SetWindowTitle(document.Title);
+  AddRecentFile(document.Path);
   PostMessageA(MainWindow, WM_COMMAND, batchMode ? IDM_START_TRANSFER : IDM_EDIT, 0);
 }
 
-bool SaveRequestFile(HWND window) {
+bool SaveRequestFile(HWND window, const OpenDocument &document) {
   OFSTRUCT of = {};
-  HFILE file = OpenFile(CurrentRequestPath, &of, OF_CREATE | OF_WRITE);
+  HFILE file = OpenFile(document.Path, &of, OF_CREATE | OF_WRITE);
   bool written = false;
   if (file != HFILE_ERROR) {
     written = WriteRequestLines(
@@ -215,17 +218,17 @@ bool SaveRequestFile(HWND window) {
     CurrentRequest.Modified = false;
     return true;
   }
-  ReportFileError(window, IDS_ERROR_WRITING_FILE, CurrentRequestPath,
+  ReportFileError(window, IDS_ERROR_WRITING_FILE, document.Path,
                   IDS_DOS_ERROR_BASE + (file == HFILE_ERROR ? of.nErrCode : 0));
   return false;
 }
 
-void SaveRequestFileAs(HWND window) {
-  if (!AskSaveName(window)) return;
-  TakeFileTitle();
-  SetWindowTitle(CurrentFileTitle);
-  SaveRequestFile(window);
-  AddRecentFile(CurrentRequestPath);
+void SaveRequestFileAs(HWND window, OpenDocument &document) {
+  if (!AskSaveName(window, document)) return;
+  TakeFileTitle(document);
+  SetWindowTitle(document.Title);
+  SaveRequestFile(window, document);
+  AddRecentFile(document.Path);
 }
 
 void AddRecentFile(const char *path) {

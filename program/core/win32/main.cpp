@@ -59,7 +59,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   // The program's one road to the host, for its windows through the run.
   TransferFunctionClient client(Settings, Provider);
   CurrentRun.Host = &client;
-  if (!Startup(instance, Settings, client)) return 0;
+  OpenDocument document;
+  if (!Startup(instance, Settings, client, document)) return 0;
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -53,54 +53,51 @@ void SaveProgramSettings(HWND window, const ProgramSettings &settings) {
 }
 
 // Switches the document to the other direction (commands 400 and 401).
-void SwitchDirection(HWND window, Direction direction) {
-  if (CurrentRequest.Direction == direction || !ConfirmDiscard(window)) return;
+void SwitchDirection(HWND window, OpenDocument &document, Direction direction) {
+  if (CurrentRequest.Direction == direction || !ConfirmDiscard(window, document)) return;
   CurrentRequest.Direction = direction;
-  SetDirectionMenu(direction);
-  CurrentRequestPath[0] = '\0';
-  CurrentFileTitle[0] = '\0';
+  SetDirectionMenu(document, direction);
+  document.MakeUntitled();
   NewDocument();
 }
 
-void OpenRecentFile(HWND window, int entry) {
+void OpenRecentFile(HWND window, OpenDocument &document, int entry) {
   const std::string &path = RecentFiles.Entries[entry];
   if (path.empty()) return;
-  if (lstrcmpiA(path.c_str(), CurrentRequestPath) == 0) {
+  if (lstrcmpiA(path.c_str(), document.Path) == 0) {
     PostMessageA(window, WM_COMMAND, IDM_EDIT, 0);
     return;
   }
-  if (!ConfirmDiscard(window)) return;
-  lstrcpynA(CurrentRequestPath, path.c_str(), sizeof CurrentRequestPath);
-  if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
+  if (!ConfirmDiscard(window, document)) return;
+  document.Name(path.c_str());
   PostMessageA(window, WM_COMMAND, IDM_READ_REQUEST, 0);
 }
 
-void Command(HWND window, WORD command, const ProgramSettings &settings) {
+void Command(HWND window, OpenDocument &document, WORD command, const ProgramSettings &settings) {
   switch (command) {
     case IDM_FILE_NEW:
-      if (!ConfirmDiscard(window)) return;
-      CurrentRequestPath[0] = '\0';
-      CurrentFileTitle[0] = '\0';
+      if (!ConfirmDiscard(window, document)) return;
+      document.MakeUntitled();
       NewDocument();
       PostMessageA(window, WM_COMMAND, IDM_EDIT, 0);
       return;
     case IDM_FILE_OPEN:
-      OpenRequestFile(window, settings.BatchMode);
+      OpenRequestFile(window, document, settings.BatchMode);
       return;
     case IDM_FILE_SAVE:
-      if (CurrentRequestPath[0])
-        SaveRequestFile(window);
+      if (document.Path[0])
+        SaveRequestFile(window, document);
       else
-        SaveRequestFileAs(window);
+        SaveRequestFileAs(window, document);
       return;
     case IDM_FILE_SAVE_AS:
-      SaveRequestFileAs(window);
+      SaveRequestFileAs(window, document);
       return;
     case IDM_FILE_EXIT:
-      if (ConfirmDiscard(window)) DestroyWindow(window);
+      if (ConfirmDiscard(window, document)) DestroyWindow(window);
       return;
     case IDM_READ_REQUEST:
-      ReadRequestFile(window, settings.BatchMode);
+      ReadRequestFile(window, document, settings.BatchMode);
       return;
     case IDM_EDIT:
       OpenRequestDialog(window);
@@ -110,10 +107,10 @@ void Command(HWND window, WORD command, const ProgramSettings &settings) {
       if (settings.BatchMode) DestroyWindow(window);
       return;
     case IDM_OPTIONS_DOWNLOAD:
-      SwitchDirection(window, Direction::Download);
+      SwitchDirection(window, document, Direction::Download);
       return;
     case IDM_OPTIONS_UPLOAD:
-      SwitchDirection(window, Direction::Upload);
+      SwitchDirection(window, document, Direction::Upload);
       return;
     case IDM_OPTIONS_OPTIONS:
       OpenTransferOptions(window);
@@ -133,7 +130,8 @@ void Command(HWND window, WORD command, const ProgramSettings &settings) {
       OpenAboutBox(window);
       return;
     default:
-      if (command >= IDM_RECENT_FIRST && command <= IDM_RECENT_LAST) OpenRecentFile(window, command - IDM_RECENT_FIRST);
+      if (command >= IDM_RECENT_FIRST && command <= IDM_RECENT_LAST)
+        OpenRecentFile(window, document, command - IDM_RECENT_FIRST);
       return;
   }
 }
@@ -141,15 +139,20 @@ void Command(HWND window, WORD command, const ProgramSettings &settings) {
 }  // namespace
 
 LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE)
+    SetWindowLongPtrA(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTA *>(lParam)->lpCreateParams));
+  // The open document, from the window's creation on.
+  auto *document = reinterpret_cast<OpenDocument *>(GetWindowLongPtrA(window, GWLP_USERDATA));
   switch (message) {
     case WM_COMMAND:
-      Command(window, LOWORD(wParam), Settings);
+      Command(window, *document, LOWORD(wParam), Settings);
       return 0;
     case WM_CLOSE:
-      if (ConfirmDiscard(window)) DestroyWindow(window);
+      if (ConfirmDiscard(window, *document)) DestroyWindow(window);
       return 0;
     case WM_QUERYENDSESSION:
-      return ConfirmDiscard(window) ? TRUE : FALSE;
+      return ConfirmDiscard(window, *document) ? TRUE : FALSE;
     case WM_DESTROY: {
       if (EndAllAtExit) {
         CallBlock block;

@@ -41,7 +41,6 @@ HCURSOR BusyCursor;
 UINT ScrollNotificationMessage;
 HHOOK FilterHook;
 
-FileDialog RequestFileDialog;
 FileDialog PcFileDialog;
 FileDialog FdfFileDialog;
 
@@ -134,12 +133,12 @@ void DescribeFileDialog(FileDialog &dialog, std::string filter, char *file, cons
   d.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
 }
 
-void DescribeFileDialogs() {
-  DescribeFileDialog(RequestFileDialog,
+void DescribeFileDialogs(OpenDocument &document) {
+  DescribeFileDialog(document.RequestDialog,
                      FilterList({{"%s (*.tto)%c*.tto%c", IDS_HOST_TO_PC},
                                  {"%s (*.tfr)%c*.tfr%c", IDS_PC_TO_HOST},
                                  {"%s (*.*)%c*.*%c", IDS_FILTER_ALL_FILES}}),
-                     CurrentRequestPath, "tto", 1);
+                     document.Path, "tto", 1);
   DescribeFileDialog(PcFileDialog,
                      FilterList({{"%s (*.txt)%c*.txt%c", IDS_FILTER_ASCII_TEXT},
                                  {"%s (*.csv)%c*.csv;*.prn;*.dlm;*.cda%c", IDS_FILTER_BASIC_SEQUENTIAL},
@@ -167,7 +166,8 @@ TransferOptions ReadTransferOptions() {
   return options;
 }
 
-bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
+bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client,
+                  OpenDocument &document) {
   ScrollNotificationMessage = RegisterWindowMessageA("MyScrollNotificationMsg");
   ProgramInstance = instance;
 
@@ -249,12 +249,12 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctio
 
   MainWindow = CreateWindowA("TARNXFR", kProgramTitle, WS_OVERLAPPEDWINDOW, placement.Left, placement.Top,
                              placement.Right - placement.Left, placement.Bottom - placement.Top, nullptr, MainMenu,
-                             instance, nullptr);
+                             instance, &document);
   if (!MainWindow) return false;
   ShowWindow(MainWindow, placement.ShowCommand);
   UpdateWindow(MainWindow);
 
-  DescribeFileDialogs();
+  DescribeFileDialogs(document);
   CurrentOptions = ReadTransferOptions();
   OptionsSupported = true;
   NewDocument();
@@ -264,8 +264,7 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctio
     ShowMessage(MainWindow, PathTooLongText(settings.CommandLine).c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
   } else if (settings.BatchMode) {
-    lstrcpynA(CurrentRequestPath, settings.CommandLine.c_str(), sizeof CurrentRequestPath);
-    if (GetFileTitleA(CurrentRequestPath, CurrentFileTitle, sizeof CurrentFileTitle) != 0) CurrentFileTitle[0] = '\0';
+    document.Name(settings.CommandLine.c_str());
     PostMessageA(MainWindow, WM_COMMAND, IDM_READ_REQUEST, 0);
   }
   RegisterGaugeClass(instance);
@@ -274,8 +273,8 @@ bool StartupSteps(HINSTANCE instance, ProgramSettings &settings, TransferFunctio
 
 }  // namespace
 
-bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client) {
-  if (StartupSteps(instance, settings, client)) return true;
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client, OpenDocument &document) {
+  if (StartupSteps(instance, settings, client, document)) return true;
   Shutdown();
   return false;
 }

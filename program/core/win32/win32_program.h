@@ -27,10 +27,6 @@ extern HACCEL Accelerators;
 extern HCURSOR BusyCursor;              // shown by the main window while set
 extern UINT ScrollNotificationMessage;  // "MyScrollNotificationMsg"
 
-// The document's file: its path ("" when untitled) and its title.
-extern char CurrentRequestPath[kPathBufferSize];
-extern char CurrentFileTitle[kPathBufferSize];
-
 // A common file dialog's description and the buffers it points into: the
 // file, its title, the folder it starts in and the filter list.
 struct FileDialog {
@@ -41,10 +37,20 @@ struct FileDialog {
   std::string Filter;
 };
 
-// The common dialogs: request files (whose file is CurrentRequestPath, not
-// its own), PC data files and PC file descriptions. The callers of the last
-// two copy their file to and from the document.
-extern FileDialog RequestFileDialog;
+// The open document's file: its path ("" when untitled) and its title, and
+// the request-file dialog, whose file is that path. WinMain owns it; the main
+// window keeps it in its window data and passes it to the document commands.
+struct OpenDocument {
+  char Path[kPathBufferSize] = {};
+  char Title[kPathBufferSize] = {};
+  FileDialog RequestDialog;
+  void MakeUntitled() { Path[0] = Title[0] = '\0'; }
+  // Names the document `path`, or only keeps the path when it has no title.
+  void Name(const char *path);
+};
+
+// The common dialogs of PC data files and PC file descriptions; their callers
+// copy their file to and from the request.
 extern FileDialog PcFileDialog;
 extern FileDialog FdfFileDialog;
 
@@ -52,24 +58,25 @@ struct ProgramSettings;
 class TransferFunctionClient;
 
 // Start-up and shutdown of the program. Startup fills `settings` from the
-// command line's request and TARN.INI, and binds and starts the provider of
-// `client`.
-bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client);
+// command line's request and TARN.INI, binds and starts the provider of
+// `client`, and makes the main window on `document` (the request named in
+// batch mode).
+bool Startup(HINSTANCE instance, ProgramSettings &settings, TransferFunctionClient &client, OpenDocument &document);
 int Shutdown();
 
 // The current document (the main window's commands and the dialogs).
 void NewDocument();
-bool ConfirmDiscard(HWND window);
+bool ConfirmDiscard(HWND window, OpenDocument &document);
 // In batch mode a request read is started at once, and one that cannot be
 // read ends the program.
-void OpenRequestFile(HWND window, bool batchMode);
-void ReadRequestFile(HWND window, bool batchMode);
-bool SaveRequestFile(HWND window);
-void SaveRequestFileAs(HWND window);
+void OpenRequestFile(HWND window, OpenDocument &document, bool batchMode);
+void ReadRequestFile(HWND window, OpenDocument &document, bool batchMode);
+bool SaveRequestFile(HWND window, const OpenDocument &document);
+void SaveRequestFileAs(HWND window, OpenDocument &document);
 void AddRecentFile(const char *path);
 void BuildRecentMenu();
 void SetWindowTitle(const char *fileTitle);
-void SetDirectionMenu(Direction direction);
+void SetDirectionMenu(OpenDocument &document, Direction direction);
 
 LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK FILTERFUNC(int code, WPARAM wParam, LPARAM lParam);

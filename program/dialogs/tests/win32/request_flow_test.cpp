@@ -159,6 +159,43 @@ TEST_F(UserSession, RecentFileOfTheOpenDocumentOnlyReopensItsDialog) {
   EXPECT_EQ(nullptr, FindBox());
 }
 
+// New and a switch of direction leave a saved document untitled: the title
+// says so and Save asks for a name rather than writing the old file.
+TEST_F(UserSession, NewDocumentForgetsTheSavedName) {
+  const struct {
+    const char *name;
+    WORD command;
+    const char *dialogCaption;  // the request dialog the command opens, or none
+  } cases[] = {
+      {"new", IDM_FILE_NEW, kDownloadCaption},
+      {"direction", IDM_OPTIONS_UPLOAD, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(Path("CUST.TTO").c_str());
+    Launch();
+    MakeRequest();
+    Command(IDM_FILE_SAVE_AS);
+    ChooseFile(kSaveCaption, Path("CUST.TTO"));
+    ASSERT_TRUE(WaitFor([&] { return TextOf(main_) == "Tarnview Transfer - CUST.TTO"; }));
+    const std::string saved = ReadAll(Path("CUST.TTO"));
+    Command(c.command);  // saved: no question
+    if (c.dialogCaption) {
+      Dialog dialog = WaitDialog(c.dialogCaption);
+      ASSERT_TRUE(dialog.Open());
+      dialog.Press(IDC_CLOSE);
+      ASSERT_TRUE(WaitFor([&] { return !dialog.Open(); }));
+    }
+    EXPECT_TRUE(WaitFor([&] { return TextOf(main_) == "Tarnview Transfer - (untitled)"; })) << TextOf(main_);
+    Command(IDM_FILE_SAVE);
+    Dialog files = WaitDialog(kSaveCaption);
+    EXPECT_TRUE(files.Open()) << "Save did not ask for a name";
+    CancelFile(kSaveCaption);
+    EXPECT_EQ(saved, ReadAll(Path("CUST.TTO")));
+    Stop();
+  }
+}
+
 TEST_F(UserSession, SecondInstanceLeavesTheFirst) {
   Launch();
   const ProgramRun second = RunProgram("", false);
