@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "decrypted_bytes.h"
 #include "socket_layer.h"
 #include "tls.h"
 
@@ -85,7 +86,7 @@ class Channel : public net::SecureChannel {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
       decrypt(s);
-      if (plain_used_ < plain_.size() || ended_) return 1;
+      if (!plain_.empty() || ended_) return 1;
       const int ready = layer::wait_socket(s, false, timeout_ms < 0 ? -1 : remaining_ms(deadline));
       if (ready <= 0) return ready;
       if (pull(s, 0) < 0) ended_ = true;  // the caller's read tells the end
@@ -93,17 +94,9 @@ class Channel : public net::SecureChannel {
   }
 
   long read_some(intptr_t s, uint8_t *buffer, size_t n) override {
-    if (plain_used_ == plain_.size() && !ended_ && wait_readable(s, -1) < 0) return -1;
-    if (plain_used_ == plain_.size()) return failed_ ? -1 : 0;
-    const size_t step = std::min(n, plain_.size() - plain_used_);
-    std::copy(plain_.begin() + static_cast<long>(plain_used_), plain_.begin() + static_cast<long>(plain_used_ + step),
-              buffer);
-    plain_used_ += step;
-    if (plain_used_ == plain_.size()) {
-      plain_.clear();
-      plain_used_ = 0;
-    }
-    return static_cast<long>(step);
+    if (plain_.empty() && !ended_ && wait_readable(s, -1) < 0) return -1;
+    if (plain_.empty()) return failed_ ? -1 : 0;
+    return static_cast<long>(plain_.take(buffer, n));
   }
 
   bool write_all(intptr_t s, const uint8_t *data, size_t n) override {
@@ -152,7 +145,7 @@ class Channel : public net::SecureChannel {
     while (!ended_) {
       const int n = SSL_read(ssl_, buffer, sizeof buffer);
       if (n > 0) {
-        plain_.insert(plain_.end(), buffer, buffer + n);
+        plain_.add(buffer, n);
         continue;
       }
       const int reason = SSL_get_error(ssl_, n);
@@ -167,8 +160,7 @@ class Channel : public net::SecureChannel {
   SSL *ssl_;
   BIO *in_;
   BIO *out_;
-  std::vector<uint8_t> plain_;
-  size_t plain_used_ = 0;
+  DecryptedBytes plain_;
   bool ended_ = false;   // close_notify, or the connection ended
   bool failed_ = false;  // not by close_notify
 };

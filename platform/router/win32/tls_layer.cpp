@@ -17,6 +17,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "decrypted_bytes.h"
 #include "socket_layer.h"
 #include "tls.h"
 
@@ -147,7 +148,7 @@ class Channel : public net::SecureChannel {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
       decrypt();
-      if (plain_used_ < plain_.size() || ended_) return 1;
+      if (!plain_.empty() || ended_) return 1;
       const int ready = layer::wait_socket(s, false, timeout_ms < 0 ? -1 : remaining_ms(deadline));
       if (ready <= 0) return ready;
       if (pull(s, cipher_, 0) < 0) {
@@ -158,17 +159,9 @@ class Channel : public net::SecureChannel {
   }
 
   long read_some(intptr_t s, uint8_t *buffer, size_t n) override {
-    if (plain_used_ == plain_.size() && !ended_ && wait_readable(s, -1) < 0) return -1;
-    if (plain_used_ == plain_.size()) return failed_ ? -1 : 0;
-    const size_t step = std::min(n, plain_.size() - plain_used_);
-    std::copy(plain_.begin() + static_cast<long>(plain_used_), plain_.begin() + static_cast<long>(plain_used_ + step),
-              buffer);
-    plain_used_ += step;
-    if (plain_used_ == plain_.size()) {
-      plain_.clear();
-      plain_used_ = 0;
-    }
-    return static_cast<long>(step);
+    if (plain_.empty() && !ended_ && wait_readable(s, -1) < 0) return -1;
+    if (plain_.empty()) return failed_ ? -1 : 0;
+    return static_cast<long>(plain_.take(buffer, n));
   }
 
   bool write_all(intptr_t s, const uint8_t *data, size_t n) override {
@@ -217,7 +210,7 @@ class Channel : public net::SecureChannel {
       for (const SecBuffer &b : buffers) {
         if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0) {
           const uint8_t *p = static_cast<const uint8_t *>(b.pvBuffer);
-          plain_.insert(plain_.end(), p, p + b.cbBuffer);
+          plain_.add(p, b.cbBuffer);
         }
         if (b.BufferType == SECBUFFER_EXTRA) extra = b.cbBuffer;
       }
@@ -232,8 +225,7 @@ class Channel : public net::SecureChannel {
   bool have_context_ = false;
   SecPkgContext_StreamSizes sizes_{};
   std::vector<uint8_t> cipher_;  // received, not yet decrypted
-  std::vector<uint8_t> plain_;
-  size_t plain_used_ = 0;
+  DecryptedBytes plain_;
   bool ended_ = false;
   bool failed_ = false;
 };
