@@ -29,7 +29,12 @@ PgConn::~PgConn() {
 }
 
 bool PgConn::connect(const std::string &conninfo, std::string *error) {
-  conn_ = PQconnectdb(conninfo.c_str());
+  // A server that takes the connection and never answers must not hold a
+  // conversation or the health check: a bound on the connect, which a
+  // connect_timeout of the connection string overrides.
+  const char *const keywords[] = {"connect_timeout", "dbname", nullptr};
+  const char *const values[] = {kConnectTimeoutSeconds, conninfo.c_str(), nullptr};
+  conn_ = PQconnectdbParams(keywords, values, 1);
   if (conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
   *error = conn_ ? PQerrorMessage(conn_) : "out of memory";
   while (!error->empty() && (error->back() == '\n' || error->back() == ' ')) error->pop_back();

@@ -46,6 +46,9 @@ class PgResult {
   std::shared_ptr<PGresult> r_;
 };
 
+// Seconds a connection may take unless the connection string says otherwise.
+constexpr const char *kConnectTimeoutSeconds = "10";
+
 class PgConn {
  public:
   PgConn() = default;

@@ -1,6 +1,10 @@
 // SELECT on PostgreSQL: the same statements over the same data answer the
 // same bytes as on SQLite; the sample database downloads with the values
 // psql shows; failures answer in the host's words.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "host_text.h"
@@ -204,6 +208,26 @@ TEST_F(PgSample, TheDatabaseGoingAwayAnswersTheHostsMessage) {
   s.statement(text.data(), text.size(), away);
   ASSERT_EQ(away.messages.size(), 1u);
   EXPECT_EQ(report_of(away.messages[0]).text, "IWS9899 The host database is not available.");
+}
+
+// A server that accepts the connection and never answers: the connect
+// gives up after the default bound, with a reason, instead of waiting for
+// ever.
+TEST(PgErrors, AServerThatNeverAnswersEndsTheConnect) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  PgConn conn;
+  std::string error;
+  EXPECT_FALSE(conn.connect(
+      "host=127.0.0.1 port=" + std::to_string(ntohs(address.sin_port)) + " user=someone dbname=db", &error));
+  EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+  close(listener);
 }
 
 TEST(PgErrors, PostgresTextStaysInTheLog) {
